@@ -1,0 +1,23 @@
+# One static library per source folder: every *.cpp of the folder (not of tests/).
+function(qv_library name)
+    cmake_parse_arguments(QV "" "" "DEPS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${QV_DEPS} Threads::Threads)
+endfunction()
+
+# One test executable per folder: every *.cpp of tests/.
+function(qv_tests lib)
+    if(NOT QV_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(QV "" "" "DEPS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(NOT _src)
+        return()
+    endif()
+    add_executable(${lib}_tests ${_src})
+    target_link_libraries(${lib}_tests PRIVATE ${lib} ${QV_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

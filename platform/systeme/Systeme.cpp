@@ -1,0 +1,33 @@
+#include "platform/systeme/Systeme.h"
+
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qv::plateforme {
+
+int DerniereErreur() noexcept { return errno; }
+
+std::string TexteErreur(int ACode) {
+    char buf[256];
+    // GNU strerror_r returns the text, possibly not in buf.
+    const char* t = strerror_r(ACode, buf, sizeof buf);
+    return t ? std::string(t) : std::string();
+}
+
+void NommerThread(std::string_view ANom) {
+    size_t n = ANom.size() > 15 ? 15 : ANom.size();
+    while (n > 0 && n < ANom.size() && (static_cast<unsigned char>(ANom[n]) & 0xC0) == 0x80)
+        --n;
+    std::string court(ANom.substr(0, n));
+    pthread_setname_np(pthread_self(), court.c_str());
+}
+
+uint64_t IdentifiantThread() noexcept {
+    thread_local uint64_t id = static_cast<uint64_t>(::syscall(SYS_gettid));
+    return id;
+}
+
+} // namespace qv::plateforme
