@@ -33,6 +33,7 @@ QV_DECLARER_EXCEPTION(ERangeError, Exception);
 QV_DECLARER_EXCEPTION(EOSError, Exception);
 QV_DECLARER_EXCEPTION(EInOutError, Exception);
 QV_DECLARER_EXCEPTION(ENotSupportedException, Exception);
+QV_DECLARER_EXCEPTION(EArgumentException, Exception);
 
 // The class library's own texts for its common errors.
 inline constexpr const char* SErreurVerificationEtendue = "Erreur de vérification d'étendue";

@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace qv {
@@ -41,7 +43,9 @@ protected:
 };
 
 // The GUID of an interface type.
-template <class I> constexpr const TGuid& GuidDeTypeInterface() { return I::IID; }
+template <class I> constexpr const TGuid& GuidDeTypeInterface() {
+    return I::IID;
+}
 
 // Counted reference to an interface or to an interfaced object.
 template <class T> class TRef {
@@ -109,7 +113,9 @@ template <class I, class T> TRef<I> Supports(T* AObjet) {
         return {};
     return TRef<I>::Attacher(static_cast<I*>(p));
 }
-template <class I, class T> TRef<I> Supports(const TRef<T>& AObjet) { return Supports<I>(AObjet.Get()); }
+template <class I, class T> TRef<I> Supports(const TRef<T>& AObjet) {
+    return Supports<I>(AObjet.Get());
+}
 
 // An object can be aggregated into a container: every reference to it then counts on the container.
 struct IAvecConteneur : virtual IInterface {
@@ -117,6 +123,8 @@ struct IAvecConteneur : virtual IInterface {
     virtual TRef<IInterface> GetConteneur() = 0;
     virtual bool DefinirConteneur(IInterface* AConteneur, bool ADelegation) = 0;
 };
+
+class TObjetInterfacableExtensible;
 
 class TObjetInterfacable : public IAvecConteneur {
 public:
@@ -138,7 +146,9 @@ public:
     bool ConstructionTerminee() const noexcept { return FConstructionTerminee; }
     bool DestructionCommencee() const noexcept { return FDestructionCommencee; }
     bool LiberationAutomatique() const noexcept { return FLiberationAutomatique; }
-    int32_t CompteurReferences() const noexcept { return FCompteurReferences.load(std::memory_order_relaxed); }
+    int32_t CompteurReferences() const noexcept {
+        return FCompteurReferences.load(std::memory_order_relaxed);
+    }
 
     // The owner frees the object: raises the double-destruction message, or the
     // "référencé comme interface" message while interface references are alive (the object stays).
@@ -155,15 +165,23 @@ public:
 protected:
     ~TObjetInterfacable() override;
     // Forgets the container without freeing (used by a container that frees its aggregates itself).
-    void OublierConteneur() noexcept { FConteneur = nullptr; }
+    void OublierConteneur() noexcept {
+        FConteneur = nullptr;
+        FExtensible = nullptr;
+    }
     IInterface* Conteneur() const noexcept { return FConteneur; }
 
 private:
     void Detruire();
     friend class TObjetInterfacableExtensible;
 
+    // Atomic: an object handed to a worker thread may drop its last reference there while another
+    // thread still holds one.
     std::atomic<int32_t> FCompteurReferences{0};
     IInterface* FConteneur = nullptr; // not counted
+    // Set when the container is an extensible object, so that an extension freed by its owner
+    // first leaves the container's map.
+    TObjetInterfacableExtensible* FExtensible = nullptr;
     bool FDelegationConteneur = false;
     bool FLiberationAutomatique;
     bool FConstructionTerminee = false;
@@ -175,7 +193,9 @@ template <class Base, class... Is> class TImplemente : public Base, public Is...
 public:
     using Base::Base;
 
-    int32_t QueryInterface(const TGuid& AIID, void** AObj) override { return Base::QueryInterface(AIID, AObj); }
+    int32_t QueryInterface(const TGuid& AIID, void** AObj) override {
+        return Base::QueryInterface(AIID, AObj);
+    }
     int32_t _AddRef() override { return Base::_AddRef(); }
     int32_t _Release() override { return Base::_Release(); }
 
@@ -189,6 +209,40 @@ public:
 
 protected:
     ~TImplemente() override = default;
+};
+
+// An object to which other objects are attached under an interface GUID.
+struct IInterfaceExtensible : virtual IInterface {
+    QV_INTERFACE("{E9500582-8844-43F5-AF12-3923B0E5892D}");
+    // False when the extension does not implement AIID, AIID is taken, or the extension already
+    // has a container; otherwise the extension is aggregated into this object with delegation.
+    virtual bool AjouterExtension(const TGuid& AIID, IAvecConteneur* AExtension) = 0;
+};
+
+// Asking the object for an attached extension's interface, or asking an extension for any
+// interface, reaches the same composite object. The object frees its self-freeing extensions when
+// it is destroyed; the others go back to their owners, unaggregated.
+class TObjetInterfacableExtensible : public TImplemente<TObjetInterfacable, IInterfaceExtensible> {
+public:
+    using TImplemente::TImplemente;
+
+    bool AjouterExtension(const TGuid& AIID, IAvecConteneur* AExtension) override;
+    bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
+
+protected:
+    ~TObjetInterfacableExtensible() override;
+
+private:
+    friend class TObjetInterfacable;
+    void RetirerExtension(TObjetInterfacable* AObjet) noexcept;
+
+    struct TEntree {
+        void* FInterface;               // the AIID interface of the extension, not counted
+        IAvecConteneur* FAvecConteneur; // the extension as given
+        TObjetInterfacable* FObjet;     // null for an extension of another kind
+    };
+    // Created by the first offer of an extension.
+    std::unique_ptr<std::unordered_map<TGuid, TEntree, TGuidHash>> FExtensions;
 };
 
 // Builds a self-freeing (or owned, per the constructor's argument) object and runs its

@@ -1,6 +1,7 @@
 #include "platform/systeme/Systeme.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -23,6 +24,20 @@ void NommerThread(std::string_view ANom) {
         --n;
     std::string court(ANom.substr(0, n));
     pthread_setname_np(pthread_self(), court.c_str());
+}
+
+bool DebogueurAttache() noexcept {
+    // "TracerPid:\t<pid>" in the process status; 0 when nothing traces the process.
+    FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f)
+        return false;
+    char ligne[256];
+    long traceur = 0;
+    while (std::fgets(ligne, sizeof ligne, f))
+        if (std::sscanf(ligne, "TracerPid: %ld", &traceur) == 1)
+            break;
+    std::fclose(f);
+    return traceur != 0;
 }
 
 uint64_t IdentifiantThread() noexcept {

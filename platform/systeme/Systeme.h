@@ -14,5 +14,7 @@ std::string TexteErreur(int ACode);
 void NommerThread(std::string_view ANom);
 // Identifier of the calling thread (gettid), never 0.
 uint64_t IdentifiantThread() noexcept;
+// A debugger (any tracer) is attached to the process.
+bool DebogueurAttache() noexcept;
 
 } // namespace qv::plateforme

@@ -1,0 +1,167 @@
+#include "CommunProduits/base/Application.h"
+
+#include "CommunProduits/base/GestionIcu.h"
+#include "CommunProduits/base/PersistanceParametres.h"
+#include "CommunProduits/base/RestrictionsApiWindows.h"
+#include "CommunProduits/base/ServiceNTVantrel.h"
+#include "platform/processus/Processus.h"
+#include "platform/systeme/Systeme.h"
+
+#include <atomic>
+#include <exception>
+
+namespace qv {
+
+namespace {
+std::atomic<int> GCodeSortie{0};
+} // namespace
+
+int CodeSortieProcessus() { return GCodeSortie.load(); }
+void DefinirCodeSortieProcessus(int ACode) { GCodeSortie.store(ACode); }
+
+TApplicationVantrel::TApplicationVantrel(TRef<IInformationApplication> AInformationApplication,
+                                         TRef<IContexteExecution> AContexteExecution) {
+    CalculerRestrictionsApiWindows();
+    FDictionnaireExtensions = &TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+    if (AInformationApplication) {
+        FDictionnaireExtensions->Ajouter(AInformationApplication);
+        if (AContexteExecution)
+            FDictionnaireExtensions->Ajouter(AContexteExecution);
+    }
+    FDictionnaireExtensions->Ajouter(TRef<ISurchargeRepertoiresWindows>(Creer<TSurchargeRepertoireWindows>()));
+}
+
+TApplicationVantrel::~TApplicationVantrel() {
+    try {
+        FDictionnaireExtensions->SupprimerExtension(ISurchargeRepertoiresWindows::IID);
+        FDictionnaireExtensions->SupprimerExtension(IContexteExecution::IID);
+        FDictionnaireExtensions->SupprimerExtension(IInformationApplication::IID);
+    } catch (...) {
+        // A destructor reports nothing; early finalisation below frees the dictionary anyway.
+    }
+    TClasseFinalisable::FinaliserTout(cfFinalisationPrecoce);
+}
+
+void TApplicationVantrel::Execute() {
+    std::exception_ptr autre;
+    try {
+        bool initialise = true;
+        try {
+            Initialize();
+        } catch (const Exception& e) {
+            initialise = false;
+            ErreurInitialisation(e.NomClasse(), e.Message());
+        }
+        if (initialise) {
+            try {
+                Run();
+            } catch (const Exception& e) {
+                ErreurExecution(e.NomClasse(), e.Message());
+            }
+        }
+    } catch (...) {
+        autre = std::current_exception();
+    }
+    try {
+        Finalize();
+    } catch (const Exception& e) {
+        ErreurFinalisation(e.NomClasse(), e.Message());
+    }
+    if (autre)
+        std::rethrow_exception(autre);
+}
+
+void TApplicationVantrel::AjouterExtension(const TGuid& AGuid, IInterface* AExtension) {
+    FDictionnaireExtensions->AjouterExtension(AGuid, AExtension);
+}
+
+void TApplicationVantrel::AjouterExtensions(std::initializer_list<TGuid> AGuids, IInterface* AExtension) {
+    FDictionnaireExtensions->AjouterExtensions(AGuids, AExtension);
+}
+
+void TApplicationVantrel::SupprimerExtension(const TGuid& AGuid) { FDictionnaireExtensions->SupprimerExtension(AGuid); }
+
+TRef<IContexteExecution> TApplicationVantrel::GetContexteExecution(bool AAutoriserNil) const {
+    return FDictionnaireExtensions->Get<IContexteExecution>(AAutoriserNil);
+}
+TRef<IDossierSpecial> TApplicationVantrel::GetDossierSpecial(bool AAutoriserNil) const {
+    return FDictionnaireExtensions->Get<IDossierSpecial>(AAutoriserNil);
+}
+TRef<IInformationApplication> TApplicationVantrel::GetInformationApplication(bool AAutoriserNil) const {
+    return FDictionnaireExtensions->Get<IInformationApplication>(AAutoriserNil);
+}
+TRef<ISurchargeRepertoiresWindows> TApplicationVantrel::GetSurchargeRepertoiresWindows(bool AAutoriserNil) const {
+    return FDictionnaireExtensions->Get<ISurchargeRepertoiresWindows>(AAutoriserNil);
+}
+TRef<IGestionGlobaleEvenements> TApplicationVantrel::GetGestionGlobaleEvenements(bool AAutoriserNil) const {
+    return FDictionnaireExtensions->Get<IGestionGlobaleEvenements>(AAutoriserNil);
+}
+TRef<IInvocateurMultiple<TNotifFermetureApplication>> TApplicationVantrel::GetNotifFermetureApplication() const {
+    return GetGestionGlobaleEvenements()->GetGestionnaireInvocateurs().GetInvocateur<TNotifFermetureApplication>();
+}
+
+void TApplicationVantrel::AfficherAide(const std::string&) {}
+std::string TApplicationVantrel::TitreAide(const std::string&) { return {}; }
+
+void TApplicationVantrel::Initialize() {
+    auto contexte = GetContexteExecution(true);
+    auto dossierSpecial = GetDossierSpecial(true);
+    auto information = GetInformationApplication(true);
+    auto surcharges = GetSurchargeRepertoiresWindows(false);
+
+    plateforme::NommerThread("Thread principal");
+    // No application user-model identifier here: grouping a program's windows is the desktop
+    // entry's business, not the process's. No console to allocate either: a program started by
+    // the service manager writes to its journal through the standard output it was given.
+
+    if (information && !dossierSpecial)
+        FDictionnaireExtensions->Ajouter(
+            TRef<IDossierSpecial>(Creer<TDossierSpecial>(information, contexte, surcharges)));
+    FDictionnaireExtensions->Ajouter(TRef<IGestionIcu>(Creer<TGestionIcu>()));
+    FDictionnaireExtensions->Ajouter(TRef<IGestionGlobaleEvenements>(Creer<TGestionGlobaleEvenements>()));
+    FDictionnaireExtensions->Ajouter(
+        TRef<IListePersistanceParametresApplicatif>(Creer<TListePersistanceParametresApplicatif>()));
+}
+
+void TApplicationVantrel::Finalize() {
+    SupprimerExtension(IListePersistanceParametresApplicatif::IID);
+    std::exception_ptr echec;
+    if (auto gestion = GetGestionGlobaleEvenements(true)) {
+        try {
+            gestion->GetGestionnaireInvocateurs().GetInvocateur<TNotifFermetureApplication>()->Invoquer();
+        } catch (...) {
+            // A failing handler must not keep the services registered: report it once they are gone.
+            echec = std::current_exception();
+        }
+    }
+    SupprimerExtension(IGestionGlobaleEvenements::IID);
+    SupprimerExtension(IGestionIcu::IID);
+    SupprimerExtension(IDossierSpecial::IID);
+    if (echec)
+        std::rethrow_exception(echec);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TApplicationMinAffichageMessage::TApplicationMinAffichageMessage(std::string AMessage, std::string ATitre)
+    : TApplicationVantrel(), FMessage(std::move(AMessage)),
+      FTitre(ATitre.empty() ? std::string("Lancement impossible") : std::move(ATitre)) {}
+
+void TApplicationMinAffichageMessage::Run() { AfficherMessage(FMessage); }
+
+void TApplicationMinAffichageMessage::ErreurInitialisation(const std::string&, const std::string& AMessage) {
+    AfficherMessage(AMessage);
+}
+
+void TApplicationMinAffichageMessage::ErreurExecution(const std::string&, const std::string&) {}
+
+void TApplicationMinAffichageMessage::ErreurFinalisation(const std::string&, const std::string& AMessage) {
+    AfficherMessage(AMessage);
+}
+
+void TApplicationMinAffichageMessage::AfficherMessage(const std::string& ATexte) {
+    if (!TSingletonServiceNTVantrel::EstLance())
+        plateforme::AfficherMessageSysteme(FTitre, ATexte);
+}
+
+} // namespace qv

@@ -1,0 +1,460 @@
+#include "CommunProduits/base/Application.h"
+#include "CommunProduits/base/GestionIcu.h"
+#include "CommunProduits/base/LigneDeCommande.h"
+#include "CommunProduits/base/MessageSimple.h"
+#include "CommunProduits/base/ParametresFormat.h"
+#include "CommunProduits/base/PersistanceParametres.h"
+#include "CommunProduits/base/RestrictionsApiWindows.h"
+#include "CommunProduits/base/ServiceNTVantrel.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace qv;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+// Restores the test program's own arguments when a test ends.
+struct TArgumentsDeTest {
+    explicit TArgumentsDeTest(std::vector<std::string> AArgs) {
+        AArgs.insert(AArgs.begin(), "/usr/bin/programme");
+        TLigneDeCommande::DefinirArguments(std::move(AArgs));
+    }
+    ~TArgumentsDeTest() { TLigneDeCommande::DefinirArguments({"/usr/bin/programme"}); }
+};
+
+} // namespace
+
+TEST(LigneDeCommande, ArgumentsApresDoubleTiretIgnores) {
+    TArgumentsDeTest args({"a", "-x", "--", "-y"});
+    EXPECT_EQ(TLigneDeCommande::ParamCount(), 2);
+    EXPECT_EQ(TLigneDeCommande::ParamStr(0), "/usr/bin/programme");
+    EXPECT_EQ(TLigneDeCommande::ParamStr(1), "a");
+    EXPECT_EQ(TLigneDeCommande::ParamStr(2), "-x");
+    EXPECT_EQ(TLigneDeCommande::ParamStr(3), "");
+    EXPECT_EQ(TLigneDeCommande::ParamStr(4), "");
+    EXPECT_EQ(TLigneDeCommande::ParamStr(-1), "");
+    EXPECT_TRUE(TLigneDeCommande::ParametrePresent("x"));
+    EXPECT_FALSE(TLigneDeCommande::ParametrePresent("y"));
+}
+
+TEST(LigneDeCommande, ValeurParam) {
+    struct Cas {
+        std::vector<std::string> args;
+        const char* commutateur;
+        bool resultat;
+        const char* valeur; // "inchangée" when the switch is absent
+    } cas[] = {
+        {{"-port", "80"}, "port", true, "80"},
+        {{"-port", "-v"}, "port", false, "-v"},
+        {{"-port"}, "port", true, ""},
+        {{"-port", "--", "80"}, "port", true, ""},
+        {{"-x", "1", "-port", "8080", "-port", "9"}, "port", true, "8080"},
+        // A path is a value, never an option.
+        {{"-fichier", "/var/lib/donnees"}, "fichier", true, "/var/lib/donnees"},
+        {{"-Port", "80"}, "port", false, "inchangée"},
+        {{"port", "80"}, "port", false, "inchangée"},
+        {{"/port", "80"}, "port", false, "inchangée"},
+        {{}, "port", false, "inchangée"},
+    };
+    for (const auto& c : cas) {
+        TArgumentsDeTest args(c.args);
+        std::string valeur = "inchangée";
+        EXPECT_EQ(TLigneDeCommande::ValeurParam(c.commutateur, valeur), c.resultat) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(valeur, c.valeur) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(LigneDeCommande, CommutateursSensiblesALaCasseEtTiretSeul) {
+    struct Cas {
+        const char* argument;
+        const char* commutateur;
+        bool present;
+    } cas[] = {
+        {"-svc", "svc", true},   {"-Svc", "svc", false}, {"-SVC", "svc", false},
+        {"/svc", "svc", false},  {"--svc", "svc", false}, {"-svcx", "svc", false},
+        {"-svc ", "svc", false}, {"svc", "svc", false},
+    };
+    for (const auto& c : cas) {
+        TArgumentsDeTest args({c.argument});
+        EXPECT_EQ(TLigneDeCommande::ParametrePresent(c.commutateur), c.present) << c.argument;
+        EXPECT_EQ(TLigneDeCommande::IemeParametreEst(1, c.commutateur), c.present) << c.argument;
+    }
+}
+
+TEST(LigneDeCommande, ParametreEstUneOption) {
+    EXPECT_TRUE(TLigneDeCommande::ParametreEstUneOption("-v"));
+    EXPECT_TRUE(TLigneDeCommande::ParametreEstUneOption("-"));
+    EXPECT_FALSE(TLigneDeCommande::ParametreEstUneOption(""));
+    EXPECT_FALSE(TLigneDeCommande::ParametreEstUneOption("/etc/halvane.conf"));
+    EXPECT_FALSE(TLigneDeCommande::ParametreEstUneOption("80"));
+}
+
+TEST(LigneDeCommande, SansArguments) {
+    TLigneDeCommande::DefinirArguments({});
+    EXPECT_EQ(TLigneDeCommande::ParamStr(0), "");
+    TArgumentsDeTest args({});
+    EXPECT_EQ(TLigneDeCommande::ParamCount(), 0);
+}
+
+TEST(ServiceNTVantrel, EstLanceParCommutateurSvcSansEgardALaCasse) {
+    struct Cas {
+        std::vector<std::string> args;
+        bool lance;
+    } cas[] = {
+        {{"-svc"}, true},         {{"-SVC"}, true},  {{"-Serveur", "x", "-Svc"}, true},
+        {{"/svc"}, false},        {{"svc"}, false},  {{"--", "-svc"}, false},
+        {{"-svcx"}, false},       {{}, false},
+    };
+    for (const auto& c : cas) {
+        TArgumentsDeTest args(c.args);
+        EXPECT_EQ(TSingletonServiceNTVantrel::EstLance(), c.lance) << ::testing::PrintToString(c.args);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Short date format
+
+TEST(FormatDateCourte, OrdreDuFormatSysteme) {
+    struct Cas {
+        const char* systeme;
+        const char* attendu;
+    } cas[] = {
+        {"dd/MM/yyyy", "dd/mm/yyyy"}, {"d.M.yy", "dd/mm/yyyy"},   {"dd-mm-yy", "dd/mm/yyyy"},
+        {"yyyy-MM-dd", "yyyy/mm/dd"}, {"yy/M/d", "yyyy/mm/dd"},   {"MM/dd/yyyy", "mm/dd/yyyy"},
+        {"M/d/yy", "mm/dd/yyyy"},     {"yyyy-dd-MM", "mm/dd/yyyy"}, {"", "mm/dd/yyyy"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(FormatDateCourteAnneeQuatreChiffres(c.systeme), c.attendu) << c.systeme;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multicast notifications
+
+namespace {
+struct TNotifTest : TypePtrMethode {};
+struct TNotifAutre : TypePtrMethode {};
+
+struct TAbonne {
+    TAbonne(std::vector<std::string>* AJournal, std::string ANom, bool AEchouer = false)
+        : Journal(AJournal), Nom(std::move(ANom)), Echouer(AEchouer) {}
+    std::vector<std::string>* Journal;
+    std::string Nom;
+    bool Echouer;
+    std::function<void()> Pendant;
+    void Notifier() {
+        Journal->push_back(Nom);
+        if (Pendant)
+            Pendant();
+        if (Echouer)
+            throw EAbort("échec de " + Nom);
+    }
+    TypePtrMethode Methode() { return TypePtrMethode::De<&TAbonne::Notifier>(this); }
+};
+} // namespace
+
+TEST(InvocateurMultiple, PolitiqueQuandUnAbonneLeve) {
+    struct Cas {
+        TypeGestionExceptionInvocationMultiple politique;
+        std::vector<std::string> appeles;
+        bool leve;
+    } cas[] = {
+        {geiAbandonner, {"A", "B"}, true},
+        {geiPoursuivre, {"A", "B", "C"}, false},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::string> journal;
+        TAbonne a{&journal, "A"}, b{&journal, "B", true}, cc{&journal, "C"};
+        TGestionnaireInvocateursMultiples gestion(c.politique);
+        auto inv = gestion.GetInvocateur<TNotifTest>();
+        inv->Abonner(a.Methode());
+        inv->Abonner(b.Methode());
+        inv->Abonner(cc.Methode());
+        if (c.leve) {
+            try {
+                inv->Invoquer();
+                ADD_FAILURE() << "aucune exception";
+            } catch (const EAbort& e) {
+                EXPECT_EQ(e.Message(), "échec de B");
+            }
+        } else {
+            EXPECT_NO_THROW(inv->Invoquer());
+        }
+        EXPECT_EQ(journal, c.appeles);
+        // The abandoned raise leaves nothing behind: the next one reaches every subscriber again.
+        journal.clear();
+        b.Echouer = false;
+        inv->Invoquer();
+        EXPECT_EQ(journal, (std::vector<std::string>{"A", "B", "C"}));
+    }
+}
+
+TEST(InvocateurMultiple, AbonnementsParIdentite) {
+    std::vector<std::string> journal;
+    TAbonne a{&journal, "A"}, b{&journal, "B"};
+    TGestionnaireInvocateursMultiples gestion(geiAbandonner);
+    auto inv = gestion.GetInvocateur<TNotifTest>();
+    EXPECT_TRUE(inv->Abonner(a.Methode()));
+    EXPECT_TRUE(inv->Abonner(b.Methode(), true));
+    EXPECT_FALSE(inv->Abonner(a.Methode(), true));
+    EXPECT_EQ(inv->NbAbonnes(), 2);
+    inv->Invoquer();
+    EXPECT_EQ(journal, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(inv->Desabonner(b.Methode()));
+    EXPECT_FALSE(inv->Desabonner(b.Methode()));
+    EXPECT_EQ(inv->NbAbonnes(), 1);
+
+    // One invoker per type, kept by the manager.
+    EXPECT_EQ(gestion.GetInvocateur<TNotifTest>().Get(), inv.Get());
+    EXPECT_NE(static_cast<IInterface*>(gestion.GetInvocateur<TNotifAutre>().Get()),
+              static_cast<IInterface*>(inv.Get()));
+    EXPECT_EQ(gestion.GetInvocateur<TNotifAutre>()->NbAbonnes(), 0);
+}
+
+TEST(InvocateurMultiple, NotificationLeveeParUnAbonneLivreeApresLesAutres) {
+    std::vector<std::string> journal;
+    TGestionnaireInvocateursMultiples gestion(geiAbandonner);
+    auto inv = gestion.GetInvocateur<TNotifTest>();
+    TAbonne a{&journal, "A"}, b{&journal, "B"};
+    bool relance = false;
+    a.Pendant = [&] {
+        if (!relance) {
+            relance = true;
+            inv->Invoquer();
+            journal.push_back("retour");
+        }
+    };
+    inv->Abonner(a.Methode());
+    inv->Abonner(b.Methode());
+    inv->Invoquer();
+    // The inner raise is queued behind B of the outer one and returns once the queue is empty.
+    EXPECT_EQ(journal, (std::vector<std::string>{"A", "B", "A", "B", "retour"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application object: phases and base services
+
+namespace {
+
+class TInformationTest : public TImplemente<TObjetInterfacable, IInformationApplication> {};
+class TContexteTest : public TImplemente<TObjetInterfacable, IContexteExecution> {};
+class TDossierSpecialTest : public TImplemente<TObjetInterfacable, IDossierSpecial> {};
+
+enum class Phase { Aucune, Initialize, Run, Finalize };
+
+class TApplicationTest : public TApplicationVantrel {
+public:
+    using TApplicationVantrel::TApplicationVantrel;
+    std::vector<std::string> Journal;
+    Phase EchecQE = Phase::Aucune;     // raises a qv::Exception
+    Phase EchecAutre = Phase::Aucune;  // raises something else
+    std::function<void()> PendantRun;
+
+protected:
+    void Echouer(Phase p) {
+        if (EchecQE == p)
+            throw EConvertError("raté");
+        if (EchecAutre == p)
+            throw std::runtime_error("autre");
+    }
+    void Initialize() override {
+        Journal.push_back("Initialize");
+        TApplicationVantrel::Initialize();
+        Echouer(Phase::Initialize);
+    }
+    void Run() override {
+        Journal.push_back("Run");
+        if (PendantRun)
+            PendantRun();
+        Echouer(Phase::Run);
+    }
+    void Finalize() override {
+        Journal.push_back("Finalize");
+        TApplicationVantrel::Finalize();
+        Echouer(Phase::Finalize);
+    }
+    void ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) override {
+        Journal.push_back("ErreurInitialisation " + AClasse + " " + AMessage);
+    }
+    void ErreurExecution(const std::string& AClasse, const std::string& AMessage) override {
+        Journal.push_back("ErreurExecution " + AClasse + " " + AMessage);
+    }
+    void ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) override {
+        Journal.push_back("ErreurFinalisation " + AClasse + " " + AMessage);
+    }
+};
+
+} // namespace
+
+TEST(Application, PhasesEtGestionnairesDErreur) {
+    struct Cas {
+        Phase qe;
+        Phase autre;
+        std::vector<std::string> journal;
+        bool propage;
+    } cas[] = {
+        {Phase::Aucune, Phase::Aucune, {"Initialize", "Run", "Finalize"}, false},
+        {Phase::Initialize,
+         Phase::Aucune,
+         {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"},
+         false},
+        {Phase::Run, Phase::Aucune, {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"}, false},
+        {Phase::Finalize,
+         Phase::Aucune,
+         {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
+         false},
+        // Not of the program's exception class: Finalize still runs, then it propagates.
+        {Phase::Aucune, Phase::Initialize, {"Initialize", "Finalize"}, true},
+        {Phase::Aucune, Phase::Run, {"Initialize", "Run", "Finalize"}, true},
+        {Phase::Finalize, Phase::Run, {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"}, true},
+    };
+    for (const auto& c : cas) {
+        auto* app = new TApplicationTest();
+        app->EchecQE = c.qe;
+        app->EchecAutre = c.autre;
+        if (c.propage)
+            EXPECT_THROW(app->Execute(), std::runtime_error);
+        else
+            EXPECT_NO_THROW(app->Execute());
+        EXPECT_EQ(app->Journal, c.journal);
+        delete app;
+    }
+}
+
+TEST(Application, ServicesDeBaseEnregistresPuisRetires) {
+    TRef<IInformationApplication> info = Creer<TInformationTest>();
+    TRef<IContexteExecution> contexte = Creer<TContexteTest>();
+    auto* app = new TApplicationTest(info, contexte);
+    EXPECT_EQ(app->GetInformationApplication().Get(), info.Get());
+    EXPECT_EQ(app->GetContexteExecution().Get(), contexte.Get());
+    ASSERT_TRUE(app->GetSurchargeRepertoiresWindows(true));
+    EXPECT_TRUE(app->GetSurchargeRepertoiresWindows()->Cles().empty());
+    EXPECT_TRUE(RestrictionsApiWindows().Definies);
+    EXPECT_FALSE(app->GetGestionGlobaleEvenements(true));
+
+    std::vector<std::string> journal;
+    TAbonne fermeture{&journal, "fermeture"};
+    app->PendantRun = [&] {
+        auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+        journal.push_back("dossier " + std::to_string(d.Connait(IDossierSpecial::IID)));
+        journal.push_back("icu " + std::to_string(d.Connait(IGestionIcu::IID)));
+        journal.push_back("persistance " + std::to_string(d.Connait(IListePersistanceParametresApplicatif::IID)));
+        app->GetNotifFermetureApplication()->Abonner(fermeture.Methode());
+    };
+    app->Execute();
+    EXPECT_EQ(journal, (std::vector<std::string>{"dossier 1", "icu 1", "persistance 1", "fermeture"}));
+    EXPECT_EQ(app->Journal, (std::vector<std::string>{"Initialize", "Run", "Finalize"}));
+    auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+    for (const TGuid& g : {IDossierSpecial::IID, IGestionIcu::IID, IGestionGlobaleEvenements::IID,
+                           IListePersistanceParametresApplicatif::IID})
+        EXPECT_FALSE(d.Connait(g)) << g.ToString();
+    EXPECT_TRUE(d.Connait(ISurchargeRepertoiresWindows::IID));
+    EXPECT_TRUE(d.Connait(IInformationApplication::IID));
+    delete app;
+
+    // Destruction removes the rest and frees the process-wide dictionary.
+    auto& apres = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
+    EXPECT_TRUE(apres.EstVide());
+    EXPECT_EQ(info->_AddRef(), 2); // only ours and the probe's are left
+    info->_Release();
+}
+
+TEST(Application, ContexteSansInformationNonEnregistre) {
+    auto* app = new TApplicationTest(nullptr, Creer<TContexteTest>());
+    EXPECT_FALSE(app->GetContexteExecution(true));
+    EXPECT_THROW(app->GetContexteExecution(), EExtensionNonSupportee_GraveNePasIgnorer);
+    app->Execute();
+    // Without application information no special-folders service is made.
+    EXPECT_EQ(app->Journal, (std::vector<std::string>{"Initialize", "Run", "Finalize"}));
+    delete app;
+}
+
+TEST(Application, DossierSpecialDejaRecenseConserve) {
+    auto* app = new TApplicationTest(Creer<TInformationTest>());
+    TRef<IDossierSpecial> propre = Creer<TDossierSpecialTest>();
+    app->AjouterExtension(IDossierSpecial::IID, propre.Get());
+    IDossierSpecial* vu = nullptr;
+    app->PendantRun = [&] { vu = app->GetDossierSpecial().Get(); };
+    app->Execute();
+    EXPECT_EQ(vu, propre.Get());
+    EXPECT_FALSE(app->GetDossierSpecial(true));
+    delete app;
+}
+
+TEST(Application, FermetureQuiEchoueRetireQuandMemeLesServices) {
+    auto* app = new TApplicationTest();
+    std::vector<std::string> journal;
+    TAbonne a{&journal, "A"}, b{&journal, "B", true}, c{&journal, "C"};
+    app->PendantRun = [&] {
+        auto inv = app->GetNotifFermetureApplication();
+        inv->Abonner(a.Methode());
+        inv->Abonner(b.Methode());
+        inv->Abonner(c.Methode());
+    };
+    app->Execute();
+    EXPECT_EQ(journal, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(app->Journal,
+              (std::vector<std::string>{"Initialize", "Run", "Finalize", "ErreurFinalisation EAbort échec de B"}));
+    EXPECT_FALSE(app->GetGestionGlobaleEvenements(true));
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionIcu::IID));
+    delete app;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simple messages
+
+namespace {
+class TGestionMessageTest : public TImplemente<TObjetInterfacable, IGestionMessageSimple> {
+public:
+    std::vector<std::string> Vus;
+    int32_t AfficherMessage(const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
+                            uint16_t AStyle) override {
+        Vus.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AGenre) + "|" + std::to_string(AStyle));
+        return 1;
+    }
+};
+} // namespace
+
+TEST(MessageSimple, ParLeGestionnaireDuThreadPrincipalSeulement) {
+    EXPECT_EQ(MessageErreur("sans gestionnaire"), RESULTAT_MESSAGE_NON_AFFICHE);
+    auto gestion = Creer<TGestionMessageTest>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageSimple::IID,
+                                                       static_cast<IGestionMessageSimple*>(gestion.Get()));
+    EXPECT_EQ(MessageErreur("erreur"), 1);
+    EXPECT_EQ(MessageInformation("info"), 1);
+    EXPECT_EQ(MessageInformation("info", "titre"), 1);
+    int32_t autreThread = 0;
+    std::thread([&] { autreThread = MessageErreur("ailleurs"); }).join();
+    EXPECT_EQ(autreThread, RESULTAT_MESSAGE_NON_AFFICHE);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionMessageSimple::IID);
+    EXPECT_EQ(gestion->Vus, (std::vector<std::string>{"erreur||3|8", "info||0|8", "info|titre|0|8"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message-only application
+
+TEST(ApplicationMinAffichageMessage, MessageSaufSousLeGestionnaireDeServices) {
+    struct Cas {
+        std::vector<std::string> args;
+        const char* titre;
+        const char* attendu;
+    } cas[] = {
+        {{}, "", "Lancement impossible : Base introuvable\n"},
+        {{}, "Halvane", "Halvane : Base introuvable\n"},
+        {{"-svc"}, "", ""},
+    };
+    for (const auto& c : cas) {
+        TArgumentsDeTest args(c.args);
+        auto* app = new TApplicationMinAffichageMessage("Base introuvable", c.titre);
+        ::testing::internal::CaptureStderr();
+        app->Execute();
+        delete app;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.attendu) << c.titre;
+        EXPECT_EQ(CodeSortieProcessus(), 0);
+    }
+}

@@ -1,0 +1,648 @@
+#include "CommunProduits/base/Fichiers.h"
+#include "CommunProduits/base/Guid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DossierEssaiFichiers {
+public:
+    DossierEssaiFichiers() {
+        std::string modele = (fs::temp_directory_path() / "fichiers-XXXXXX").string();
+        if (!::mkdtemp(modele.data()))
+            throw std::runtime_error("mkdtemp");
+        FChemin = fs::canonical(modele).string();
+    }
+    ~DossierEssaiFichiers() {
+        std::error_code ec;
+        fs::permissions(FChemin, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto& e : fs::recursive_directory_iterator(FChemin, ec))
+            if (e.is_directory() && !e.is_symlink())
+                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(FChemin, ec);
+    }
+    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
+    const std::string& Chemin() const { return FChemin; }
+
+private:
+    std::string FChemin;
+};
+
+void Ecrire(const std::string& ANom, const std::string& AContenu) {
+    std::ofstream f(ANom, std::ios::binary);
+    f << AContenu;
+}
+
+std::string Lire(const std::string& ANom) {
+    std::ifstream f(ANom, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string MessageDe(const std::function<void()>& AAction) {
+    try {
+        AAction();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(aucune exception)";
+}
+
+const std::string SAbsent = "Erreur interne (open, 0x00000002) : No such file or directory";
+const std::string SPartage = "Erreur interne (open, 0x00000010) : Device or resource busy";
+
+bool EstRoot() {
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+// --- File stream ---------------------------------------------------------------------------------
+
+TEST(TFluxFichier, EcritLitEtTronque) {
+    DossierEssaiFichiers d;
+    TFluxFichier f(d / "f", TypeOuvertureFichier::Creer, TypeAccesFichier::LectureEcriture);
+    EXPECT_EQ(f.Ecrire("abcdef", 6), 6u);
+    EXPECT_EQ(f.GetPosition(), 6);
+    EXPECT_EQ(f.GetTaille(), 6);
+    f.SetPosition(2);
+    char t[8] = {};
+    EXPECT_EQ(f.Lire(t, sizeof t), 4u);
+    EXPECT_EQ(std::string(t, 4), "cdef");
+    EXPECT_EQ(f.Lire(t, sizeof t), 0u);
+    f.SetTaille(3);
+    EXPECT_EQ(f.GetPosition(), 3); // moved back inside the file
+    f.Ecrire("Z", 1);
+    f.Synchroniser();
+    EXPECT_EQ(Lire(d / "f"), "abcZ");
+}
+
+TEST(TFluxFichier, ErreursSystemeAvecLeurMessage) {
+    DossierEssaiFichiers d;
+    EXPECT_EQ(MessageDe([&] {
+                  TFluxFichier f(d / "absent", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
+              }),
+              SAbsent);
+    Ecrire(d / "f", "x");
+    TFluxFichier gardien(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture,
+                         TypePartageFichier::RefusEcriture);
+    EXPECT_EQ(MessageDe([&] {
+                  TFluxFichier f(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture);
+              }),
+              SPartage);
+    TFluxFichier lecteur(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
+    EXPECT_EQ(MessageDe([&] { lecteur.Ecrire("y", 1); }),
+              "Erreur interne (pwrite, 0x00000009) : Bad file descriptor");
+}
+
+// --- TFile ---------------------------------------------------------------------------------------
+
+TEST(TFile, SameFile) {
+    DossierEssaiFichiers d;
+    std::string grand(200000, 'a');
+    std::string grandModifie = grand;
+    grandModifie.back() = 'b'; // difference past the first read block
+    struct Cas {
+        std::string A, B;
+        bool Attendu;
+    };
+    const Cas cas[] = {
+        {"abc", "abc", true}, {"abc", "abd", false}, {"abc", "abcd", false},
+        {"", "", true},       {grand, grand, true},  {grand, grandModifie, false},
+    };
+    for (const auto& c : cas) {
+        Ecrire(d / "a", c.A);
+        Ecrire(d / "b", c.B);
+        EXPECT_EQ(TFile::SameFile(d / "a", d / "b"), c.Attendu) << c.A.size() << " " << c.B.size();
+    }
+    EXPECT_EQ(MessageDe([&] { TFile::SameFile(d / "a", d / "absent"); }), SAbsent);
+}
+
+TEST(TFile, LastWriteTimeEnHeureLocale) {
+    DossierEssaiFichiers d;
+    Ecrire(d / "f", "x");
+    // 2024-03-01 12:00:00.5 UTC
+    struct timespec temps[2] = {{1709294400, 500000000}, {1709294400, 500000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), temps, 0), 0);
+    const char* ancien = std::getenv("TZ");
+    const std::string sauve = ancien ? ancien : "";
+    ::setenv("TZ", "XYZ-2", 1);
+    ::tzset();
+    const double t = TFile::LastWriteTime(d / "f");
+    if (ancien)
+        ::setenv("TZ", sauve.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    // 1 March 2024 is day 45352; 14:00:00.5 local.
+    EXPECT_NEAR(t, 45352.0 + (14.0 * 3600 + 0.5) / 86400.0, 1e-9);
+    EXPECT_EQ(TFile::LastWriteTime(d / "absent"), 0);
+    EXPECT_EQ(TFile::LastWriteTime(""), 0);
+}
+
+TEST(TFile, GetSize) {
+    DossierEssaiFichiers d;
+    Ecrire(d / "f", "12345");
+    EXPECT_EQ(TFile::GetSize(d / "f"), 5);
+    EXPECT_EQ(TFile::GetSize(d / "absent"), 0);
+    EXPECT_EQ(TFile::GetSize(d.Chemin()), 0);
+}
+
+TEST(TFile, ReplaceIllegalChars) {
+    struct Cas {
+        const char* Nom;
+        char32_t Remplacement;
+        const char* Extra;
+        const char* Attendu;
+    };
+    const Cas cas[] = {
+        {"a/b:c", U'_', "", "a_b_c"},
+        {"a/b:c", 0, "", "abc"},
+        {"\\/:*?\"<>|", U'-', "", "---------"},
+        {"café noir", U'-', "é ", "caf--noir"},
+        {"a/b", U'→', "", "a→b"},
+        {"déjà.txt", U'_', "", "déjà.txt"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(TFile::ReplaceIllegalChars(c.Nom, c.Remplacement, c.Extra), c.Attendu) << c.Nom;
+}
+
+TEST(TFile, ExpandName) {
+    DossierEssaiFichiers d;
+    const fs::path ancien = fs::current_path();
+    fs::current_path(d.Chemin());
+    EXPECT_EQ(TFile::ExpandName("x.txt"), d / "x.txt");
+    fs::current_path(ancien);
+    EXPECT_EQ(TFile::ExpandName("sous/x.txt"), "sous/x.txt");
+}
+
+TEST(TFile, DroitReelDEcrireDansRepertoire) {
+    DossierEssaiFichiers d;
+    EXPECT_TRUE(TFile::DroitReelDEcrireDansRepertoire(d.Chemin()));
+    EXPECT_TRUE(fs::is_empty(d.Chemin())); // the probe file is gone
+    EXPECT_FALSE(TFile::DroitReelDEcrireDansRepertoire(d / "absent"));
+    if (!EstRoot()) {
+        fs::create_directory(d / "ro");
+        fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(TFile::DroitReelDEcrireDansRepertoire(d / "ro"));
+    }
+}
+
+TEST(TFile, PossibiliteReelleDEcrireLeFichier) {
+    DossierEssaiFichiers d;
+    std::string erreur;
+    Ecrire(d / "f", "contenu");
+    EXPECT_TRUE(TFile::PossibiliteReelleDEcrireLeFichier(d / "f", erreur));
+    EXPECT_EQ(Lire(d / "f"), "contenu");
+    EXPECT_FALSE(TFile::PossibiliteReelleDEcrireLeFichier(d / "absent", erreur));
+    EXPECT_EQ(erreur, SAbsent);
+    EXPECT_FALSE(fs::exists(d / "absent"));
+    TFluxFichier gardien(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture,
+                         TypePartageFichier::RefusEcriture);
+    EXPECT_FALSE(TFile::PossibiliteReelleDEcrireLeFichier(d / "f", erreur));
+    EXPECT_EQ(erreur, SPartage);
+}
+
+TEST(TFile, GetNomFichierTemporaire) {
+    DossierEssaiFichiers d;
+    const std::string nom = TFile::GetNomFichierTemporaire(d.Chemin(), "pre", ".tmp");
+    ASSERT_EQ(nom.size(), d.Chemin().size() + 1 + 4 + 38 + 4) << nom;
+    EXPECT_EQ(nom.substr(0, d.Chemin().size() + 5), d.Chemin() + "/pre_");
+    EXPECT_TRUE(TGuid::TryParse(nom.substr(d.Chemin().size() + 5, 38)).has_value()) << nom;
+    EXPECT_EQ(nom.substr(nom.size() - 4), ".tmp");
+    EXPECT_FALSE(fs::exists(nom));
+    EXPECT_NE(TFile::GetNomFichierTemporaire(d.Chemin(), "pre", ".tmp"), nom);
+
+    const char* ancien = std::getenv("TMPDIR");
+    const std::string sauve = ancien ? ancien : "";
+    ::setenv("TMPDIR", d.Chemin().c_str(), 1);
+    const std::string parDefaut = TFile::GetNomFichierTemporaire("", "x", "");
+    if (ancien)
+        ::setenv("TMPDIR", sauve.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(fs::path(parDefaut).parent_path(), d.Chemin());
+
+    // Relative folders come back absolute.
+    const fs::path courant = fs::current_path();
+    fs::current_path(d.Chemin());
+    const std::string relatif = TFile::GetNomFichierTemporaire("sous/../sous", "r", "");
+    fs::current_path(courant);
+    EXPECT_EQ(fs::path(relatif).parent_path(), d / "sous");
+}
+
+TEST(TFile, LeNomTemporaireResteDansLeDossier) {
+    DossierEssaiFichiers d;
+    EXPECT_THROW(TFile::GetNomFichierTemporaire(d.Chemin(), "../../etc/x", ".tmp"), EArgumentException);
+    EXPECT_THROW(TFile::GetNomFichierTemporaire(d.Chemin(), "/etc/x", ".tmp"), EArgumentException);
+    EXPECT_THROW(TFile::CreerFichierTemporaire(d.Chemin(), "../x", ""), EArgumentException);
+}
+
+TEST(TFile, CreerFichierTemporaire) {
+    DossierEssaiFichiers d;
+    const std::string a = TFile::CreerFichierTemporaire(d.Chemin(), "pre", ".dat");
+    const std::string b = TFile::CreerFichierTemporaire(d.Chemin(), "pre", ".dat");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(fs::is_regular_file(a));
+    EXPECT_EQ(fs::file_size(a), 0u);
+    EXPECT_EQ(fs::path(a).parent_path(), d.Chemin());
+    EXPECT_EQ(MessageDe([&] { TFile::CreerFichierTemporaire(d / "absent", "pre", ".dat"); }), SAbsent);
+}
+
+// --- TDirectory ----------------------------------------------------------------------------------
+
+TEST(TDirectory, CreateDirectory) {
+    DossierEssaiFichiers d;
+    EXPECT_TRUE(TDirectory::CreateDirectory(d / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(d / "a/b/c"));
+    EXPECT_TRUE(TDirectory::CreateDirectory(d / "a/b/c")); // already there
+    EXPECT_FALSE(TDirectory::CreateDirectory(""));
+    Ecrire(d / "f", "x");
+    EXPECT_FALSE(TDirectory::CreateDirectory(d / "f"));
+    EXPECT_FALSE(TDirectory::CreateDirectory(d / "f/sous"));
+}
+
+TEST(TDirectory, DeleteRecursifAvecContenuEnLectureSeule) {
+    DossierEssaiFichiers d;
+    fs::create_directories(d / "arbre/sous/profond");
+    Ecrire(d / "arbre/lecture-seule", "x");
+    fs::permissions(d / "arbre/lecture-seule", fs::perms::owner_read);
+    Ecrire(d / "arbre/sous/profond/f", "x");
+    Ecrire(d / "arbre/.cache", "x");
+    fs::permissions(d / "arbre/sous", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(TDirectory::Delete(d / "arbre", true));
+    EXPECT_FALSE(fs::exists(d / "arbre"));
+}
+
+TEST(TDirectory, DeleteNeSuitJamaisLesLiens) {
+    DossierEssaiFichiers d, dehors;
+    Ecrire(dehors / "precieux", "x");
+    fs::create_directories(d / "arbre/sous");
+    fs::create_directory_symlink(dehors.Chemin(), d / "arbre/lienDossier");
+    fs::create_directory_symlink(dehors.Chemin(), d / "arbre/sous/lien2");
+    fs::create_symlink(dehors / "precieux", d / "arbre/lienFichier");
+    EXPECT_TRUE(TDirectory::Delete(d / "arbre", true));
+    EXPECT_FALSE(fs::exists(d / "arbre"));
+    EXPECT_EQ(Lire(dehors / "precieux"), "x");
+
+    // A path that is itself a link is not a folder to delete.
+    fs::create_directory_symlink(dehors.Chemin(), d / "lien");
+    EXPECT_FALSE(TDirectory::Delete(d / "lien", true));
+    EXPECT_TRUE(fs::is_symlink(d / "lien"));
+    EXPECT_EQ(Lire(dehors / "precieux"), "x");
+}
+
+TEST(TDirectory, DeleteNonRecursif) {
+    DossierEssaiFichiers d;
+    fs::create_directories(d / "plein");
+    Ecrire(d / "plein/f", "x");
+    fs::create_directories(d / "vide");
+    EXPECT_FALSE(TDirectory::Delete(d / "plein"));
+    EXPECT_TRUE(fs::exists(d / "plein/f"));
+    EXPECT_TRUE(TDirectory::Delete(d / "vide/"));
+    EXPECT_FALSE(fs::exists(d / "vide"));
+    EXPECT_FALSE(TDirectory::Delete(d / "plein/f", true)); // a file is not a folder
+    EXPECT_TRUE(fs::exists(d / "plein/f"));
+    EXPECT_FALSE(TDirectory::Delete(d / "absent", true));
+}
+
+TEST(TDirectory, DeleteContentSelonLeFiltre) {
+    DossierEssaiFichiers d;
+    Ecrire(d / "a.log", "x");
+    Ecrire(d / "B.LOG", "x");
+    Ecrire(d / "c.txt", "x");
+    Ecrire(d / "Makefile", "x");
+    fs::create_directories(d / "vieux.log/sous");
+    Ecrire(d / "vieux.log/sous/f.txt", "x");
+    EXPECT_TRUE(TDirectory::DeleteContent(d.Chemin(), "*.log"));
+    EXPECT_FALSE(fs::exists(d / "a.log"));
+    EXPECT_FALSE(fs::exists(d / "B.LOG"));
+    EXPECT_FALSE(fs::exists(d / "vieux.log"));
+    EXPECT_TRUE(fs::exists(d / "c.txt"));
+    EXPECT_TRUE(TDirectory::DeleteContent(d.Chemin(), "*.*"));
+    EXPECT_TRUE(fs::is_empty(d.Chemin())); // names without extension too
+    EXPECT_TRUE(fs::exists(d.Chemin()));
+    EXPECT_TRUE(TDirectory::DeleteContent(d / "absent", "*.*"));
+}
+
+TEST(TDirectory, DeleteContentSignaleLesEchecsSansSArreter) {
+    if (EstRoot())
+        GTEST_SKIP() << "root ignores the rights that make a deletion fail";
+    DossierEssaiFichiers d;
+    fs::create_directories(d / "verrou");
+    Ecrire(d / "verrou/f", "x");
+    Ecrire(d / "autre", "x");
+    // The folder holding the entries cannot be changed: nothing in it can be removed.
+    fs::permissions(d.Chemin(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(TDirectory::DeleteContent(d.Chemin(), "*.*"));
+    fs::permissions(d.Chemin(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(d / "autre"));
+}
+
+TEST(TDirectory, ExistsGetDirectoriesEtGetFiles) {
+    DossierEssaiFichiers d, dehors;
+    fs::create_directories(d / "b");
+    fs::create_directories(d / "a");
+    fs::create_directories(d / ".git");
+    fs::create_directory_symlink(dehors.Chemin(), d / "lien");
+    Ecrire(d / "z.txt", "x");
+    Ecrire(d / "Y.TXT", "x");
+    Ecrire(d / ".cache", "x");
+    Ecrire(d / "Makefile", "x");
+    EXPECT_TRUE(TDirectory::Exists(d.Chemin()));
+    EXPECT_TRUE(TDirectory::Exists(d / "lien"));
+    EXPECT_FALSE(TDirectory::Exists(d / "z.txt"));
+    EXPECT_FALSE(TDirectory::Exists(""));
+
+    EXPECT_EQ(TDirectory::GetDirectories(d.Chemin()), (std::vector<std::string>{"a", "b", "lien"}));
+    EXPECT_EQ(TDirectory::GetFiles(d.Chemin(), "*.txt"), (std::vector<std::string>{"Y.TXT", "z.txt"}));
+    EXPECT_EQ(TDirectory::GetFiles(d.Chemin()),
+              (std::vector<std::string>{".cache", "Makefile", "Y.TXT", "z.txt"}));
+    EXPECT_EQ(TDirectory::GetFiles(d.Chemin(), "*.*", false),
+              (std::vector<std::string>{".cache", ".git", "Makefile", "Y.TXT", "a", "b", "lien", "z.txt"}));
+    EXPECT_TRUE(TDirectory::GetFiles(d / "absent").empty());
+}
+
+TEST(TDirectory, ComptesDeFichiers) {
+    DossierEssaiFichiers d;
+    Ecrire(d / "a.log", "x");
+    Ecrire(d / "b.txt", "x");
+    fs::create_directories(d / "sous/profond");
+    Ecrire(d / "sous/c.log", "x");
+    Ecrire(d / "sous/profond/d.LOG", "x");
+    fs::create_directories(d / ".cache");
+    Ecrire(d / ".cache/e.log", "x");
+    fs::create_directory_symlink(d.Chemin(), d / "sous/boucle"); // would loop if walked
+    EXPECT_EQ(TDirectory::FilesCount(d.Chemin()), 2);
+    EXPECT_EQ(TDirectory::AllFilesCount(d.Chemin(), "*.log", false), 1);
+    EXPECT_EQ(TDirectory::AllFilesCount(d.Chemin(), "*.log", true), 3);
+    EXPECT_EQ(TDirectory::AllFilesCount(d.Chemin(), "*.log;*.txt", true), 4);
+    EXPECT_EQ(TDirectory::FilesCount(d / "absent"), 0);
+}
+
+namespace {
+struct ProgressionEssai {
+    int Valeur = 0;
+    void Avancer(int APas) { Valeur += APas; }
+};
+} // namespace
+
+TEST(TDirectory, CopyDirectory) {
+    DossierEssaiFichiers src, dest;
+    Ecrire(src / "a.txt", "A");
+    Ecrire(src / ".cache", "C");
+    fs::create_directories(src / "sous/vide");
+    Ecrire(src / "sous/b.txt", "B");
+    fs::create_directories(src / ".git");
+    Ecrire(src / ".git/config", "G");
+    fs::create_directories(src / "videRacine");
+    fs::create_directory_symlink(src.Chemin(), src / "sous/boucle");
+    Ecrire(dest / "a.txt", "ancien");
+
+    ProgressionEssai progression;
+    TDirectory::CopyDirectory(src.Chemin(), dest / "copie", false, &progression);
+    EXPECT_EQ(progression.Valeur, 3);
+    EXPECT_EQ(Lire(dest / "copie/a.txt"), "A");
+    EXPECT_EQ(Lire(dest / "copie/.cache"), "C");
+    EXPECT_EQ(Lire(dest / "copie/sous/b.txt"), "B");
+    EXPECT_FALSE(fs::exists(dest / "copie/.git"));
+    EXPECT_FALSE(fs::exists(dest / "copie/sous/vide"));
+    EXPECT_FALSE(fs::exists(dest / "copie/videRacine"));
+    EXPECT_FALSE(fs::exists(dest / "copie/sous/boucle"));
+
+    // Into an existing folder: existing files stay; empty folders are reproduced when asked.
+    int fichiers = 0;
+    TDirectory::CopyDirectory(src.Chemin(), dest.Chemin(), true, [&] { ++fichiers; });
+    EXPECT_EQ(fichiers, 3);
+    EXPECT_EQ(Lire(dest / "a.txt"), "ancien");
+    EXPECT_TRUE(fs::is_directory(dest / "sous/vide"));
+    EXPECT_TRUE(fs::is_directory(dest / "videRacine"));
+}
+
+TEST(TDirectory, CopyDirectoryDansSaPropreArborescenceSeTermine) {
+    DossierEssaiFichiers d;
+    fs::create_directories(d / "sous");
+    Ecrire(d / "f", "x");
+    Ecrire(d / "sous/g", "y");
+    TDirectory::CopyDirectory(d.Chemin(), d / "sous/copie", true);
+    EXPECT_EQ(Lire(d / "sous/copie/f"), "x");
+    EXPECT_EQ(Lire(d / "sous/copie/sous/g"), "y");
+    EXPECT_FALSE(fs::exists(d / "sous/copie/sous/copie"));
+}
+
+// --- Volumes, memory, disk probes ----------------------------------------------------------------
+
+TEST(TQVPartition, VolumesLocaux) {
+    DossierEssaiFichiers d;
+    EXPECT_EQ(TQVPartition::GetVolumeInformation(""), 0u);
+    EXPECT_FALSE(TQVPartition::EstDisqueDistant(""));
+    EXPECT_FALSE(TQVPartition::EstDisqueDistant(d.Chemin()));
+    EXPECT_TRUE(TQVPartition::EstDisqueDistant(d / "absent")); // the system cannot tell
+    EXPECT_EQ(TQVPartition::GetVolumeInformation(d / "absent"), 0u);
+    Ecrire(d / "f", "x");
+    EXPECT_EQ(TQVPartition::GetVolumeInformation(d / "f"), TQVPartition::GetVolumeInformation(d.Chemin()));
+}
+
+TEST(TMemory, ProcessMemory) {
+    EXPECT_GT(TMemory::ProcessMemory(), 0u);
+}
+
+TEST(TDisqueInfos, StatutsEtMessages) {
+    DossierEssaiFichiers d;
+    fs::create_directories(d / "vide");
+    std::string message = "inchangé";
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide", &message, true), DS_DiskIsEmpty);
+    EXPECT_EQ(message, "No data available (" + d / "vide/)");
+    EXPECT_TRUE(TDisqueInfos::LeDisqueEstPret(d / "vide", nullptr, true));
+
+    Ecrire(d / "vide/f", "x");
+    message = "inchangé";
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide/", &message, true), DS_DiskHasFiles);
+    EXPECT_EQ(message, "inchangé");
+
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "absent", &message, true), DS_PathNotFound);
+    EXPECT_EQ(message, "No such file or directory (" + d / "absent/)");
+    EXPECT_FALSE(TDisqueInfos::LeDisqueEstPret(d / "absent", nullptr, true));
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide/f", nullptr, true), DS_PathNotFound);
+
+    // Other failures take the status's own text.
+    const std::string tropLong = d / std::string(300, 'n');
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(tropLong, &message, true), DS_UnKnown);
+    EXPECT_EQ(message, "Le disque est inaccessible. (" + tropLong + "/)");
+}
+
+TEST(TDisqueInfos, UnCheminEstSondeParSonVolume) {
+    DossierEssaiFichiers d;
+    std::string message = "inchangé";
+    // The mount point holding a file not created yet, in an empty folder, has entries.
+    fs::create_directories(d / "vide");
+    EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide/nouveau.fic", &message), DS_DiskHasFiles);
+    EXPECT_EQ(message, "inchangé");
+    EXPECT_TRUE(TDisqueInfos::LeDisqueEstPret(d / "vide/nouveau.fic"));
+}
+
+// --- Lists ---------------------------------------------------------------------------------------
+
+namespace {
+class FluxTemoin : public TFlux {
+public:
+    explicit FluxTemoin(bool& ALibere) : FLibere(ALibere) {}
+    ~FluxTemoin() override { FLibere = true; }
+    size_t Lire(void*, size_t) override { return 0; }
+    size_t Ecrire(const void*, size_t n) override { return n; }
+    int64_t GetPosition() const override { return 0; }
+    void SetPosition(int64_t) override {}
+    int64_t GetTaille() const override { return 0; }
+    void SetTaille(int64_t) override {}
+
+private:
+    bool& FLibere;
+};
+} // namespace
+
+TEST(TListeFichiers, LibereSeulementLesFluxPossedes) {
+    bool possedeLibere = false, empruntLibere = false;
+    FluxTemoin emprunte(empruntLibere);
+    {
+        TListeFichiers liste;
+        liste.Ajouter({"/a", new FluxTemoin(possedeLibere), true});
+        liste.Ajouter({"/b", &emprunte, false});
+        liste.Ajouter({"/c", nullptr, true});
+        EXPECT_EQ(liste.Count(), 3u);
+        EXPECT_EQ(liste[1].NomFichierComplet, "/b");
+    }
+    EXPECT_TRUE(possedeLibere);
+    EXPECT_FALSE(empruntLibere);
+}
+
+TEST(TQVStringList, SaveToFileEnUtf8AvecMarque) {
+    DossierEssaiFichiers d;
+    Ecrire(d / "f", "ancien contenu plus long");
+    TQVStringList l;
+    l.Add("a");
+    l.Add("été");
+    l.SaveToFile(d / "f");
+    EXPECT_EQ(Lire(d / "f"), "\xEF\xBB\xBF"
+                             "a\r\nété\r\n");
+}
+
+// --- Storages ------------------------------------------------------------------------------------
+
+TEST(TStringStorage, TexteEnCodePageAnsi) {
+    TStringStorage s;
+    s.ad("é€");
+    s.ad_();
+    s.ad("Ωb");
+    s.adln();
+    EXPECT_EQ(s.GetAsString(), "é€ ?b\r\n"); // Ω has no place in the ANSI code page
+    s.clear();
+    EXPECT_EQ(s.GetAsString(), "");
+}
+
+namespace {
+class DebugCapture : public TDebugStorage {
+public:
+    explicit DebugCapture(std::vector<std::string>& ALignes) : FLignes(ALignes) {}
+    ~DebugCapture() override { FlushReste(); }
+    void flush(std::string_view aStr) override { FLignes.emplace_back(aStr); }
+
+private:
+    std::vector<std::string>& FLignes;
+};
+} // namespace
+
+TEST(TDebugStorage, UneSortieParLigneEtLeResteALaDestruction) {
+    std::vector<std::string> lignes;
+    {
+        DebugCapture s(lignes);
+        s.ad("a\r\nb");
+        EXPECT_EQ(lignes, (std::vector<std::string>{"a"}));
+        s.ad_();
+        s.ad("c");
+        s.adln();
+        EXPECT_EQ(lignes, (std::vector<std::string>{"a", "b c"}));
+        s.ad("x\ry\n\nz\r\n");
+        EXPECT_EQ(lignes, (std::vector<std::string>{"a", "b c", "x", "y", "", "z"}));
+        s.ad("reste");
+    }
+    EXPECT_EQ(lignes.back(), "reste");
+    EXPECT_EQ(lignes.size(), 7u);
+
+    lignes.clear();
+    { DebugCapture vide(lignes); }
+    EXPECT_TRUE(lignes.empty()); // nothing buffered, nothing flushed
+}
+
+TEST(TDebugStorage, EcritSurLaSortieDErreur) {
+    DossierEssaiFichiers d;
+    const std::string nom = d / "stderr";
+    int fichier = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fichier, 0);
+    int ancien = ::dup(STDERR_FILENO);
+    ::dup2(fichier, STDERR_FILENO);
+    std::string apresAd;
+    {
+        TDebugStorage s;
+        s.ad("un\r\ndeux");
+        apresAd = Lire(nom);
+    }
+    ::dup2(ancien, STDERR_FILENO);
+    ::close(ancien);
+    ::close(fichier);
+    EXPECT_EQ(apresAd, "un\n");
+    EXPECT_EQ(Lire(nom), "un\ndeux\n");
+}
+
+TEST(TUTF8StreamStorage, OctetsUtf8SansMarque) {
+    TFluxMemoire flux;
+    TUTF8StreamStorage s(flux);
+    s.ad("");
+    EXPECT_EQ(flux.GetTaille(), 0);
+    s.ad("é");
+    s.ad_();
+    s.ad("x");
+    s.adln();
+    const std::string attendu = "\xC3\xA9 x\r\n";
+    EXPECT_EQ(std::string(flux.Octets().begin(), flux.Octets().end()), attendu);
+    s.clear();
+    s.ad("z");
+    // Written from the start again: no gap left where the old content was.
+    EXPECT_EQ(std::string(flux.Octets().begin(), flux.Octets().end()), "z");
+}
+
+TEST(TFileStorage, CreeVideEtRefuseLesAutresEcrivains) {
+    DossierEssaiFichiers d;
+    const std::string nom = d / "journal.log";
+    Ecrire(nom, "ancien contenu");
+    {
+        TFileStorage s(nom);
+        EXPECT_EQ(Lire(nom), "");
+        s.ad("ligne é");
+        s.adln();
+        EXPECT_EQ(MessageDe([&] { TFileStorage autre(nom); }), SPartage);
+        EXPECT_EQ(Lire(nom), "ligne \xC3\xA9\r\n"); // the refused opening emptied nothing
+        s.clear();
+        s.ad("neuf");
+    }
+    EXPECT_EQ(Lire(nom), "neuf");
+    {
+        TFileStorage suite(nom, TypeOuvertureFichier::Existant);
+        suite.ad("+");
+    }
+    EXPECT_EQ(Lire(nom), "neuf+");
+    EXPECT_EQ(MessageDe([&] { TFileStorage s(d / "absent/x.log"); }), SAbsent);
+}

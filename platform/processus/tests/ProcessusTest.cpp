@@ -1,0 +1,80 @@
+#include "platform/processus/Processus.h"
+#include "platform/processus/SignauxArret.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+using namespace qv::plateforme;
+
+TEST(ArgumentsProcessus, CheminCompletPuisArguments) {
+    auto args = ArgumentsProcessus();
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0].front(), '/');
+    EXPECT_NE(args[0].find("platform_processus_tests"), std::string::npos);
+}
+
+TEST(ThreadPrincipal, SeulLeThreadInitial) {
+    EXPECT_TRUE(EstThreadPrincipal());
+    bool autre = true;
+    std::thread([&] { autre = EstThreadPrincipal(); }).join();
+    EXPECT_FALSE(autre);
+}
+
+TEST(FormatDateStrftime, Conversion) {
+    struct Cas {
+        const char* strftime;
+        const char* attendu;
+    } cas[] = {
+        {"%d/%m/%Y", "dd/mm/yyyy"}, {"%d.%m.%y", "dd.mm.yy"}, {"%Y-%m-%d", "yyyy-mm-dd"},
+        {"%D", "mm/dd/yy"},         {"%F", "yyyy-mm-dd"},     {"%-d/%-m/%Y", "dd/mm/yyyy"},
+        {"%e %m %Y%", "d mm yyyy"}, {"%x", ""},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(ConvertirFormatDateStrftime(c.strftime), c.attendu) << c.strftime;
+}
+
+TEST(FormatDateStrftime, LocaleC) {
+    const char* avant = std::getenv("LC_ALL");
+    std::optional<std::string> sauve = avant ? std::optional<std::string>(avant) : std::nullopt;
+    ::setenv("LC_ALL", "C", 1);
+    std::string f = FormatDateCourteSysteme();
+    if (sauve)
+        ::setenv("LC_ALL", sauve->c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    EXPECT_EQ(f, "mm/dd/yy");
+}
+
+TEST(InterceptionSignauxArret, SigtermEtSigintArriventAuRappel) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> recus;
+    {
+        TInterceptionSignauxArret interception([&](int s) {
+            std::lock_guard l(m);
+            recus.push_back(s);
+            cv.notify_all();
+        });
+        ::kill(::getpid(), SIGTERM);
+        {
+            std::unique_lock l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return recus.size() == 1; }));
+        }
+        ::kill(::getpid(), SIGINT);
+        std::unique_lock l(m);
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return recus.size() == 2; }));
+    }
+    EXPECT_EQ(recus, (std::vector<int>{SIGTERM, SIGINT}));
+    // The mask is restored: SIGTERM is no longer blocked on this thread.
+    sigset_t courant;
+    pthread_sigmask(SIG_SETMASK, nullptr, &courant);
+    EXPECT_FALSE(sigismember(&courant, SIGTERM));
+}
