@@ -8,6 +8,7 @@
 //   delete app;
 //   TClasseFinalisable::FinaliserTout(cfFinalisationTardive);
 //   return CodeSortieProcessus();
+#include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/ContexteExecution.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/DossierSpecial.h"
@@ -15,6 +16,7 @@
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/SurchargeRepertoires.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -28,6 +30,20 @@ struct TNotifFermetureApplication : TypePtrMethode {};
 // wrapper sets it.
 int CodeSortieProcessus();
 void DefinirCodeSortieProcessus(int ACode);
+
+// Work that modules want done once the application has started (after its base services exist),
+// run by the application's initialisation in order of registration.
+class TInitialisationsDifferees : public TClasseNonInstanciable {
+public:
+    static void Enregistrer(std::function<void()> AInitialisation);
+    // Empties the chain, then runs what it held; an exception stops there and propagates.
+    static void Executer();
+};
+
+// Application-loop messages of the session and of the system settings, in the codes reserved to
+// the system (below cMessageUtilisateur, above those the queue produces itself).
+inline constexpr uint32_t cMessageFinSession = 0x10;
+inline constexpr uint32_t cMessageChangementParametresSysteme = 0x11;
 
 class TApplicationVantrel {
 public:
@@ -76,6 +92,55 @@ protected:
 
     // The process-wide dictionary (not owned).
     TDictionnaireExtensions* FDictionnaireExtensions;
+};
+
+// Console programs: failures end as one line on the standard output and an exit code of 1, 2 or 3
+// (initialisation, run, finalisation). Run is left to descendants.
+class TApplicationVantrelConsole : public TApplicationVantrel {
+public:
+    using TApplicationVantrel::TApplicationVantrel;
+
+protected:
+    // The base services, then the main thread's console wait under IAttente, then the deferred
+    // initialisations.
+    void Initialize() override;
+    // Removes the wait (which stops the idle services), then the base services.
+    void Finalize() override;
+    void ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) override;
+    void ErreurExecution(const std::string& AClasse, const std::string& AMessage) override;
+    void ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) override;
+};
+
+// Programs driven by the application loop (ApplicationBoucle(), created by the program entry
+// before the application object). Run calls Demarrer, turns the loop until the application is
+// terminated (a quit message: Terminate, a stop request), then stops the services and calls
+// Arreter. Initialisation and run failures are shown to the user through the simple-message
+// service; finalisation failures are silent.
+class TApplicationVantrelVcl : public TApplicationVantrel {
+public:
+    using TApplicationVantrel::TApplicationVantrel;
+
+protected:
+    void Initialize() override;
+    void Run() override;
+    void Finalize() override;
+    void ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) override;
+    void ErreurExecution(const std::string& AClasse, const std::string& AMessage) override;
+    void ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) override;
+
+    // Sets the process's short date format to the four-digit-year form in the user's order.
+    virtual void SurChangementParametresSysteme();
+    // A session end is marked handled; a system-settings change calls SurChangementParametresSysteme.
+    virtual void SurMessageApplication(TMessageApplication& AMessage, bool& ATraite);
+    // Before the loop: EAbort ends the application silently, another exception with a message.
+    virtual void Demarrer() {}
+    // After the loop, in every case.
+    virtual void Arreter() {}
+    // The loop took the quit message.
+    virtual void SurMessageQuitter() {}
+
+    // The loop whose handlers this application set (null when there was none).
+    IApplicationBoucle* FApplicationEvents = nullptr;
 };
 
 // The smallest application: shows one message (a start-up that cannot go on) and ends. Shows

@@ -39,8 +39,8 @@ struct IReveilThread : virtual IInterface {
 // A thread's wait object. Attendre runs on the owning thread only.
 struct IAttente : IReveilThread {
     QV_INTERFACE("{6D833844-7B19-415A-8A8E-41181CDF1B18}");
-    // Returns when ACondition is met; ADelaiMaxAvantVerif (ms, 0 = none) is the longest block
-    // between two looks at the condition. Nested waits keep the smallest period.
+    // Returns when ACondition is met (at once without a condition); ADelaiMaxAvantVerif (ms, 0 = none) is the
+    // longest block between two looks at the condition. Nested waits keep the smallest period.
     virtual void Attendre(IConditionFinDAttente* ACondition, int64_t ADelaiMaxAvantVerif) = 0;
     // True while at least one Attendre runs on the object.
     virtual bool EstEnAttente() = 0;
@@ -111,7 +111,7 @@ public:
     void ActiverReveilSurInactiviteLongue() override;
     void DesactiverReveilSurInactiviteLongue() override;
     void Attendre(IConditionFinDAttente* ACondition, int64_t ADelaiMaxAvantVerif) override;
-    bool EstEnAttente() override { return FCompteurAttentesEnCours > 0; }
+    bool EstEnAttente() override { return FCompteurAttentesEnCours.load(std::memory_order_relaxed) > 0; }
     void* DesactiverFenetres() override { return nullptr; }
     void ReactiverFenetres(void*) override {}
 
@@ -129,7 +129,7 @@ protected:
 private:
     plateforme::TEvenementAutoReset FEvenement;
     int64_t FDelaiMaxAvantVerif = 0;
-    int32_t FCompteurAttentesEnCours = 0; // owning thread only
+    std::atomic<int32_t> FCompteurAttentesEnCours{0}; // changed by the owning thread only
     std::atomic<int32_t> FCompteurActivationsReveilSurInactiviteLongue{0};
 };
 

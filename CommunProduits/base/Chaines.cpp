@@ -111,7 +111,9 @@ bool EstAscii(std::string_view ATexte) noexcept {
     return std::all_of(ATexte.begin(), ATexte.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
-bool EstBlanc(char c) noexcept { return static_cast<uint8_t>(c) <= 0x20; }
+bool EstBlanc(char c) noexcept {
+    return static_cast<uint8_t>(c) <= 0x20;
+}
 
 std::string_view Rogner(std::string_view ATexte) noexcept {
     size_t d = 0, f = ATexte.size();
@@ -169,34 +171,62 @@ icu::UnicodeString Normaliser(const icu::UnicodeString& ATexte, bool ADecomposer
 // Two-letter (or three-letter) forms of the ligatures.
 const char* FormeDeveloppee(char32_t ACp) noexcept {
     switch (ACp) {
-    case 0x00C6: return "AE";
-    case 0x00E6: return "ae";
-    case 0x0152: return "OE";
-    case 0x0153: return "oe";
-    case 0x00DF: return "ss";
-    case 0x1E9E: return "SS";
-    case 0x0132: return "IJ";
-    case 0x0133: return "ij";
-    case 0x01C4: return "D\u017D";
-    case 0x01C5: return "D\u017E";
-    case 0x01C6: return "d\u017E";
-    case 0x01C7: return "LJ";
-    case 0x01C8: return "Lj";
-    case 0x01C9: return "lj";
-    case 0x01CA: return "NJ";
-    case 0x01CB: return "Nj";
-    case 0x01CC: return "nj";
-    case 0x01F1: return "DZ";
-    case 0x01F2: return "Dz";
-    case 0x01F3: return "dz";
-    case 0xFB00: return "ff";
-    case 0xFB01: return "fi";
-    case 0xFB02: return "fl";
-    case 0xFB03: return "ffi";
-    case 0xFB04: return "ffl";
-    case 0xFB05: return "st";
-    case 0xFB06: return "st";
-    default: return nullptr;
+    case 0x00C6:
+        return "AE";
+    case 0x00E6:
+        return "ae";
+    case 0x0152:
+        return "OE";
+    case 0x0153:
+        return "oe";
+    case 0x00DF:
+        return "ss";
+    case 0x1E9E:
+        return "SS";
+    case 0x0132:
+        return "IJ";
+    case 0x0133:
+        return "ij";
+    case 0x01C4:
+        return "D\u017D";
+    case 0x01C5:
+        return "D\u017E";
+    case 0x01C6:
+        return "d\u017E";
+    case 0x01C7:
+        return "LJ";
+    case 0x01C8:
+        return "Lj";
+    case 0x01C9:
+        return "lj";
+    case 0x01CA:
+        return "NJ";
+    case 0x01CB:
+        return "Nj";
+    case 0x01CC:
+        return "nj";
+    case 0x01F1:
+        return "DZ";
+    case 0x01F2:
+        return "Dz";
+    case 0x01F3:
+        return "dz";
+    case 0xFB00:
+        return "ff";
+    case 0xFB01:
+        return "fi";
+    case 0xFB02:
+        return "fl";
+    case 0xFB03:
+        return "ffi";
+    case 0xFB04:
+        return "ffl";
+    case 0xFB05:
+        return "st";
+    case 0xFB06:
+        return "st";
+    default:
+        return nullptr;
     }
 }
 
@@ -346,8 +376,8 @@ bool CaractereDansChaine(char32_t ACaractere, std::string_view ATexte) noexcept 
     return ATexte.find(std::string_view(o, EncoderPointCode(ACaractere, o))) != std::string_view::npos;
 }
 
-std::vector<std::string> DecouperChaine(std::string_view ATexte, std::string_view ASeparateur, int32_t ANombreMax,
-                                        bool AAvecTrim) {
+std::vector<std::string> DecouperChaine(std::string_view ATexte, std::string_view ASeparateur,
+                                        int32_t ANombreMax, bool AAvecTrim) {
     std::vector<std::string> r;
     if (ANombreMax == 0)
         return r;
@@ -475,7 +505,8 @@ std::vector<std::string> DecouperAvecEchappement(std::string_view ATexte, char32
 }
 
 std::string RetirerGuillemets(std::string_view ATexte) {
-    if (ATexte.size() < 2 || ATexte.front() != ATexte.back() || (ATexte.front() != '"' && ATexte.front() != '\''))
+    if (ATexte.size() < 2 || ATexte.front() != ATexte.back() ||
+        (ATexte.front() != '"' && ATexte.front() != '\''))
         return std::string(ATexte);
     const char q = ATexte.front();
     const std::string_view interieur = ATexte.substr(1, ATexte.size() - 2);
@@ -531,7 +562,9 @@ std::string SupprimerAccents(std::string_view ATexte) {
     return SupprimerAccentsIcu(ATexte);
 }
 
-std::string DevelopperLigatures(std::string_view ATexte) { return ReplierChaine(ATexte, MAP_EXPAND_LIGATURES); }
+std::string DevelopperLigatures(std::string_view ATexte) {
+    return ReplierChaine(ATexte, MAP_EXPAND_LIGATURES);
+}
 
 std::string RemplacerITurcs(std::string_view ATexte) {
     std::string r(ATexte);
@@ -598,7 +631,9 @@ std::string ConvertirParEncodage(std::string_view ATexte, const TEncodage& AEnco
     return AEncodage.Decoder(AEncodage.VersOctets(ATexte));
 }
 
-bool ContientNonAscii(std::string_view ATexte) noexcept { return !EstAscii(ATexte); }
+bool ContientNonAscii(std::string_view ATexte) noexcept {
+    return !EstAscii(ATexte);
+}
 
 std::string NomFichierAsciiAvecEspaces(std::string_view ATexte) {
     std::string r = ConvertirEnAscii(DevelopperLigatures(ATexte));
@@ -636,16 +671,23 @@ std::string EchapperTexteXml(std::string_view ATexte, bool AAvecGuillemets) {
     r.reserve(ATexte.size());
     for (char c : ATexte) {
         switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
+        case '&':
+            r += "&amp;";
+            break;
+        case '<':
+            r += "&lt;";
+            break;
+        case '>':
+            r += "&gt;";
+            break;
         case '"':
             if (AAvecGuillemets) {
                 r += "&quot;";
                 break;
             }
             [[fallthrough]];
-        default: r += c;
+        default:
+            r += c;
         }
     }
     return r;
@@ -667,7 +709,9 @@ std::string SautsDeLigneVersHtml(std::string_view ATexte) {
     return r;
 }
 
-std::string TexteVersHtml(std::string_view ATexte) { return SautsDeLigneVersHtml(EchapperTexteXml(ATexte, false)); }
+std::string TexteVersHtml(std::string_view ATexte) {
+    return SautsDeLigneVersHtml(EchapperTexteXml(ATexte, false));
+}
 
 // ---- Hexadecimal ----
 
@@ -729,9 +773,13 @@ std::vector<uint8_t> HexaUtf8VersOctets(std::span<const uint8_t> AOctets) {
 
 // ---- Dynamic arrays and rounding ----
 
-std::vector<uint32_t> TableauCardinaux(std::initializer_list<uint32_t> AValeurs) { return AValeurs; }
+std::vector<uint32_t> TableauCardinaux(std::initializer_list<uint32_t> AValeurs) {
+    return AValeurs;
+}
 
-std::vector<std::string> TableauChaines(std::initializer_list<std::string> AValeurs) { return AValeurs; }
+std::vector<std::string> TableauChaines(std::initializer_list<std::string> AValeurs) {
+    return AValeurs;
+}
 
 std::vector<uint32_t> SuiteIndices(uint32_t N) {
     std::vector<uint32_t> r(N);
@@ -776,7 +824,9 @@ double ArrondirA(double AValeur, double APas) {
     return n * APas;
 }
 
-double ArrondirALaSeconde(double ADateHeure) { return ArrondirA(ADateHeure, 1.0 / 86400.0); }
+double ArrondirALaSeconde(double ADateHeure) {
+    return ArrondirA(ADateHeure, 1.0 / 86400.0);
+}
 
 bool ContientCardinal(std::span<const uint32_t> ATableau, uint32_t AValeur) noexcept {
     return std::find(ATableau.begin(), ATableau.end(), AValeur) != ATableau.end();
@@ -787,14 +837,19 @@ bool ContientCardinal(std::span<const uint32_t> ATableau, uint32_t AValeur) noex
 std::string TUtilitaireDate::GetFormatDateCourt(bool AAvecChiffre, bool AAvecAnnee) {
     if (!AAvecChiffre)
         return AAvecAnnee ? "dd mmm yy" : "dd mmm";
-    const std::string separateur = "\"" + EnUtf8(SeparateurDate()) + "\"";
-    std::string r = "dd" + separateur + "mm";
+    std::string separateur = "\"";
+    AjouterPointCode(separateur, SeparateurDate());
+    separateur += '"';
+    std::string r = "dd";
+    r.append(separateur).append("mm");
     if (AAvecAnnee)
-        r += separateur + "yy";
+        r.append(separateur).append("yy");
     return r;
 }
 
-char32_t TUtilitaireDate::SeparateurDate() noexcept { return GSeparateurDate.load(std::memory_order_relaxed); }
+char32_t TUtilitaireDate::SeparateurDate() noexcept {
+    return GSeparateurDate.load(std::memory_order_relaxed);
+}
 
 void TUtilitaireDate::DefinirSeparateurDate(char32_t ASeparateur) noexcept {
     GSeparateurDate.store(ASeparateur, std::memory_order_relaxed);

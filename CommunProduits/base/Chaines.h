@@ -36,7 +36,8 @@ std::string Utf16VersUtf8(std::u16string_view ATexte);
 // Position of the last occurrence of ASousChaine, searching backward from
 // length(ATexte) - length(ASousChaine) + 1, or from ADepart when 0 < ADepart < that value.
 // 0 when not found or when the start is below 1; an empty ASousChaine gives the start.
-int32_t PositionDerniereOccurrence(std::string_view ASousChaine, std::string_view ATexte, int32_t ADepart = 0);
+int32_t PositionDerniereOccurrence(std::string_view ASousChaine, std::string_view ATexte,
+                                   int32_t ADepart = 0);
 // ATexte followed by spaces up to ALongueur characters; never truncated.
 std::string CompleterADroite(std::string_view ATexte, int32_t ALongueur);
 // Removes every occurrence of each character (code point) of ACaracteres.

@@ -39,7 +39,8 @@ public:
         }
     }
     const icu::Collator* Collateur(TCompareOptions AOptions) const noexcept {
-        return FCollateurs[(AOptions.Contient(coIgnoreCase) ? 1 : 0) | (AOptions.Contient(coIgnoreNonSpace) ? 2 : 0)]
+        return FCollateurs[(AOptions.Contient(coIgnoreCase) ? 1 : 0) |
+                           (AOptions.Contient(coIgnoreNonSpace) ? 2 : 0)]
             .get();
     }
 
@@ -52,9 +53,13 @@ const TCollateursRacine& CollateursRacine() {
     return GCollateurs;
 }
 
-int32_t Signe(int32_t AValeur) noexcept { return (AValeur > 0) - (AValeur < 0); }
+int32_t Signe(int32_t AValeur) noexcept {
+    return (AValeur > 0) - (AValeur < 0);
+}
 
-int32_t ComparerOrdreOctets(std::string_view A, std::string_view B) noexcept { return Signe(A.compare(B)); }
+int32_t ComparerOrdreOctets(std::string_view A, std::string_view B) noexcept {
+    return Signe(A.compare(B));
+}
 
 int32_t ComparerChainesParDefaut(const std::string& A, const std::string& B) {
     return ComparerChainesLocale(A, B, TCompareOptions{});
@@ -79,9 +84,8 @@ int32_t ComparerChainesLocale(std::string_view A, std::string_view B, TCompareOp
     if (!c)
         return ComparerOrdreOctets(A, B); // no collation data: code point order
     UErrorCode e = U_ZERO_ERROR;
-    const UCollationResult r =
-        c->compareUTF8(icu::StringPiece(A.data(), static_cast<int32_t>(A.size())),
-                       icu::StringPiece(B.data(), static_cast<int32_t>(B.size())), e);
+    const UCollationResult r = c->compareUTF8(icu::StringPiece(A.data(), static_cast<int32_t>(A.size())),
+                                              icu::StringPiece(B.data(), static_cast<int32_t>(B.size())), e);
     if (U_FAILURE(e))
         return ComparerOrdreOctets(A, B);
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);

@@ -67,7 +67,8 @@ inline constexpr TCompareOptions COptionsRecherche{coIgnoreCase, coIgnoreNonSpac
 
 // Compares two UTF-8 texts by the rules of the user's language: negative, zero or positive.
 // Only coIgnoreCase and coIgnoreNonSpace are acted on.
-using TFonctionComparaisonLocale = int32_t (*)(std::string_view A, std::string_view B, TCompareOptions AOptions);
+using TFonctionComparaisonLocale = int32_t (*)(std::string_view A, std::string_view B,
+                                               TCompareOptions AOptions);
 
 // Installs the interceptor of every locale comparison (nullptr gives back the built-in rules).
 // Meant for the start-up of the collation manager, before other threads compare.
@@ -96,8 +97,9 @@ inline bool ComparerOctets(uint8_t A, uint8_t B, int32_t& AResultat) noexcept {
 }
 // One-byte ordinals (booleans, small enumerations), unsigned.
 template <class T>
-    requires(sizeof(T) == 1 && (std::is_integral_v<T> || std::is_enum_v<T>))
-inline bool ComparerBooleens(T A, T B, int32_t& AResultat) noexcept {
+requires(sizeof(T) == 1 && (std::is_integral_v<T> ||
+                            std::is_enum_v<T>)) inline bool ComparerBooleens(T A, T B,
+                                                                             int32_t& AResultat) noexcept {
     uint8_t a, b;
     std::memcpy(&a, &A, 1);
     std::memcpy(&b, &B, 1);
@@ -187,7 +189,8 @@ template <class T> struct TComparateurParDefaut {
             ComparerBlocs(&A, &B, sizeof(T), r);
             return r;
         } else {
-            static_assert(detail::CToujoursFaux<T>, "no default order for this type: specialise TComparateurParDefaut");
+            static_assert(detail::CToujoursFaux<T>,
+                          "no default order for this type: specialise TComparateurParDefaut");
             return 0;
         }
     }
@@ -196,7 +199,9 @@ template <class T> struct TComparateurParDefaut {
 // Strings: the process-wide comparer of the string sets and lists.
 template <> struct TComparateurParDefaut<std::string> {
     static constexpr bool CInstalleAuDemarrage = true;
-    static int32_t Comparer(const std::string& A, const std::string& B) { return ComparerChainesListes(A, B); }
+    static int32_t Comparer(const std::string& A, const std::string& B) {
+        return ComparerChainesListes(A, B);
+    }
 };
 
 // Interface references: by address.

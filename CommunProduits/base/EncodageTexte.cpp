@@ -1,6 +1,7 @@
 #include "CommunProduits/base/EncodageTexte.h"
 
 #include <array>
+#include <cstring>
 
 namespace qv {
 
@@ -63,6 +64,32 @@ char32_t LireCodePointUtf8(std::string_view s, size_t& i) noexcept {
     return cp;
 }
 
+bool EstUtf8Valide(std::string_view s) noexcept {
+    size_t i = 0;
+    while (i < s.size()) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t bloc;
+            std::memcpy(&bloc, s.data() + i, 8);
+            if (bloc & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= s.size())
+            break;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        // A malformed sequence is the only one that yields U+FFFD from a single byte.
+        if (LireCodePointUtf8(s, j) == 0xFFFD && j - i == 1)
+            return false;
+        i = j;
+    }
+    return true;
+}
+
 namespace {
 
 class TEncodageUtf8 final : public TEncodage {
@@ -78,23 +105,11 @@ public:
     }
     std::string Decoder(std::span<const uint8_t> AOctets) const override {
         std::string_view s(reinterpret_cast<const char*>(AOctets.data()), AOctets.size());
-        // Fast path: well-formed text is taken as it is.
-        size_t i = 0;
-        while (i < s.size()) {
-            if (static_cast<unsigned char>(s[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            // A malformed sequence is the only one that yields U+FFFD from a single byte.
-            if (LireCodePointUtf8(s, j) == 0xFFFD && j - i == 1)
-                break;
-            i = j;
-        }
-        if (i == s.size())
+        if (EstUtf8Valide(s))
             return std::string(s);
-        std::string r(s.substr(0, i));
-        while (i < s.size())
+        std::string r;
+        r.reserve(s.size());
+        for (size_t i = 0; i < s.size();)
             AjouterCodePointUtf8(r, LireCodePointUtf8(s, i));
         return r;
     }
@@ -151,7 +166,8 @@ private:
         o.insert(o.end(), b, b + 2);
     }
     char32_t Lire(std::span<const uint8_t> o, size_t k) const {
-        return FGrosBoutiste ? char32_t(o[2 * k] << 8 | o[2 * k + 1]) : char32_t(o[2 * k] | o[2 * k + 1] << 8);
+        return FGrosBoutiste ? char32_t(o[2 * k] << 8 | o[2 * k + 1])
+                             : char32_t(o[2 * k] | o[2 * k + 1] << 8);
     }
     bool FGrosBoutiste;
 };

@@ -43,6 +43,9 @@ protected:
     TEncodage() = default;
 };
 
+// True when ATexte is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool EstUtf8Valide(std::string_view ATexte) noexcept;
+
 // Appends the code point to AUtf8 (U+FFFD for a surrogate or a value past U+10FFFF).
 void AjouterCodePointUtf8(std::string& AUtf8, char32_t ACodePoint);
 // Reads one code point at APos and moves APos past it; a malformed sequence yields U+FFFD and

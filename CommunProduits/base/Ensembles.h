@@ -71,6 +71,8 @@ public:
         }
         return TComparateurParDefaut<T>::Comparer(A, B);
     }
+    // The installed comparer, nullptr while the default one applies.
+    TFonction Fonction() const noexcept { return FFonction.load(std::memory_order_relaxed); }
     // nullptr stands for the default comparer.
     void Definir(TFonction AFonction) {
         if (FRemplace.exchange(true))
@@ -387,7 +389,8 @@ public:
     friend bool operator==(const TypeEnsemble& A, const TypeEnsemble& B) {
         A.Garde();
         B.Garde();
-        return A.FCount == B.FCount && A.IsEqual(std::span<const T>(B.Elements(), static_cast<size_t>(B.FCount)));
+        return A.FCount == B.FCount &&
+               A.IsEqual(std::span<const T>(B.Elements(), static_cast<size_t>(B.FCount)));
     }
     // Same count and, position by position, equal elements.
     bool IsEqual(std::span<const T> AValeurs) const {
@@ -408,22 +411,11 @@ public:
         Garde();
         if (ABorneInf < 0 || ABorneInf > FCount)
             detail::ErreurEtendue();
-        const T* e = Elements();
-        int32_t bas = ABorneInf, haut = FCount - 1;
-        while (bas <= haut) {
-            const int32_t milieu = bas + (haut - bas) / 2;
-            const int32_t c = Comparer(e[milieu], X);
-            if (c < 0) {
-                bas = milieu + 1;
-            } else if (c == 0) {
-                APos = milieu;
-                return true;
-            } else {
-                haut = milieu - 1;
-            }
-        }
-        APos = bas;
-        return false;
+        // The comparer is read once per search rather than once per step.
+        if (auto f = FComparateur.Fonction())
+            return Chercher(X, APos, ABorneInf, [f](const T& a, const T& b) { return f(a, b); });
+        return Chercher(X, APos, ABorneInf,
+                        [](const T& a, const T& b) { return TComparateurParDefaut<T>::Comparer(a, b); });
     }
     // Inserts at a position 0 .. Count without checking the order.
     void Inserer(int32_t APos, T X) {
@@ -439,6 +431,24 @@ public:
     }
 
 private:
+    template <class C> bool Chercher(const T& X, int32_t& APos, int32_t ABorneInf, C&& AComparer) const {
+        const T* e = Elements();
+        int32_t bas = ABorneInf, haut = FCount - 1;
+        while (bas <= haut) {
+            const int32_t milieu = bas + (haut - bas) / 2;
+            const int32_t c = AComparer(e[milieu], X);
+            if (c < 0) {
+                bas = milieu + 1;
+            } else if (c == 0) {
+                APos = milieu;
+                return true;
+            } else {
+                haut = milieu - 1;
+            }
+        }
+        APos = bas;
+        return false;
+    }
     template <class U> bool AjouterInterne(U&& X) {
         Garde();
         if (FCount == 0 || Comparer(Elements()[FCount - 1], X) < 0) {

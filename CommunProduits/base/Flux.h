@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -43,28 +44,61 @@ public:
     }
 };
 
-// In-memory byte stream: size, position and a growable array.
+// In-memory byte stream: size, position and a growable array. Reads and writes are inline: the
+// formatters call them for every value.
 class TFluxMemoire final : public TFlux {
 public:
     TFluxMemoire() = default;
-    explicit TFluxMemoire(std::span<const uint8_t> AContenu) : FOctets(AContenu.begin(), AContenu.end()) {}
-    explicit TFluxMemoire(std::vector<uint8_t>&& AContenu) : FOctets(std::move(AContenu)) {}
+    explicit TFluxMemoire(std::span<const uint8_t> AContenu)
+        : FOctets(AContenu.begin(), AContenu.end()), FTaille(AContenu.size()) {}
+    explicit TFluxMemoire(std::vector<uint8_t>&& AContenu)
+        : FOctets(std::move(AContenu)), FTaille(FOctets.size()) {}
 
-    size_t Lire(void* ABuffer, size_t ACompte) override;
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override;
-    int64_t GetPosition() const override { return FPosition; }
-    void SetPosition(int64_t APosition) override;
-    int64_t GetTaille() const override { return static_cast<int64_t>(FOctets.size()); }
+    size_t Lire(void* ABuffer, size_t ACompte) override {
+        size_t n = FPosition < FTaille ? FTaille - FPosition : 0;
+        if (ACompte < n)
+            n = ACompte;
+        if (n) {
+            std::memcpy(ABuffer, FOctets.data() + FPosition, n);
+            FPosition += n;
+        }
+        return n;
+    }
+    size_t Ecrire(const void* ABuffer, size_t ACompte) override {
+        if (!ACompte)
+            return 0;
+        const size_t fin = FPosition + ACompte;
+        if (fin > FOctets.size() || FPosition > FTaille)
+            Preparer(fin);
+        std::memcpy(FOctets.data() + FPosition, ABuffer, ACompte);
+        FPosition = fin;
+        if (fin > FTaille)
+            FTaille = fin;
+        return ACompte;
+    }
+    int64_t GetPosition() const override { return static_cast<int64_t>(FPosition); }
+    void SetPosition(int64_t APosition) override {
+        FPosition = APosition > 0 ? static_cast<size_t>(APosition) : 0;
+    }
+    int64_t GetTaille() const override { return static_cast<int64_t>(FTaille); }
     void SetTaille(int64_t ATaille) override;
     void AjusterCapacite(int64_t ACapacite) override;
 
+    size_t Restants() const noexcept { return FPosition < FTaille ? FTaille - FPosition : 0; }
     // The content, from the first byte to the size.
-    std::span<const uint8_t> Octets() const noexcept { return FOctets; }
-    std::vector<uint8_t> Copier() const { return FOctets; }
+    std::span<const uint8_t> Octets() const noexcept { return {FOctets.data(), FTaille}; }
+    std::vector<uint8_t> Copier() const {
+        return {FOctets.begin(), FOctets.begin() + static_cast<ptrdiff_t>(FTaille)};
+    }
 
 private:
+    // Room up to AFin, and zeros between the size and the position.
+    void Preparer(size_t AFin);
+
+    // Allocated storage; bytes past FTaille are not part of the content.
     std::vector<uint8_t> FOctets;
-    int64_t FPosition = 0;
+    size_t FTaille = 0;
+    size_t FPosition = 0;
 };
 
 } // namespace qv

@@ -60,7 +60,8 @@ public:
     virtual void EcrireValeur(const void* AValeur, TypeOptionsFormateur AOptions, const TInfoType& AType) = 0;
     virtual void LireValeur(void* AValeur, TypeOptionsFormateur AOptions, const TInfoType& AType) = 0;
 
-    template <class T> void Ecrire(const T& AValeur, TypeOptionsFormateur AOptions = TypeOptionsFormateur::Aucune) {
+    template <class T>
+    void Ecrire(const T& AValeur, TypeOptionsFormateur AOptions = TypeOptionsFormateur::Aucune) {
         EcrireValeur(&AValeur, AOptions, InfoType<T>());
     }
     template <class T> void Lire(T& AValeur, TypeOptionsFormateur AOptions = TypeOptionsFormateur::Aucune) {
@@ -148,10 +149,12 @@ struct IFormatter : virtual IInterface {
     virtual void EcrireObjet(IInterface* AInstance, TypeClasseFormatSerialisation AFormat) = 0;
     // Recreates an object by name and reads its fields; empty for "NIL". The returned reference
     // owns the object. A class outside AAttendu is refused before it is created.
-    virtual TRef<IInterface> LireObjet(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) = 0;
+    virtual TRef<IInterface> LireObjet(TypeClasseFormatSerialisation AFormat,
+                                       const TTypeObjetAttendu& AAttendu) = 0;
     virtual void EcrireObjet(TObjetInterfacable* AObjet, TypeClasseFormatSerialisation AFormat) = 0;
     // As LireObjet; the object is freed when the reading fails.
-    virtual TRef<IInterface> LireInstance(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) = 0;
+    virtual TRef<IInterface> LireInstance(TypeClasseFormatSerialisation AFormat,
+                                          const TTypeObjetAttendu& AAttendu) = 0;
     // Grows an in-memory stream once before a large write of about ANombreOctets bytes.
     virtual void ReserverCapacite(int64_t ANombreOctets) = 0;
 

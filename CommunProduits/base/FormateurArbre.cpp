@@ -114,7 +114,8 @@ public:
     TNiveau(TCustomFormateur& AFormateur, bool AEcriture) : FFormateur(AFormateur) {
         if (++FFormateur.FProfondeur > ProfondeurMaximaleObjets) {
             --FFormateur.FProfondeur;
-            std::string m = Formater("Les objets sont imbriqués sur plus de %d niveaux.", {ProfondeurMaximaleObjets});
+            std::string m =
+                Formater("Les objets sont imbriqués sur plus de %d niveaux.", {ProfondeurMaximaleObjets});
             if (AEcriture)
                 throw EWriteError(m);
             throw EReadError(m);
@@ -453,7 +454,8 @@ void TCustomFormateur::EcrireObjet(TObjetInterfacable* AObjet, TypeClasseFormatS
     EcrireObjet(AObjet ? AObjet->CommeInterface() : static_cast<IInterface*>(nullptr), AFormat);
 }
 
-TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) {
+TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AFormat,
+                                             const TTypeObjetAttendu& AAttendu) {
     DebutLectureElement("Objet");
     TRef<IInterface> objet;
     {
@@ -468,15 +470,17 @@ TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AForm
             }
             auto instanciateur = Supports<IInstanciateur>(e);
             if (!instanciateur)
-                throw Exception(Formater("Pas d'instanciateur pour les méta-informations de nom %s", {e->GetNom()}));
+                throw Exception(
+                    Formater("Pas d'instanciateur pour les méta-informations de nom %s", {e->GetNom()}));
             objet = instanciateur->Instancier();
             if (!objet)
                 throw Exception("On ne sait desérialiser que des objets interfaçables");
             if (AAttendu.Interface) {
                 void* p = nullptr;
                 if (objet->QueryInterface(*AAttendu.Interface, &p) != S_OK || !p)
-                    throw EReadError(Formater("La classe %s lue dans le flux n'implémente pas l'interface %s.",
-                                              {e->GetNom(), AAttendu.Interface->ToString()}));
+                    throw EReadError(
+                        Formater("La classe %s lue dans le flux n'implémente pas l'interface %s.",
+                                 {e->GetNom(), AAttendu.Interface->ToString()}));
                 objet->_Release(); // the query's reference, counted on the same object
             }
         }
@@ -489,7 +493,8 @@ TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AForm
     return objet;
 }
 
-TRef<IInterface> TCustomFormateur::LireInstance(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) {
+TRef<IInterface> TCustomFormateur::LireInstance(TypeClasseFormatSerialisation AFormat,
+                                                const TTypeObjetAttendu& AAttendu) {
     // The reference frees the object when the reading fails.
     return LireObjet(AFormat, AAttendu);
 }

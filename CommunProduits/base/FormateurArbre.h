@@ -16,7 +16,8 @@ class TCustomFormateur;
 // Write / Read of the formatter that owns it.
 class TMethodesParametreesCustomFormateur final : public TMethodesParametreesFormateur {
 public:
-    explicit TMethodesParametreesCustomFormateur(TCustomFormateur& AFormateur) noexcept : FFormateur(AFormateur) {}
+    explicit TMethodesParametreesCustomFormateur(TCustomFormateur& AFormateur) noexcept
+        : FFormateur(AFormateur) {}
     void EcrireValeur(const void* AValeur, TypeOptionsFormateur AOptions, const TInfoType& AType) override;
     void LireValeur(void* AValeur, TypeOptionsFormateur AOptions, const TInfoType& AType) override;
 
@@ -33,10 +34,13 @@ public:
 
     // With no stream, the formatter creates an in-memory stream and owns it; a given stream is
     // owned only when AProprietaireFlux.
-    explicit TCustomFormateur(const TEncodage& AEncodage, TFlux* AFlux = nullptr, bool AProprietaireFlux = false);
+    explicit TCustomFormateur(const TEncodage& AEncodage, TFlux* AFlux = nullptr,
+                              bool AProprietaireFlux = false);
     ~TCustomFormateur() override;
 
-    int32_t QueryInterface(const TGuid& AIID, void** AObj) override { return TObjetInterfacable::QueryInterface(AIID, AObj); }
+    int32_t QueryInterface(const TGuid& AIID, void** AObj) override {
+        return TObjetInterfacable::QueryInterface(AIID, AObj);
+    }
     int32_t _AddRef() override { return TObjetInterfacable::_AddRef(); }
     int32_t _Release() override { return TObjetInterfacable::_Release(); }
     bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
@@ -72,15 +76,20 @@ public:
     using IFormatter::LireDateTime;
     using IFormatter::LireObjet;
     void EcrireObjet(IInterface* AInstance, TypeClasseFormatSerialisation AFormat) override;
-    TRef<IInterface> LireObjet(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) override;
+    TRef<IInterface> LireObjet(TypeClasseFormatSerialisation AFormat,
+                               const TTypeObjetAttendu& AAttendu) override;
     void EcrireObjet(TObjetInterfacable* AObjet, TypeClasseFormatSerialisation AFormat) override;
-    TRef<IInterface> LireInstance(TypeClasseFormatSerialisation AFormat, const TTypeObjetAttendu& AAttendu) override;
+    TRef<IInterface> LireInstance(TypeClasseFormatSerialisation AFormat,
+                                  const TTypeObjetAttendu& AAttendu) override;
     void ReserverCapacite(int64_t ANombreOctets) override;
 
 protected:
     // Upper bound of the number of items a count read from the stream may announce, each taking at
     // least AOctetsParElement bytes; formats that cannot tell answer the largest count.
-    virtual int64_t NombreMaximalElements(int64_t AOctetsParElement) { (void)AOctetsParElement; return INT32_MAX; }
+    virtual int64_t NombreMaximalElements(int64_t AOctetsParElement) {
+        (void)AOctetsParElement;
+        return INT32_MAX;
+    }
     // Checks a count read from the stream before anything is sized by it.
     void VerifierNombreLu(int64_t ANombre, int64_t AOctetsParElement);
     // Raised for a value or a type the format cannot carry.

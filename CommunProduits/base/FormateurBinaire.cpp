@@ -31,7 +31,8 @@ int64_t TailleMinimale(const TInfoType& AType, TypeOptionsFormateur AOptions) {
         return Contient(AOptions, TypeOptionsFormateur::ParNom)
                    ? 4
                    : static_cast<int64_t>(
-                         DispositionEnsemble(static_cast<int>(AType.Min), static_cast<int>(AType.Max)).NombreOctets);
+                         DispositionEnsemble(static_cast<int>(AType.Min), static_cast<int>(AType.Max))
+                             .NombreOctets);
     case TypeGenreType::Int64:
         return 8;
     default:
@@ -51,20 +52,14 @@ bool TBinaryFormatter::ObtenirInterface(const TGuid& AIID, void** AObj) {
 }
 
 int64_t TBinaryFormatter::NombreMaximalElements(int64_t AOctetsParElement) {
-    return GetFlux().OctetsRestants() / std::max<int64_t>(AOctetsParElement, 1);
+    return Restants() / std::max<int64_t>(AOctetsParElement, 1);
 }
 
-void TBinaryFormatter::EcrireBuffer(const void* ABuffer, size_t ALongueur) { EcrireExact(ABuffer, ALongueur); }
-void TBinaryFormatter::LireBuffer(void* ABuffer, size_t ALongueur) { LireExact(ABuffer, ALongueur); }
-
-void TBinaryFormatter::EcrireExact(const void* ABuffer, size_t ALongueur) {
-    if (ALongueur && GetFlux().Ecrire(ABuffer, ALongueur) != ALongueur)
-        throw EWriteError(SErreurEcritureFlux);
+void TBinaryFormatter::EcrireBuffer(const void* ABuffer, size_t ALongueur) {
+    EcrireExact(ABuffer, ALongueur);
 }
-
-void TBinaryFormatter::LireExact(void* ABuffer, size_t ALongueur) {
-    if (ALongueur && GetFlux().Lire(ABuffer, ALongueur) != ALongueur)
-        throw EReadError(SErreurLectureFlux);
+void TBinaryFormatter::LireBuffer(void* ABuffer, size_t ALongueur) {
+    LireExact(ABuffer, ALongueur);
 }
 
 size_t TBinaryFormatter::LireLongueur() {
@@ -72,7 +67,7 @@ size_t TBinaryFormatter::LireLongueur() {
     LireExact(&n, 4);
     if (n < 0)
         throw ERangeError(SErreurVerificationEtendue);
-    if (n > GetFlux().OctetsRestants())
+    if (n > Restants())
         throw EReadError(SErreurLectureFlux);
     return static_cast<size_t>(n);
 }
@@ -102,6 +97,8 @@ std::string TBinaryFormatter::LireString() {
         std::string s(LireLongueur(), '\0');
         LireExact(s.data(), s.size());
         // Text from outside: kept as it is when well-formed, repaired otherwise.
+        if (EstUtf8Valide(s))
+            return s;
         return GetEncoding().Decoder({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
     }
     return GetEncoding().Decoder(LireBytes());
@@ -152,8 +149,9 @@ void TBinaryFormatter::Write(const void* AValeur, TypeOptionsFormateur AOptions,
     }
     case TypeGenreType::Tableau: {
         if (!AType.Element)
-            throw Exception(Formater("Les éléments d'un tableau de type %s n'ont pas d'informations de type à l'exécution",
-                                     {AType.Nom}));
+            throw Exception(Formater(
+                "Les éléments d'un tableau de type %s n'ont pas d'informations de type à l'exécution",
+                {AType.Nom}));
         size_t n = AType.TailleTableau(AValeur);
         if (n > static_cast<size_t>(INT32_MAX))
             ElementsTropGrands(2);
@@ -215,8 +213,9 @@ void TBinaryFormatter::Read(void* AValeur, TypeOptionsFormateur AOptions, const 
     }
     case TypeGenreType::Tableau: {
         if (!AType.Element)
-            throw Exception(Formater("Les éléments d'un tableau de type %s n'ont pas d'informations de type à l'exécution",
-                                     {AType.Nom}));
+            throw Exception(Formater(
+                "Les éléments d'un tableau de type %s n'ont pas d'informations de type à l'exécution",
+                {AType.Nom}));
         int32_t n = LireInteger();
         VerifierNombreLu(n, TailleMinimale(*AType.Element, AOptions));
         AType.RedimensionnerTableau(AValeur, static_cast<size_t>(n));
@@ -241,7 +240,8 @@ void TBinaryFormatter::EcrireFlux(TFlux& ASource) {
     std::vector<uint8_t> bloc(std::min<size_t>(static_cast<size_t>(taille), TailleBlocCopie));
     int64_t copies = 0;
     while (copies < taille) {
-        size_t n = ASource.Lire(bloc.data(), std::min<size_t>(bloc.size(), static_cast<size_t>(taille - copies)));
+        size_t n =
+            ASource.Lire(bloc.data(), std::min<size_t>(bloc.size(), static_cast<size_t>(taille - copies)));
         if (!n)
             break;
         EcrireExact(bloc.data(), n);
@@ -255,7 +255,7 @@ void TBinaryFormatter::LireFlux(TFlux& ADestination) {
     uint32_t taille = LireLongWord();
     if (!taille)
         return;
-    if (taille > GetFlux().OctetsRestants())
+    if (taille > Restants())
         throw EReadError(SErreurLectureFlux);
     std::vector<uint8_t> bloc(std::min<size_t>(taille, TailleBlocCopie));
     for (uint32_t restants = taille; restants;) {
@@ -276,7 +276,8 @@ bool TBinaryFormatter::LireSiEgal(std::span<const uint8_t> AAttendu) {
     bool egal = f.Lire(&n, 4) == 4 && static_cast<size_t>(n) == AAttendu.size() && n >= 0;
     if (egal && n > 0) {
         std::vector<uint8_t> lu(AAttendu.size());
-        egal = f.Lire(lu.data(), lu.size()) == lu.size() && std::equal(lu.begin(), lu.end(), AAttendu.begin());
+        egal =
+            f.Lire(lu.data(), lu.size()) == lu.size() && std::equal(lu.begin(), lu.end(), AAttendu.begin());
     }
     if (!egal)
         f.SetPosition(position);
@@ -285,7 +286,8 @@ bool TBinaryFormatter::LireSiEgal(std::span<const uint8_t> AAttendu) {
 
 bool TBinaryFormatter::LireSiEgal(std::string_view AAttendu) {
     if (GetEncoding().EstUtf8())
-        return LireSiEgal(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(AAttendu.data()), AAttendu.size()));
+        return LireSiEgal(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(AAttendu.data()), AAttendu.size()));
     std::vector<uint8_t> o = GetEncoding().VersOctets(AAttendu);
     return LireSiEgal(std::span<const uint8_t>(o));
 }

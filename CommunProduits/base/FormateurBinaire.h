@@ -43,11 +43,14 @@ public:
 
     explicit TBinaryFormatter(const TEncodage& AEncodage = TEncodage::UTF8(), TFlux* AFlux = nullptr,
                               bool AProprietaireFlux = false)
-        : TCustomFormateur(AEncodage, AFlux, AProprietaireFlux) {}
+        : TCustomFormateur(AEncodage, AFlux, AProprietaireFlux),
+          FMemoire(dynamic_cast<TFluxMemoire*>(&GetFlux())) {}
     ~TBinaryFormatter() override = default;
 
     const char* NomClasse() const noexcept override { return "TBinaryFormatter"; }
-    int32_t QueryInterface(const TGuid& AIID, void** AObj) override { return TCustomFormateur::QueryInterface(AIID, AObj); }
+    int32_t QueryInterface(const TGuid& AIID, void** AObj) override {
+        return TCustomFormateur::QueryInterface(AIID, AObj);
+    }
     int32_t _AddRef() override { return TCustomFormateur::_AddRef(); }
     int32_t _Release() override { return TCustomFormateur::_Release(); }
     bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
@@ -116,11 +119,25 @@ private:
         LireBuffer(&v, sizeof v);
         return v;
     }
-    // Length prefix and its bytes, straight on the stream.
-    void EcrireExact(const void* ABuffer, size_t ALongueur);
-    void LireExact(void* ABuffer, size_t ALongueur);
+    // Exactly ALongueur bytes, straight on the stream.
+    void EcrireExact(const void* ABuffer, size_t ALongueur) {
+        if (ALongueur && (FMemoire ? FMemoire->Ecrire(ABuffer, ALongueur)
+                                   : GetFlux().Ecrire(ABuffer, ALongueur)) != ALongueur)
+            throw EWriteError(SErreurEcritureFlux);
+    }
+    void LireExact(void* ABuffer, size_t ALongueur) {
+        if (ALongueur &&
+            (FMemoire ? FMemoire->Lire(ABuffer, ALongueur) : GetFlux().Lire(ABuffer, ALongueur)) != ALongueur)
+            throw EReadError(SErreurLectureFlux);
+    }
+    int64_t Restants() {
+        return FMemoire ? static_cast<int64_t>(FMemoire->Restants()) : GetFlux().OctetsRestants();
+    }
     // A length read from the stream, checked against the bytes left.
     size_t LireLongueur();
+
+    // The stream when it is in memory: its inline operations, without virtual calls.
+    TFluxMemoire* FMemoire;
 };
 
 } // namespace qv

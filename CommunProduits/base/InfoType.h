@@ -157,19 +157,45 @@ const TInfoType& InfoTypeClasse();
 
 // Built-in descriptors (overloads of InfoTypeDe, found by InfoType<T>(); other types declare theirs
 // beside themselves, found by argument-dependent lookup).
-inline const TInfoType& InfoTypeDe(const int8_t*) { return detail::InfoTypeEntier(TypeOrdinal::S8); }
-inline const TInfoType& InfoTypeDe(const uint8_t*) { return detail::InfoTypeEntier(TypeOrdinal::U8); }
-inline const TInfoType& InfoTypeDe(const int16_t*) { return detail::InfoTypeEntier(TypeOrdinal::S16); }
-inline const TInfoType& InfoTypeDe(const uint16_t*) { return detail::InfoTypeEntier(TypeOrdinal::U16); }
-inline const TInfoType& InfoTypeDe(const int32_t*) { return detail::InfoTypeEntier(TypeOrdinal::S32); }
-inline const TInfoType& InfoTypeDe(const uint32_t*) { return detail::InfoTypeEntier(TypeOrdinal::U32); }
-inline const TInfoType& InfoTypeDe(const int64_t*) { return detail::InfoTypeInt64(true); }
-inline const TInfoType& InfoTypeDe(const uint64_t*) { return detail::InfoTypeInt64(false); }
-inline const TInfoType& InfoTypeDe(const float*) { return detail::InfoTypeReel(TypePrecisionReel::Single); }
-inline const TInfoType& InfoTypeDe(const double*) { return detail::InfoTypeReel(TypePrecisionReel::Double); }
-inline const TInfoType& InfoTypeDe(const bool*) { return detail::InfoTypeBooleen(); }
-inline const TInfoType& InfoTypeDe(const std::string*) { return detail::InfoTypeChaine(); }
-inline const TInfoType& InfoTypeDe(const TClasse*) { return detail::InfoTypeClasse(); }
+inline const TInfoType& InfoTypeDe(const int8_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::S8);
+}
+inline const TInfoType& InfoTypeDe(const uint8_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::U8);
+}
+inline const TInfoType& InfoTypeDe(const int16_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::S16);
+}
+inline const TInfoType& InfoTypeDe(const uint16_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::U16);
+}
+inline const TInfoType& InfoTypeDe(const int32_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::S32);
+}
+inline const TInfoType& InfoTypeDe(const uint32_t*) {
+    return detail::InfoTypeEntier(TypeOrdinal::U32);
+}
+inline const TInfoType& InfoTypeDe(const int64_t*) {
+    return detail::InfoTypeInt64(true);
+}
+inline const TInfoType& InfoTypeDe(const uint64_t*) {
+    return detail::InfoTypeInt64(false);
+}
+inline const TInfoType& InfoTypeDe(const float*) {
+    return detail::InfoTypeReel(TypePrecisionReel::Single);
+}
+inline const TInfoType& InfoTypeDe(const double*) {
+    return detail::InfoTypeReel(TypePrecisionReel::Double);
+}
+inline const TInfoType& InfoTypeDe(const bool*) {
+    return detail::InfoTypeBooleen();
+}
+inline const TInfoType& InfoTypeDe(const std::string*) {
+    return detail::InfoTypeChaine();
+}
+inline const TInfoType& InfoTypeDe(const TClasse*) {
+    return detail::InfoTypeClasse();
+}
 
 template <class T> const TInfoType& InfoType();
 
@@ -205,11 +231,14 @@ template <class E, int AMin, int AMax> const TInfoType& InfoTypeDe(const TEnsemb
     return info;
 }
 
-template <class T> const TInfoType& InfoType() { return InfoTypeDe(static_cast<const T*>(nullptr)); }
+template <class T> const TInfoType& InfoType() {
+    return InfoTypeDe(static_cast<const T*>(nullptr));
+}
 
 // Descriptor of an enumeration whose identifiers name the ordinals 0..N-1.
 template <class E, size_t N>
-const TInfoType& InfoTypeEnumeration(std::string_view ANom, const std::array<std::string_view, N>& AIdentifiants) {
+const TInfoType& InfoTypeEnumeration(std::string_view ANom,
+                                     const std::array<std::string_view, N>& AIdentifiants) {
     static_assert(std::is_enum_v<E> && (sizeof(E) == 1 || sizeof(E) == 2 || sizeof(E) == 4));
     static const TInfoType info = [&] {
         TInfoType i;
@@ -229,9 +258,9 @@ const TInfoType& InfoTypeEnumeration(std::string_view ANom, const std::array<std
 
 // Declares the descriptor of enumeration E (use in E's namespace): its name and the identifiers
 // of its ordinals, in order.
-#define QV_INFO_TYPE_ENUMERATION(E, NOM, ...)                                                                    \
-    inline const ::qv::TInfoType& InfoTypeDe(const E*) {                                                        \
-        static constexpr auto ids = std::to_array<std::string_view>({__VA_ARGS__});                             \
-        return ::qv::InfoTypeEnumeration<E>(NOM, ids);                                                          \
-    }                                                                                                           \
+#define QV_INFO_TYPE_ENUMERATION(E, NOM, ...)                                                                \
+    inline const ::qv::TInfoType& InfoTypeDe(const E*) {                                                     \
+        static constexpr auto ids = std::to_array<std::string_view>({__VA_ARGS__});                          \
+        return ::qv::InfoTypeEnumeration<E>(NOM, ids);                                                       \
+    }                                                                                                        \
     static_assert(true)

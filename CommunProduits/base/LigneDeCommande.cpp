@@ -58,7 +58,8 @@ std::string TLigneDeCommande::ParamStr(int AIndex) {
 
 bool TLigneDeCommande::IemeParametreEst(int AIndex, std::string_view ACommutateur) {
     std::string p = ParamStr(AIndex);
-    return p.size() == ACommutateur.size() + 1 && p[0] == '-' && std::string_view(p).substr(1) == ACommutateur;
+    return p.size() == ACommutateur.size() + 1 && p[0] == '-' &&
+           std::string_view(p).substr(1) == ACommutateur;
 }
 
 bool TLigneDeCommande::ParametrePresent(std::string_view ACommutateur) {
@@ -77,7 +78,9 @@ bool TLigneDeCommande::ValeurParam(std::string_view ACommutateur, std::string& A
     return false;
 }
 
-bool TLigneDeCommande::ParametreEstUneOption(std::string_view AParam) { return !AParam.empty() && AParam[0] == '-'; }
+bool TLigneDeCommande::ParametreEstUneOption(std::string_view AParam) {
+    return !AParam.empty() && AParam[0] == '-';
+}
 
 void TLigneDeCommande::DefinirArguments(std::vector<std::string> AArguments) {
     auto& e = Etat();

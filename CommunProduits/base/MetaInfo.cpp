@@ -50,7 +50,9 @@ const TInfoClasse& TMetaInfo::InfoClasse() noexcept {
     return c;
 }
 
-TRef<IMetaInfoClasse> TMetaInfo::GetMetaInfoClasse() { return TSingletonMetaInfo::GetMetaInfoClasse(ClasseObjet()); }
+TRef<IMetaInfoClasse> TMetaInfo::GetMetaInfoClasse() {
+    return TSingletonMetaInfo::GetMetaInfoClasse(ClasseObjet());
+}
 
 TMetaInfoClasse::TMetaInfoClasse(TClasse AClasse, TRef<IMetaInfoClasse> AMetaInfoParent)
     : TImplemente(TGuid{}, 0, NomCleMetaInfo(AClasse->Nom)), FClasse(AClasse),
@@ -63,7 +65,23 @@ const TInfoClasse& TMetaInfoClasse::InfoClasse() noexcept {
 
 // ---- Registry ----
 
-std::vector<TRef<IMetaInfo>>& TListeMetaInfo::ListeDeNom(std::string_view ANom) {
+namespace {
+// Names already in key form (ASCII without lower-case letters, as streams carry class names) are
+// looked up without building the key.
+bool EstCle(std::string_view ANom) {
+    for (char c : ANom)
+        if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+TListeMetaInfo::TListe& TListeMetaInfo::ListeDeNom(std::string_view ANom) {
+    if (EstCle(ANom)) {
+        if (auto it = FAssocStringInterface.find(ANom); it != FAssocStringInterface.end())
+            return it->second;
+        return FAssocStringInterface[std::string(ANom)];
+    }
     return FAssocStringInterface[NomCleMetaInfo(ANom)];
 }
 
@@ -83,19 +101,25 @@ TRef<IMetaInfo> TListeMetaInfo::GetMetaInfo(const TGuid& AGuid, std::string_view
 TRef<IMetaInfoClasse> TListeMetaInfo::GetMetaInfoClasse(TClasse AClasse) {
     if (!AClasse)
         return {};
-    for (const TRef<IMetaInfo>& e : ListeDeNom(AClasse->Nom))
-        if (auto c = Supports<IMetaInfoClasse>(e); c && c->GetClasse() == AClasse)
-            return c;
+    // Only this operation creates class entries: the index answers as the walk of the name's list would.
+    if (auto it = FParClasse.find(AClasse); it != FParClasse.end())
+        return it->second;
     TRef<IMetaInfoClasse> parent = GetMetaInfoClasse(AClasse->Parent);
     TRef<IMetaInfoClasse> c = Creer<TMetaInfoClasse>(AClasse, std::move(parent));
     ListeDeNom(AClasse->Nom).push_back(c);
+    FParClasse.emplace(AClasse, c);
     FEntrees.push_back(c);
     return c;
 }
 
+// A name that has no entry adds nothing: names come from peers and files, and a key per unknown
+// name would let them grow the registry without bound.
 TRef<IMetaInfo> TListeMetaInfo::GetMetaInfoParNom(std::string_view ANom) {
-    const auto& l = ListeDeNom(ANom);
-    return l.size() == 1 ? l.front() : TRef<IMetaInfo>();
+    auto it =
+        EstCle(ANom) ? FAssocStringInterface.find(ANom) : FAssocStringInterface.find(NomCleMetaInfo(ANom));
+    if (it == FAssocStringInterface.end() || it->second.size() != 1)
+        return {};
+    return it->second.front();
 }
 
 // ---- Singleton ----
@@ -116,22 +140,28 @@ TListeMetaInfo& Liste() {
     auto& l = ListeProcessus();
     if (!l) {
         l = std::make_unique<TListeMetaInfo>();
-        TClasseFinalisable::EnregistrerClasseFinalisable(&TSingletonMetaInfo::Finaliser, cfFinalisationPrecoce);
+        TClasseFinalisable::EnregistrerClasseFinalisable(&TSingletonMetaInfo::Finaliser,
+                                                         cfFinalisationPrecoce);
     }
     return *l;
 }
 
 } // namespace
 
-void TSingletonMetaInfo::EntrerSectionCritique() { SectionCritique().lock(); }
-void TSingletonMetaInfo::SortirSectionCritique() { SectionCritique().unlock(); }
+void TSingletonMetaInfo::EntrerSectionCritique() {
+    SectionCritique().lock();
+}
+void TSingletonMetaInfo::SortirSectionCritique() {
+    SectionCritique().unlock();
+}
 
 // Each lookup also takes the (re-entrant) section itself: declarations made from several threads
 // cannot corrupt the dictionaries.
 TRef<IMetaInfo> TSingletonMetaInfo::GetMetaInfo(const TGuid& AGuid, std::string_view ANom,
                                                 std::initializer_list<std::string_view> AAutresNoms) {
     std::lock_guard verrou(SectionCritique());
-    return Liste().GetMetaInfo(AGuid, ANom, std::span<const std::string_view>(AAutresNoms.begin(), AAutresNoms.size()));
+    return Liste().GetMetaInfo(AGuid, ANom,
+                               std::span<const std::string_view>(AAutresNoms.begin(), AAutresNoms.size()));
 }
 
 TRef<IMetaInfoClasse> TSingletonMetaInfo::GetMetaInfoClasse(TClasse AClasse) {

@@ -58,7 +58,8 @@ struct ICacheGuid : virtual IInterface {
 };
 
 // One entry; instantiators are attached to it with AjouterExtension.
-class TMetaInfo : public TImplemente<TObjetInterfacableExtensible, ICacheGuid, IAvecMetaInfoClasse, IMetaInfo> {
+class TMetaInfo
+    : public TImplemente<TObjetInterfacableExtensible, ICacheGuid, IAvecMetaInfoClasse, IMetaInfo> {
 public:
     TMetaInfo(const TGuid& AGuid, int32_t AGuidConnu, std::string ANom);
 
@@ -124,10 +125,17 @@ public:
     std::vector<TRef<IMetaInfo>> Entrees() const { return FEntrees; }
 
 private:
-    std::vector<TRef<IMetaInfo>>& ListeDeNom(std::string_view ANom);
+    struct THashNom {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    using TListe = std::vector<TRef<IMetaInfo>>;
+    TListe& ListeDeNom(std::string_view ANom);
 
-    std::unordered_map<std::string, std::vector<TRef<IMetaInfo>>> FAssocStringInterface;
+    std::unordered_map<std::string, TListe, THashNom, std::equal_to<>> FAssocStringInterface;
     std::unordered_map<TGuid, TRef<IMetaInfo>, TGuidHash> FAssocGuidInterface;
+    // Index of the class entries (the same entries as in the lists of their names).
+    std::unordered_map<TClasse, TRef<IMetaInfoClasse>> FParClasse;
     std::vector<TRef<IMetaInfo>> FEntrees;
 };
 

@@ -13,6 +13,8 @@ void CalculerRestrictionsApiWindows() {
     std::call_once(GCalculees, [] { GRestrictions.Definies = true; });
 }
 
-const TypeRestrictionsApiWindows& RestrictionsApiWindows() { return GRestrictions; }
+const TypeRestrictionsApiWindows& RestrictionsApiWindows() {
+    return GRestrictions;
+}
 
 } // namespace qv

@@ -2,8 +2,8 @@
 
 #include "CommunProduits/base/Format.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 
 namespace qv {
@@ -28,26 +28,35 @@ template <class F> TypeClasseFormatSerialisation Singleton() {
 }
 } // namespace
 
-TypeClasseFormatSerialisation TFSTout::Classe() noexcept { return Singleton<TFSTout>(); }
-TypeClasseFormatSerialisation TFSPourTrace::Classe() noexcept { return Singleton<TFSPourTrace>(); }
+TypeClasseFormatSerialisation TFSTout::Classe() noexcept {
+    return Singleton<TFSTout>();
+}
+TypeClasseFormatSerialisation TFSPourTrace::Classe() noexcept {
+    return Singleton<TFSPourTrace>();
+}
 TypeClasseFormatSerialisation TFSSerialisationGeneriqueV1::Classe() noexcept {
     return Singleton<TFSSerialisationGeneriqueV1>();
 }
 TypeClasseFormatSerialisation TFSSerialisationGeneriqueV1SousParametre::Classe() noexcept {
     return Singleton<TFSSerialisationGeneriqueV1SousParametre>();
 }
-TypeClasseFormatSerialisation TFSElements::Classe() noexcept { return Singleton<TFSElements>(); }
+TypeClasseFormatSerialisation TFSElements::Classe() noexcept {
+    return Singleton<TFSElements>();
+}
 
-void TFSTout::Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const {
+void TFSTout::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                     TypeClasseFormatSerialisation AFormat) const {
     if (auto i = Supports<IFSTout>(AInstance))
         i->SerialiserTout(AFormateur, AFormat);
 }
-void TFSTout::Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const {
+void TFSTout::Lire(IInterface* AInstance, IFormatter& AFormateur,
+                   TypeClasseFormatSerialisation AFormat) const {
     if (auto i = Supports<IFSTout>(AInstance))
         i->DeserialiserTout(AFormateur, AFormat);
 }
 
-void TFSPourTrace::Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const {
+void TFSPourTrace::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                          TypeClasseFormatSerialisation AFormat) const {
     if (auto i = Supports<IFSPourTrace>(AInstance))
         i->SerialiserPourTrace(AFormateur, AFormat);
     else
@@ -85,13 +94,15 @@ void TFSSerialisationGeneriqueV1SousParametre::Lire(IInterface* AInstance, IForm
         TFSSerialisationGeneriqueV1::Lire(AInstance, AFormateur, AFormat);
 }
 
-void TFSElements::Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const {
+void TFSElements::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                         TypeClasseFormatSerialisation AFormat) const {
     if (auto i = Supports<IFSElements>(AInstance))
         i->SerialiserElements(AFormateur, AFormat);
     else
         TFSTout::Ecrire(AInstance, AFormateur, AFormat);
 }
-void TFSElements::Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const {
+void TFSElements::Lire(IInterface* AInstance, IFormatter& AFormateur,
+                       TypeClasseFormatSerialisation AFormat) const {
     if (auto i = Supports<IFSElements>(AInstance))
         i->DeserialiserElements(AFormateur, AFormat);
     else
@@ -101,24 +112,31 @@ void TFSElements::Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasse
 // ---- Serialisable objects ----
 
 const TInfoClasseSerialisable& TObjetSerialisable::InfoClasse() noexcept {
-    static const TInfoClasseSerialisable info{{"TObjetSerialisable", &ClasseObjetInterfacable(),
-                                               &TObjetSerialisable::DeclarerInstanciateurs},
-                                              detail::FabriqueSerialisable<TObjetSerialisable>()};
+    static const TInfoClasseSerialisable info{
+        {"TObjetSerialisable", &ClasseObjetInterfacable(), &TObjetSerialisable::DeclarerInstanciateurs},
+        detail::FabriqueSerialisable<TObjetSerialisable>()};
     return info;
 }
 
-TRef<IMetaInfoClasse> TObjetSerialisable::DeclarerMetaInfoClasse() { return qv::DeclarerMetaInfoClasse(InfoClasse()); }
+TRef<IMetaInfoClasse> TObjetSerialisable::DeclarerMetaInfoClasse() {
+    return qv::DeclarerMetaInfoClasse(InfoClasse());
+}
 
-const char* TObjetSerialisable::NomClasse() const noexcept { return ClasseObjet()->Nom.data(); }
+const char* TObjetSerialisable::NomClasse() const noexcept {
+    return ClasseObjet()->Nom.data();
+}
 
-TRef<IMetaInfoClasse> TObjetSerialisable::GetMetaInfoClasse() { return qv::DeclarerMetaInfoClasse(*ClasseObjet()); }
+TRef<IMetaInfoClasse> TObjetSerialisable::GetMetaInfoClasse() {
+    return qv::DeclarerMetaInfoClasse(*ClasseObjet());
+}
 
 void TObjetSerialisable::DeclarerInstanciateurs(const TInfoClasse& AClasse, IMetaInfo& AEntree) {
     const auto& c = static_cast<const TInfoClasseSerialisable&>(AClasse);
     if (!c.Creer)
         return;
     AEntree.AjouterExtension(IInstanciateur::IID, Creer<TInstanciateurObjetSerialisable>(c).Get());
-    AEntree.AjouterExtension(IInstanciateurObjetSerialisable::IID, Creer<TInstanciateurObjetSerialisable>(c).Get());
+    AEntree.AjouterExtension(IInstanciateurObjetSerialisable::IID,
+                             Creer<TInstanciateurObjetSerialisable>(c).Get());
 }
 
 TRef<IMetaInfoClasse> DeclarerMetaInfoClasse(const TInfoClasse& AClasse) {
@@ -140,7 +158,8 @@ TRef<IInterface> TInstanciateurObjetSerialisable::Instancier() {
     return r;
 }
 
-TObjetSerialisable* TInstanciateurObjetSerialisable::InstancierObjetSerialisable(bool ALiberationAutomatique) {
+TObjetSerialisable*
+TInstanciateurObjetSerialisable::InstancierObjetSerialisable(bool ALiberationAutomatique) {
     return FClasseSerialisable.Creer ? FClasseSerialisable.Creer(ALiberationAutomatique) : nullptr;
 }
 
@@ -216,7 +235,8 @@ std::string NomType(std::type_index AType) {
 }
 } // namespace
 
-void TDictionnaireObjetParClasse::Enregistrer(std::type_index AClasse, void* AObjet, TLiberation ALiberation) {
+void TDictionnaireObjetParClasse::Enregistrer(std::type_index AClasse, void* AObjet,
+                                              TLiberation ALiberation) {
     if (!FDictionnaire.emplace(AClasse, AObjet).second)
         throw EListError(SDoublonsNonAutorises);
     if (ALiberation)

@@ -73,15 +73,21 @@ public:
     TCustomFormatSerialisation& operator=(const TCustomFormatSerialisation&) = delete;
 
     virtual std::string_view Nom() const noexcept = 0;
-    void Serialiser(IInterface* AInstance, IFormatter& AFormateur) const { Ecrire(AInstance, AFormateur, this); }
-    void Deserialiser(IInterface* AInstance, IFormatter& AFormateur) const { Lire(AInstance, AFormateur, this); }
+    void Serialiser(IInterface* AInstance, IFormatter& AFormateur) const {
+        Ecrire(AInstance, AFormateur, this);
+    }
+    void Deserialiser(IInterface* AInstance, IFormatter& AFormateur) const {
+        Lire(AInstance, AFormateur, this);
+    }
     // Nothing for an empty object.
     void SerialiserObjet(TObjetInterfacable* AObjet, IFormatter& AFormateur) const;
     void DeserialiserObjet(TObjetInterfacable* AObjet, IFormatter& AFormateur) const;
 
     // The format's behaviour with AFormat handed down to the object's operations.
-    virtual void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const = 0;
-    virtual void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const = 0;
+    virtual void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                        TypeClasseFormatSerialisation AFormat) const = 0;
+    virtual void Lire(IInterface* AInstance, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat) const = 0;
 
 protected:
     TCustomFormatSerialisation() = default;
@@ -93,8 +99,10 @@ class TFSTout : public TCustomFormatSerialisation {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSTout"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override;
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSTout() = default;
@@ -105,8 +113,10 @@ class TFSPourTrace : public TFSTout {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSPourTrace"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override;
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSPourTrace() = default;
@@ -116,8 +126,10 @@ class TFSSerialisationGeneriqueV1 : public TFSTout {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSSerialisationGeneriqueV1"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override;
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSSerialisationGeneriqueV1() = default;
@@ -127,8 +139,10 @@ class TFSSerialisationGeneriqueV1SousParametre : public TFSSerialisationGeneriqu
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSSerialisationGeneriqueV1SousParametre"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override;
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSSerialisationGeneriqueV1SousParametre() = default;
@@ -138,8 +152,10 @@ class TFSElements : public TFSTout {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSElements"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override;
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSElements() = default;
@@ -164,7 +180,8 @@ struct IInstanciateurObjetSerialisable : virtual IInterface {
 
 class TObjetSerialisable : public TImplemente<TObjetInterfacable, IFSTout, IAvecMetaInfoClasse> {
 public:
-    explicit TObjetSerialisable(bool ALiberationAutomatique = true) noexcept : TImplemente(ALiberationAutomatique) {}
+    explicit TObjetSerialisable(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
 
     static const TInfoClasseSerialisable& InfoClasse() noexcept;
     static TRef<IMetaInfoClasse> DeclarerMetaInfoClasse();
@@ -193,7 +210,8 @@ protected:
 // when it has none yet (a second declaration attaches nothing).
 TRef<IMetaInfoClasse> DeclarerMetaInfoClasse(const TInfoClasse& AClasse);
 
-class TInstanciateurObjetSerialisable : public TImplemente<TCustomInstanciateur, IInstanciateurObjetSerialisable> {
+class TInstanciateurObjetSerialisable
+    : public TImplemente<TCustomInstanciateur, IInstanciateurObjetSerialisable> {
 public:
     explicit TInstanciateurObjetSerialisable(const TInfoClasseSerialisable& AClasse) noexcept
         : TImplemente(&AClasse), FClasseSerialisable(AClasse) {}
@@ -225,30 +243,35 @@ template <class C> constexpr auto FabriqueSerialisable() {
 
 // Declares a serialisable class C derived from PARENT under the name NOM (written into streams,
 // upper-cased). Leaves the class body in its public section.
-#define QV_CLASSE_SERIALISABLE_NOMMEE(C, PARENT, NOM)                                                           \
-public:                                                                                                         \
-    static const ::qv::TInfoClasseSerialisable& InfoClasse() noexcept {                                        \
-        static const ::qv::TInfoClasseSerialisable info{{NOM, &PARENT::InfoClasse(), &C::DeclarerInstanciateurs}, \
-                                                        ::qv::detail::FabriqueSerialisable<C>()};              \
-        return info;                                                                                            \
-    }                                                                                                           \
-    static ::qv::TRef<::qv::IMetaInfoClasse> DeclarerMetaInfoClasse() {                                        \
-        return ::qv::DeclarerMetaInfoClasse(InfoClasse());                                                      \
-    }                                                                                                           \
-    ::qv::TClasse ClasseObjet() const noexcept override { return &InfoClasse(); }
+#define QV_CLASSE_SERIALISABLE_NOMMEE(C, PARENT, NOM)                                                        \
+public:                                                                                                      \
+    static const ::qv::TInfoClasseSerialisable& InfoClasse() noexcept {                                      \
+        static const ::qv::TInfoClasseSerialisable info{                                                     \
+            {NOM, &PARENT::InfoClasse(), &C::DeclarerInstanciateurs},                                        \
+            ::qv::detail::FabriqueSerialisable<C>()};                                                        \
+        return info;                                                                                         \
+    }                                                                                                        \
+    static ::qv::TRef<::qv::IMetaInfoClasse> DeclarerMetaInfoClasse() {                                      \
+        return ::qv::DeclarerMetaInfoClasse(InfoClasse());                                                   \
+    }                                                                                                        \
+    ::qv::TClasse ClasseObjet() const noexcept override {                                                    \
+        return &InfoClasse();                                                                                \
+    }
 
 // The same with the C++ class name as the stream name.
 #define QV_CLASSE_SERIALISABLE(C, PARENT) QV_CLASSE_SERIALISABLE_NOMMEE(C, PARENT, #C)
 
 // Writes and reads PARENT's fields, then the given members in order (EcrireChamp / LireChamp).
-#define QV_CHAMPS_SERIALISES(PARENT, ...)                                                                       \
-    void SerialiserTout(::qv::IFormatter& AFormateur, ::qv::TypeClasseFormatSerialisation AFormat) override {    \
-        PARENT::SerialiserTout(AFormateur, AFormat);                                                            \
-        ::qv::EcrireChamps(AFormateur, AFormat, __VA_ARGS__);                                                   \
-    }                                                                                                           \
-    void DeserialiserTout(::qv::IFormatter& AFormateur, ::qv::TypeClasseFormatSerialisation AFormat) override {  \
-        PARENT::DeserialiserTout(AFormateur, AFormat);                                                          \
-        ::qv::LireChamps(AFormateur, AFormat, __VA_ARGS__);                                                     \
+#define QV_CHAMPS_SERIALISES(PARENT, ...)                                                                    \
+    void SerialiserTout(::qv::IFormatter& AFormateur, ::qv::TypeClasseFormatSerialisation AFormat)           \
+        override {                                                                                           \
+        PARENT::SerialiserTout(AFormateur, AFormat);                                                         \
+        ::qv::EcrireChamps(AFormateur, AFormat, __VA_ARGS__);                                                \
+    }                                                                                                        \
+    void DeserialiserTout(::qv::IFormatter& AFormateur, ::qv::TypeClasseFormatSerialisation AFormat)         \
+        override {                                                                                           \
+        PARENT::DeserialiserTout(AFormateur, AFormat);                                                       \
+        ::qv::LireChamps(AFormateur, AFormat, __VA_ARGS__);                                                  \
     }
 
 namespace qv {
@@ -256,7 +279,10 @@ namespace qv {
 // ---- Reading objects of an expected type ----
 
 template <class T> constexpr bool EstInterface() {
-    return requires { T::IID; } && !std::is_base_of_v<TObjetInterfacable, T>;
+    return requires {
+        T::IID;
+    }
+    &&!std::is_base_of_v<TObjetInterfacable, T>;
 }
 
 // Reads an object that must be a T (a class with InfoClasse(), or an interface): any other class
@@ -317,13 +343,14 @@ inline void LireChamp(IFormatter& F, TypeClasseFormatSerialisation, std::vector<
 
 // Enumerations, sets and other vectors: through their type descriptor (the formatter's Write / Read).
 template <class T>
-    requires(std::is_enum_v<T> || requires { T::Disposition; })
-void EcrireChamp(IFormatter& F, TypeClasseFormatSerialisation, const T& v) {
+requires(std::is_enum_v<T> || requires {
+    T::Disposition;
+}) void EcrireChamp(IFormatter& F, TypeClasseFormatSerialisation, const T& v) {
     F.GetMethodesParametrees().Ecrire(v);
 }
 template <class T>
-    requires(std::is_enum_v<T> || requires { T::Disposition; })
-void LireChamp(IFormatter& F, TypeClasseFormatSerialisation, T& v) {
+requires(std::is_enum_v<T> ||
+         requires { T::Disposition; }) void LireChamp(IFormatter& F, TypeClasseFormatSerialisation, T& v) {
     F.GetMethodesParametrees().Lire(v);
 }
 template <class T> void EcrireChamp(IFormatter& F, TypeClasseFormatSerialisation, const std::vector<T>& v) {
@@ -344,10 +371,12 @@ template <class T> void LireChamp(IFormatter& F, TypeClasseFormatSerialisation A
     v = LireObjet<T>(F, AFormat);
 }
 
-template <class... Ts> void EcrireChamps(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, const Ts&... AChamps) {
+template <class... Ts>
+void EcrireChamps(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, const Ts&... AChamps) {
     (EcrireChamp(AFormateur, AFormat, AChamps), ...);
 }
-template <class... Ts> void LireChamps(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, Ts&... AChamps) {
+template <class... Ts>
+void LireChamps(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, Ts&... AChamps) {
     (LireChamp(AFormateur, AFormat, AChamps), ...);
 }
 
@@ -370,7 +399,8 @@ struct IContexteSerialisation : virtual IInterface {
 
 class TContexteSerialisation : public TImplemente<TObjetInterfacable, IContexteSerialisation> {
 public:
-    explicit TContexteSerialisation(TRef<IContexteSerialisation> AParent = {}) : TImplemente(true), FParent(std::move(AParent)) {}
+    explicit TContexteSerialisation(TRef<IContexteSerialisation> AParent = {})
+        : TImplemente(true), FParent(std::move(AParent)) {}
 
     TObjetInterfacable* GetObjet(std::string_view ANom) override;
     void SetObjet(std::string_view ANom, TObjetInterfacable* AObjet) override;

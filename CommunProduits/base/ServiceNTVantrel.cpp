@@ -12,9 +12,8 @@ bool TSingletonServiceNTVantrel::EstLance() {
     for (int i = 1, n = TLigneDeCommande::ParamCount(); i <= n; ++i) {
         std::string p = TLigneDeCommande::ParamStr(i);
         if (p.size() == commutateur.size() &&
-            std::equal(p.begin(), p.end(), commutateur.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            }))
+            std::equal(p.begin(), p.end(), commutateur.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
             return true;
     }
     return false;

@@ -112,7 +112,9 @@ private:
         bloc->FReferences.store(1, std::memory_order_relaxed);
         return bloc;
     }
-    static void Desallouer(TEntete* ABloc) noexcept { ::operator delete(ABloc, std::align_val_t(CAlignement)); }
+    static void Desallouer(TEntete* ABloc) noexcept {
+        ::operator delete(ABloc, std::align_val_t(CAlignement));
+    }
 
     static void Relacher(TEntete* ABloc) noexcept {
         if (ABloc && ABloc->FReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) {

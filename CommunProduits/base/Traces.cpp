@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Finalisable.h"
+#include "CommunProduits/base/Resultat.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
 
@@ -765,6 +766,11 @@ void TAfficheurTrace::Afficher(const std::string& ATitre, const std::string& ATe
     else
         precedent = std::exchange(it->second, ATexte);
     Montrer(ATitre, ATexte, precedent, AOption);
+}
+
+void TAfficheurTrace::AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat,
+                                       const std::string& ACle, bool ASeulementSiChange, bool AOption) {
+    Afficher(ATitre, ResultatEnTexte(AResultat, false), ACle, ASeulementSiChange, AOption);
 }
 
 void TAfficheurTrace::Oublier(const std::string& ACle) {

@@ -316,12 +316,17 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Display of changing texts
 
+struct IResultat;
+
 struct IAfficheurTrace : virtual IInterface {
     QV_INTERFACE("{AEF44BCD-AD98-4D93-847E-286E926C3E11}");
     // Shows the titled text; with ASeulementSiChange only when it differs from the last text
     // shown under ACle. Nothing while suspended.
     virtual void Afficher(const std::string& ATitre, const std::string& ATexte, const std::string& ACle,
                           bool ASeulementSiChange, bool AOption) = 0;
+    // Afficher of the result's several-line text (ResultatEnTexte).
+    virtual void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat, const std::string& ACle,
+                                  bool ASeulementSiChange, bool AOption) = 0;
     virtual void Oublier(const std::string& ACle) = 0;
     virtual void Suspendre() = 0;
     virtual void Reprendre() = 0;
@@ -333,6 +338,8 @@ public:
 
     void Afficher(const std::string& ATitre, const std::string& ATexte, const std::string& ACle,
                   bool ASeulementSiChange, bool AOption) override;
+    void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat, const std::string& ACle,
+                          bool ASeulementSiChange, bool AOption) override;
     void Oublier(const std::string& ACle) override;
     void Suspendre() override { ++FSuspension; }
     void Reprendre() override { --FSuspension; }

@@ -56,6 +56,10 @@ itimerspec Periode(uint32_t AIntervalleMs) {
 
 } // namespace
 
+bool EstThreadInitialProcessus() noexcept {
+    return ::gettid() == ::getpid();
+}
+
 TFileMessagesThread::TFileMessagesThread() {
     FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     if (FEpoll < 0) {
@@ -87,31 +91,42 @@ TFileMessagesThread::~TFileMessagesThread() {
 bool TFileMessagesThread::Poster(const TMessageBoucle& AMessage) {
     if (FErreur)
         return false;
+    bool signaler;
     {
         std::lock_guard verrou(FMutex);
         FMessages.push_back(AMessage);
+        signaler = FProprietaireBloque;
     }
-    SignalerEventFd(FReveil);
+    // Only a blocked (or about to block) owner needs the descriptor; otherwise it will see the
+    // queue before blocking.
+    if (signaler)
+        SignalerEventFd(FReveil);
     return true;
 }
 
 void TFileMessagesThread::Reveiller() {
     if (FErreur)
         return;
+    bool signaler;
     {
         std::lock_guard verrou(FMutex);
         FReveilDemande = true;
+        signaler = FProprietaireBloque;
     }
-    SignalerEventFd(FReveil);
+    if (signaler)
+        SignalerEventFd(FReveil);
 }
 
 void TFileMessagesThread::ViderReveil() {
-    // Under the lock: whatever is posted after this signals again, so nothing is lost.
     while (Consommer(FReveil)) {
     }
 }
 
 void TFileMessagesThread::Collecter(std::unique_lock<std::mutex>&) {
+    // Without timers or descriptors there is nothing to collect: the wake-up descriptor is
+    // drained by the wait it ends.
+    if (FSources.empty())
+        return;
     epoll_event evs[32];
     int n = ::epoll_wait(FEpoll, evs, 32, 0);
     Enregistrer(evs, n);
@@ -175,7 +190,8 @@ bool TFileMessagesThread::Attendre(int64_t ADelaiMs) {
             FReveilDemande = false;
             return true;
         }
-        ViderReveil();
+        // From here on, posts and wake-ups signal the descriptor.
+        FProprietaireBloque = true;
     }
     const int64_t echeance = Echeance(ADelaiMs);
     epoll_event evs[8];
@@ -183,9 +199,12 @@ bool TFileMessagesThread::Attendre(int64_t ADelaiMs) {
     do {
         n = ::epoll_wait(FEpoll, evs, 8, DelaiRestant(echeance));
     } while (n < 0 && errno == EINTR);
+    std::lock_guard verrou(FMutex);
+    FProprietaireBloque = false;
     if (n <= 0)
         return false;
-    std::lock_guard verrou(FMutex);
+    // A signal given just before the flag was cleared may still come: it only makes a later
+    // wait return once at once, and that wait drains it.
     Enregistrer(evs, n);
     FReveilDemande = false;
     return true;
@@ -221,9 +240,10 @@ bool TFileMessagesThread::ModifierMinuterie(uint64_t AIdentifiant, uint32_t AInt
 }
 
 void TFileMessagesThread::RetirerMessages(uint32_t ACode, uint64_t AParam1) {
-    FMessages.erase(std::remove_if(FMessages.begin(), FMessages.end(),
-                                   [&](const TMessageBoucle& m) { return m.Code == ACode && m.Param1 == AParam1; }),
-                    FMessages.end());
+    FMessages.erase(
+        std::remove_if(FMessages.begin(), FMessages.end(),
+                       [&](const TMessageBoucle& m) { return m.Code == ACode && m.Param1 == AParam1; }),
+        FMessages.end());
 }
 
 void TFileMessagesThread::SupprimerMinuterie(uint64_t AIdentifiant) {
@@ -286,15 +306,18 @@ bool TEvenementAutoReset::Attendre(int64_t ADelaiMs) {
         return false;
     const int64_t echeance = Echeance(ADelaiMs);
     for (;;) {
-        // Reading resets the event; a waiter that loses the race to another goes back to sleep.
-        if (Consommer(FDescripteur))
-            return true;
         pollfd p{FDescripteur, POLLIN, 0};
         int n = ::poll(&p, 1, DelaiRestant(echeance));
         if (n == 0)
             return false;
-        if (n < 0 && errno != EINTR)
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             return false;
+        }
+        // Reading resets the event; a waiter that loses the race to another goes back to sleep.
+        if (Consommer(FDescripteur))
+            return true;
     }
 }
 

@@ -35,6 +35,9 @@ struct TMessageBoucle {
     int64_t Param2 = 0;
 };
 
+// True on the process's first thread (the one that runs main).
+bool EstThreadInitialProcessus() noexcept;
+
 // Blocking delay meaning "no limit".
 inline constexpr int64_t cDelaiInfini = -1;
 
@@ -102,6 +105,7 @@ private:
     std::mutex FMutex;
     std::deque<TMessageBoucle> FMessages;
     bool FReveilDemande = false;
+    bool FProprietaireBloque = false; // the owner is in (or entering) its epoll wait
     uint64_t FProchaineCle = 1;
     std::map<uint64_t, TSource> FSources; // by epoll key (timer identifier or descriptor key)
 };

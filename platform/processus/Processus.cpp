@@ -7,7 +7,6 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qv::plateforme {
@@ -34,8 +33,6 @@ std::vector<std::string> ArgumentsProcessus() {
     }
     return args;
 }
-
-bool EstThreadPrincipal() noexcept { return ::syscall(SYS_gettid) == ::getpid(); }
 
 std::string ConvertirFormatDateStrftime(std::string_view AFormat) {
     std::string r;

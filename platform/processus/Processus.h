@@ -1,6 +1,6 @@
 #pragma once
-// What the application object asks of the running process: its arguments, which thread is the
-// main one, the user's short date pattern and a message to the person who started it.
+// What the application object asks of the running process: its arguments, the user's short date
+// pattern and a message to the person who started it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +9,6 @@ namespace qv::plateforme {
 
 // The process's arguments; [0] is the full path of the executable (argv[0] when it cannot be read).
 std::vector<std::string> ArgumentsProcessus();
-// True on the process's initial thread.
-bool EstThreadPrincipal() noexcept;
 // The short date pattern of the user's time locale (LC_ALL, LC_TIME, LANG), in the letters of the
 // program's date formats: "dd/mm/yyyy", "yyyy-mm-dd"... Converted from the locale's strftime form;
 // unknown conversions are left out.

@@ -6,11 +6,23 @@
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
 #include "CommunProduits/base/ServiceNTVantrel.h"
+#include "CommunProduits/base/ServicesApplication.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace qv;
 
@@ -65,7 +77,8 @@ TEST(LigneDeCommande, ValeurParam) {
     for (const auto& c : cas) {
         TArgumentsDeTest args(c.args);
         std::string valeur = "inchangée";
-        EXPECT_EQ(TLigneDeCommande::ValeurParam(c.commutateur, valeur), c.resultat) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(TLigneDeCommande::ValeurParam(c.commutateur, valeur), c.resultat)
+            << ::testing::PrintToString(c.args);
         EXPECT_EQ(valeur, c.valeur) << ::testing::PrintToString(c.args);
     }
 }
@@ -76,9 +89,8 @@ TEST(LigneDeCommande, CommutateursSensiblesALaCasseEtTiretSeul) {
         const char* commutateur;
         bool present;
     } cas[] = {
-        {"-svc", "svc", true},   {"-Svc", "svc", false}, {"-SVC", "svc", false},
-        {"/svc", "svc", false},  {"--svc", "svc", false}, {"-svcx", "svc", false},
-        {"-svc ", "svc", false}, {"svc", "svc", false},
+        {"-svc", "svc", true},   {"-Svc", "svc", false},  {"-SVC", "svc", false},  {"/svc", "svc", false},
+        {"--svc", "svc", false}, {"-svcx", "svc", false}, {"-svc ", "svc", false}, {"svc", "svc", false},
     };
     for (const auto& c : cas) {
         TArgumentsDeTest args({c.argument});
@@ -107,9 +119,9 @@ TEST(ServiceNTVantrel, EstLanceParCommutateurSvcSansEgardALaCasse) {
         std::vector<std::string> args;
         bool lance;
     } cas[] = {
-        {{"-svc"}, true},         {{"-SVC"}, true},  {{"-Serveur", "x", "-Svc"}, true},
-        {{"/svc"}, false},        {{"svc"}, false},  {{"--", "-svc"}, false},
-        {{"-svcx"}, false},       {{}, false},
+        {{"-svc"}, true},   {{"-SVC"}, true}, {{"-Serveur", "x", "-Svc"}, true},
+        {{"/svc"}, false},  {{"svc"}, false}, {{"--", "-svc"}, false},
+        {{"-svcx"}, false}, {{}, false},
     };
     for (const auto& c : cas) {
         TArgumentsDeTest args(c.args);
@@ -125,8 +137,8 @@ TEST(FormatDateCourte, OrdreDuFormatSysteme) {
         const char* systeme;
         const char* attendu;
     } cas[] = {
-        {"dd/MM/yyyy", "dd/mm/yyyy"}, {"d.M.yy", "dd/mm/yyyy"},   {"dd-mm-yy", "dd/mm/yyyy"},
-        {"yyyy-MM-dd", "yyyy/mm/dd"}, {"yy/M/d", "yyyy/mm/dd"},   {"MM/dd/yyyy", "mm/dd/yyyy"},
+        {"dd/MM/yyyy", "dd/mm/yyyy"}, {"d.M.yy", "dd/mm/yyyy"},     {"dd-mm-yy", "dd/mm/yyyy"},
+        {"yyyy-MM-dd", "yyyy/mm/dd"}, {"yy/M/d", "yyyy/mm/dd"},     {"MM/dd/yyyy", "mm/dd/yyyy"},
         {"M/d/yy", "mm/dd/yyyy"},     {"yyyy-dd-MM", "mm/dd/yyyy"}, {"", "mm/dd/yyyy"},
     };
     for (const auto& c : cas)
@@ -251,8 +263,8 @@ class TApplicationTest : public TApplicationVantrel {
 public:
     using TApplicationVantrel::TApplicationVantrel;
     std::vector<std::string> Journal;
-    Phase EchecQE = Phase::Aucune;     // raises a qv::Exception
-    Phase EchecAutre = Phase::Aucune;  // raises something else
+    Phase EchecQE = Phase::Aucune;    // raises a qv::Exception
+    Phase EchecAutre = Phase::Aucune; // raises something else
     std::function<void()> PendantRun;
 
 protected:
@@ -303,7 +315,10 @@ TEST(Application, PhasesEtGestionnairesDErreur) {
          Phase::Aucune,
          {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"},
          false},
-        {Phase::Run, Phase::Aucune, {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"}, false},
+        {Phase::Run,
+         Phase::Aucune,
+         {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"},
+         false},
         {Phase::Finalize,
          Phase::Aucune,
          {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
@@ -311,7 +326,10 @@ TEST(Application, PhasesEtGestionnairesDErreur) {
         // Not of the program's exception class: Finalize still runs, then it propagates.
         {Phase::Aucune, Phase::Initialize, {"Initialize", "Finalize"}, true},
         {Phase::Aucune, Phase::Run, {"Initialize", "Run", "Finalize"}, true},
-        {Phase::Finalize, Phase::Run, {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"}, true},
+        {Phase::Finalize,
+         Phase::Run,
+         {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
+         true},
     };
     for (const auto& c : cas) {
         auto* app = new TApplicationTest();
@@ -343,7 +361,8 @@ TEST(Application, ServicesDeBaseEnregistresPuisRetires) {
         auto& d = TSingletonDictionnaireExtensions::GetDictionnaireExtensions();
         journal.push_back("dossier " + std::to_string(d.Connait(IDossierSpecial::IID)));
         journal.push_back("icu " + std::to_string(d.Connait(IGestionIcu::IID)));
-        journal.push_back("persistance " + std::to_string(d.Connait(IListePersistanceParametresApplicatif::IID)));
+        journal.push_back("persistance " +
+                          std::to_string(d.Connait(IListePersistanceParametresApplicatif::IID)));
         app->GetNotifFermetureApplication()->Abonner(fermeture.Methode());
     };
     app->Execute();
@@ -398,8 +417,8 @@ TEST(Application, FermetureQuiEchoueRetireQuandMemeLesServices) {
     };
     app->Execute();
     EXPECT_EQ(journal, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(app->Journal,
-              (std::vector<std::string>{"Initialize", "Run", "Finalize", "ErreurFinalisation EAbort échec de B"}));
+    EXPECT_EQ(app->Journal, (std::vector<std::string>{"Initialize", "Run", "Finalize",
+                                                      "ErreurFinalisation EAbort échec de B"}));
     EXPECT_FALSE(app->GetGestionGlobaleEvenements(true));
     EXPECT_FALSE(TSingletonDictionnaireExtensions::Connait(IGestionIcu::IID));
     delete app;
@@ -457,4 +476,357 @@ TEST(ApplicationMinAffichageMessage, MessageSaufSousLeGestionnaireDeServices) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.attendu) << c.titre;
         EXPECT_EQ(CodeSortieProcessus(), 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console and windowed forms. Their runs stop the application services for the rest of the
+// process, so each one runs in a child process of its own.
+
+namespace {
+
+[[noreturn]] void TerminerEnfant(int ACode) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(ACode);
+}
+
+class TApplicationConsoleTest : public TApplicationVantrelConsole {
+public:
+    std::function<void()> PendantRun;
+
+protected:
+    void Run() override {
+        if (PendantRun)
+            PendantRun();
+    }
+};
+
+struct TFermetureRefusee {
+    void Notifier() { throw EAbort("fermeture refusée"); }
+};
+TFermetureRefusee GFermetureRefusee;
+
+} // namespace
+
+TEST(ApplicationConsole, LigneDEchecEtCodeDeSortie) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Cas {
+        std::function<void(TApplicationConsoleTest&)> preparer;
+        int code;
+        const char* ligne;
+    } cas[] = {
+        {[](TApplicationConsoleTest& a) { a.PendantRun = [] { throw EConvertError("valeur incorrecte"); }; },
+         2, "Échec - [EConvertError] valeur incorrecte\n"},
+        {[](TApplicationConsoleTest& a) {
+             TInitialisationsDifferees::Enregistrer([] { throw EOSError("module absent"); });
+             a.PendantRun = [] { std::fputs("Run appelé\n", stdout); };
+         },
+         1, "Échec à l'initialisation - [EOSError] module absent\n"},
+        {[](TApplicationConsoleTest& a) {
+             a.PendantRun = [&a] {
+                 a.GetNotifFermetureApplication()->Abonner(
+                     TypePtrMethode::De<&TFermetureRefusee::Notifier>(&GFermetureRefusee));
+             };
+         },
+         3, "Échec à la finalisation - [EAbort] fermeture refusée\n"},
+    };
+    for (const auto& c : cas) {
+        // The child's standard output goes where the parent reads its error output.
+        EXPECT_EXIT(
+            {
+                ::dup2(STDERR_FILENO, STDOUT_FILENO);
+                auto app = std::make_unique<TApplicationConsoleTest>();
+                c.preparer(*app);
+                app->Execute();
+                app.reset();
+                TerminerEnfant(CodeSortieProcessus());
+            },
+            ::testing::ExitedWithCode(c.code),
+            ::testing::AllOf(::testing::HasSubstr(c.ligne),
+                             ::testing::Not(::testing::HasSubstr("Run appelé"))))
+            << c.ligne;
+    }
+}
+
+TEST(ApplicationConsole, AttenteEtInitialisationsDiffereesPendantLExecution) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string journal;
+            TInitialisationsDifferees::Enregistrer([&] { journal += "init1;"; });
+            TInitialisationsDifferees::Enregistrer([&] { journal += "init2;"; });
+            auto app = std::make_unique<TApplicationConsoleTest>();
+            app->PendantRun = [&] {
+                auto attente = TSingletonDictionnaireExtensions::Get<IAttente>(true);
+                journal += attente ? "attente;" : "sans attente;";
+                // Chained once only.
+                TInitialisationsDifferees::Executer();
+                journal += std::string("idle arrêté=") +
+                           (TServicesApplication::GetArretEnCours(dsiIdle) ? "1" : "0");
+            };
+            app->Execute();
+            journal += std::string(";après: attente=") +
+                       (TSingletonDictionnaireExtensions::Connait(IAttente::IID) ? "1" : "0") +
+                       " idle arrêté=" + (TServicesApplication::GetArretEnCours(dsiIdle) ? "1" : "0");
+            std::fprintf(stderr, "journal=[%s]\n", journal.c_str());
+            TerminerEnfant(CodeSortieProcessus());
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::HasSubstr("journal=[init1;init2;attente;idle arrêté=0;après: attente=0 idle arrêté=1]"));
+}
+
+namespace {
+
+class TGestionMessageJournal : public TImplemente<TObjetInterfacable, IGestionMessageSimple> {
+public:
+    explicit TGestionMessageJournal(std::string* AJournal) : FJournal(AJournal) {}
+    int32_t AfficherMessage(const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
+                            uint16_t) override {
+        *FJournal += "message:" + std::to_string(AGenre) + ":" + ATitre + ":" + ATexte + ";";
+        return 1;
+    }
+
+private:
+    std::string* FJournal;
+};
+
+// A main-loop service: asks for a second pass at once, then terminates the application.
+class TServiceBoucle : public TServiceVantrelNonReentrant {
+public:
+    explicit TServiceBoucle(std::string* AJournal) : FJournal(AJournal) {}
+    bool Traiter() override {
+        ++FPasses;
+        *FJournal += "B" + std::to_string(FPasses) + ";";
+        if (FPasses == 2)
+            ApplicationBoucle()->Terminate();
+        return FPasses != 1;
+    }
+
+private:
+    std::string* FJournal;
+    int FPasses = 0;
+};
+
+class TApplicationVclTest : public TApplicationVantrelVcl {
+public:
+    std::string Journal;
+    std::function<void(TApplicationVclTest&)> SurDemarrer;
+    std::function<void()> SurArreter;
+    TRef<IServiceVantrel> Service;
+
+    void AjouterServiceBoucle() {
+        Service = Creer<TServiceBoucle>(&Journal);
+        TServicesApplication::Ajouter(Service.Get(), dsiBouclePrincApp, psiIndifferent, true);
+    }
+    void Message(TMessageApplication& AMessage, bool& ATraite) { SurMessageApplication(AMessage, ATraite); }
+
+protected:
+    void Demarrer() override {
+        Journal += "Demarrer;";
+        if (SurDemarrer)
+            SurDemarrer(*this);
+    }
+    void Arreter() override {
+        Journal += "Arreter;";
+        if (SurArreter)
+            SurArreter();
+    }
+    void SurMessageQuitter() override { Journal += "Quitter;"; }
+    void SurMessageApplication(TMessageApplication& AMessage, bool& ATraite) override {
+        TApplicationVantrelVcl::SurMessageApplication(AMessage, ATraite);
+        Journal += "M" + std::to_string(AMessage.Code) + ":" + (ATraite ? "1" : "0") + ";";
+    }
+};
+
+// Runs one windowed application in the child and writes what happened on the error output.
+void ExecuterApplicationVcl(bool AAvecBoucle, std::function<void(TApplicationVclTest&)> ASurDemarrer,
+                            std::function<void()> ASurArreter) {
+    ::setenv("LC_ALL", "C", 1);
+    std::unique_ptr<TApplicationBoucle> boucle;
+    if (AAvecBoucle)
+        boucle = std::make_unique<TApplicationBoucle>();
+    auto app = std::make_unique<TApplicationVclTest>();
+    auto messages = Creer<TGestionMessageJournal>(&app->Journal);
+    app->AjouterExtension(IGestionMessageSimple::IID, static_cast<IGestionMessageSimple*>(messages.Get()));
+    app->SurDemarrer = std::move(ASurDemarrer);
+    app->SurArreter = std::move(ASurArreter);
+    app->Execute();
+    std::string fin = app->Journal +
+                      "|arrêt=" + (TServicesApplication::GetArretEnCours(dsiBouclePrincApp) ? "1" : "0") +
+                      (TServicesApplication::GetArretEnCours(dsiIdle) ? "1" : "0") +
+                      " boucle=" + (TServicesApplication::BouclePrincipaleActive() ? "1" : "0") +
+                      " attente=" + (TSingletonDictionnaireExtensions::Connait(IAttente::IID) ? "1" : "0") +
+                      " service=" + (app->Service && app->Service->GetActif() ? "1" : "0") +
+                      " format=" + ParametresFormat().FormatDateCourte;
+    if (boucle) {
+        boucle->ProcessMessages();
+        fin += std::string(" terminée=") + (boucle->Terminated() ? "1" : "0");
+    }
+    std::fprintf(stderr, "journal=[%s]\n", fin.c_str());
+    TerminerEnfant(0);
+}
+
+} // namespace
+
+TEST(ApplicationVcl, DemarrerBoucleArreter) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Cas {
+        const char* nom;
+        std::function<void(TApplicationVclTest&)> demarrer;
+        std::function<void()> arreter;
+        const char* attendu;
+    } cas[] = {
+        {"normal",
+         [](TApplicationVclTest& a) {
+             a.AjouterServiceBoucle();
+             ApplicationBoucle()->PosterMessage({cMessageChangementParametresSysteme, 0, 0});
+             ApplicationBoucle()->PosterMessage({cMessageFinSession, 0, 0});
+             ApplicationBoucle()->PosterMessage({cMessageUtilisateur, 0, 0});
+             a.Journal += std::string("attente=") +
+                          (TSingletonDictionnaireExtensions::Connait(IAttente::IID) ? "1" : "0") + ";";
+         },
+         nullptr,
+         "Demarrer;attente=1;M17:0;M16:1;M1024:0;B1;B2;Quitter;B3;Arreter;|arrêt=11 boucle=0 attente=0 "
+         "service=0 "
+         "format=mm/dd/yyyy terminée=1"},
+        // An abort ends the application without a word and without turning the loop.
+        {"abandon",
+         [](TApplicationVclTest& a) {
+             a.AjouterServiceBoucle();
+             throw EAbort("abandon");
+         },
+         nullptr, "Demarrer;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy terminée=1"},
+        {"échec",
+         [](TApplicationVclTest& a) {
+             a.AjouterServiceBoucle();
+             throw EConvertError("port occupé");
+         },
+         nullptr,
+         "Demarrer;message:3::port occupé;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy "
+         "terminée=1"},
+        {"échec sans message", [](TApplicationVclTest&) { throw Exception(""); }, nullptr,
+         "Demarrer;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy terminée=1"},
+        // The idle services are stopped even when Arreter raises; the failure is shown.
+        {"arrêt en échec", [](TApplicationVclTest& a) { a.AjouterServiceBoucle(); },
+         [] { throw EConvertError("arrêt raté"); },
+         "Demarrer;B1;B2;Quitter;B3;Arreter;message:0::arrêt raté;|arrêt=11 boucle=0 attente=0 service=0 "
+         "format=mm/dd/yyyy terminée=1"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EXIT(ExecuterApplicationVcl(true, c.demarrer, c.arreter), ::testing::ExitedWithCode(0),
+                    ::testing::HasSubstr(std::string("journal=[") + c.attendu + "]"))
+            << c.nom;
+}
+
+TEST(ApplicationVcl, SansBoucleLInitialisationEchoueEtRunNEstPasAppele) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExecuterApplicationVcl(false, nullptr, nullptr), ::testing::ExitedWithCode(0),
+                ::testing::AllOf(::testing::ContainsRegex("journal=\\[message:0::[^;]+;\\|"),
+                                 ::testing::Not(::testing::HasSubstr("Demarrer"))));
+}
+
+TEST(ApplicationVcl, MessagesDeSessionEtDeParametres) {
+    const char* avant = std::getenv("LC_ALL");
+    std::string sauve = avant ? avant : "";
+    ::setenv("LC_ALL", "C", 1);
+    auto app = std::make_unique<TApplicationVclTest>();
+    struct Cas {
+        uint32_t code;
+        bool traite;
+        const char* format;
+    } cas[] = {
+        {cMessageFinSession, true, "inchangé"},
+        {cMessageChangementParametresSysteme, false, "mm/dd/yyyy"},
+        {cMessageUtilisateur, false, "inchangé"},
+        {cMessageVide, false, "inchangé"},
+    };
+    for (const auto& c : cas) {
+        ParametresFormat().FormatDateCourte = "inchangé";
+        TMessageApplication m{c.code, 0, 0};
+        bool traite = false;
+        app->Message(m, traite);
+        EXPECT_EQ(traite, c.traite) << c.code;
+        EXPECT_EQ(ParametresFormat().FormatDateCourte, c.format) << c.code;
+    }
+    app.reset();
+    if (avant)
+        ::setenv("LC_ALL", sauve.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server program, started for real
+
+namespace {
+
+// Reads what the child writes until ATexte has come, the pipe closes or the delay runs out.
+bool LireJusqua(int ADescripteur, std::string& ALu, const std::string& ATexte,
+                std::chrono::milliseconds ADelai) {
+    auto fin = std::chrono::steady_clock::now() + ADelai;
+    while (ATexte.empty() || ALu.find(ATexte) == std::string::npos) {
+        auto reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+        if (reste.count() <= 0)
+            return false;
+        pollfd p{ADescripteur, POLLIN, 0};
+        int r = ::poll(&p, 1, static_cast<int>(reste.count()));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        char tampon[256];
+        ssize_t n = ::read(ADescripteur, tampon, sizeof tampon);
+        if (n <= 0)
+            return ATexte.empty();
+        ALu.append(tampon, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Halvane, DemarreEtSArreteSurSigterm) {
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, tube[0]);
+    posix_spawn_file_actions_addclose(&actions, tube[1]);
+    // The child starts with default signal dispositions and nothing blocked.
+    posix_spawnattr_t attributs;
+    posix_spawnattr_init(&attributs);
+    sigset_t aucun, defaut;
+    sigemptyset(&aucun);
+    sigemptyset(&defaut);
+    sigaddset(&defaut, SIGTERM);
+    sigaddset(&defaut, SIGINT);
+    posix_spawnattr_setsigmask(&attributs, &aucun);
+    posix_spawnattr_setsigdefault(&attributs, &defaut);
+    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const char* chemin = QV_EXECUTABLE_HALVANE;
+    char* argv[] = {const_cast<char*>(chemin), nullptr};
+    pid_t pid = -1;
+    int e = ::posix_spawn(&pid, chemin, &actions, &attributs, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributs);
+    ::close(tube[1]);
+    ASSERT_EQ(e, 0) << chemin;
+
+    std::string lu;
+    bool demarre = LireJusqua(tube[0], lu, "Démarrage de l'application\n", std::chrono::seconds(20));
+    if (demarre)
+        ::kill(pid, SIGTERM);
+    bool fini = demarre && LireJusqua(tube[0], lu, "", std::chrono::seconds(20));
+    if (!fini)
+        ::kill(pid, SIGKILL);
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
+    ::close(tube[0]);
+    ASSERT_TRUE(demarre) << lu;
+    ASSERT_TRUE(fini) << lu;
+    EXPECT_EQ(lu, "Démarrage de l'application\nArrêt de l'application\n");
+    ASSERT_TRUE(WIFEXITED(statut)) << statut;
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
 }

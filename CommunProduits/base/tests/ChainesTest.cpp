@@ -105,9 +105,9 @@ TEST(Chaines, PositionDerniereOccurrence) {
         int32_t attendu;
     };
     const Cas cas[] = {
-        {"ab", "xabyab", 0, 5}, {"ab", "xabyab", 4, 2},  {"ab", "xabyab", 5, 5}, {"ab", "xabyab", 99, 5},
-        {"ab", "xabyab", 1, 0}, {"zz", "xabyab", 0, 0},  {"", "abc", 0, 4},      {"", "abc", 2, 2},
-        {"abcd", "abc", 0, 0},  {"abc", "abc", 0, 1},    {"a", "", 0, 0},        {"é", "aéé", 0, 4},
+        {"ab", "xabyab", 0, 5}, {"ab", "xabyab", 4, 2}, {"ab", "xabyab", 5, 5}, {"ab", "xabyab", 99, 5},
+        {"ab", "xabyab", 1, 0}, {"zz", "xabyab", 0, 0}, {"", "abc", 0, 4},      {"", "abc", 2, 2},
+        {"abcd", "abc", 0, 0},  {"abc", "abc", 0, 1},   {"a", "", 0, 0},        {"é", "aéé", 0, 4},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(PositionDerniereOccurrence(c.sous, c.texte, c.depart), c.attendu)
@@ -120,8 +120,8 @@ TEST(Chaines, LongueurEnUnitesUtf16) {
     EXPECT_EQ(LongueurUtf16("été"), 3);
     EXPECT_EQ(LongueurUtf16("€"), 1);
     EXPECT_EQ(LongueurUtf16("a😀"), 3);
-    EXPECT_EQ(LongueurUtf16("\xff"), 1);      // malformed byte: one U+FFFD
-    EXPECT_EQ(LongueurUtf16("\xe2\x82"), 2);  // truncated sequence: each byte alone
+    EXPECT_EQ(LongueurUtf16("\xff"), 1);     // malformed byte: one U+FFFD
+    EXPECT_EQ(LongueurUtf16("\xe2\x82"), 2); // truncated sequence: each byte alone
     EXPECT_EQ(Utf16VersUtf8(Utf8VersUtf16("é😀x")), "é😀x");
     EXPECT_EQ(Utf8VersUtf16("a\xff"), u"a\uFFFD");
     EXPECT_EQ(Utf16VersUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
@@ -153,7 +153,8 @@ TEST(Chaines, SupprimerEtRemplacerCaracteres) {
     // A malformed byte is kept as it is.
     std::string malforme = "a\xff-b";
     SupprimerCaracteres(malforme, "-");
-    EXPECT_EQ(malforme, "a\xff" "b");
+    EXPECT_EQ(malforme, "a\xff"
+                        "b");
 }
 
 TEST(Chaines, ExtrairePremierElement) {
@@ -165,7 +166,7 @@ TEST(Chaines, ExtrairePremierElement) {
     };
     const Cas cas[] = {
         {"a, b, c", ", ", "a", "b, c"}, {"abc", ",", "abc", ""}, {"", ",", "", ""},
-        {",x", ",", "", "x"},          {"x,", ",", "x", ""},    {"abc", "", "abc", ""},
+        {",x", ",", "", "x"},           {"x,", ",", "x", ""},    {"abc", "", "abc", ""},
     };
     for (const Cas& c : cas) {
         std::string t = c.texte;
@@ -204,8 +205,8 @@ TEST(Chaines, RetirerGuillemets) {
         std::string texte, attendu;
     };
     const Cas cas[] = {
-        {"\"a\"\"b\"", "a\"b"}, {"'a", "'a"},     {"''", ""},      {"'it''s'", "it's"},
-        {"\"a'", "\"a'"},       {"x", "x"},       {"", ""},        {"\"", "\""},
+        {"\"a\"\"b\"", "a\"b"}, {"'a", "'a"},       {"''", ""}, {"'it''s'", "it's"},
+        {"\"a'", "\"a'"},       {"x", "x"},         {"", ""},   {"\"", "\""},
         {"«a»", "«a»"},         {"'a\"b'", "a\"b"},
     };
     for (const Cas& c : cas)
@@ -261,7 +262,8 @@ TEST(Chaines, ReplierChaine) {
     EXPECT_EQ(SupprimerAccents("Ça évolué, ø, ñ"), "Ca evolue, ø, n");
     EXPECT_EQ(RemplacerITurcs("ıİiI"), "iIiI");
 
-    for (uint32_t options : {0u, MAP_COMPOSITE | MAP_PRECOMPOSED, MAP_EXPAND_LIGATURES | MAP_COMPOSITE, 0x80u}) {
+    for (uint32_t options :
+         {0u, MAP_COMPOSITE | MAP_PRECOMPOSED, MAP_EXPAND_LIGATURES | MAP_COMPOSITE, 0x80u}) {
         const std::string m = MessageLeve<Exception>([&] { ReplierChaine("é", options); });
         EXPECT_EQ(m.rfind("Erreur interne (FoldString, 0x", 0), 0u) << options << ": " << m;
     }
@@ -415,8 +417,8 @@ TEST(Chaines, ArrondirA) {
         double valeur, pas, attendu;
     };
     const Cas cas[] = {
-        {2.5, 1, 2},    {3.5, 1, 4},   {-2.5, 1, -2},  {-3.5, 1, -4},  {2.4, 1, 2},
-        {2.6, 1, 3},    {12.5, 5, 10}, {17.5, 5, 20},  {7, 5, 5},      {0.26, 0.5, 0.5},
+        {2.5, 1, 2},    {3.5, 1, 4},    {-2.5, 1, -2}, {-3.5, 1, -4}, {2.4, 1, 2},
+        {2.6, 1, 3},    {12.5, 5, 10},  {17.5, 5, 20}, {7, 5, 5},     {0.26, 0.5, 0.5},
         {0.75, 0.5, 1}, {1.25, 0.5, 1}, {0, 3, 0},
     };
     for (const Cas& c : cas)
@@ -566,10 +568,11 @@ TEST(Comparaisons, ChainesSelonLaLangue) {
 
 TEST(Comparaisons, InterceptionDesComparaisonsLocales) {
     static TCompareOptions GVues;
-    DefinirInterceptionComparaisonLocale([](std::string_view A, std::string_view B, TCompareOptions O) -> int32_t {
-        GVues = O;
-        return A.size() < B.size() ? -7 : (A.size() > B.size() ? 7 : 0); // by length
-    });
+    DefinirInterceptionComparaisonLocale(
+        [](std::string_view A, std::string_view B, TCompareOptions O) -> int32_t {
+            GVues = O;
+            return A.size() < B.size() ? -7 : (A.size() > B.size() ? 7 : 0); // by length
+        });
     int32_t r;
     EXPECT_TRUE(ComparerChainesSansCasse("zz", "aaa", r));
     EXPECT_EQ(r, -1); // normalised to -1, 0, 1

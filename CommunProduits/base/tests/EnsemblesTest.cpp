@@ -45,8 +45,8 @@ const std::string CEtendue = "Erreur de vérification d'étendue";
 
 TEST(Ensembles, AjouterGardeTrieSansDoublon) {
     EnsCard s;
-    const std::vector<std::pair<uint32_t, bool>> ajouts = {{5, true}, {1, true}, {9, true}, {5, false},
-                                                           {3, true}, {9, false}, {0xFFFFFFFF, true}};
+    const std::vector<std::pair<uint32_t, bool>> ajouts = {
+        {5, true}, {1, true}, {9, true}, {5, false}, {3, true}, {9, false}, {0xFFFFFFFF, true}};
     for (auto [v, nouveau] : ajouts)
         EXPECT_EQ(s.Ajouter(v), nouveau) << v;
     EXPECT_EQ(Contenu(s), (std::vector<uint32_t>{1, 3, 5, 9, 0xFFFFFFFF}));
@@ -91,9 +91,9 @@ TEST(Ensembles, PositionsHorsEtendue) {
     EXPECT_EQ(s.GetElement(-3), 10u);
     EXPECT_EQ(s[1], 20u);
     const std::vector<std::function<void()>> fautes = {
-        [&] { s.GetElement(3); },   [&] { s.GetElement(-4); },  [&] { s.Supprimer(3); },
-        [&] { s.Supprimer(-4); },   [&] { s.Inserer(4, 99); },  [&] { s.Inserer(-4, 99); },
-        [] { EnsCard().GetElement(0); }, [] { EnsCard().GetElement(-1); }, [] { EnsCard().Supprimer(0); },
+        [&] { s.GetElement(3); },          [&] { s.GetElement(-4); },        [&] { s.Supprimer(3); },
+        [&] { s.Supprimer(-4); },          [&] { s.Inserer(4, 99); },        [&] { s.Inserer(-4, 99); },
+        [] { EnsCard().GetElement(0); },   [] { EnsCard().GetElement(-1); }, [] { EnsCard().Supprimer(0); },
         [] { EnsChaine().GetElement(1); },
     };
     for (size_t i = 0; i < fautes.size(); ++i)
@@ -117,7 +117,7 @@ TEST(Ensembles, Dichotomie) {
         bool trouve;
         int32_t pos;
     };
-    const Cas cas[] = {{20, 0, true, 1},  {25, 0, false, 2}, {5, 0, false, 0},  {50, 0, false, 4},
+    const Cas cas[] = {{20, 0, true, 1},  {25, 0, false, 2}, {5, 0, false, 0}, {50, 0, false, 4},
                        {10, 1, false, 1}, {40, 2, true, 3},  {20, 4, false, 4}};
     for (const Cas& c : cas) {
         int32_t pos = -1;
@@ -260,11 +260,19 @@ TEST(Ensembles, CopieSurEcriture) {
         {"Enlever", [](EnsCard& c) { c.Enlever(5); }},
         {"Supprimer", [](EnsCard& c) { c.Supprimer(0); }},
         {"Inserer", [](EnsCard& c) { c.Inserer(3, 77); }},
-        {"Vider puis Ajouter", [](EnsCard& c) { c.Vider(); c.Ajouter(42); }},
+        {"Vider puis Ajouter",
+         [](EnsCard& c) {
+             c.Vider();
+             c.Ajouter(42);
+         }},
         {"AjouterEnsemble", [](EnsCard& c) { c.AjouterEnsemble(EnsCard::CreerDepuisValeurs({50})); }},
         {"Intersecter", [](EnsCard& c) { c.IntersecterValeurs({2}); }},
         {"AffecterValeurs", [](EnsCard& c) { c.AffecterValeurs({9}); }},
-        {"TableauInterne", [](EnsCard& c) { (void)c.TableauInterne(); c.Ajouter(0); }},
+        {"TableauInterne",
+         [](EnsCard& c) {
+             (void)c.TableauInterne();
+             c.Ajouter(0);
+         }},
     };
     for (const auto& [nom, changer] : changements) {
         EnsCard copie = original;
@@ -355,14 +363,18 @@ struct Inverse {
 struct AutreInverse {
     int32_t v;
 };
-int32_t ComparerInverse(const Inverse& a, const Inverse& b) { return b.v - a.v; }
+int32_t ComparerInverse(const Inverse& a, const Inverse& b) {
+    return b.v - a.v;
+}
 } // namespace
 
 template <> struct qv::TComparateurParDefaut<Inverse> {
     static int32_t Comparer(const Inverse& a, const Inverse& b) { return (a.v > b.v) - (a.v < b.v); }
 };
 template <> struct qv::TComparateurParDefaut<AutreInverse> {
-    static int32_t Comparer(const AutreInverse& a, const AutreInverse& b) { return (a.v > b.v) - (a.v < b.v); }
+    static int32_t Comparer(const AutreInverse& a, const AutreInverse& b) {
+        return (a.v > b.v) - (a.v < b.v);
+    }
 };
 
 TEST(Ensembles, ComparateurRemplaceUneSeuleFois) {
@@ -406,8 +418,8 @@ TEST(Ensembles, ComparateursParDefaut) {
     EXPECT_TRUE(std::isinf(r[0]));
     EXPECT_TRUE(std::isnan(r[3]));
     // Records with their own order, pairs, arrays, GUIDs.
-    TypeEnsemble<std::pair<uint32_t, uint32_t>> p = TypeEnsemble<std::pair<uint32_t, uint32_t>>::CreerDepuisValeurs(
-        {{2, 1}, {1, 9}, {2, 0}, {1, 9}});
+    TypeEnsemble<std::pair<uint32_t, uint32_t>> p =
+        TypeEnsemble<std::pair<uint32_t, uint32_t>>::CreerDepuisValeurs({{2, 1}, {1, 9}, {2, 0}, {1, 9}});
     EXPECT_TRUE(p.IsEqual({{1, 9}, {2, 0}, {2, 1}}));
     TypeEnsemble<std::vector<uint32_t>> t;
     t.Ajouter({1, 2});
@@ -434,7 +446,8 @@ TEST(Listes, DrapeauNonTrie) {
         std::vector<uint32_t> ajouts;
         bool nonTrie;
     };
-    const Cas cas[] = {{{}, false}, {{3}, false}, {{3, 5, 5}, false}, {{3, 5, 4}, true}, {{3, 5, 4, 9}, true}};
+    const Cas cas[] = {
+        {{}, false}, {{3}, false}, {{3, 5, 5}, false}, {{3, 5, 4}, true}, {{3, 5, 4, 9}, true}};
     for (const Cas& c : cas) {
         ListeCard l;
         for (uint32_t v : c.ajouts)
@@ -459,9 +472,7 @@ TEST(Listes, EnleverTousRecalculeLeDrapeau) {
         bool nonTrie;
     };
     const Cas cas[] = {
-        {{1, 3, 2, 3}, 3, 2, {1, 2}, false},
-        {{3, 1, 2}, 1, 1, {3, 2}, true},
-        {{2, 2, 2}, 2, 3, {}, false},
+        {{1, 3, 2, 3}, 3, 2, {1, 2}, false}, {{3, 1, 2}, 1, 1, {3, 2}, true}, {{2, 2, 2}, 2, 3, {}, false},
         {{1, 2, 3}, 9, 0, {1, 2, 3}, false}, // nothing removed: the order is still worked out
         {{5, 1, 5, 0}, 5, 2, {1, 0}, true},
     };
@@ -521,8 +532,8 @@ TEST(Listes, SuppressionsEtErreurs) {
     EXPECT_EQ(MessageLeve<EArgumentException>([&] { m.SupprimerPlage(0, -1); }), "Argument non valide");
     EXPECT_EQ(MessageLeve<EArgumentException>([&] { m.ReserverCapacite(-1); }), "Argument non valide");
     const std::vector<std::function<void()>> fautes = {
-        [&] { m.Supprimer(3); },         [&] { m.Supprimer(-4); },       [&] { m.GetElement(3); },
-        [&] { m.SupprimerPlage(2, 2); }, [&] { m.SupprimerPlage(3, 1); }, [] { ListeCard().Supprimer(0); },
+        [&] { m.Supprimer(3); },           [&] { m.Supprimer(-4); },        [&] { m.GetElement(3); },
+        [&] { m.SupprimerPlage(2, 2); },   [&] { m.SupprimerPlage(3, 1); }, [] { ListeCard().Supprimer(0); },
         [] { ListeCard().Supprimer(-1); },
     };
     for (size_t i = 0; i < fautes.size(); ++i)
@@ -581,9 +592,17 @@ TEST(Listes, CopieSurEcriture) {
         {"Supprimer", [](ListeChaine& l) { l.Supprimer(0); }},
         {"SupprimerPlage", [](ListeChaine& l) { l.SupprimerPlage(1, 2); }},
         {"EnleverTous", [](ListeChaine& l) { l.EnleverTous("a"); }},
-        {"Vider puis Ajouter", [](ListeChaine& l) { l.Vider(); l.Ajouter("q"); }},
+        {"Vider puis Ajouter",
+         [](ListeChaine& l) {
+             l.Vider();
+             l.Ajouter("q");
+         }},
         {"AffecterTableau", [](ListeChaine& l) { l.AffecterTableau({"x"}); }},
-        {"ReserverCapacite puis Ajouter", [](ListeChaine& l) { l.ReserverCapacite(40); l.Ajouter("y"); }},
+        {"ReserverCapacite puis Ajouter",
+         [](ListeChaine& l) {
+             l.ReserverCapacite(40);
+             l.Ajouter("y");
+         }},
     };
     for (const auto& [nom, changer] : changements) {
         ListeChaine copie = original;

@@ -180,7 +180,8 @@ TEST_F(FormateurArbre, ErreursDeLecture) {
     const std::vector<TCas> cas = {
         {"unknown name", Chaine("TInconnue"),
          "Les méta-informations de nom \"TInconnue\" sont incomplètes ou manquantes."},
-        {"entry without instantiator", Chaine("IFSTout"), "Pas d'instanciateur pour les méta-informations de nom IFSTout"},
+        {"entry without instantiator", Chaine("IFSTout"),
+         "Pas d'instanciateur pour les méta-informations de nom IFSTout"},
         {"abstract class", Chaine("TTestAbstrait"),
          "Pas d'instanciateur pour les méta-informations de nom TTESTABSTRAIT"},
     };
@@ -282,7 +283,8 @@ TEST_F(FormateurArbre, TableauxDEntiersVides) {
     TBinaryFormatter f;
     f.EcrireIntegers({});
     f.EcrireCardinals({});
-    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(f.GetFlux())), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(f.GetFlux())),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}));
     f.GetFlux().SetPosition(0);
     EXPECT_TRUE(f.LireIntegers().empty());
     EXPECT_TRUE(f.LireCardinals().empty());

@@ -14,7 +14,10 @@ namespace {
 
 class FormateurBinaire : public ::testing::Test {
 protected:
-    void SetUp() override { DeclarerClassesSerialisation_Base(); }
+    void SetUp() override {
+        DeclarerClassesSerialisation_Base();
+        TTestAutre::DeclarerMetaInfoClasse();
+    }
 };
 
 // A formatter reading the given bytes.
@@ -23,6 +26,25 @@ struct TLecteur {
         : Flux(std::move(AOctets)), F(AEncodage, &Flux) {}
     TFluxMemoire Flux;
     TBinaryFormatter F;
+};
+
+// A stream that is not in memory for the formatter, and records the largest read asked of it.
+class TFluxEspion : public TFlux {
+public:
+    explicit TFluxEspion(std::vector<uint8_t> AOctets) : FFlux(std::move(AOctets)) {}
+    size_t Lire(void* ABuffer, size_t ACompte) override {
+        PlusGrandeDemande = std::max(PlusGrandeDemande, ACompte);
+        return FFlux.Lire(ABuffer, ACompte);
+    }
+    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
+    int64_t GetPosition() const override { return FFlux.GetPosition(); }
+    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
+    int64_t GetTaille() const override { return FFlux.GetTaille(); }
+    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
+    size_t PlusGrandeDemande = 0;
+
+private:
+    TFluxMemoire FFlux;
 };
 
 struct TCasOctets {
@@ -36,55 +58,109 @@ struct TCasOctets {
 TEST_F(FormateurBinaire, OctetsDeChaqueValeur) {
     const TGuid guid = TGuid::Parse("{01020304-0506-0708-090A-0B0C0D0E0F10}");
     const std::vector<TCasOctets> cas = {
-        {"True", [](IFormatter& f) { f.EcrireBoolean(true); }, {0x01},
+        {"True",
+         [](IFormatter& f) { f.EcrireBoolean(true); },
+         {0x01},
          [](IFormatter& f) { EXPECT_TRUE(f.LireBoolean()); }},
-        {"False", [](IFormatter& f) { f.EcrireBoolean(false); }, {0x00},
+        {"False",
+         [](IFormatter& f) { f.EcrireBoolean(false); },
+         {0x00},
          [](IFormatter& f) { EXPECT_FALSE(f.LireBoolean()); }},
-        {"ShortInt", [](IFormatter& f) { f.EcrireShortInt(-2); }, {0xFE},
+        {"ShortInt",
+         [](IFormatter& f) { f.EcrireShortInt(-2); },
+         {0xFE},
          [](IFormatter& f) { EXPECT_EQ(f.LireShortInt(), -2); }},
-        {"Byte", [](IFormatter& f) { f.EcrireByte(200); }, {0xC8}, [](IFormatter& f) { EXPECT_EQ(f.LireByte(), 200); }},
-        {"SmallInt", [](IFormatter& f) { f.EcrireSmallInt(-2); }, {0xFE, 0xFF},
+        {"Byte",
+         [](IFormatter& f) { f.EcrireByte(200); },
+         {0xC8},
+         [](IFormatter& f) { EXPECT_EQ(f.LireByte(), 200); }},
+        {"SmallInt",
+         [](IFormatter& f) { f.EcrireSmallInt(-2); },
+         {0xFE, 0xFF},
          [](IFormatter& f) { EXPECT_EQ(f.LireSmallInt(), -2); }},
-        {"Word", [](IFormatter& f) { f.EcrireWord(0x1234); }, {0x34, 0x12},
+        {"Word",
+         [](IFormatter& f) { f.EcrireWord(0x1234); },
+         {0x34, 0x12},
          [](IFormatter& f) { EXPECT_EQ(f.LireWord(), 0x1234); }},
-        {"LongInt", [](IFormatter& f) { f.EcrireLongInt(-2); }, {0xFE, 0xFF, 0xFF, 0xFF},
+        {"LongInt",
+         [](IFormatter& f) { f.EcrireLongInt(-2); },
+         {0xFE, 0xFF, 0xFF, 0xFF},
          [](IFormatter& f) { EXPECT_EQ(f.LireLongInt(), -2); }},
-        {"Integer", [](IFormatter& f) { f.EcrireInteger(42); }, {0x2A, 0, 0, 0},
+        {"Integer",
+         [](IFormatter& f) { f.EcrireInteger(42); },
+         {0x2A, 0, 0, 0},
          [](IFormatter& f) { EXPECT_EQ(f.LireInteger(), 42); }},
-        {"LongWord", [](IFormatter& f) { f.EcrireLongWord(0x89ABCDEF); }, {0xEF, 0xCD, 0xAB, 0x89},
+        {"LongWord",
+         [](IFormatter& f) { f.EcrireLongWord(0x89ABCDEF); },
+         {0xEF, 0xCD, 0xAB, 0x89},
          [](IFormatter& f) { EXPECT_EQ(f.LireLongWord(), 0x89ABCDEFu); }},
-        {"Cardinal", [](IFormatter& f) { f.EcrireCardinal(0xFFFFFFFF); }, {0xFF, 0xFF, 0xFF, 0xFF},
+        {"Cardinal",
+         [](IFormatter& f) { f.EcrireCardinal(0xFFFFFFFF); },
+         {0xFF, 0xFF, 0xFF, 0xFF},
          [](IFormatter& f) { EXPECT_EQ(f.LireCardinal(), 0xFFFFFFFFu); }},
-        {"Int64", [](IFormatter& f) { f.EcrireInt64(-2); }, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {"Int64",
+         [](IFormatter& f) { f.EcrireInt64(-2); },
+         {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
          [](IFormatter& f) { EXPECT_EQ(f.LireInt64(), -2); }},
-        {"UInt64", [](IFormatter& f) { f.EcrireUInt64(0x0102030405060708ull); }, {8, 7, 6, 5, 4, 3, 2, 1},
+        {"UInt64",
+         [](IFormatter& f) { f.EcrireUInt64(0x0102030405060708ull); },
+         {8, 7, 6, 5, 4, 3, 2, 1},
          [](IFormatter& f) { EXPECT_EQ(f.LireUInt64(), 0x0102030405060708ull); }},
-        {"Single", [](IFormatter& f) { f.EcrireSingle(1.0f); }, {0x00, 0x00, 0x80, 0x3F},
+        {"Single",
+         [](IFormatter& f) { f.EcrireSingle(1.0f); },
+         {0x00, 0x00, 0x80, 0x3F},
          [](IFormatter& f) { EXPECT_EQ(f.LireSingle(), 1.0f); }},
-        {"Double", [](IFormatter& f) { f.EcrireDouble(-2.5); }, {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
+        {"Double",
+         [](IFormatter& f) { f.EcrireDouble(-2.5); },
+         {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
          [](IFormatter& f) { EXPECT_EQ(f.LireDouble(), -2.5); }},
-        {"DateTime", [](IFormatter& f) { f.EcrireDateTime(1.5, true); }, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F},
+        {"DateTime",
+         [](IFormatter& f) { f.EcrireDateTime(1.5, true); },
+         {0, 0, 0, 0, 0, 0, 0xF8, 0x3F},
          [](IFormatter& f) { EXPECT_EQ(f.LireDateTime(true), 1.5); }},
-        {"Char", [](IFormatter& f) { f.EcrireChar(u'\u20AC'); }, {0xAC, 0x20},
+        {"Char",
+         [](IFormatter& f) { f.EcrireChar(u'\u20AC'); },
+         {0xAC, 0x20},
          [](IFormatter& f) { EXPECT_EQ(f.LireChar(), u'\u20AC'); }},
-        {"String é: the prefix counts UTF-8 bytes", [](IFormatter& f) { f.EcrireString("é"); },
-         {0x02, 0, 0, 0, 0xC3, 0xA9}, [](IFormatter& f) { EXPECT_EQ(f.LireString(), "é"); }},
-        {"String empty", [](IFormatter& f) { f.EcrireString(""); }, {0, 0, 0, 0},
+        {"String é: the prefix counts UTF-8 bytes",
+         [](IFormatter& f) { f.EcrireString("é"); },
+         {0x02, 0, 0, 0, 0xC3, 0xA9},
+         [](IFormatter& f) { EXPECT_EQ(f.LireString(), "é"); }},
+        {"String empty",
+         [](IFormatter& f) { f.EcrireString(""); },
+         {0, 0, 0, 0},
          [](IFormatter& f) { EXPECT_EQ(f.LireString(), ""); }},
-        {"Bytes", [](IFormatter& f) { f.EcrireBytes(std::vector<uint8_t>{1, 2, 3}); }, {3, 0, 0, 0, 1, 2, 3},
-         [](IFormatter& f) { EXPECT_EQ(f.LireBytes(), (std::vector<uint8_t>{1, 2, 3})); }},
-        {"Bytes empty", [](IFormatter& f) { f.EcrireBytes({}); }, {0, 0, 0, 0},
+        {"Bytes",
+         [](IFormatter& f) {
+             f.EcrireBytes(std::vector<uint8_t>{1, 2, 3});
+         },
+         {3, 0, 0, 0, 1, 2, 3},
+         [](IFormatter& f) {
+             EXPECT_EQ(f.LireBytes(), (std::vector<uint8_t>{1, 2, 3}));
+         }},
+        {"Bytes empty",
+         [](IFormatter& f) { f.EcrireBytes({}); },
+         {0, 0, 0, 0},
          [](IFormatter& f) { EXPECT_TRUE(f.LireBytes().empty()); }},
-        {"GUID in memory order", [&](IFormatter& f) { f.EcrireGUID(guid); },
+        {"GUID in memory order",
+         [&](IFormatter& f) { f.EcrireGUID(guid); },
          {4, 3, 2, 1, 6, 5, 8, 7, 9, 10, 11, 12, 13, 14, 15, 16},
          [&](IFormatter& f) { EXPECT_EQ(f.LireGUID(), guid); }},
-        {"Integers", [](IFormatter& f) { f.EcrireIntegers(std::vector<int32_t>{1, -1}); },
+        {"Integers",
+         [](IFormatter& f) {
+             f.EcrireIntegers(std::vector<int32_t>{1, -1});
+         },
          {2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
-         [](IFormatter& f) { EXPECT_EQ(f.LireIntegers(), (std::vector<int32_t>{1, -1})); }},
-        {"Cardinals", [](IFormatter& f) { f.EcrireCardinals(std::vector<uint32_t>{0x80000000u}); },
+         [](IFormatter& f) {
+             EXPECT_EQ(f.LireIntegers(), (std::vector<int32_t>{1, -1}));
+         }},
+        {"Cardinals",
+         [](IFormatter& f) { f.EcrireCardinals(std::vector<uint32_t>{0x80000000u}); },
          {1, 0, 0, 0, 0, 0, 0, 0x80},
          [](IFormatter& f) { EXPECT_EQ(f.LireCardinals(), (std::vector<uint32_t>{0x80000000u})); }},
-        {"Buffer: no prefix", [](IFormatter& f) { f.EcrireBuffer("ab", 2); }, {'a', 'b'},
+        {"Buffer: no prefix",
+         [](IFormatter& f) { f.EcrireBuffer("ab", 2); },
+         {'a', 'b'},
          [](IFormatter& f) {
              char b[2];
              f.LireBuffer(b, 2);
@@ -102,9 +178,13 @@ TEST_F(FormateurBinaire, OctetsDeChaqueValeur) {
              EXPECT_EQ(f.LireByte(), 7);
              f.FinLectureElement();
          }},
-        {"Nil object: the string NIL", [](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(nullptr), nullptr); },
-         {3, 0, 0, 0, 'N', 'I', 'L'}, [](IFormatter& f) { EXPECT_FALSE(f.LireObjet(TFSTout::Classe())); }},
-        {"Nil class", [](IFormatter& f) { f.EcrireClasse(nullptr); }, {3, 0, 0, 0, 'N', 'I', 'L'},
+        {"Nil object: the string NIL",
+         [](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(nullptr), nullptr); },
+         {3, 0, 0, 0, 'N', 'I', 'L'},
+         [](IFormatter& f) { EXPECT_FALSE(f.LireObjet(TFSTout::Classe())); }},
+        {"Nil class",
+         [](IFormatter& f) { f.EcrireClasse(nullptr); },
+         {3, 0, 0, 0, 'N', 'I', 'L'},
          [](IFormatter& f) { EXPECT_EQ(f.LireClasse(), nullptr); }},
         {"Class by its upper-cased name", [](IFormatter& f) { f.EcrireClasse(&TTestPoint::InfoClasse()); },
          Chaine("TTESTPOINT"), [](IFormatter& f) { EXPECT_EQ(f.LireClasse(), &TTestPoint::InfoClasse()); }},
@@ -119,6 +199,39 @@ TEST_F(FormateurBinaire, OctetsDeChaqueValeur) {
         c.VerifierLecture(l.F);
         EXPECT_EQ(l.Flux.OctetsRestants(), 0);
     }
+}
+
+// A typed Integer parameter named "Age", not freeing its value, holding 42.
+class TTestParametreInt : public TObjetSerialisable {
+    QV_CLASSE_SERIALISABLE(TTestParametreInt, TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+    std::string Nom;
+    bool LibererValeur = false;
+    int32_t Valeur = 0;
+    QV_CHAMPS_SERIALISES(TObjetSerialisable, Nom, LibererValeur, Valeur)
+};
+
+TEST_F(FormateurBinaire, ExempleDuParametre) {
+    auto p = Creer<TTestParametreInt>();
+    p->Nom = "Age";
+    p->Valeur = 42;
+    const std::vector<uint8_t> champs = {0x03, 0, 0, 0, 0x41, 0x67, 0x65, 0x00, 0x2A, 0, 0, 0};
+    TBinaryFormatter seul;
+    p->SerialiserTout(seul, TFSTout::Classe());
+    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(seul.GetFlux())), champs);
+
+    TBinaryFormatter objet;
+    objet.EcrireObjet(p.Get(), TFSTout::Classe());
+    auto attendu = std::vector<uint8_t>{0x11, 0, 0, 0} +
+                   std::vector<uint8_t>{'T', 'T', 'E', 'S', 'T', 'P', 'A', 'R', 'A',
+                                        'M', 'E', 'T', 'R', 'E', 'I', 'N', 'T'} +
+                   champs;
+    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(objet.GetFlux())), attendu);
+    objet.GetFlux().SetPosition(0);
+    auto lu = LireObjet<TTestParametreInt>(objet, TFSTout::Classe());
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(lu->Nom, "Age");
+    EXPECT_EQ(lu->Valeur, 42);
 }
 
 TEST_F(FormateurBinaire, BooleenLuVraiPourToutOctetNonNul) {
@@ -139,13 +252,26 @@ TEST_F(FormateurBinaire, OctetsDesValeursDecrites) {
     const std::vector<TCas> cas = {
         {"enumeration ordinal 3", [](auto& m) { m.Ecrire(ctJaune); }, {3, 0, 0, 0}},
         {"Boolean: an enumeration, 4 bytes", [](auto& m) { m.Ecrire(true); }, {1, 0, 0, 0}},
-        {"set 0..9 holding 0 and 9", [](auto& m) { m.Ecrire(TEnsemble0a9{0, 9}); }, {0x01, 0x02}},
-        {"set of an enumeration", [](auto& m) { m.Ecrire(TypeCouleursTest{ctVert, ctNoir}); }, {0x12}},
+        {"set 0..9 holding 0 and 9",
+         [](auto& m) {
+             m.Ecrire(TEnsemble0a9{0, 9});
+         },
+         {0x01, 0x02}},
+        {"set of an enumeration",
+         [](auto& m) {
+             m.Ecrire(TypeCouleursTest{ctVert, ctNoir});
+         },
+         {0x12}},
         {"date-time as a double", [](auto& m) { m.Ecrire(1.5); }, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
         {"empty dynamic array", [](auto& m) { m.Ecrire(std::vector<int16_t>{}); }, {0, 0, 0, 0}},
-        {"dynamic array: count then elements", [](auto& m) { m.Ecrire(std::vector<int16_t>{1, -1}); },
+        {"dynamic array: count then elements",
+         [](auto& m) {
+             m.Ecrire(std::vector<int16_t>{1, -1});
+         },
          {2, 0, 0, 0, 1, 0, 0xFF, 0xFF}},
-        {"array of strings", [](auto& m) { m.Ecrire(std::vector<std::string>{"a"}); }, {1, 0, 0, 0, 1, 0, 0, 0, 'a'}},
+        {"array of strings",
+         [](auto& m) { m.Ecrire(std::vector<std::string>{"a"}); },
+         {1, 0, 0, 0, 1, 0, 0, 0, 'a'}},
         {"UInt64 (minimum 0)", [](auto& m) { m.Ecrire(uint64_t{1}); }, {1, 0, 0, 0, 0, 0, 0, 0}},
         {"Word", [](auto& m) { m.Ecrire(uint16_t{0x0102}); }, {2, 1}},
         {"string", [](auto& m) { m.Ecrire(std::string("é")); }, {2, 0, 0, 0, 0xC3, 0xA9}},
@@ -211,7 +337,8 @@ TEST_F(FormateurBinaire, EnumerationHorsBornesALEcriture) {
 TEST_F(FormateurBinaire, EnsembleHorsBornes) {
     // Members 1..10: stored bytes 0 and 1; bit 0 of the first byte and bits 3..7 of the last are outside.
     using TEnsemble1a10 = TEnsemble<uint8_t, 1, 10>;
-    for (std::array<uint8_t, 2> octets : {std::array<uint8_t, 2>{0x01, 0x00}, std::array<uint8_t, 2>{0x00, 0x08}}) {
+    for (std::array<uint8_t, 2> octets :
+         {std::array<uint8_t, 2>{0x01, 0x00}, std::array<uint8_t, 2>{0x00, 0x08}}) {
         TEnsemble1a10 e;
         std::memcpy(e.FOctets.data(), octets.data(), 2);
         TBinaryFormatter f;
@@ -291,8 +418,8 @@ TEST_F(FormateurBinaire, TypeNonGereRefuse) {
         f.GetMethodesParametrees().EcrireValeur(&t, TypeOptionsFormateur::Aucune, tableau);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Les éléments d'un tableau de type TTableauSansType n'ont pas d'informations de type à l'exécution");
+        EXPECT_STREQ(e.what(), "Les éléments d'un tableau de type TTableauSansType n'ont pas d'informations "
+                               "de type à l'exécution");
     }
 }
 
@@ -322,7 +449,8 @@ TEST_F(FormateurBinaire, AutresEncodages) {
     // A character that ANSI cannot carry becomes '?'.
     TBinaryFormatter ansi(TEncodage::ANSI());
     ansi.EcrireString("a\u4E2D");
-    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(ansi.GetFlux())), (std::vector<uint8_t>{2, 0, 0, 0, 'a', '?'}));
+    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(ansi.GetFlux())),
+              (std::vector<uint8_t>{2, 0, 0, 0, 'a', '?'}));
 }
 
 // Text read from outside is always valid UTF-8 inside.
@@ -419,32 +547,40 @@ TEST_F(FormateurBinaire, FluxMalFormes) {
         {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 1}, [](auto& f) { f.LireBytes(); }, true},
         {"integers beyond the stream", {3, 0, 0, 0, 1, 0, 0, 0}, [](auto& f) { f.LireIntegers(); }, false},
         {"negative count of cardinals", {0xFE, 0xFF, 0xFF, 0xFF}, [](auto& f) { f.LireCardinals(); }, true},
-        {"huge dynamic array", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0},
+        {"huge dynamic array",
+         {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0},
          [](auto& f) {
              std::vector<std::string> t;
              f.GetMethodesParametrees().Lire(t);
          },
          false},
-        {"huge array of empty arrays", {0x00, 0x00, 0x00, 0x10, 0, 0, 0, 0},
+        {"huge array of empty arrays",
+         {0x00, 0x00, 0x00, 0x10, 0, 0, 0, 0},
          [](auto& f) {
              std::vector<std::vector<int8_t>> t;
              f.GetMethodesParametrees().Lire(t);
          },
          false},
-        {"huge set by name", {0xFF, 0xFF, 0xFF, 0x7F},
+        {"huge set by name",
+         {0xFF, 0xFF, 0xFF, 0x7F},
          [](auto& f) {
              TypeCouleursTest e;
-             f.GetMethodesParametrees().Lire(e, TypeOptionsFormateur::ParNom | TypeOptionsFormateur::Tolerant);
+             f.GetMethodesParametrees().Lire(e,
+                                             TypeOptionsFormateur::ParNom | TypeOptionsFormateur::Tolerant);
          },
          false},
-        {"stream longer than what follows", {9, 0, 0, 0, 1, 2},
+        {"stream longer than what follows",
+         {9, 0, 0, 0, 1, 2},
          [](auto& f) {
              TFluxMemoire d;
              f.LireFlux(d);
              EXPECT_EQ(d.GetTaille(), 0);
          },
          false},
-        {"object name cut short", {10, 0, 0, 0, 'T', 'T'}, [](auto& f) { f.LireObjet(TFSTout::Classe()); }, false},
+        {"object name cut short",
+         {10, 0, 0, 0, 'T', 'T'},
+         [](auto& f) { f.LireObjet(TFSTout::Classe()); },
+         false},
         {"object fields cut short", Chaine("TTestAutre") + std::vector<uint8_t>{1, 0},
          [](auto& f) { f.LireObjet(TFSTout::Classe()); }, false},
     };
@@ -455,6 +591,12 @@ TEST_F(FormateurBinaire, FluxMalFormes) {
             EXPECT_THROW(c.Lire(l.F), ERangeError);
         else
             EXPECT_THROW(c.Lire(l.F), EReadError);
+        // Through a stream of another kind, no read asks for more than the input holds (or than the
+        // largest fixed-size value, 16 bytes).
+        TFluxEspion espion(c.Octets);
+        TBinaryFormatter f(TEncodage::UTF8(), &espion);
+        EXPECT_THROW(c.Lire(f), Exception);
+        EXPECT_LE(espion.PlusGrandeDemande, std::max<size_t>(c.Octets.size(), 16));
     }
 }
 

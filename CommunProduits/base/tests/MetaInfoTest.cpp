@@ -75,12 +75,14 @@ TEST(MetaInfo, Homonymes) {
 
 TEST(MetaInfo, NomAbsentPuisDeclare) {
     EXPECT_FALSE(TSingletonMetaInfo::GetMetaInfoParNom("TestPlusTard"));
-    auto e = TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000004}"), "TestPlusTard");
+    auto e = TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000004}"),
+                                             "TestPlusTard");
     EXPECT_EQ(TSingletonMetaInfo::GetMetaInfoParNom("TestPlusTard"), e);
 }
 
 TEST(MetaInfo, EntreesDecrites) {
-    auto e = TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000005}"), "TestDecrite");
+    auto e = TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000005}"),
+                                             "TestDecrite");
     auto avec = Supports<IAvecMetaInfoClasse>(e);
     ASSERT_TRUE(avec);
     EXPECT_EQ(avec->GetMetaInfoClasse()->GetNom(), "TMETAINFO");
@@ -104,7 +106,8 @@ TEST(MetaInfo, DeclarationsConcurrentes) {
         threads.emplace_back([&, i] {
             auto e = TTestConcurrente::DeclarerMetaInfoClasse();
             vus[i] = Supports<IInstanciateur>(e).Get();
-            TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000006}"), "TestConcurrente");
+            TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{0A1B2C3D-0000-4000-8000-000000000006}"),
+                                            "TestConcurrente");
         });
     for (auto& t : threads)
         t.join();

@@ -12,7 +12,8 @@
 namespace qv::test_serial {
 
 enum TypeCouleurTest : uint8_t { ctRouge, ctVert, ctBleu, ctJaune, ctNoir };
-QV_INFO_TYPE_ENUMERATION(TypeCouleurTest, "TypeCouleurTest", "ctRouge", "ctVert", "ctBleu", "ctJaune", "ctNoir");
+QV_INFO_TYPE_ENUMERATION(TypeCouleurTest, "TypeCouleurTest", "ctRouge", "ctVert", "ctBleu", "ctJaune",
+                         "ctNoir");
 using TypeCouleursTest = TEnsemble<TypeCouleurTest, ctRouge, ctNoir>;
 
 // Every kind of field.
@@ -78,7 +79,9 @@ class TTestAbstrait : public TObjetSerialisable {
 };
 
 // Bytes of a memory stream as a vector.
-inline std::vector<uint8_t> Octets(const TFluxMemoire& AFlux) { return AFlux.Copier(); }
+inline std::vector<uint8_t> Octets(const TFluxMemoire& AFlux) {
+    return AFlux.Copier();
+}
 
 // "05 00 00 00 ..." helpers for readable expectations.
 inline std::vector<uint8_t> Chaine(std::string_view s) {

@@ -17,9 +17,15 @@ class TTestFormes : public TImplemente<TObjetSerialisable, IFSPourTrace, IFSSeri
     using TImplemente::TImplemente;
     void SerialiserTout(IFormatter& F, TypeClasseFormatSerialisation C) override { Ecrire(F, "Tout", C); }
     void DeserialiserTout(IFormatter& F, TypeClasseFormatSerialisation C) override { Lire(F, "Tout", C); }
-    void SerialiserPourTrace(IFormatter& F, TypeClasseFormatSerialisation C) override { Ecrire(F, "Trace", C); }
-    void SerialiserGeneriqueV1(IFormatter& F, TypeClasseFormatSerialisation C) override { Ecrire(F, "V1", C); }
-    void DeserialiserGeneriqueV1(IFormatter& F, TypeClasseFormatSerialisation C) override { Lire(F, "V1", C); }
+    void SerialiserPourTrace(IFormatter& F, TypeClasseFormatSerialisation C) override {
+        Ecrire(F, "Trace", C);
+    }
+    void SerialiserGeneriqueV1(IFormatter& F, TypeClasseFormatSerialisation C) override {
+        Ecrire(F, "V1", C);
+    }
+    void DeserialiserGeneriqueV1(IFormatter& F, TypeClasseFormatSerialisation C) override {
+        Lire(F, "V1", C);
+    }
 
     std::string Lu;
     TypeClasseFormatSerialisation FormatRecu = nullptr;
@@ -47,8 +53,8 @@ protected:
 TEST_F(Serialisable, ChoixDeLaForme) {
     struct TCas {
         TypeClasseFormatSerialisation Format;
-        const char* Ecrit;      // what TTestFormes writes
-        const char* Relu;       // what it reads back ("" when nothing is read)
+        const char* Ecrit; // what TTestFormes writes
+        const char* Relu;  // what it reads back ("" when nothing is read)
     };
     const std::vector<TCas> cas = {
         {TFSTout::Classe(), "Tout", "Tout:Tout"},
@@ -77,7 +83,8 @@ TEST_F(Serialisable, PourTraceSansFormeDeTrace) {
     p->Valeur = 5;
     TBinaryFormatter f;
     f.EcrireObjet(p.Get(), TFSPourTrace::Classe());
-    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(f.GetFlux())), (Chaine("TTESTAUTRE") + std::vector<uint8_t>{5, 0, 0, 0}));
+    EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(f.GetFlux())),
+              (Chaine("TTESTAUTRE") + std::vector<uint8_t>{5, 0, 0, 0}));
     f.GetFlux().SetPosition(0);
     auto lu = LireObjet<TTestAutre>(f, TFSPourTrace::Classe());
     ASSERT_TRUE(lu);

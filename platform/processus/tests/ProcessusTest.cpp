@@ -21,20 +21,14 @@ TEST(ArgumentsProcessus, CheminCompletPuisArguments) {
     EXPECT_NE(args[0].find("platform_processus_tests"), std::string::npos);
 }
 
-TEST(ThreadPrincipal, SeulLeThreadInitial) {
-    EXPECT_TRUE(EstThreadPrincipal());
-    bool autre = true;
-    std::thread([&] { autre = EstThreadPrincipal(); }).join();
-    EXPECT_FALSE(autre);
-}
-
 TEST(FormatDateStrftime, Conversion) {
     struct Cas {
         const char* strftime;
         const char* attendu;
     } cas[] = {
-        {"%d/%m/%Y", "dd/mm/yyyy"}, {"%d.%m.%y", "dd.mm.yy"}, {"%Y-%m-%d", "yyyy-mm-dd"},
-        {"%D", "mm/dd/yy"},         {"%F", "yyyy-mm-dd"},     {"%-d/%-m/%Y", "dd/mm/yyyy"},
+        {"%d/%m/%Y", "dd/mm/yyyy"}, {"%d.%m.%y", "dd.mm.yy"},
+        {"%Y-%m-%d", "yyyy-mm-dd"}, {"%D", "mm/dd/yy"},
+        {"%F", "yyyy-mm-dd"},       {"%-d/%-m/%Y", "dd/mm/yyyy"},
         {"%e %m %Y%", "d mm yyyy"}, {"%x", ""},
     };
     for (const auto& c : cas)

@@ -1,0 +1,114 @@
+#include "CommunProduits/base/JournalEvenements.h"
+
+#include <gtest/gtest.h>
+#include <syslog.h>
+
+using namespace qv;
+
+namespace {
+
+struct TEntree {
+    std::string Source;
+    int Priorite;
+    std::string Texte;
+    friend bool operator==(const TEntree&, const TEntree&) = default;
+};
+
+class TSortieTest final : public plateforme::TSortieJournalSysteme {
+public:
+    bool Enregistrer(const std::string& AEtiquette) override {
+        Enregistrements.push_back(AEtiquette);
+        return Accepter;
+    }
+    void Ecrire(const std::string& AEtiquette, int APriorite, std::string_view ATexte) override {
+        Entrees.push_back({AEtiquette, APriorite, std::string(ATexte)});
+    }
+    void Desenregistrer(const std::string& AEtiquette) override { Desenregistrements.push_back(AEtiquette); }
+
+    bool Accepter = true;
+    std::vector<std::string> Enregistrements, Desenregistrements;
+    std::vector<TEntree> Entrees;
+};
+
+class JournalEvenements : public ::testing::Test {
+protected:
+    void SetUp() override { FPrecedente = plateforme::DefinirSortieJournalSysteme(&Sortie); }
+    void TearDown() override { plateforme::DefinirSortieJournalSysteme(FPrecedente); }
+    TSortieTest Sortie;
+
+private:
+    plateforme::TSortieJournalSysteme* FPrecedente = nullptr;
+};
+
+TEST_F(JournalEvenements, NomDeSource) {
+    EXPECT_EQ(TEventLogger("/opt/Vantrel/Halvane.exe", "2026").NomSource(), "Halvane 2026");
+    EXPECT_EQ(TEventLogger("/opt/Vantrel/Halvane", "2026").NomSource(), "Halvane 2026");
+    EXPECT_EQ(TEventLogger("Corvane.bin", "2025").NomSource(), "Corvane 2025");
+}
+
+TEST_F(JournalEvenements, SansEntreeNiEnregistrementNiDesenregistrement) {
+    { TEventLogger l("/opt/Halvane", "2026"); }
+    EXPECT_TRUE(Sortie.Enregistrements.empty());
+    EXPECT_TRUE(Sortie.Desenregistrements.empty());
+}
+
+TEST_F(JournalEvenements, TypesDesEntrees) {
+    {
+        TEventLogger l("/opt/Halvane", "2026");
+        l.EcrireMessageErreur("e", 1, 0);
+        l.EcrireMessageAvertissement("a", 1, 0);
+        l.EcrireMessageInformation("i", 1, 0);
+        l.EcrireMessageSuccesSecurite("s", 1, 0);
+        l.EcrireMessageEchecSecurite("f", 1, 0);
+        l.LogMessage("inconnu", 3, 1, 0);
+    }
+    EXPECT_EQ(Sortie.Entrees, (std::vector<TEntree>{
+                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "e"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_WARNING, "a"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_INFO, "i"},
+                                  {"Halvane_2026", LOG_AUTH | LOG_NOTICE, "s"},
+                                  {"Halvane_2026", LOG_AUTH | LOG_WARNING, "f"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "inconnu"},
+                              }));
+    // Registered once, at the first entry; deregistered by the destruction.
+    EXPECT_EQ(Sortie.Enregistrements, std::vector<std::string>{"Halvane_2026"});
+    EXPECT_EQ(Sortie.Desenregistrements, std::vector<std::string>{"Halvane_2026"});
+}
+
+TEST_F(JournalEvenements, EnregistrementRefuseEssayeDeNouveau) {
+    TEventLogger l("/opt/Halvane", "2026");
+    Sortie.Accepter = false;
+    l.EcrireMessageErreur("perdue", 1, 0);
+    Sortie.Accepter = true;
+    l.EcrireMessageErreur("écrite", 1, 0);
+    EXPECT_EQ(Sortie.Enregistrements.size(), 2u);
+    ASSERT_EQ(Sortie.Entrees.size(), 1u);
+    EXPECT_EQ(Sortie.Entrees[0].Texte, "écrite");
+}
+
+TEST_F(JournalEvenements, EvenementsDuProgramme) {
+    struct {
+        const char* Type;
+        int Priorite;
+    } cas[] = {
+        {"Informations", LOG_DAEMON | LOG_INFO},
+        {"Avertissement", LOG_DAEMON | LOG_WARNING},
+        {"SuccesSecurite", LOG_AUTH | LOG_NOTICE},
+        {"EchecSecurite", LOG_AUTH | LOG_WARNING},
+        {"Erreur", LOG_DAEMON | LOG_ERR},
+        {"informations", LOG_DAEMON | LOG_ERR},
+        {"", LOG_DAEMON | LOG_ERR},
+    };
+    auto j = Creer<TJournalEvenementsWindows>("/opt/Vantrel/Halvane", "2026");
+    for (auto& c : cas)
+        j->EcrireEvenement("Application", c.Type, "Texte 1", "Texte 2");
+    ASSERT_EQ(Sortie.Entrees.size(), std::size(cas));
+    for (size_t i = 0; i < std::size(cas); ++i) {
+        EXPECT_EQ(Sortie.Entrees[i].Priorite, cas[i].Priorite) << cas[i].Type;
+        EXPECT_EQ(Sortie.Entrees[i].Texte, "Application\r\nTexte 1\r\nTexte 2\r\n");
+        EXPECT_EQ(Sortie.Entrees[i].Source, "Halvane_2026");
+    }
+    j->OuvrirObservateur();
+}
+
+} // namespace
