@@ -12,7 +12,8 @@ namespace qv {
 
 namespace {
 
-constexpr const char* SExceptionNonTransmise = "Une exception s'est produite mais n'a pas pu être transmise (%s).";
+constexpr const char* SExceptionNonTransmise =
+    "Une exception s'est produite mais n'a pas pu être transmise (%s).";
 constexpr const char* SFluxSansException = "Le flux ne contient pas d'exception.";
 
 // The cycle numbers as the formatters carry them: a set of 1..62 in 8 bytes, bit n for cycle n.
@@ -37,8 +38,8 @@ std::string NomClasseException(const std::exception& AException) {
     if (const auto* e = dynamic_cast<const Exception*>(&AException))
         return e->NomClasse();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(typeid(AException).name(), nullptr, nullptr, &status),
-                                             std::free);
+    std::unique_ptr<char, void (*)(void*)> d(
+        abi::__cxa_demangle(typeid(AException).name(), nullptr, nullptr, &status), std::free);
     std::string nom = status == 0 && d ? d.get() : typeid(AException).name();
     if (auto p = nom.rfind("::"); p != std::string::npos && nom.find('<') == std::string::npos)
         nom.erase(0, p + 2);
@@ -65,7 +66,9 @@ TRef<IMetaInfoClasse> EExceptionSerialisable::DeclarerMetaInfoClasse() {
     return qv::DeclarerMetaInfoClasse(InfoClasse());
 }
 
-TRef<IMetaInfoClasse> EExceptionSerialisable::GetMetaInfoClasse() { return qv::DeclarerMetaInfoClasse(*ClasseObjet()); }
+TRef<IMetaInfoClasse> EExceptionSerialisable::GetMetaInfoClasse() {
+    return qv::DeclarerMetaInfoClasse(*ClasseObjet());
+}
 
 int32_t EExceptionSerialisable::QueryInterface(const TGuid& AIID, void** AObj) {
     *AObj = nullptr;
@@ -139,32 +142,38 @@ TRef<IInterface> TInstanciateurExceptionSerialisable::Instancier() {
 
 // ---- Descendants ----
 
-void EExceptionSerialisableAvecTitre::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EExceptionSerialisableAvecTitre::SerialiserTout(IFormatter& AFormateur,
+                                                     TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireString(FTitre);
 }
 
-void EExceptionSerialisableAvecTitre::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EExceptionSerialisableAvecTitre::DeserialiserTout(IFormatter& AFormateur,
+                                                       TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::DeserialiserTout(AFormateur, AFormat);
     FTitre = AFormateur.LireString();
 }
 
-void EExceptionRendueSerialisable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EExceptionRendueSerialisable::SerialiserTout(IFormatter& AFormateur,
+                                                  TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireString(FNomClasseExceptionOrigine);
 }
 
-void EExceptionRendueSerialisable::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EExceptionRendueSerialisable::DeserialiserTout(IFormatter& AFormateur,
+                                                    TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::DeserialiserTout(AFormateur, AFormat);
     FNomClasseExceptionOrigine = AFormateur.LireString();
 }
 
-void EContenuArticleAvecRefInvalide::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EContenuArticleAvecRefInvalide::SerialiserTout(IFormatter& AFormateur,
+                                                    TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireClasse(ClasseXi);
 }
 
-void EContenuArticleAvecRefInvalide::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EContenuArticleAvecRefInvalide::DeserialiserTout(IFormatter& AFormateur,
+                                                      TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::DeserialiserTout(AFormateur, AFormat);
     ClasseXi = AFormateur.LireClasse();
 }
@@ -193,16 +202,19 @@ void EAmenagementDomaineFerie::SerialiserTout(IFormatter& AFormateur, TypeClasse
                                                      InfoTypeNumerosCycles());
 }
 
-void EAmenagementDomaineFerie::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void EAmenagementDomaineFerie::DeserialiserTout(IFormatter& AFormateur,
+                                                TypeClasseFormatSerialisation AFormat) {
     EOperationNonApplicable::DeserialiserTout(AFormateur, AFormat);
     TypeNumerosCycles cycles;
-    AFormateur.GetMethodesParametrees().LireValeur(&cycles, TypeOptionsFormateur::Aucune, InfoTypeNumerosCycles());
+    AFormateur.GetMethodesParametrees().LireValeur(&cycles, TypeOptionsFormateur::Aucune,
+                                                   InfoTypeNumerosCycles());
     FCyclesConflit = cycles;
 }
 
 // ---- Transport between peers ----
 
-std::vector<uint8_t> SerialiserException(const std::exception& AException, IContexteSerialisation* AContexte) {
+std::vector<uint8_t> SerialiserException(const std::exception& AException,
+                                         IContexteSerialisation* AContexte) {
     TBinaryFormatter f(TEncodage::UTF8());
     f.SetContexte(AContexte);
     if (const auto* e = dynamic_cast<const EExceptionSerialisable*>(&AException)) {
@@ -215,7 +227,8 @@ std::vector<uint8_t> SerialiserException(const std::exception& AException, ICont
     return static_cast<TFluxMemoire&>(f.GetFlux()).Copier();
 }
 
-std::unique_ptr<Exception> DeserialiserException(std::span<const uint8_t> AOctets, IContexteSerialisation* AContexte) {
+std::unique_ptr<Exception> DeserialiserException(std::span<const uint8_t> AOctets,
+                                                 IContexteSerialisation* AContexte) {
     try {
         TFluxMemoire flux(AOctets);
         TBinaryFormatter f(TEncodage::UTF8(), &flux);
@@ -223,7 +236,8 @@ std::unique_ptr<Exception> DeserialiserException(std::span<const uint8_t> AOctet
         TTypeObjetAttendu attendu;
         attendu.Classe = &ClasseException();
         TRef<IInterface> objet = f.LireInstance(TFSTout::Classe(), attendu);
-        std::unique_ptr<EExceptionSerialisable> e = EExceptionSerialisable::PrendrePossession(std::move(objet));
+        std::unique_ptr<EExceptionSerialisable> e =
+            EExceptionSerialisable::PrendrePossession(std::move(objet));
         if (!e)
             throw Exception(SFluxSansException);
         return e;

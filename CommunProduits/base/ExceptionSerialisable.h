@@ -101,22 +101,28 @@ template <class E> constexpr auto FabriqueException() {
 
 // Declares an exception class E derived from PARENT, created by readers through FABRIQUE. Leaves the
 // class body in its public section.
-#define QV_CLASSE_EXCEPTION_FABRIQUEE(E, PARENT, FABRIQUE)                                                    \
-public:                                                                                                       \
-    static const ::qv::TInfoClasseException& InfoClasse() noexcept {                                          \
-        static const ::qv::TInfoClasseException info{{#E, &PARENT::InfoClasse(), &E::DeclarerInstanciateurs}, \
-                                                     FABRIQUE};                                               \
-        return info;                                                                                          \
-    }                                                                                                         \
+#define QV_CLASSE_EXCEPTION_FABRIQUEE(E, PARENT, FABRIQUE)                                                   \
+public:                                                                                                      \
+    static const ::qv::TInfoClasseException& InfoClasse() noexcept {                                         \
+        static const ::qv::TInfoClasseException info{                                                        \
+            {#E, &PARENT::InfoClasse(), &E::DeclarerInstanciateurs}, FABRIQUE};                              \
+        return info;                                                                                         \
+    }                                                                                                        \
     static ::qv::TRef<::qv::IMetaInfoClasse> DeclarerMetaInfoClasse() {                                      \
-        return ::qv::DeclarerMetaInfoClasse(InfoClasse());                                                    \
-    }                                                                                                         \
-    ::qv::TClasse ClasseObjet() const noexcept override { return &InfoClasse(); }                             \
-    const char* NomClasse() const noexcept override { return #E; }                                            \
-    [[noreturn]] void Lever() const override { throw *this; }
+        return ::qv::DeclarerMetaInfoClasse(InfoClasse());                                                   \
+    }                                                                                                        \
+    ::qv::TClasse ClasseObjet() const noexcept override {                                                    \
+        return &InfoClasse();                                                                                \
+    }                                                                                                        \
+    const char* NomClasse() const noexcept override {                                                        \
+        return #E;                                                                                           \
+    }                                                                                                        \
+    [[noreturn]] void Lever() const override {                                                               \
+        throw *this;                                                                                         \
+    }
 
 // The usual form: readers create the class with an empty message. The class name is the stream name.
-#define QV_CLASSE_EXCEPTION_SERIALISABLE(E, PARENT)                                                           \
+#define QV_CLASSE_EXCEPTION_SERIALISABLE(E, PARENT)                                                          \
     QV_CLASSE_EXCEPTION_FABRIQUEE(E, PARENT, ::qv::detail::FabriqueException<E>())
 
 namespace qv {
@@ -134,7 +140,8 @@ protected:
 
 class EExceptionSerialisableAvecTitre : public EExceptionSerialisable {
     QV_CLASSE_EXCEPTION_SERIALISABLE(EExceptionSerialisableAvecTitre, EExceptionSerialisable)
-    explicit EExceptionSerialisableAvecTitre(std::string AMessage) : EExceptionSerialisable(std::move(AMessage)) {}
+    explicit EExceptionSerialisableAvecTitre(std::string AMessage)
+        : EExceptionSerialisable(std::move(AMessage)) {}
     EExceptionSerialisableAvecTitre(std::string AMessage, std::string ATitre)
         : EExceptionSerialisable(std::move(AMessage)), FTitre(std::move(ATitre)) {}
 
@@ -149,7 +156,8 @@ private:
 // Stands for an exception of a class that cannot cross.
 class EExceptionRendueSerialisable : public EExceptionSerialisable {
     QV_CLASSE_EXCEPTION_SERIALISABLE(EExceptionRendueSerialisable, EExceptionSerialisable)
-    explicit EExceptionRendueSerialisable(std::string AMessage) : EExceptionSerialisable(std::move(AMessage)) {}
+    explicit EExceptionRendueSerialisable(std::string AMessage)
+        : EExceptionSerialisable(std::move(AMessage)) {}
     EExceptionRendueSerialisable(std::string AMessage, std::string ANomClasse)
         : EExceptionSerialisable(std::move(AMessage)), FNomClasseExceptionOrigine(std::move(ANomClasse)) {}
 
@@ -219,9 +227,9 @@ class EErreurAnormale : public EExceptionSerialisable {
 
 // Titled exceptions of the data base results.
 #define QV_EXCEPTION_AVEC_TITRE(E)                                                                           \
-    class E : public EExceptionSerialisableAvecTitre {                                                        \
-        QV_CLASSE_EXCEPTION_SERIALISABLE(E, EExceptionSerialisableAvecTitre)                                  \
-        using EExceptionSerialisableAvecTitre::EExceptionSerialisableAvecTitre;                               \
+    class E : public EExceptionSerialisableAvecTitre {                                                       \
+        QV_CLASSE_EXCEPTION_SERIALISABLE(E, EExceptionSerialisableAvecTitre)                                 \
+        using EExceptionSerialisableAvecTitre::EExceptionSerialisableAvecTitre;                              \
     }
 QV_EXCEPTION_AVEC_TITRE(EExceptionValeurObligatoire);
 QV_EXCEPTION_AVEC_TITRE(EExceptionDoublon);
@@ -238,8 +246,8 @@ enum TypeOptionErreur : uint8_t {
     OE_NePasAfficherMessage = 1,       // the message is not to be shown
     OE_NePasContextualiserMessage = 2, // the message is not to be put in context
 };
-QV_INFO_TYPE_ENUMERATION(TypeOptionErreur, "TypeOptionErreur", "OE_FormatageEnHTML", "OE_NePasAfficherMessage",
-                         "OE_NePasContextualiserMessage");
+QV_INFO_TYPE_ENUMERATION(TypeOptionErreur, "TypeOptionErreur", "OE_FormatageEnHTML",
+                         "OE_NePasAfficherMessage", "OE_NePasContextualiserMessage");
 using TypeOptionsErreur = TEnsemble<TypeOptionErreur, OE_FormatageEnHTML, OE_NePasContextualiserMessage>;
 static_assert(sizeof(TypeOptionsErreur) == 1);
 

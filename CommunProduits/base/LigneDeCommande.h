@@ -1,5 +1,5 @@
 #pragma once
-// Reading of the program's command line by every piece of start-up code. Arguments after a "--"
+// Reading of the program's command line by all start-up code. Arguments after a "--"
 // are never seen. Options begin with "-" only: a path such as "/srv/x" is a value, not an option.
 #include "CommunProduits/base/Finalisable.h"
 

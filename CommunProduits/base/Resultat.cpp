@@ -8,7 +8,9 @@ constexpr const char* SResultatDansSesDetails = "Un résultat ne peut pas figure
 constexpr const char* SInterfaceNonSupportee = "Interface non supportée";
 
 // The object behind an interface, for identity comparisons.
-const void* Identite(IInterface* AInterface) noexcept { return dynamic_cast<const void*>(AInterface); }
+const void* Identite(IInterface* AInterface) noexcept {
+    return dynamic_cast<const void*>(AInterface);
+}
 
 // True when ACible is AResultat or one of its descendants.
 bool FigureDans(IResultat* AResultat, const void* ACible) {
@@ -103,7 +105,8 @@ void TErreur::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisa
 
 // ---- EResultat ----
 
-EResultat::EResultat(TRef<IResultat> AResultat) : EExceptionSerialisable(std::string()), FResultat(std::move(AResultat)) {
+EResultat::EResultat(TRef<IResultat> AResultat)
+    : EExceptionSerialisable(std::string()), FResultat(std::move(AResultat)) {
     if (FResultat)
         SetMessage(FResultat->GetMessage());
 }
@@ -181,7 +184,8 @@ void AjouterAErreur(IInterface* ASource, TRef<IResultat>& AErreur, std::string_v
     AjouterAErreur(ASource, AErreur, AErreur ? std::string() : Formater(AFormat, AArgs));
 }
 
-std::string MessageCompletResultat(const TRef<IResultat>& AResultat, bool AAvecTitres, std::string_view ASeparateur) {
+std::string MessageCompletResultat(const TRef<IResultat>& AResultat, bool AAvecTitres,
+                                   std::string_view ASeparateur) {
     if (!AResultat)
         return {};
     std::string r = AResultat->GetMessage();

@@ -147,8 +147,9 @@ protected:
 // ---- Exceptions carrying a result ----
 
 class EResultat : public EExceptionSerialisable, public IExceptionAvecResultat {
-    QV_CLASSE_EXCEPTION_FABRIQUEE(EResultat, EExceptionSerialisable,
-                                  +[]() -> ::qv::EExceptionSerialisable* { return new EResultat(nullptr); })
+    QV_CLASSE_EXCEPTION_FABRIQUEE(
+        EResultat, EExceptionSerialisable,
+        +[]() -> ::qv::EExceptionSerialisable* { return new EResultat(nullptr); })
     // The message is the result's, empty for none.
     explicit EResultat(TRef<IResultat> AResultat);
 
@@ -171,15 +172,17 @@ private:
 
 // Raised for results that are cancellations.
 class EResultatAnnulation : public EResultat {
-    QV_CLASSE_EXCEPTION_FABRIQUEE(EResultatAnnulation, EResultat,
-                                  +[]() -> ::qv::EExceptionSerialisable* { return new EResultatAnnulation(nullptr); })
+    QV_CLASSE_EXCEPTION_FABRIQUEE(
+        EResultatAnnulation, EResultat,
+        +[]() -> ::qv::EExceptionSerialisable* { return new EResultatAnnulation(nullptr); })
     using EResultat::EResultat;
 };
 
 // Creates exceptions of an EResultat class for a reader, with no result.
 class TInstanciateurEResultat : public TCustomInstanciateur {
 public:
-    explicit TInstanciateurEResultat(const TInfoClasseException& AClasse) noexcept : TCustomInstanciateur(&AClasse) {}
+    explicit TInstanciateurEResultat(const TInfoClasseException& AClasse) noexcept
+        : TCustomInstanciateur(&AClasse) {}
     TRef<IInterface> Instancier() override;
 
 protected:
@@ -189,13 +192,13 @@ protected:
 // ---- Fixed results raised by the data services ----
 
 #define QV_RESULTAT_FIXE(C, BASE, MESSAGE)                                                                   \
-    class C : public BASE {                                                                                   \
-        QV_CLASSE_SERIALISABLE(C, BASE)                                                                       \
-        using BASE::BASE;                                                                                     \
+    class C : public BASE {                                                                                  \
+        QV_CLASSE_SERIALISABLE(C, BASE)                                                                      \
+        using BASE::BASE;                                                                                    \
         std::string GetMessage() override { return MESSAGE; }                                                \
-                                                                                                              \
-    protected:                                                                                                \
-        ~C() override = default;                                                                              \
+                                                                                                             \
+    protected:                                                                                               \
+        ~C() override = default;                                                                             \
     }
 
 class TResultatBaseAnnulationTraitementAvecErreur : public TResultatBase {
@@ -272,7 +275,8 @@ void AjouterAErreur(const TRef<IResultat>& ASource, TRef<IResultat>& AErreur, st
 
 // The result's message, then for each descendant in pre-order ASeparateur (even before an empty
 // message), with AAvecTitres its title and CR LF when it has one, and its message. Empty for none.
-std::string MessageCompletResultat(const TRef<IResultat>& AResultat, bool AAvecTitres, std::string_view ASeparateur);
+std::string MessageCompletResultat(const TRef<IResultat>& AResultat, bool AAvecTitres,
+                                   std::string_view ASeparateur);
 
 // The result as text: its message, then the descendants' messages. On one line
 // "message (Détail : m1 - m2)"; otherwise "message\r\n\r\nDétail :\r\n\r\nm1\r\nm2". A result without

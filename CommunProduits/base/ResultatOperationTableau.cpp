@@ -4,9 +4,11 @@ namespace qv {
 
 namespace {
 
-constexpr const char* SPasDeTable = "Le résultat d'une opération sur un tableau n'est attaché à aucune table.";
+constexpr const char* SPasDeTable =
+    "Le résultat d'une opération sur un tableau n'est attaché à aucune table.";
 constexpr const char* STableSansStockage = "La table %s n'a pas de forme stockée.";
-constexpr const char* SPasUneTableStockee = "L'objet \"%s\" du contexte de sérialisation n'est pas une table stockée.";
+constexpr const char* SPasUneTableStockee =
+    "L'objet \"%s\" du contexte de sérialisation n'est pas une table stockée.";
 constexpr const char* SElementIntrouvable = "Élément introuvable";
 
 bool EstLeMeme(IInterface* A, IInterface* B) noexcept {
@@ -73,7 +75,8 @@ TXiClientServeur_& LireXi(IFormatter& AFormateur) {
     return *xi;
 }
 
-void EcrireNumeros(IFormatter& AFormateur, TXiClientServeur_& AXi, const TypeListe<uint32_t>& ANumeros, bool ATolerer) {
+void EcrireNumeros(IFormatter& AFormateur, TXiClientServeur_& AXi, const TypeListe<uint32_t>& ANumeros,
+                   bool ATolerer) {
     AFormateur.EcrireInteger(ANumeros.Count());
     for (uint32_t n : ANumeros)
         AFormateur.EcrireCardinal(ATolerer ? AXi.GetIdent(n) : AXi.IdentParNumero(n));
@@ -154,8 +157,8 @@ bool TResultatOperationTableau::AjouterResultatNumero(const TRef<IResultat>& ARe
 
 TRef<IResultat> TResultatOperationTableau::GetResultat(TypeOptionOperationTableau AOption) {
     // Numbers listed without a child result are failures too: never answered as a full success.
-    if (AOption == OOT_ContinuerSiErreurRetourSucces || NombreResultats() > 0 || FNumerosEnErreur.Count() > 0 ||
-        FNumerosAnnules.Count() > 0)
+    if (AOption == OOT_ContinuerSiErreurRetourSucces || NombreResultats() > 0 ||
+        FNumerosEnErreur.Count() > 0 || FNumerosAnnules.Count() > 0)
         return TRef<IResultat>(static_cast<IResultat*>(this));
     return {};
 }
@@ -173,7 +176,8 @@ bool TResultatOperationTableau::EstAnnulation() {
     return true;
 }
 
-void TResultatOperationTableau::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void TResultatOperationTableau::SerialiserTout(IFormatter& AFormateur,
+                                               TypeClasseFormatSerialisation AFormat) {
     TResultat::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireString(NomStockage(FXi));
     TXiClientServeur_& xi = *FXi;
@@ -182,7 +186,8 @@ void TResultatOperationTableau::SerialiserTout(IFormatter& AFormateur, TypeClass
     EcrireNumeros(AFormateur, xi, FNumerosAnnules, FTolererArticlesInexistants);
 }
 
-void TResultatOperationTableau::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+void TResultatOperationTableau::DeserialiserTout(IFormatter& AFormateur,
+                                                 TypeClasseFormatSerialisation AFormat) {
     TResultat::DeserialiserTout(AFormateur, AFormat);
     TXiClientServeur_& xi = LireXi(AFormateur);
     FXi = &xi;
@@ -201,13 +206,14 @@ TResultatOperationTableauAvecIndices::TResultatOperationTableauAvecIndices(int32
     FEtats.assign(static_cast<size_t>(ANombre), NonDefini);
 }
 
-bool TResultatOperationTableauAvecIndices::AjouterException(const std::exception& AException, int32_t APosition,
-                                                            bool AContinuerSiErreur) {
+bool TResultatOperationTableauAvecIndices::AjouterException(const std::exception& AException,
+                                                            int32_t APosition, bool AContinuerSiErreur) {
     AjouterResultatIndice(ResultatDeLException(AException), APosition, 0, AContinuerSiErreur);
     return true;
 }
 
-bool TResultatOperationTableauAvecIndices::AjouterExceptionAvecResultat(std::exception_ptr AObjet, int32_t APosition,
+bool TResultatOperationTableauAvecIndices::AjouterExceptionAvecResultat(std::exception_ptr AObjet,
+                                                                        int32_t APosition,
                                                                         bool AContinuerSiErreur) {
     TRef<IResultat> r = ResultatPorte(AObjet);
     if (!r)
@@ -216,8 +222,9 @@ bool TResultatOperationTableauAvecIndices::AjouterExceptionAvecResultat(std::exc
     return true;
 }
 
-bool TResultatOperationTableauAvecIndices::AjouterResultatIndice(const TRef<IResultat>& AResultat, int32_t APosition,
-                                                                 uint32_t ANumeroCree, bool AContinuerSiErreur) {
+bool TResultatOperationTableauAvecIndices::AjouterResultatIndice(const TRef<IResultat>& AResultat,
+                                                                 int32_t APosition, uint32_t ANumeroCree,
+                                                                 bool AContinuerSiErreur) {
     if (!AResultat) {
         SetSucces(APosition, ANumeroCree);
         return true;
@@ -349,16 +356,20 @@ template <class C> TRef<IEditionResultatOperationTableau> CreerCollecteur(bool A
 }
 } // namespace
 
-TRef<IEditionResultatOperationTableau> CreerResultatSuppressionTableauPartielle(bool ATolererArticlesInexistants) {
+TRef<IEditionResultatOperationTableau>
+CreerResultatSuppressionTableauPartielle(bool ATolererArticlesInexistants) {
     return CreerCollecteur<TResultatBaseSuppressionTableauPartielle>(ATolererArticlesInexistants);
 }
-TRef<IEditionResultatOperationTableau> CreerResultatModificationTableauPartielle(bool ATolererArticlesInexistants) {
+TRef<IEditionResultatOperationTableau>
+CreerResultatModificationTableauPartielle(bool ATolererArticlesInexistants) {
     return CreerCollecteur<TResultatBaseModificationTableauPartielle>(ATolererArticlesInexistants);
 }
-TRef<IEditionResultatOperationTableau> CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants) {
+TRef<IEditionResultatOperationTableau>
+CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants) {
     return CreerCollecteur<TResultatBaseCreationTableauPartielle>(ATolererArticlesInexistants);
 }
-TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre, TCustomXi* AXi) {
+TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre,
+                                                                                 TCustomXi* AXi) {
     return Creer<TResultatOperationTableauAvecIndices>(ANombre, AXi);
 }
 

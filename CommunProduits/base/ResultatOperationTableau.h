@@ -113,13 +113,16 @@ struct IEditionResultatOperationTableau : virtual IInterface {
     QV_INTERFACE("{FB5F824E-473C-45BC-8232-07B779DB1D13}");
     // Records the result that AException carries, else a TErreur of its message; True unless the
     // recording raised (an error while not continuing raises the result's exception).
-    virtual bool AjouterException(const std::exception& AException, uint32_t ANumero, bool AContinuerSiErreur) = 0;
+    virtual bool AjouterException(const std::exception& AException, uint32_t ANumero,
+                                  bool AContinuerSiErreur) = 0;
     // Records the result that the raised object carries; False, recording nothing, when it carries none.
-    virtual bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, uint32_t ANumero, bool AContinuerSiErreur) = 0;
+    virtual bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, uint32_t ANumero,
+                                              bool AContinuerSiErreur) = 0;
     // True when the element counts as a success (no result, or neither error nor cancellation).
     // Otherwise the number goes to the cancelled and/or error lists and, for an error while not
     // continuing, the result's exception is raised.
-    virtual bool AjouterResultatNumero(const TRef<IResultat>& AResultat, uint32_t ANumero, bool AContinuerSiErreur) = 0;
+    virtual bool AjouterResultatNumero(const TRef<IResultat>& AResultat, uint32_t ANumero,
+                                       bool AContinuerSiErreur) = 0;
     // The answer of the operation for AOption (empty for a full success).
     virtual TRef<IResultat> GetResultat(TypeOptionOperationTableau AOption) = 0;
     // Counts the numbers as successes; they are not kept.
@@ -136,11 +139,13 @@ struct IEditionResultatOperationTableau : virtual IInterface {
 // The collector of a creation over an array, by position in the array.
 struct ICreationResultatOperationTableau : virtual IInterface {
     QV_INTERFACE("{03A5D8ED-8E52-4C04-B991-ED62BC1E49E6}");
-    virtual bool AjouterException(const std::exception& AException, int32_t APosition, bool AContinuerSiErreur) = 0;
-    virtual bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, int32_t APosition, bool AContinuerSiErreur) = 0;
+    virtual bool AjouterException(const std::exception& AException, int32_t APosition,
+                                  bool AContinuerSiErreur) = 0;
+    virtual bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, int32_t APosition,
+                                              bool AContinuerSiErreur) = 0;
     // As AjouterResultatNumero, with the position's state; a success stores ANumeroCree.
-    virtual bool AjouterResultatIndice(const TRef<IResultat>& AResultat, int32_t APosition, uint32_t ANumeroCree,
-                                       bool AContinuerSiErreur) = 0;
+    virtual bool AjouterResultatIndice(const TRef<IResultat>& AResultat, int32_t APosition,
+                                       uint32_t ANumeroCree, bool AContinuerSiErreur) = 0;
     virtual TRef<IResultat> GetResultat(TypeOptionOperationTableau AOption) = 0;
     // A position outside the array is ignored.
     virtual void SetSucces(int32_t APosition, uint32_t ANumero) = 0;
@@ -155,9 +160,12 @@ class TResultatOperationTableau
     QV_CLASSE_SERIALISABLE(TResultatOperationTableau, TResultat)
     using TImplemente::TImplemente;
 
-    bool AjouterException(const std::exception& AException, uint32_t ANumero, bool AContinuerSiErreur) override;
-    bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, uint32_t ANumero, bool AContinuerSiErreur) override;
-    bool AjouterResultatNumero(const TRef<IResultat>& AResultat, uint32_t ANumero, bool AContinuerSiErreur) override;
+    bool AjouterException(const std::exception& AException, uint32_t ANumero,
+                          bool AContinuerSiErreur) override;
+    bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, uint32_t ANumero,
+                                      bool AContinuerSiErreur) override;
+    bool AjouterResultatNumero(const TRef<IResultat>& AResultat, uint32_t ANumero,
+                               bool AContinuerSiErreur) override;
     // The collector with OOT_ContinuerSiErreurRetourSucces, or when an element produced a result or a
     // number was listed in error or cancelled; empty otherwise.
     TRef<IResultat> GetResultat(TypeOptionOperationTableau AOption) override;
@@ -206,8 +214,10 @@ class TResultatOperationTableauAvecIndices
     // ANombre positions, all NonDefini with number 0; ERangeError for a negative count.
     TResultatOperationTableauAvecIndices(int32_t ANombre, TCustomXi* AXi);
 
-    bool AjouterException(const std::exception& AException, int32_t APosition, bool AContinuerSiErreur) override;
-    bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, int32_t APosition, bool AContinuerSiErreur) override;
+    bool AjouterException(const std::exception& AException, int32_t APosition,
+                          bool AContinuerSiErreur) override;
+    bool AjouterExceptionAvecResultat(std::exception_ptr AObjet, int32_t APosition,
+                                      bool AContinuerSiErreur) override;
     bool AjouterResultatIndice(const TRef<IResultat>& AResultat, int32_t APosition, uint32_t ANumeroCree,
                                bool AContinuerSiErreur) override;
     // The collector with OOT_ContinuerSiErreurRetourSucces, or when an element produced a result or a
@@ -254,24 +264,27 @@ private:
 // ---- Fixed bulk results raised by the data services ----
 
 #define QV_RESULTAT_TABLEAU_FIXE(C, MESSAGE)                                                                 \
-    class C : public TResultatOperationTableau {                                                              \
-        QV_CLASSE_SERIALISABLE(C, TResultatOperationTableau)                                                  \
-        using TResultatOperationTableau::TResultatOperationTableau;                                           \
+    class C : public TResultatOperationTableau {                                                             \
+        QV_CLASSE_SERIALISABLE(C, TResultatOperationTableau)                                                 \
+        using TResultatOperationTableau::TResultatOperationTableau;                                          \
         std::string GetMessage() override { return MESSAGE; }                                                \
-                                                                                                              \
-    protected:                                                                                                \
-        ~C() override = default;                                                                              \
+                                                                                                             \
+    protected:                                                                                               \
+        ~C() override = default;                                                                             \
     }
 
 QV_RESULTAT_TABLEAU_FIXE(TResultatBaseSuppressionTableauPartielle,
                          "Erreur(s) lors de la suppression d'un tableau d'articles");
 QV_RESULTAT_TABLEAU_FIXE(TResultatBaseModificationTableauPartielle,
                          "Erreur(s) lors de la modification d'un tableau d'articles");
-QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationTableauPartielle, "Erreur(s) lors de la création d'un tableau d'articles");
+QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationTableauPartielle,
+                         "Erreur(s) lors de la création d'un tableau d'articles");
 QV_RESULTAT_TABLEAU_FIXE(TResultatBaseAJoutModifIndispoRencontreTableauPartielle,
                          "Erreur lors de la modification des indisponibilités rencontres");
-QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationConseilsTableauPartielle, "Problème de construction de conseil pour classe");
-QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationTableauPartielleAPartirEleve, "Erreur à l'affectation des options des élèves");
+QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationConseilsTableauPartielle,
+                         "Problème de construction de conseil pour classe");
+QV_RESULTAT_TABLEAU_FIXE(TResultatBaseCreationTableauPartielleAPartirEleve,
+                         "Erreur à l'affectation des options des élèves");
 QV_RESULTAT_TABLEAU_FIXE(TResultatBaseAjouterAuParticipantConseilTableauPartielle,
                          "Erreur lors de l'ajout des indisponibilités participants conseil");
 QV_RESULTAT_TABLEAU_FIXE(TResultatBaseEnleverAuParticipantConseilTableauPartielle,
@@ -280,10 +293,14 @@ QV_RESULTAT_TABLEAU_FIXE(TResultatBaseEnleverAuParticipantConseilTableauPartiell
 #undef QV_RESULTAT_TABLEAU_FIXE
 
 // The collectors of the services, with the tolerance of numbers without article when written.
-TRef<IEditionResultatOperationTableau> CreerResultatSuppressionTableauPartielle(bool ATolererArticlesInexistants);
-TRef<IEditionResultatOperationTableau> CreerResultatModificationTableauPartielle(bool ATolererArticlesInexistants);
-TRef<IEditionResultatOperationTableau> CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants);
-TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre, TCustomXi* AXi);
+TRef<IEditionResultatOperationTableau>
+CreerResultatSuppressionTableauPartielle(bool ATolererArticlesInexistants);
+TRef<IEditionResultatOperationTableau>
+CreerResultatModificationTableauPartielle(bool ATolererArticlesInexistants);
+TRef<IEditionResultatOperationTableau>
+CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants);
+TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre,
+                                                                                 TCustomXi* AXi);
 
 // Declares the bulk results of this unit. Called at start-up (and by tests) before any stream is
 // read; safe to call again.

@@ -212,9 +212,11 @@ TEST(GetMot, FormeDesMots) {
         // Not cut: the word ends with a vowel unit.
         EXPECT_NE(std::string_view("aeioun").find(m.back()), std::string_view::npos) << m;
         // An "h" only starts a word or follows the c of "ch".
-        for (size_t k = 1; k < m.size(); ++k)
-            if (m[k] == 'h')
+        for (size_t k = 1; k < m.size(); ++k) {
+            if (m[k] == 'h') {
                 EXPECT_EQ(m[k - 1], 'c') << m;
+            }
+        }
         // Consonants are doubled only after a vowel letter, never after the n of a nasal unit.
         EXPECT_FALSE(std::regex_search(m, doubleApresN)) << m;
         doubles += std::regex_search(m, std::regex("(ss|tt|cc|pp)"));

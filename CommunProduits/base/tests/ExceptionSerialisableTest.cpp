@@ -28,7 +28,8 @@ std::vector<uint8_t> Cardinal(uint32_t v) {
 }
 
 // Raises the rebuilt exception and hands it to AVerifier as the class it must have.
-template <class E> void VerifierLevee(const Exception& AException, const std::function<void(const E&)>& AVerifier) {
+template <class E>
+void VerifierLevee(const Exception& AException, const std::function<void(const E&)>& AVerifier) {
     try {
         LeverException(AException);
     } catch (const E& e) {
@@ -42,9 +43,9 @@ template <class E> void VerifierLevee(const Exception& AException, const std::fu
 
 struct TCasException {
     const char* Nom;
-    std::function<void()> Lever;         // raises the exception to send
-    std::vector<uint8_t> Attendu;        // the bytes that carry it
-    const char* Classe;                  // class of the exception rebuilt from those bytes
+    std::function<void()> Lever;                    // raises the exception to send
+    std::vector<uint8_t> Attendu;                   // the bytes that carry it
+    const char* Classe;                             // class of the exception rebuilt from those bytes
     std::function<void(const Exception&)> Verifier; // its fields
 };
 
@@ -63,7 +64,8 @@ TEST_F(ExceptionSerialisable, OctetsEtRetourDeChaqueClasse) {
              });
          }},
         {"rendue", [] { throw EExceptionRendueSerialisable("M", "EAutre"); },
-         Chaine("EEXCEPTIONRENDUESERIALISABLE") + Chaine("M") + Chaine("EAutre"), "EExceptionRendueSerialisable",
+         Chaine("EEXCEPTIONRENDUESERIALISABLE") + Chaine("M") + Chaine("EAutre"),
+         "EExceptionRendueSerialisable",
          [](const Exception& e) {
              VerifierLevee<EExceptionRendueSerialisable>(
                  e, [](const auto& r) { EXPECT_EQ(r.NomClasseExceptionOrigine(), "EAutre"); });
@@ -98,7 +100,8 @@ TEST_F(ExceptionSerialisable, OctetsEtRetourDeChaqueClasse) {
              e.Numero = 0x01020304;
              throw e;
          },
-         Chaine("EREFERENCEINVALIDE") + Chaine("Ref") + Chaine("TERREURANNULATION") + std::vector<uint8_t>{4, 3, 2, 1},
+         Chaine("EREFERENCEINVALIDE") + Chaine("Ref") + Chaine("TERREURANNULATION") +
+             std::vector<uint8_t>{4, 3, 2, 1},
          "EReferenceInvalide",
          [](const Exception& e) {
              VerifierLevee<EReferenceInvalide>(e, [](const auto& r) {
@@ -111,43 +114,57 @@ TEST_F(ExceptionSerialisable, OctetsEtRetourDeChaqueClasse) {
         {"étape refusée", [] { throw EEtapeRefusee("Étape"); }, Chaine("EETAPEREFUSEE") + Chaine("Étape"),
          "EEtapeRefusee",
          [](const Exception& e) {
-             VerifierLevee<EOperationNonApplicable>(e, [](const auto& o) { EXPECT_STREQ(o.NomClasse(), "EEtapeRefusee"); });
+             VerifierLevee<EOperationNonApplicable>(
+                 e, [](const auto& o) { EXPECT_STREQ(o.NomClasse(), "EEtapeRefusee"); });
          }},
         {"aménagement, ensemble vide", [] { throw EAmenagementDomaineFerie(TypeDomaine(), "Férié"); },
-         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("Férié") + std::vector<uint8_t>(8, 0), "EAmenagementDomaineFerie",
-         [](const Exception& e) {
-             VerifierLevee<EAmenagementDomaineFerie>(e, [](const auto& a) { EXPECT_TRUE(a.DomaineConflit().EstVide()); });
-         }},
-        {"aménagement, cycles 1, 9 et 62",
-         [] { throw EAmenagementDomaineFerie(TypeDomaine::FromArray({1, 9, 62}), "Férié"); },
-         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("Férié") + std::vector<uint8_t>{2, 2, 0, 0, 0, 0, 0, 0x40},
+         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("Férié") + std::vector<uint8_t>(8, 0),
          "EAmenagementDomaineFerie",
          [](const Exception& e) {
              VerifierLevee<EAmenagementDomaineFerie>(
-                 e, [](const auto& a) { EXPECT_EQ(a.DomaineConflit().ToDynArray(), (std::vector<int32_t>{1, 9, 62})); });
+                 e, [](const auto& a) { EXPECT_TRUE(a.DomaineConflit().EstVide()); });
+         }},
+        {"aménagement, cycles 1, 9 et 62",
+         [] {
+             throw EAmenagementDomaineFerie(TypeDomaine::FromArray({1, 9, 62}), "Férié");
+         },
+         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("Férié") +
+             std::vector<uint8_t>{2, 2, 0, 0, 0, 0, 0, 0x40},
+         "EAmenagementDomaineFerie",
+         [](const Exception& e) {
+             VerifierLevee<EAmenagementDomaineFerie>(e, [](const auto& a) {
+                 EXPECT_EQ(a.DomaineConflit().ToDynArray(), (std::vector<int32_t>{1, 9, 62}));
+             });
          }},
         {"aménagement, bits hors cycles laissés de côté",
          [] { throw EAmenagementDomaineFerie(TypeDomaine(~uint64_t{0}), "F"); },
-         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("F") + std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("F") +
+             std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
          "EAmenagementDomaineFerie",
          [](const Exception& e) {
-             VerifierLevee<EAmenagementDomaineFerie>(e, [](const auto& a) { EXPECT_EQ(a.DomaineConflit().NombreCycles(), 62); });
+             VerifierLevee<EAmenagementDomaineFerie>(
+                 e, [](const auto& a) { EXPECT_EQ(a.DomaineConflit().NombreCycles(), 62); });
          }},
         {"erreur anormale", [] { throw EErreurAnormale("?"); }, Chaine("EERREURANORMALE") + Chaine("?"),
          "EErreurAnormale", nullptr},
         {"valeur obligatoire", [] { throw EExceptionValeurObligatoire("Nom vide", "Élève"); },
-         Chaine("EEXCEPTIONVALEUROBLIGATOIRE") + Chaine("Nom vide") + Chaine("Élève"), "EExceptionValeurObligatoire",
+         Chaine("EEXCEPTIONVALEUROBLIGATOIRE") + Chaine("Nom vide") + Chaine("Élève"),
+         "EExceptionValeurObligatoire",
          [](const Exception& e) {
-             VerifierLevee<EExceptionSerialisableAvecTitre>(e, [](const auto& t) { EXPECT_EQ(t.Titre(), "Élève"); });
+             VerifierLevee<EExceptionSerialisableAvecTitre>(
+                 e, [](const auto& t) { EXPECT_EQ(t.Titre(), "Élève"); });
          }},
-        {"doublon", [] { throw EExceptionDoublon("D", "T"); }, Chaine("EEXCEPTIONDOUBLON") + Chaine("D") + Chaine("T"),
-         "EExceptionDoublon", nullptr},
+        {"doublon", [] { throw EExceptionDoublon("D", "T"); },
+         Chaine("EEXCEPTIONDOUBLON") + Chaine("D") + Chaine("T"), "EExceptionDoublon", nullptr},
         {"modification impossible", [] { throw EErreurModificationImpossible("M", ""); },
-         Chaine("EERREURMODIFICATIONIMPOSSIBLE") + Chaine("M") + Chaine(""), "EErreurModificationImpossible", nullptr},
+         Chaine("EERREURMODIFICATIONIMPOSSIBLE") + Chaine("M") + Chaine(""), "EErreurModificationImpossible",
+         nullptr},
         {"création impossible", [] { throw EErreurCreationImpossible("C", "T"); },
-         Chaine("EERREURCREATIONIMPOSSIBLE") + Chaine("C") + Chaine("T"), "EErreurCreationImpossible", nullptr},
+         Chaine("EERREURCREATIONIMPOSSIBLE") + Chaine("C") + Chaine("T"), "EErreurCreationImpossible",
+         nullptr},
         {"suppression impossible", [] { throw EErreurSuppressionImpossible("S", "T"); },
-         Chaine("EERREURSUPPRESSIONIMPOSSIBLE") + Chaine("S") + Chaine("T"), "EErreurSuppressionImpossible", nullptr},
+         Chaine("EERREURSUPPRESSIONIMPOSSIBLE") + Chaine("S") + Chaine("T"), "EErreurSuppressionImpossible",
+         nullptr},
         // Any other exception crosses as its message and its class name.
         {"exception simple", [] { throw EConvertError("Conversion"); },
          Chaine("EEXCEPTIONRENDUESERIALISABLE") + Chaine("Conversion") + Chaine("EConvertError"),
@@ -192,12 +209,15 @@ TEST_F(ExceptionSerialisable, CeQuiNePeutPasEtreReconstruit) {
         {"aucun octet", {}, "Erreur de lecture du flux"},
         {"nom tronqué", {9, 0, 0, 0, 'E', 'E'}, "Erreur de lecture du flux"},
         // The object is created before its fields fail: it must be freed.
-        {"champs tronqués", Chaine("EREFERENCEINVALIDE") + Chaine("Ref") + Chaine("NIL") + std::vector<uint8_t>{1, 2},
+        {"champs tronqués",
+         Chaine("EREFERENCEINVALIDE") + Chaine("Ref") + Chaine("NIL") + std::vector<uint8_t>{1, 2},
          "Erreur de lecture du flux"},
-        {"titre manquant", Chaine("EEXCEPTIONSERIALISABLEAVECTITRE") + Chaine("M"), "Erreur de lecture du flux"},
+        {"titre manquant", Chaine("EEXCEPTIONSERIALISABLEAVECTITRE") + Chaine("M"),
+         "Erreur de lecture du flux"},
         {"pas une exception", Chaine("TERREUR") + Cardinal(0) + Chaine("M"), "TERREUR"},
         {"objet vide", Chaine("NIL"), "Le flux ne contient pas d'exception."},
-        {"cycle hors de l'ensemble", Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("F") + std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0},
+        {"cycle hors de l'ensemble",
+         Chaine("EAMENAGEMENTDOMAINEFERIE") + Chaine("F") + std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0},
          "Erreur de lecture du flux"},
     };
     for (const auto& c : cas) {
@@ -212,7 +232,8 @@ TEST_F(ExceptionSerialisable, CeQuiNePeutPasEtreReconstruit) {
     }
     // The whole text for a failure whose message is known.
     EXPECT_EQ(DeserialiserException(Chaine("NIL"))->Message(),
-              "Une exception s'est produite mais n'a pas pu être transmise (Le flux ne contient pas d'exception.).");
+              "Une exception s'est produite mais n'a pas pu être transmise (Le flux ne contient pas "
+              "d'exception.).");
 }
 
 // A class the receiving process never declared cannot be rebuilt there, even though it is a

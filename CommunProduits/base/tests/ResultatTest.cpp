@@ -236,8 +236,10 @@ TEST_F(Resultat, AjouterAErreur) {
         std::function<void(TRef<IResultat>& AErreur, const TRef<IResultat>& ASource)> Appel;
     };
     const std::vector<TCas> cas = {
-        {"message, résultat", [](auto& e, const auto& s) { AjouterAErreur(s, e, std::string("Échec de 3")); }},
-        {"message, interface", [](auto& e, const auto& s) { AjouterAErreur(s.Get(), e, std::string("Échec de 3")); }},
+        {"message, résultat",
+         [](auto& e, const auto& s) { AjouterAErreur(s, e, std::string("Échec de 3")); }},
+        {"message, interface",
+         [](auto& e, const auto& s) { AjouterAErreur(s.Get(), e, std::string("Échec de 3")); }},
         {"format, résultat", [](auto& e, const auto& s) { AjouterAErreur(s, e, "Échec de %d", {3}); }},
         {"format, interface", [](auto& e, const auto& s) { AjouterAErreur(s.Get(), e, "Échec de %d", {3}); }},
     };
@@ -337,7 +339,8 @@ struct TCasOctets {
 
 TEST_F(Resultat, OctetsDesResultats) {
     const std::vector<TCasOctets> cas = {
-        {"erreur", [] { return TRef<IResultat>(Creer<TErreur>("X")); }, Chaine("TERREUR") + Entier(0) + Chaine("X")},
+        {"erreur", [] { return TRef<IResultat>(Creer<TErreur>("X")); },
+         Chaine("TERREUR") + Entier(0) + Chaine("X")},
         {"annulation", [] { return TRef<IResultat>(Creer<TErreurAnnulation>("")); },
          Chaine("TERREURANNULATION") + Entier(0) + Chaine("")},
         {"résultat fixe : le message ne voyage pas",
@@ -352,8 +355,9 @@ TEST_F(Resultat, OctetsDesResultats) {
              r->AjouterResultat(Creer<TResultatErreurFichierPhoto>());
              return r;
          },
-         Chaine("TERREUR") + Entier(2) + Chaine("TERREUR") + Entier(1) + Chaine("TRESULTATBASELOGINDEJAUTILISE") +
-             Entier(0) + Chaine("a") + Chaine("TRESULTATERREURFICHIERPHOTO") + Entier(0) + Chaine("P")},
+         Chaine("TERREUR") + Entier(2) + Chaine("TERREUR") + Entier(1) +
+             Chaine("TRESULTATBASELOGINDEJAUTILISE") + Entier(0) + Chaine("a") +
+             Chaine("TRESULTATERREURFICHIERPHOTO") + Entier(0) + Chaine("P")},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
@@ -370,8 +374,8 @@ TEST_F(Resultat, OctetsDesResultats) {
 
 TEST_F(Resultat, LectureTolerante) {
     // Children that are not results are dropped; the others keep their order.
-    TRef<IResultat> r = Lire(Chaine("TERREUR") + Entier(3) + Chaine("TOBJETSERIALISABLE") + Chaine("TERREUR") +
-                             Entier(0) + Chaine("c") + Chaine("NIL") + Chaine("M"));
+    TRef<IResultat> r = Lire(Chaine("TERREUR") + Entier(3) + Chaine("TOBJETSERIALISABLE") +
+                             Chaine("TERREUR") + Entier(0) + Chaine("c") + Chaine("NIL") + Chaine("M"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), "M");
     EXPECT_EQ(Messages(r->GetResultats()), (std::vector<std::string>{"c"}));
@@ -398,9 +402,10 @@ TEST_F(Resultat, OctetsDeLException) {
         {"sans résultat", [] { throw EResultat(nullptr); }, Chaine("ERESULTAT") + Chaine("") + Chaine("NIL")},
         {"avec erreur", [] { TRef<IResultat>(Creer<TErreur>("M"))->CreerException()->Lever(); },
          Chaine("ERESULTAT") + Chaine("M") + Chaine("TERREUR") + Entier(0) + Chaine("M")},
-        {"annulation", [] { TRef<IResultat>(Creer<TResultatBaseDroitsInsuffisants>())->CreerException()->Lever(); },
-         Chaine("ERESULTATANNULATION") + Chaine("Droits insuffisants") + Chaine("TRESULTATBASEDROITSINSUFFISANTS") +
-             Entier(0)},
+        {"annulation",
+         [] { TRef<IResultat>(Creer<TResultatBaseDroitsInsuffisants>())->CreerException()->Lever(); },
+         Chaine("ERESULTATANNULATION") + Chaine("Droits insuffisants") +
+             Chaine("TRESULTATBASEDROITSINSUFFISANTS") + Entier(0)},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
@@ -423,11 +428,14 @@ TEST_F(Resultat, LectureDeLException) {
         bool AvecResultat;
     };
     const std::vector<TCas> cas = {
-        {"message du résultat", Chaine("ERESULTAT") + Chaine("Insufficient rights") +
-                                    Chaine("TRESULTATBASEDROITSINSUFFISANTS") + Entier(0),
+        {"message du résultat",
+         Chaine("ERESULTAT") + Chaine("Insufficient rights") + Chaine("TRESULTATBASEDROITSINSUFFISANTS") +
+             Entier(0),
          "EResultat", "Droits insuffisants", true},
-        {"résultat absent", Chaine("ERESULTAT") + Chaine("Transmis") + Chaine("NIL"), "EResultat", "Transmis", false},
-        {"objet qui n'est pas un résultat", Chaine("ERESULTATANNULATION") + Chaine("Transmis") + Chaine("TOBJETSERIALISABLE"),
+        {"résultat absent", Chaine("ERESULTAT") + Chaine("Transmis") + Chaine("NIL"), "EResultat", "Transmis",
+         false},
+        {"objet qui n'est pas un résultat",
+         Chaine("ERESULTATANNULATION") + Chaine("Transmis") + Chaine("TOBJETSERIALISABLE"),
          "EResultatAnnulation", "Transmis", false},
     };
     for (const auto& c : cas) {

@@ -1,5 +1,7 @@
 #include "CommunProduits/base/Serialisable.h"
 
+#include "CommunProduits/base/ResultatOperationTableau.h"
+
 #include "ObjetsTestSerialisation.h"
 
 #include <gtest/gtest.h>
@@ -143,20 +145,68 @@ TEST_F(Serialisable, MetaInfoDeLObjet) {
 
 // The names written into streams and the interfaces declared by this library: a rename changes
 // every stream and every peer, so each one is listed. Run in a child process with a fresh registry.
+void DeclarerClassesDeLaLibrairie() {
+    DeclarerClassesSerialisation_Base();
+    DeclarerClassesExceptionSerialisable_Base();
+    DeclarerClassesResultat_Base();
+    DeclarerClassesResultatOperationTableau_Base();
+}
+
 TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
     const std::vector<std::string> attendus = {
+        "EAMENAGEMENTDOMAINEFERIE",
+        "EARGUMENTINVALIDE",
+        "ECONTENUARTICLEAVECREFINVALIDE",
+        "EERREURANORMALE",
+        "EERREURCREATIONIMPOSSIBLE",
+        "EERREURMODIFICATIONIMPOSSIBLE",
+        "EERREURSUPPRESSIONIMPOSSIBLE",
+        "EETAPEREFUSEE",
+        "EEXCEPTIONDOUBLON",
+        "EEXCEPTIONRENDUESERIALISABLE",
+        "EEXCEPTIONSERIALISABLE",
+        "EEXCEPTIONSERIALISABLEAVECTITRE",
+        "EEXCEPTIONVALEUROBLIGATOIRE",
+        "EOPERATIONNONAPPLICABLE",
+        "EREFERENCEINVALIDE",
+        "ERESULTAT",
+        "ERESULTATANNULATION",
         "IFSElements",
         "IFSPourTrace",
         "IFSSerialisationGeneriqueV1",
         "IFSSerialisationGeneriqueV1SousParametre",
         "IFSTout",
         "IInstanciateurObjetSerialisable",
+        "TERREUR",
+        "TERREURANNULATION",
         "TOBJETSERIALISABLE",
+        "TRESULTATBASEAJOUTERAUPARTICIPANTCONSEILTABLEAUPARTIELLE",
+        "TRESULTATBASEAJOUTMODIFINDISPORENCONTRETABLEAUPARTIELLE",
+        "TRESULTATBASEANNULATIONTRAITEMENTAVECERREUR",
+        "TRESULTATBASEANNULATIONTRAITEMENTSANSERREUR",
+        "TRESULTATBASECLASSEPREVNONCONCERNE1ERECHAIRE",
+        "TRESULTATBASECREATIONCONSEILSTABLEAUPARTIELLE",
+        "TRESULTATBASECREATIONTABLEAUPARTIELLE",
+        "TRESULTATBASECREATIONTABLEAUPARTIELLEAPARTIRELEVE",
+        "TRESULTATBASEDROITSINSUFFISANTS",
+        "TRESULTATBASEENLEVERAUPARTICIPANTCONSEILTABLEAUPARTIELLE",
+        "TRESULTATBASELOGINDEJAUTILISE",
+        "TRESULTATBASEMEFNONCONCERNE1ERECHAIRE",
+        "TRESULTATBASEMODIFICATIONELEMENTIMPOSSIBLE",
+        "TRESULTATBASEMODIFICATIONELEMENTPARDEFAUTIMPOSSIBLE",
+        "TRESULTATBASEMODIFICATIONTABLEAUPARTIELLE",
+        "TRESULTATBASESUPPRESSIONELEMENTIMPOSSIBLE",
+        "TRESULTATBASESUPPRESSIONTABLEAUPARTIELLE",
+        "TRESULTATERREURFICHIERPHOTO",
+        "TRESULTATERREURMODELEDOCUMENT",
+        "TRESULTATMODELEDOCUMENTORIGINALINEXISTANT",
+        "TRESULTATOPERATIONTABLEAU",
+        "TRESULTATOPERATIONTABLEAUAVECINDICES",
     };
     EXPECT_EXIT(
         {
             TSingletonMetaInfo::Finaliser();
-            DeclarerClassesSerialisation_Base();
+            DeclarerClassesDeLaLibrairie();
             std::vector<std::string> noms;
             // Names a stream can carry: entries declared by GUID and classes a reader can create.
             for (const auto& e : TSingletonMetaInfo::Entrees())
@@ -168,6 +218,7 @@ TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
             std::exit(noms == attendus ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    DeclarerClassesDeLaLibrairie();
     for (const auto& n : attendus)
         EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom(n)) << n;
 }

@@ -1,0 +1,814 @@
+#pragma once
+// Descriptions of invocable services: for an interface callable from another peer, its GUID and
+// name, and for each method (in the interface's slot order, after QueryInterface, _AddRef and
+// _Release) its parameters with their passing modes, the serialiser of each value, and the layout
+// of the call frame. The layout is data carried by the description, not a calling mechanism.
+//
+// C++ has no run-time description of interfaces, so each published interface is declared once,
+// next to it, listing its methods in declaration order with their parameters' names:
+//
+//   struct IServiceExemple : virtual IInterface {
+//       QV_INTERFACE("{...}");
+//       virtual void Vider() = 0;
+//       virtual int32_t Compter(const std::string& ANom, TypeDomaine ADomaine) = 0;
+//       virtual void Lire(uint32_t ANumero, std::string& AResultat) = 0;
+//   };
+//   QV_SERVICE_INVOCABLE(IServiceExemple,
+//       QV_METHODE(Vider),
+//       QV_METHODE(Compter, "ANom", "ADomaine"),
+//       QV_METHODE(Lire, "ANumero", Sortant("AResultat")));
+//
+//   TRef<IInfoServiceInvocable> d = CreerInfoServiceInvocableAuto<IServiceExemple>();
+//
+// Parameter flags come from the C++ declaration: by value none (an object pointer: address),
+// const T& const, T& var (out when its name is given with Sortant), std::span<const T> a const
+// open array, std::span<T> a var open array. Records used as parameters or fields declare their
+// fields once with QV_INFO_TYPE_ENREGISTREMENT.
+#include "CommunProduits/base/Domaine.h"
+#include "CommunProduits/base/InfoType.h"
+#include "CommunProduits/base/Serialisable.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// ---- Type descriptions ----
+
+enum class TypeGenreTypeParametre : uint8_t {
+    Entier,          // ordinal of 1, 2 or 4 bytes
+    Caractere,       // 1-byte character
+    Enumeration,     // Boolean included
+    CaractereLarge,  // UTF-16 code unit
+    Flottant,        // Precision tells which
+    Ensemble,        // set of the ordinals Min..Max
+    Classe,          // object reference
+    TableauStatique, // NombreElements elements inline
+    Enregistrement,  // Champs
+    Interface,       // interface reference of Guid
+    Int64,           // 64-bit integer, signed or not
+    TableauDynamique,
+    ChaineUnicode,
+    Autre, // pointers, procedures, class references...: no serialiser
+};
+
+struct TInfoTypeParametre;
+
+// A field of a record: its offset in the record's layout.
+struct TInfoChampType {
+    std::string_view Nom;
+    const TInfoTypeParametre* Type = nullptr;
+    int32_t Offset = 0;
+};
+
+// What the description builder knows of a type. Sizes and offsets are those of the call model,
+// where strings, interfaces, objects and dynamic arrays are one 8-byte reference whatever their
+// C++ representation; records are laid out in that model from their declaration.
+struct TInfoTypeParametre {
+    std::string_view Nom;
+    TypeGenreTypeParametre Genre = TypeGenreTypeParametre::Autre;
+    int32_t Taille = 0;
+    int32_t Alignement = 1;
+    TypePrecisionReel Precision = TypePrecisionReel::Double;
+    // Ensemble: range of the members.
+    int32_t Min = 0;
+    int32_t Max = 0;
+    // TableauStatique, TableauDynamique: the elements' type (null when unknown, then TailleElement).
+    const TInfoTypeParametre* Element = nullptr;
+    int32_t TailleElement = 0;
+    int32_t NombreElements = 0;
+    // Enregistrement: the fields that carry information, in declaration order.
+    std::span<const TInfoChampType> Champs;
+    // Interface.
+    TGuid Guid;
+};
+
+template <class T> const TInfoTypeParametre& InfoTypeParametre();
+
+// GUIDs are 16 raw bytes aligned on 4.
+const TInfoTypeParametre& InfoTypeParametreDe(const TGuid*);
+// Week sets: a record of two overlaid views of one 8-byte word.
+const TInfoTypeParametre& InfoTypeParametreDe(const TypeNumerosCycles*);
+const TInfoTypeParametre& InfoTypeParametreDe(const TypeDomaine*);
+
+// ---- Parameter modes ----
+
+enum TypeModeParametre : uint8_t {
+    mpEntrant,      // the value goes to the callee
+    mpSortant,      // the value comes back
+    mpParReference, // the frame holds the value's address
+    mpRegles32En64, // a set: the by-reference decision follows the rule of small values
+};
+using TypeModesParametre = TEnsemble<TypeModeParametre, mpEntrant, mpRegles32En64>;
+constexpr uint8_t ValeurModes(TypeModesParametre AModes) noexcept { return AModes.FOctets[0]; }
+
+// How a parameter is declared.
+enum TypeDrapeauParametre : uint8_t { dpVar, dpConst, dpTableau, dpAdresse, dpSortant };
+using TypeDrapeauxParametre = TEnsemble<TypeDrapeauParametre, dpVar, dpSortant>;
+
+// ---- Parameter serialisers ----
+
+struct ISerialisateurParametre : virtual IInterface {
+    QV_INTERFACE("{BAC53061-D6D5-4963-857D-48129418906F}");
+    // Bytes of the value in frames and records, and its alignment in records.
+    virtual int32_t GetTaille() = 0;
+    virtual int32_t GetAlignement() = 0;
+    // Strings, interfaces, dynamic arrays and records holding them: never returned in a register.
+    virtual bool EstGere() = 0;
+    // Travels in a floating-point register.
+    virtual bool EstFlottant() = 0;
+    // Argument slots taken (2 for open arrays).
+    virtual int32_t GetNombreEmplacements() = 0;
+    // True when AAutre may be replaced by this serialiser.
+    virtual bool EstCompatible(ISerialisateurParametre* AAutre) = 0;
+};
+
+struct ISerialisateurParametreInterface : virtual IInterface {
+    QV_INTERFACE("{19FC36D6-8795-4997-961C-42103E004649}");
+    virtual TGuid GetGuid() = 0;
+};
+
+class TInfoParametreServiceInvocable;
+
+// Parameter descriptions owned by a method, a record serialiser or an array serialiser.
+class TypeListeInfoParametresServiceInvocable {
+public:
+    // Frees the descriptions beyond ANombre, creates empty ones up to it.
+    void SetNombre(int32_t ANombre);
+    int32_t GetNombre() const noexcept { return static_cast<int32_t>(FInfoParametres.size()); }
+    // ERangeError outside 0..GetNombre()-1.
+    TInfoParametreServiceInvocable& operator[](int32_t AIndice) const;
+
+private:
+    struct TLiberation {
+        void operator()(TInfoParametreServiceInvocable* p) const noexcept;
+    };
+    std::vector<std::unique_ptr<TInfoParametreServiceInvocable, TLiberation>> FInfoParametres;
+};
+
+struct ISerialisateurAvecSousParametres : virtual IInterface {
+    QV_INTERFACE("{1813DCA9-0DCF-4B26-9565-28A6EE57BDB8}");
+    virtual TypeListeInfoParametresServiceInvocable& GetSousParametres() = 0;
+};
+
+// Serialisers are serialisable objects: they travel inside descriptions.
+class TSerialisateurParametre : public TImplemente<TObjetSerialisable, ISerialisateurParametre> {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametre, TObjetSerialisable)
+    using TImplemente::TImplemente;
+
+    int32_t GetTaille() override = 0;
+    int32_t GetAlignement() override { return 8; }
+    bool EstGere() override { return false; }
+    bool EstFlottant() override { return false; }
+    int32_t GetNombreEmplacements() override { return 1; }
+    // Same size and same alignment.
+    bool EstCompatible(ISerialisateurParametre* AAutre) override;
+
+protected:
+    ~TSerialisateurParametre() override = default;
+};
+
+// The size a value of ATailleUtile bytes takes: the smallest power of two not below it up to 8
+// (0 gives 1), the size itself from 8 on.
+constexpr int32_t TailleAlignee(int32_t ATailleUtile) noexcept {
+    if (ATailleUtile <= 1)
+        return 1;
+    if (ATailleUtile <= 2)
+        return 2;
+    if (ATailleUtile <= 4)
+        return 4;
+    if (ATailleUtile <= 8)
+        return 8;
+    return ATailleUtile;
+}
+
+// Bytes copied as they are.
+class TSerialisateurParametreRaw : public TSerialisateurParametre {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreRaw, TSerialisateurParametre)
+    explicit TSerialisateurParametreRaw(bool ALiberationAutomatique = true) noexcept
+        : TSerialisateurParametre(ALiberationAutomatique) {}
+    // AAlignement -1: aligned on ATailleUtile.
+    TSerialisateurParametreRaw(int32_t ATailleUtile, int32_t AAlignement = -1)
+        : TSerialisateurParametre(true), FTailleUtile(ATailleUtile), FTaille(TailleAlignee(ATailleUtile)),
+          FAlignement(AAlignement == -1 ? ATailleUtile : AAlignement) {}
+
+    int32_t GetTailleUtile() const noexcept { return FTailleUtile; }
+    int32_t GetTaille() override { return FTaille; }
+    int32_t GetAlignement() override { return FAlignement; }
+
+protected:
+    ~TSerialisateurParametreRaw() override = default;
+
+private:
+    int32_t FTailleUtile = 0;
+    int32_t FTaille = 1;
+    int32_t FAlignement = 0;
+};
+
+// Single (4 bytes) and Double (8 bytes).
+class TSerialisateurParametreFlottant final : public TSerialisateurParametreRaw {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreFlottant, TSerialisateurParametreRaw)
+    using TSerialisateurParametreRaw::TSerialisateurParametreRaw;
+    bool EstFlottant() override { return true; }
+};
+
+class TSerialisateurParametreString final : public TSerialisateurParametre {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreString, TSerialisateurParametre)
+    explicit TSerialisateurParametreString(bool ALiberationAutomatique = true) noexcept
+        : TSerialisateurParametre(ALiberationAutomatique) {}
+    int32_t GetTaille() override { return 8; }
+    bool EstGere() override { return true; }
+};
+
+class TSerialisateurParametreInterface : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreInterface, TSerialisateurParametre)
+    explicit TSerialisateurParametreInterface(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
+    explicit TSerialisateurParametreInterface(const TGuid& AGuid) : TImplemente(true), FGuid(AGuid) {}
+
+    TGuid GetGuid() override { return FGuid; }
+    int32_t GetTaille() override { return 8; }
+    bool EstGere() override { return true; }
+    // The base test, and an interface serialiser of the same GUID.
+    bool EstCompatible(ISerialisateurParametre* AAutre) override;
+
+protected:
+    ~TSerialisateurParametreInterface() override = default;
+
+private:
+    TGuid FGuid;
+};
+
+// Objects are not counted: not managed.
+class TSerialisateurParametreObject final : public TSerialisateurParametre {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreObject, TSerialisateurParametre)
+    explicit TSerialisateurParametreObject(bool ALiberationAutomatique = true) noexcept
+        : TSerialisateurParametre(ALiberationAutomatique) {}
+    int32_t GetTaille() override { return 8; }
+};
+
+// A record, field by field: one parameter description per field (name, offset, serialiser).
+class TSerialisateurParametreRecord final : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreRecord, TSerialisateurParametre)
+    explicit TSerialisateurParametreRecord(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
+
+    void SetNombreChamps(int32_t ANombre) { FChamps.SetNombre(ANombre); }
+    int32_t GetNombreChamps() const noexcept { return FChamps.GetNombre(); }
+    TInfoParametreServiceInvocable& GetChamp(int32_t AIndice) const { return FChamps[AIndice]; }
+    bool GetCompacte() const noexcept { return FCompacte; }
+    void SetCompacte(bool ACompacte) noexcept { FCompacte = ACompacte; }
+    // Offsets of the fields, size and alignment of the record: each field at the next multiple of
+    // its alignment and the size rounded to the largest, or, packed, one after another.
+    void CalculerDisposition();
+
+    TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FChamps; }
+    int32_t GetTaille() override { return FTaille; }
+    int32_t GetAlignement() override { return FAlignement; }
+    bool EstGere() override;
+
+private:
+    TypeListeInfoParametresServiceInvocable FChamps;
+    bool FCompacte = false;
+    int32_t FTaille = 0;
+    int32_t FAlignement = 1;
+};
+
+// Arrays: the element pseudo-parameter "Elements" and the index pseudo-parameter
+// "Elements.@Indice" (4 raw bytes).
+class TSerialisateurParametreTableau : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableau, TSerialisateurParametre)
+    explicit TSerialisateurParametreTableau(bool ALiberationAutomatique = true);
+
+    // With the compatibility check when the element already has a serialiser.
+    void SetSerialisateurElement(TRef<ISerialisateurParametre> ASerialisateur);
+    TRef<ISerialisateurParametre> GetSerialisateurElement() const;
+
+    TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FSousParametres; }
+
+protected:
+    ~TSerialisateurParametreTableau() override = default;
+
+private:
+    TypeListeInfoParametresServiceInvocable FSousParametres;
+};
+
+class TSerialisateurParametreTableauDynamique final : public TSerialisateurParametreTableau {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableauDynamique, TSerialisateurParametreTableau)
+    using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
+    int32_t GetTaille() override { return 8; }
+    bool EstGere() override { return true; }
+};
+
+// The address of the first element and the index of the last: two argument slots.
+class TSerialisateurParametreTableauOuvert final : public TSerialisateurParametreTableau {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableauOuvert, TSerialisateurParametreTableau)
+    using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
+    int32_t GetTaille() override { return 16; }
+    int32_t GetNombreEmplacements() override { return 2; }
+};
+
+class TSerialisateurParametreTableauTailleFixe final : public TSerialisateurParametreTableau {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableauTailleFixe, TSerialisateurParametreTableau)
+    explicit TSerialisateurParametreTableauTailleFixe(bool ALiberationAutomatique = true)
+        : TSerialisateurParametreTableau(ALiberationAutomatique) {}
+    explicit TSerialisateurParametreTableauTailleFixe(int32_t ANombreElements)
+        : TSerialisateurParametreTableau(true), FNombreElements(ANombreElements) {}
+
+    int32_t GetNombreElements() const noexcept { return FNombreElements; }
+    // The elements inline: the element's size times the count, the element's alignment.
+    int32_t GetTaille() override;
+    int32_t GetAlignement() override;
+
+private:
+    int32_t FNombreElements = 0;
+};
+
+// ---- Descriptions ----
+
+// One parameter of a method, or one field of a record, or an array's pseudo-parameter. Owned by
+// its list.
+class TInfoParametreServiceInvocable : public TObjetInterfacable {
+public:
+    TInfoParametreServiceInvocable() noexcept : TObjetInterfacable(false) {}
+
+    const std::string& GetNom() const noexcept { return FNom; }
+    void SetNom(std::string_view ANom) { FNom = ANom; }
+    // Place in the call block (0: the integer result register); for a field, its offset.
+    int32_t GetOffset() const noexcept { return FOffset; }
+    void SetOffset(int32_t AOffset) noexcept { FOffset = AOffset; }
+    // The modes of the declaration, and the modes after CalculerDisposition.
+    TypeModesParametre GetModesAPriori() const noexcept { return FModesAPriori; }
+    void SetModesAPriori(TypeModesParametre AModes) noexcept { FModesAPriori = AModes; }
+    TypeModesParametre GetModes() const noexcept { return FModes; }
+    void SetModes(TypeModesParametre AModes) noexcept { FModes = AModes; }
+    const TRef<ISerialisateurParametre>& GetSerialisateur() const noexcept { return FSerialisateur; }
+    // Exception "Les types sérialisateurs de paramètres sont incompatibles." when a serialiser is
+    // already set and ASerialisateur is not compatible with it; the parameter then keeps its own.
+    void SetSerialisateur(TRef<ISerialisateurParametre> ASerialisateur);
+
+protected:
+    ~TInfoParametreServiceInvocable() override = default;
+
+private:
+    std::string FNom;
+    int32_t FOffset = 0;
+    TypeModesParametre FModesAPriori;
+    TypeModesParametre FModes;
+    TRef<ISerialisateurParametre> FSerialisateur;
+};
+
+inline constexpr const char* SSerialisateursIncompatibles = "Les types sérialisateurs de paramètres sont incompatibles.";
+
+// One method. The result, when there is one, is parameter 0.
+class TInfoMethodeServiceInvocable : public TObjetInterfacable {
+public:
+    TInfoMethodeServiceInvocable() noexcept : TObjetInterfacable(false) {}
+
+    const std::string& GetNom() const noexcept { return FNom; }
+    void SetNom(std::string_view ANom) { FNom = ANom; }
+    bool GetAvecValeurRetour() const noexcept { return FAvecValeurRetour; }
+    void SetAvecValeurRetour(bool AAvecValeurRetour) noexcept { FAvecValeurRetour = AAvecValeurRetour; }
+    int32_t GetAutorisationsSpeciales() const noexcept { return FAutorisationsSpeciales; }
+    void SetAutorisationsSpeciales(int32_t AAutorisations) noexcept { FAutorisationsSpeciales = AAutorisations; }
+
+    void SetNombreParametres(int32_t ANombre) { FParametres.SetNombre(ANombre); }
+    int32_t GetNombreParametres() const noexcept { return FParametres.GetNombre(); }
+    TInfoParametreServiceInvocable& GetParametre(int32_t AIndice) const { return FParametres[AIndice]; }
+
+    // Once every parameter is declared: the modes adjusted to the sizes of the values, the offsets
+    // in the call block (Self at 24, arguments after it in 8-byte slots, the result first), the
+    // frame size (at least 32, a multiple of 16) and the mask of the register arguments that are
+    // floating-point (bit k for the k-th argument after Self, k = 1..3).
+    void CalculerDisposition();
+    int32_t GetTaillePile() const noexcept { return FTaillePile; }
+    int32_t GetOffsetInterface() const noexcept { return FOffsetInterface; }
+    uint8_t GetMasqueSse() const noexcept { return FMasqueSse; }
+
+protected:
+    ~TInfoMethodeServiceInvocable() override = default;
+
+private:
+    std::string FNom;
+    bool FAvecValeurRetour = false;
+    int32_t FAutorisationsSpeciales = 0;
+    int32_t FTaillePile = 0;
+    int32_t FOffsetInterface = 0;
+    uint8_t FMasqueSse = 0;
+    TypeListeInfoParametresServiceInvocable FParametres;
+};
+
+struct IInfoServiceInvocable : virtual IInterface {
+    QV_INTERFACE("{9CD0A60C-5742-45A3-9147-B151E1CAF5DB}");
+    virtual TGuid GetGuidService() = 0;
+    // The method at a slot index (0: QueryInterface); ERangeError outside the slots.
+    virtual TInfoMethodeServiceInvocable& GetMethode(int32_t AIndice) = 0;
+    virtual int32_t GetNombreMethodes() = 0;
+    virtual std::string GetNomService() = 0;
+    // The service's call flags ("AutorisationsSpeciales").
+    virtual int32_t GetAutorisationsSpeciales() = 0;
+};
+
+// A service description; self-freeing, shared through IInfoServiceInvocable.
+class TInfoServiceInvocable : public TImplemente<TObjetInterfacable, IInfoServiceInvocable> {
+public:
+    explicit TInfoServiceInvocable(int32_t AAutorisationsSpeciales)
+        : TImplemente(true), FAutorisationsSpeciales(AAutorisationsSpeciales) {}
+
+    TGuid GetGuidService() override { return FGuidService; }
+    void SetGuidService(const TGuid& AGuid) noexcept { FGuidService = AGuid; }
+    std::string GetNomService() override { return FNomService; }
+    void SetNomService(std::string_view ANom) { FNomService = ANom; }
+    int32_t GetAutorisationsSpeciales() override { return FAutorisationsSpeciales; }
+
+    TInfoMethodeServiceInvocable& GetMethode(int32_t AIndice) override;
+    int32_t GetNombreMethodes() override { return static_cast<int32_t>(FMethodes.size()); }
+    // Frees the methods beyond ANombre, creates empty ones up to it.
+    void SetNombreMethodes(int32_t ANombre);
+
+protected:
+    ~TInfoServiceInvocable() override = default;
+
+private:
+    struct TLiberation {
+        void operator()(TInfoMethodeServiceInvocable* p) const noexcept { p->LibererQuandInutilise(); }
+    };
+    TGuid FGuidService;
+    std::string FNomService;
+    int32_t FAutorisationsSpeciales;
+    std::vector<std::unique_ptr<TInfoMethodeServiceInvocable, TLiberation>> FMethodes;
+};
+
+// ---- Interface declarations ----
+
+struct TInfoTypeParametreMethode {
+    std::string_view Nom;
+    TypeDrapeauxParametre Drapeaux;
+    // For an open array, the elements' type.
+    const TInfoTypeParametre* Type = nullptr;
+};
+
+struct TInfoTypeMethode {
+    std::string_view Nom;
+    // Null for a method without result.
+    const TInfoTypeParametre* TypeResultat = nullptr;
+    std::vector<TInfoTypeParametreMethode> Parametres;
+    // The method's slot in the interface's table when the compiler tells it, else -1.
+    int32_t Emplacement = -1;
+};
+
+// An interface as QV_SERVICE_INVOCABLE declares it.
+struct TInfoTypeInterface {
+    // Exception when the methods are not listed in the order of the interface's slots, or one is
+    // left out between two listed ones.
+    TInfoTypeInterface(const TGuid& AGuid, std::string_view ANom, std::vector<TInfoTypeMethode> AMethodes);
+
+    TGuid Guid;
+    std::string_view Nom;
+    std::vector<TInfoTypeMethode> Methodes;
+};
+
+// A parameter name given with Sortant declares an out parameter (a T& the callee only fills).
+struct TNomSortant {
+    std::string_view Nom;
+};
+constexpr TNomSortant Sortant(std::string_view ANom) noexcept { return {ANom}; }
+
+template <class I> const TInfoTypeInterface& InfoTypeInterface() {
+    return InfoTypeInterfaceDe(static_cast<const I*>(nullptr));
+}
+
+// ---- The description builder ----
+
+// Built from an interface's declaration: methods 0 to 2 are "QueryInterface", "_AddRef" and
+// "_Release" without parameters, the declared methods follow in order, each with "Result" first
+// when it has one.
+class TInfoServiceInvocableAuto : public TInfoServiceInvocable {
+public:
+    TInfoServiceInvocableAuto(const TInfoTypeInterface& AType, int32_t AAutorisationsSpeciales);
+
+protected:
+    ~TInfoServiceInvocableAuto() override = default;
+};
+
+template <class I> TRef<IInfoServiceInvocable> CreerInfoServiceInvocableAuto(int32_t AAutorisationsSpeciales = 0) {
+    TRef<TInfoServiceInvocableAuto> d = Creer<TInfoServiceInvocableAuto>(InfoTypeInterface<I>(), AAutorisationsSpeciales);
+    return TRef<IInfoServiceInvocable>(d.Get());
+}
+
+// The serialiser of a type, or empty for a type that has none (nor has any part of it). Exception
+// "Type interdit dans une structure de ce genre" when the type or one of its parts is in AInterdits.
+TRef<ISerialisateurParametre> CreerSerialisateurParametre(const TInfoTypeParametre* AType,
+                                                          std::span<const TInfoTypeParametre* const> AInterdits = {});
+// An open array of AElement.
+TRef<ISerialisateurParametre> CreerSerialisateurTableauOuvert(const TInfoTypeParametre* AElement);
+// Name, serialiser and modes of a parameter from its declaration.
+void DeclarerParametre(TInfoParametreServiceInvocable& AParametre, std::string_view ANom,
+                       TypeDrapeauxParametre ADrapeaux, const TInfoTypeParametre* AType);
+
+// The fields of a record type.
+struct TypeInfoChampEnregistement {
+    const TInfoTypeParametre* PtrInfoChamp = nullptr;
+    int32_t Offset = 0;
+    std::string Nom;
+};
+struct TypeInfoEnregistrement {
+    int32_t TailleTotale = 0;
+    std::vector<TypeInfoChampEnregistement> InfoChamps;
+};
+TypeInfoEnregistrement LireChampsEnregistrement(const TInfoTypeParametre& AType);
+
+// The bytes of a set of the ordinals AMin..AMax: (AMax div 8) - (AMin div 8) + 1, rounded to the
+// storage of a set when AArrondir.
+constexpr int32_t CalculerTailleEnsemble(int32_t AMin, int32_t AMax, bool AArrondir) noexcept {
+    int32_t n = AMax / 8 - AMin / 8 + 1;
+    return AArrondir ? static_cast<int32_t>(TailleStockageEnsemble(static_cast<size_t>(n))) : n;
+}
+
+// ---- Type descriptions of C++ types ----
+
+namespace detail {
+
+template <class T> struct EstSpan : std::false_type {};
+template <class T, size_t N> struct EstSpan<std::span<T, N>> : std::true_type {
+    using Element = T;
+};
+template <class T> struct EstRef : std::false_type {};
+template <class T> struct EstRef<TRef<T>> : std::true_type {
+    using Cible = T;
+};
+template <class T> struct EstVecteur : std::false_type {};
+template <class T, class A> struct EstVecteur<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
+template <class T> struct EstTableauFixe : std::false_type {};
+template <class T, size_t N> struct EstTableauFixe<std::array<T, N>> : std::true_type {
+    using Element = T;
+    static constexpr size_t Nombre = N;
+};
+template <class T, size_t N> struct EstTableauFixe<T[N]> : std::true_type {
+    using Element = T;
+    static constexpr size_t Nombre = N;
+};
+template <class T> struct EstEnsemble : std::false_type {};
+template <class E, int AMin, int AMax> struct EstEnsemble<TEnsemble<E, AMin, AMax>> : std::true_type {
+    static constexpr int Min = AMin;
+    static constexpr int Max = AMax;
+};
+
+template <class C> constexpr bool EstInterfaceDeclaree() {
+    return std::is_class_v<C> && requires { C::IID; } && !std::is_base_of_v<TObjetInterfacable, C>;
+}
+// A reference to an object (TObjet* or TRef<TObjet>) rather than to an interface.
+template <class T> constexpr bool EstReferenceObjet() {
+    if constexpr (std::is_pointer_v<T>) {
+        using C = std::remove_cv_t<std::remove_pointer_t<T>>;
+        return std::is_class_v<C> && !EstInterfaceDeclaree<C>();
+    } else if constexpr (EstRef<T>::value)
+        return !EstInterfaceDeclaree<typename EstRef<T>::Cible>();
+    else
+        return false;
+}
+template <class T> constexpr bool EstReferenceInterface() {
+    if constexpr (std::is_pointer_v<T>)
+        return EstInterfaceDeclaree<std::remove_cv_t<std::remove_pointer_t<T>>>();
+    else if constexpr (EstRef<T>::value)
+        return EstInterfaceDeclaree<typename EstRef<T>::Cible>();
+    else
+        return false;
+}
+template <class T> constexpr const TGuid& GuidDeReference() {
+    if constexpr (std::is_pointer_v<T>)
+        return std::remove_cv_t<std::remove_pointer_t<T>>::IID;
+    else
+        return EstRef<T>::Cible::IID;
+}
+
+template <class T> TInfoTypeParametre InfoTypeAutomatique() {
+    using G = TypeGenreTypeParametre;
+    TInfoTypeParametre i;
+    auto simple = [&](std::string_view ANom, G AGenre, int32_t ATaille) {
+        i.Nom = ANom;
+        i.Genre = AGenre;
+        i.Taille = ATaille;
+        i.Alignement = ATaille;
+    };
+    if constexpr (std::is_same_v<T, bool>)
+        simple("Boolean", G::Enumeration, 1);
+    else if constexpr (std::is_same_v<T, char>)
+        simple("AnsiChar", G::Caractere, 1);
+    else if constexpr (std::is_same_v<T, char16_t>)
+        simple("Char", G::CaractereLarge, 2);
+    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
+        simple("integer", G::Entier, sizeof(T));
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8)
+        simple(std::is_signed_v<T> ? "Int64" : "UInt64", G::Int64, 8);
+    else if constexpr (std::is_enum_v<T> && sizeof(T) <= 4)
+        simple("enumeration", G::Enumeration, sizeof(T));
+    else if constexpr (std::is_enum_v<T> && sizeof(T) == 8)
+        simple("enumeration", G::Int64, 8);
+    else if constexpr (std::is_floating_point_v<T>) {
+        // Wider kinds take 8 bytes in the call model.
+        simple(sizeof(T) == 4 ? "Single" : sizeof(T) == 8 ? "Double" : "Extended", G::Flottant, sizeof(T) == 4 ? 4 : 8);
+        i.Precision = sizeof(T) == 4   ? TypePrecisionReel::Single
+                      : sizeof(T) == 8 ? TypePrecisionReel::Double
+                                       : TypePrecisionReel::Extended;
+    } else if constexpr (EstEnsemble<T>::value) {
+        simple("set", G::Ensemble, CalculerTailleEnsemble(EstEnsemble<T>::Min, EstEnsemble<T>::Max, true));
+        i.Alignement = 1;
+        i.Min = EstEnsemble<T>::Min;
+        i.Max = EstEnsemble<T>::Max;
+    } else if constexpr (std::is_same_v<T, std::string>)
+        simple("string", G::ChaineUnicode, 8);
+    else if constexpr (EstReferenceInterface<T>()) {
+        simple("interface", G::Interface, 8);
+        i.Guid = GuidDeReference<T>();
+    } else if constexpr (EstReferenceObjet<T>())
+        simple("class", G::Classe, 8);
+    else if constexpr (EstTableauFixe<T>::value) {
+        const TInfoTypeParametre& e = InfoTypeParametre<typename EstTableauFixe<T>::Element>();
+        i.Nom = "array";
+        i.Genre = G::TableauStatique;
+        i.Element = &e;
+        i.NombreElements = static_cast<int32_t>(EstTableauFixe<T>::Nombre);
+        i.TailleElement = e.Taille;
+        i.Taille = e.Taille * i.NombreElements;
+        i.Alignement = e.Alignement;
+    } else if constexpr (EstVecteur<T>::value) {
+        simple("dynamic array", G::TableauDynamique, 8);
+        i.Element = &InfoTypeParametre<typename EstVecteur<T>::Element>();
+        i.TailleElement = i.Element->Taille;
+    } else {
+        static_assert(!std::is_class_v<T> && !std::is_union_v<T>,
+                      "type sans description : déclarer ses champs avec QV_INFO_TYPE_ENREGISTREMENT");
+        // Pointers, procedures and the like: described, never carried.
+        simple("pointer", G::Autre, sizeof(T));
+    }
+    return i;
+}
+
+// A field as the record's declaration lists it: its C++ offset tells the fields that overlay.
+struct TChampDeclare {
+    std::string_view Nom;
+    const TInfoTypeParametre* Type;
+    size_t OffsetNatif;
+};
+
+// A record's description: fields laid out in the call model in declaration order, each at the
+// next multiple of its alignment (one after another when the C++ record is packed); fields that
+// share a C++ offset share their offset.
+struct TInfoTypeEnregistrement {
+    TInfoTypeEnregistrement(std::string_view ANom, bool ACompacte, std::initializer_list<TChampDeclare> AChamps);
+    TInfoTypeEnregistrement(const TInfoTypeEnregistrement&) = delete;
+    TInfoTypeEnregistrement& operator=(const TInfoTypeEnregistrement&) = delete;
+    std::vector<TInfoChampType> Champs;
+    TInfoTypeParametre Info;
+};
+
+template <class T> constexpr bool AInfoTypeDeclaree = requires { InfoTypeParametreDe(static_cast<const T*>(nullptr)); };
+
+} // namespace detail
+
+template <class T> const TInfoTypeParametre& InfoTypeParametre() {
+    using U = std::remove_cv_t<T>;
+    if constexpr (detail::AInfoTypeDeclaree<U>)
+        return InfoTypeParametreDe(static_cast<const U*>(nullptr));
+    else {
+        static const TInfoTypeParametre info = detail::InfoTypeAutomatique<U>();
+        return info;
+    }
+}
+// ---- Method declarations ----
+
+namespace detail {
+
+template <class M> struct TSignatureMethode;
+template <class C, class R, class... A> struct TSignatureMethode<R (C::*)(A...)> {
+    using Resultat = R;
+    using Parametres = std::tuple<A...>;
+};
+template <class C, class R, class... A> struct TSignatureMethode<R (C::*)(A...) noexcept> {
+    using Resultat = R;
+    using Parametres = std::tuple<A...>;
+};
+
+template <class A, class N> TInfoTypeParametreMethode ParametreDeclare(N ANom) {
+    constexpr bool sortant = std::is_same_v<N, TNomSortant>;
+    using V = std::remove_cvref_t<A>;
+    TInfoTypeParametreMethode p;
+    if constexpr (sortant)
+        p.Nom = ANom.Nom;
+    else
+        p.Nom = ANom;
+    if constexpr (EstSpan<V>::value) {
+        static_assert(!sortant, "un tableau ouvert n'est pas un paramètre sortant");
+        using E = typename EstSpan<V>::Element;
+        p.Drapeaux = {dpTableau, std::is_const_v<E> ? dpConst : dpVar};
+        p.Type = &InfoTypeParametre<std::remove_cv_t<E>>();
+    } else {
+        static_assert(!std::is_rvalue_reference_v<A>, "paramètre par référence de valeur temporaire");
+        if constexpr (std::is_lvalue_reference_v<A> && std::is_const_v<std::remove_reference_t<A>>) {
+            static_assert(!sortant, "un paramètre constant n'est pas sortant");
+            p.Drapeaux = {dpConst};
+        } else if constexpr (std::is_lvalue_reference_v<A>)
+            p.Drapeaux = {sortant ? dpSortant : dpVar};
+        else {
+            static_assert(!sortant, "un paramètre sortant se déclare par référence");
+            // An object passed by value: the callee may update its contents.
+            if constexpr (EstReferenceObjet<V>())
+                p.Drapeaux = {dpAdresse};
+        }
+        p.Type = &InfoTypeParametre<V>();
+    }
+    return p;
+}
+
+// The slot of a virtual method in its class's table, from the representation of its member
+// pointer in the ABI of this platform; -1 when unknown.
+template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    struct {
+        uintptr_t Ptr;
+        ptrdiff_t Ajustement;
+    } r;
+    static_assert(sizeof(P) == sizeof(r));
+    std::memcpy(&r, &AMethode, sizeof r);
+    if ((r.Ptr & 1) == 0 || r.Ajustement != 0)
+        return -1;
+    return static_cast<int32_t>((r.Ptr - 1) / sizeof(void*));
+#else
+    (void)AMethode;
+    return -1;
+#endif
+}
+
+template <auto M, class... N, size_t... K> TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...>, N... ANoms) {
+    using S = TSignatureMethode<decltype(M)>;
+    using R = typename S::Resultat;
+    static_assert(!std::is_reference_v<R>, "un résultat se rend par valeur");
+    TInfoTypeMethode m;
+    m.Nom = ANom;
+    if constexpr (!std::is_void_v<R>)
+        m.TypeResultat = &InfoTypeParametre<std::remove_cv_t<R>>();
+    m.Parametres = {ParametreDeclare<std::tuple_element_t<K, typename S::Parametres>>(ANoms)...};
+    m.Emplacement = EmplacementVirtuel(M);
+    return m;
+}
+
+} // namespace detail
+
+// A method of an interface and the names of its parameters, in order.
+template <auto M, class... N> TInfoTypeMethode DeclarerMethode(std::string_view ANom, N... ANoms) {
+    using S = detail::TSignatureMethode<decltype(M)>;
+    static_assert(sizeof...(N) == std::tuple_size_v<typename S::Parametres>, "un nom par paramètre");
+    return detail::DeclarerMethode<M>(ANom, std::index_sequence_for<N...>{}, ANoms...);
+}
+
+} // namespace qv
+
+// Declares the invocable interface I (in I's namespace): its methods in declaration order.
+#define QV_SERVICE_INVOCABLE(I, ...)                                                                            \
+    inline const ::qv::TInfoTypeInterface& InfoTypeInterfaceDe(const I*) {                                      \
+        using TInterfaceDeclaree [[maybe_unused]] = I;                                                         \
+        static const ::qv::TInfoTypeInterface info(I::IID, #I, {__VA_ARGS__});                                  \
+        return info;                                                                                            \
+    }                                                                                                           \
+    static_assert(true)
+
+// A method of the interface being declared, with the names of its parameters.
+#define QV_METHODE(M, ...) ::qv::DeclarerMethode<&TInterfaceDeclaree::M>(#M __VA_OPT__(, ) __VA_ARGS__)
+
+// Declares the fields of record T (in T's namespace), in declaration order.
+#define QV_INFO_TYPE_ENREGISTREMENT(T, ...)                                                                     \
+    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                      \
+        using TEnregistrementDeclare [[maybe_unused]] = T;                                                     \
+        static const ::qv::detail::TInfoTypeEnregistrement info(                                                \
+            #T, alignof(T) == 1, {QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP, __VA_ARGS__)});                       \
+        return info.Info;                                                                                       \
+    }                                                                                                           \
+    static_assert(true)
+
+#define QV_DETAIL_CHAMP(F)                                                                                      \
+    ::qv::detail::TChampDeclare{#F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(),            \
+                                offsetof(TEnregistrementDeclare, F)},
+
+#define QV_DETAIL_PARENTHESES ()
+#define QV_DETAIL_DEPLIER(...) QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER4(...) QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER3(...) QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER2(...) QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER1(...) __VA_ARGS__
+#define QV_DETAIL_POUR_CHAQUE(MACRO, ...) __VA_OPT__(QV_DETAIL_DEPLIER(QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, __VA_ARGS__)))
+#define QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, A, ...)                                                               \
+    MACRO(A) __VA_OPT__(QV_DETAIL_POUR_CHAQUE_ENCORE QV_DETAIL_PARENTHESES(MACRO, __VA_ARGS__))
+#define QV_DETAIL_POUR_CHAQUE_ENCORE() QV_DETAIL_POUR_CHAQUE_AIDE
