@@ -1,9 +1,14 @@
 // The HTTP server's program entry. Until the server's own start-up exists, the program runs its
-// application loop in the foreground and stops on SIGINT or SIGTERM.
+// application loop in the foreground. Started with "-svc" it is the service of the service manager
+// (systemd, Type=notify): it reports its start and its stop, and SIGTERM stops it; otherwise
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop it.
 #include "CommunProduits/base/Application.h"
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Finalisable.h"
-#include "platform/processus/SignauxArret.h"
+#include "CommunProduits/base/LigneDeCommande.h"
+#include "CommunProduits/base/ServiceVantrel.h"
+#include "CommunProduits/base/SignauxArret.h"
+#include "platform/service/Signaux.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,29 +24,56 @@ void EcrireLigne(const char* ALigne) {
     std::fflush(stdout);
 }
 
+class TParametresServiceHalvane final : public TParametresServiceNT {
+public:
+    using TParametresServiceNT::TParametresServiceNT;
+    std::string GetNomAffiche() override { return "Halvane"; }
+};
+
 class TApplicationHalvane final : public TApplicationVantrelVcl {
 protected:
+    void Initialize() override {
+        TApplicationVantrelVcl::Initialize();
+        // Stop requests of the service manager and of the console reach the main thread only as
+        // the loop's quit message.
+        FGestionArret = Creer<TGestionArretAppGraphique>();
+        TSingletonServiceNTVantrel::Demarrer(
+            Creer<TParametresServiceHalvane>(FGestionArret, "Halvane", "Serveur HTTP",
+                                             TLigneDeCommande::ParamStr(0), "", std::vector<std::string>{},
+                                             TypeLoginOffusque{}, TypeMotDePasseOffusque{}),
+            60000);
+        if (!TSingletonServiceNTVantrel::EstLance())
+            InstallerGestionSignauxArret(FGestionArret);
+    }
     void Demarrer() override {
-        IApplicationBoucle* boucle = ApplicationBoucle();
-        // A stop signal reaches the main thread only as the loop's quit message.
-        FSignaux =
-            std::make_unique<plateforme::TInterceptionSignauxArret>([boucle](int) { boucle->Terminate(); });
+        FDemarre = true;
         EcrireLigne("Démarrage de l'application");
+        TSingletonServiceNTVantrel::SetStatutDemarre();
     }
     void Arreter() override {
-        if (!FSignaux)
-            return;
-        FSignaux.reset();
-        EcrireLigne("Arrêt de l'application");
+        TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
+        if (FDemarre)
+            EcrireLigne("Arrêt de l'application");
+    }
+    void Finalize() override {
+        if (!TSingletonServiceNTVantrel::EstLance())
+            InstallerGestionSignauxArret({});
+        // The stop manager may go before the wrapper, which is stopped by early finalisation.
+        TSingletonServiceNTVantrel::ResetParametresServiceNT();
+        FGestionArret = nullptr;
+        TApplicationVantrelVcl::Finalize();
     }
 
 private:
-    std::unique_ptr<plateforme::TInterceptionSignauxArret> FSignaux;
+    TRef<IGestionArretApp> FGestionArret;
+    bool FDemarre = false;
 };
 
 } // namespace
 
 int main() {
+    // Before any thread: the stop signals are read by a thread of ours only.
+    qv::plateforme::BloquerSignauxArret();
     try {
         TApplicationBoucle boucle;
         auto application = std::make_unique<TApplicationHalvane>();

@@ -6,8 +6,8 @@ PAQUETS=(
     build-essential cmake ninja-build ccache pkg-config
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libicu-dev libssl-dev libxml2-dev zlib1g-dev
-    libspdlog-dev
+    libicu-dev libssl-dev libxml2-dev zlib1g-dev rapidjson-dev
+    libspdlog-dev libabsl-dev
 )
 
 manquants=()

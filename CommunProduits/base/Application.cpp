@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/GestionIcu.h"
 #include "CommunProduits/base/MessageSimple.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/base/ParametresFormat.h"
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
@@ -158,7 +159,8 @@ void TApplicationVantrel::Initialize() {
     if (information && !dossierSpecial)
         FDictionnaireExtensions->Ajouter(
             TRef<IDossierSpecial>(Creer<TDossierSpecial>(information, contexte, surcharges)));
-    FDictionnaireExtensions->Ajouter(TRef<IGestionIcu>(Creer<TGestionIcu>()));
+    FDictionnaireExtensions->Ajouter(
+        TRef<IGestionIcu>(Creer<TGestionIcu>(OptionsLibrairies.ComparaisonsParIcu)));
     FDictionnaireExtensions->Ajouter(TRef<IGestionGlobaleEvenements>(Creer<TGestionGlobaleEvenements>()));
     FDictionnaireExtensions->Ajouter(
         TRef<IListePersistanceParametresApplicatif>(Creer<TListePersistanceParametresApplicatif>()));

@@ -215,16 +215,29 @@ std::unique_ptr<IMinuterieApplication> TApplicationBoucle::CreerMinuterie(std::f
 // TFileTravauxThreadPrincipal
 
 void TFileTravauxThreadPrincipal::MettreEnFile(std::function<void()> ATravail) {
+    MettreEnFile(std::move(ATravail), nullptr);
+}
+
+void TFileTravauxThreadPrincipal::MettreEnFile(std::function<void()> ATravail,
+                                               const std::function<void()>& AReveil) {
     if (!ATravail)
         return;
     {
         std::lock_guard verrou(Etat().Mutex);
         Etat().Travaux.push_back({std::move(ATravail), nullptr});
     }
-    Reveiller();
+    if (AReveil)
+        AReveil();
+    else
+        Reveiller();
 }
 
 void TFileTravauxThreadPrincipal::Synchroniser(std::function<void()> ATravail) {
+    Synchroniser(std::move(ATravail), nullptr);
+}
+
+void TFileTravauxThreadPrincipal::Synchroniser(std::function<void()> ATravail,
+                                               const std::function<void()>& AReveil) {
     if (!ATravail)
         return;
     if (EstThreadPrincipal()) {
@@ -236,7 +249,10 @@ void TFileTravauxThreadPrincipal::Synchroniser(std::function<void()> ATravail) {
         std::lock_guard verrou(Etat().Mutex);
         Etat().Travaux.push_back({std::move(ATravail), synchro});
     }
-    Reveiller();
+    if (AReveil)
+        AReveil();
+    else
+        Reveiller();
     std::unique_lock verrou(synchro->Mutex);
     synchro->Condition.wait(verrou, [&] { return synchro->Fait; });
     if (synchro->Exception)

@@ -162,6 +162,10 @@ public:
     // raises in the caller what the work raised. On the main thread the work runs at once. Only
     // for threads whose end the main thread does not wait for while this call is pending.
     static void Synchroniser(std::function<void()> ATravail);
+    // The same, calling AReveil instead of the wake-up hook when it is given (a worker thread
+    // wakes the thread that controls it).
+    static void MettreEnFile(std::function<void()> ATravail, const std::function<void()>& AReveil);
+    static void Synchroniser(std::function<void()> ATravail, const std::function<void()>& AReveil);
     // Main thread: runs, in order, the work queued so far; True when some ran. When an item
     // raises, the exception leaves here and the items after it stay queued. False at once on
     // another thread.

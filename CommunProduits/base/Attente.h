@@ -82,6 +82,8 @@ inline constexpr const char* SArretApplicationEnCours = "Arrêt de l'application
 
 // Milliseconds of a 64-bit monotonic counter: the base of every delay and time-out.
 int64_t LireCompteurMillisecondes() noexcept;
+// A reader of that counter, for the objects whose tests drive their own clock.
+using TLectureCompteurMillisecondes = int64_t (*)();
 // The present UTC time in milliseconds since 1601-01-01 00:00.
 int64_t LireHorlogeSystemeMillisecondes() noexcept;
 int64_t CompteurVersHorloge(int64_t ACompteur) noexcept;

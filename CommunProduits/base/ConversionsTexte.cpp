@@ -103,7 +103,8 @@ int64_t TexteVersInt64(std::string_view ATexte) {
 std::string ReelVersTexte(double AValeur) {
     char tampon[64];
     for (int precision = 1; precision <= 15; ++precision) {
-        auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, AValeur, std::chars_format::general, precision);
+        auto [fin, ec] =
+            std::to_chars(tampon, tampon + sizeof tampon, AValeur, std::chars_format::general, precision);
         if (ec != std::errc())
             break;
         double relu;
@@ -192,7 +193,7 @@ std::vector<uint8_t> DecoderBase64(std::string_view ATexte) {
     std::vector<uint8_t> r;
     r.reserve(ATexte.size() / 4 * 3);
     uint32_t groupe = 0;
-    int nombre = 0;     // sextets in the group
+    int nombre = 0;      // sextets in the group
     int remplissage = 0; // "=" met
     for (char c : ATexte) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
@@ -292,7 +293,9 @@ double MsVersDateHeure(int64_t AMs) {
     return jour < 0 ? static_cast<double>(jour) - fraction : static_cast<double>(jour) + fraction;
 }
 
-int64_t SecondesUnix(int64_t AMs) noexcept { return DivisionPlancher(AMs - CJours1899A1970 * CMsParJour, 1000); }
+int64_t SecondesUnix(int64_t AMs) noexcept {
+    return DivisionPlancher(AMs - CJours1899A1970 * CMsParJour, 1000);
+}
 
 // Fixed-width digits at i.
 bool LireNombre(std::string_view s, size_t& i, size_t n, int& v) noexcept {
@@ -312,10 +315,11 @@ bool LireNombre(std::string_view s, size_t& i, size_t n, int& v) noexcept {
 bool LireIso8601(std::string_view s, int64_t& AMsEcrits, bool& AAvecDecalage, int64_t& ADecalageMs) noexcept {
     size_t i = 0;
     int y, mo, d, h = 0, mi = 0, se = 0;
-    if (!LireNombre(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !LireNombre(s, i, 2, mo) || i >= s.size() ||
-        s[i++] != '-' || !LireNombre(s, i, 2, d))
+    if (!LireNombre(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !LireNombre(s, i, 2, mo) ||
+        i >= s.size() || s[i++] != '-' || !LireNombre(s, i, 2, d))
         return false;
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || static_cast<unsigned>(d) > JoursDuMois(y, static_cast<unsigned>(mo)))
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 ||
+        static_cast<unsigned>(d) > JoursDuMois(y, static_cast<unsigned>(mo)))
         return false;
     int64_t fractionMs = 0;
     AAvecDecalage = false;
@@ -386,9 +390,10 @@ std::string DateHeureVersIso8601(double ADateHeure, bool AEnUtc) {
     unsigned m, d;
     CivilDepuisJours(jour - CJours1899A1970, y, m, d);
     char tampon[48];
-    int n = std::snprintf(tampon, sizeof tampon, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld", static_cast<long long>(y),
-                          m, d, static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                          static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    int n = std::snprintf(tampon, sizeof tampon, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld",
+                          static_cast<long long>(y), m, d, static_cast<long long>(ms / 3600000),
+                          static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                          static_cast<long long>(ms % 1000));
     std::string r(tampon, static_cast<size_t>(n));
     int64_t decalage = AEnUtc ? 0 : plateforme::DecalageDeLHeureLocale(SecondesUnix(total)) / 60;
     if (decalage == 0)
@@ -407,7 +412,8 @@ double Iso8601VersDateHeure(std::string_view ATexte, bool ARetourUtc) {
         throw EConvertError(Formater(SDateIso8601Invalide, {ATexte}));
     int64_t resultat;
     if (!avecDecalage) {
-        resultat = ARetourUtc ? ecrits - plateforme::DecalageDeLHeureLocale(SecondesUnix(ecrits)) * 1000 : ecrits;
+        resultat =
+            ARetourUtc ? ecrits - plateforme::DecalageDeLHeureLocale(SecondesUnix(ecrits)) * 1000 : ecrits;
     } else {
         const int64_t utc = ecrits - decalage;
         resultat = ARetourUtc ? utc : utc + plateforme::DecalageLocalALInstantUtc(SecondesUnix(utc)) * 1000;

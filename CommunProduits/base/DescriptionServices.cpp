@@ -49,7 +49,8 @@ const TInfoTypeParametre& InfoTypeParametreDe(const TypeNumerosCycles*) {
 const TInfoTypeParametre& InfoTypeParametreDe(const TypeDomaine*) {
     static const detail::TInfoTypeEnregistrement info(
         "TypeDomaine", false,
-        {{"Valeur", &InfoTypeParametre<uint64_t>(), 0}, {"Cycles", &InfoTypeParametre<TypeNumerosCycles>(), 0}});
+        {{"Valeur", &InfoTypeParametre<uint64_t>(), 0},
+         {"Cycles", &InfoTypeParametre<TypeNumerosCycles>(), 0}});
     return info.Info;
 }
 
@@ -146,7 +147,8 @@ int32_t TSerialisateurParametreTableauTailleFixe::GetAlignement() {
 
 // ---- Descriptions ----
 
-void TypeListeInfoParametresServiceInvocable::TLiberation::operator()(TInfoParametreServiceInvocable* p) const noexcept {
+void TypeListeInfoParametresServiceInvocable::TLiberation::operator()(
+    TInfoParametreServiceInvocable* p) const noexcept {
     p->LibererQuandInutilise();
 }
 
@@ -231,7 +233,7 @@ void TInfoMethodeServiceInvocable::CalculerDisposition() {
         p.SetOffset(pile + 24);
         pile += p.GetModes().Contient(mpParReference) ? 8 : ArrondiSuperieur(Proprietes(p).Taille, 8);
     };
-    int32_t premier = 0;     // first parameter after the result
+    int32_t premier = 0;      // first parameter after the result
     int32_t premierPasse = 0; // first parameter that takes an argument slot
     if (FAvecValeurRetour && n > 0) {
         TInfoParametreServiceInvocable& r = FParametres[0];
@@ -277,21 +279,24 @@ void TInfoServiceInvocable::SetNombreMethodes(int32_t ANombre) {
 
 // ---- Interface declarations ----
 
-TInfoTypeInterface::TInfoTypeInterface(const TGuid& AGuid, std::string_view ANom, std::vector<TInfoTypeMethode> AMethodes)
+TInfoTypeInterface::TInfoTypeInterface(const TGuid& AGuid, std::string_view ANom,
+                                       std::vector<TInfoTypeMethode> AMethodes)
     : Guid(AGuid), Nom(ANom), Methodes(std::move(AMethodes)) {
     // Method numbers in calls are positions in this list: it must follow the interface's slots.
     for (size_t k = 1; k < Methodes.size(); ++k) {
         int32_t avant = Methodes[k - 1].Emplacement, apres = Methodes[k].Emplacement;
         if (avant >= 0 && apres >= 0 && apres != avant + 1)
-            throw Exception(Formater("La méthode %s de %s n'est pas déclarée à sa place : la déclaration doit "
-                                     "suivre l'ordre de l'interface sans en omettre.",
-                                     {std::string(Methodes[k].Nom), std::string(ANom)}));
+            throw Exception(
+                Formater("La méthode %s de %s n'est pas déclarée à sa place : la déclaration doit "
+                         "suivre l'ordre de l'interface sans en omettre.",
+                         {std::string(Methodes[k].Nom), std::string(ANom)}));
     }
 }
 
 // ---- The description builder ----
 
-TInfoServiceInvocableAuto::TInfoServiceInvocableAuto(const TInfoTypeInterface& AType, int32_t AAutorisationsSpeciales)
+TInfoServiceInvocableAuto::TInfoServiceInvocableAuto(const TInfoTypeInterface& AType,
+                                                     int32_t AAutorisationsSpeciales)
     : TInfoServiceInvocable(AAutorisationsSpeciales) {
     SetGuidService(AType.Guid);
     SetNomService(AType.Nom);
@@ -322,7 +327,7 @@ void DeclarerParametre(TInfoParametreServiceInvocable& AParametre, std::string_v
                        TypeDrapeauxParametre ADrapeaux, const TInfoTypeParametre* AType) {
     AParametre.SetNom(ANom);
     AParametre.SetSerialisateur(ADrapeaux.Contient(dpTableau) ? CreerSerialisateurTableauOuvert(AType)
-                                                             : CreerSerialisateurParametre(AType));
+                                                              : CreerSerialisateurParametre(AType));
 
     const bool flottant = AType && AType->Genre == TypeGenreTypeParametre::Flottant;
     TypeModesParametre modes;
@@ -333,7 +338,8 @@ void DeclarerParametre(TInfoParametreServiceInvocable& AParametre, std::string_v
     else if (ADrapeaux.Contient(dpVar))
         modes = Modes({mpEntrant, mpSortant, mpParReference});
     else if (ADrapeaux.Contient(dpConst))
-        modes = ADrapeaux.Contient(dpTableau) || flottant ? Modes({mpEntrant}) : Modes({mpEntrant, mpParReference});
+        modes = ADrapeaux.Contient(dpTableau) || flottant ? Modes({mpEntrant})
+                                                          : Modes({mpEntrant, mpParReference});
     else if (ADrapeaux.Contient(dpSortant))
         modes = Modes({mpSortant, mpParReference});
     if (AType && AType->Genre == TypeGenreTypeParametre::Ensemble)
@@ -367,8 +373,9 @@ template <class S, class... A> TRef<ISerialisateurParametre> Nouveau(A&&... AArg
     return TRef<ISerialisateurParametre>(s.Get());
 }
 
-TRef<ISerialisateurParametre> SerialisateurEnregistrement(const TInfoTypeParametre& AType,
-                                                          std::span<const TInfoTypeParametre* const> AInterdits) {
+TRef<ISerialisateurParametre>
+SerialisateurEnregistrement(const TInfoTypeParametre& AType,
+                            std::span<const TInfoTypeParametre* const> AInterdits) {
     TypeInfoEnregistrement info = LireChampsEnregistrement(AType);
     const size_t n = info.InfoChamps.size();
 
@@ -384,7 +391,8 @@ TRef<ISerialisateurParametre> SerialisateurEnregistrement(const TInfoTypeParamet
     auto r = Creer<TSerialisateurParametreRecord>();
     r->SetNombreChamps(static_cast<int32_t>(n));
     for (size_t k = 0; k < n; ++k) {
-        TRef<ISerialisateurParametre> s = CreerSerialisateurParametre(info.InfoChamps[k].PtrInfoChamp, AInterdits);
+        TRef<ISerialisateurParametre> s =
+            CreerSerialisateurParametre(info.InfoChamps[k].PtrInfoChamp, AInterdits);
         // A field that cannot travel: neither can the record.
         if (!s)
             return {};
@@ -396,7 +404,8 @@ TRef<ISerialisateurParametre> SerialisateurEnregistrement(const TInfoTypeParamet
         r->SetCompacte(true);
         r->CalculerDisposition();
         if (r->GetTaille() != info.TailleTotale)
-            throw Exception("La taille du type enregisrement " + std::string(AType.Nom) + " n'a pas la valeur attendue.");
+            throw Exception("La taille du type enregisrement " + std::string(AType.Nom) +
+                            " n'a pas la valeur attendue.");
     }
     for (size_t k = 0; k < n; ++k)
         if (r->GetChamp(static_cast<int32_t>(k)).GetOffset() != info.InfoChamps[k].Offset)
@@ -407,8 +416,9 @@ TRef<ISerialisateurParametre> SerialisateurEnregistrement(const TInfoTypeParamet
 
 } // namespace
 
-TRef<ISerialisateurParametre> CreerSerialisateurParametre(const TInfoTypeParametre* AType,
-                                                          std::span<const TInfoTypeParametre* const> AInterdits) {
+TRef<ISerialisateurParametre>
+CreerSerialisateurParametre(const TInfoTypeParametre* AType,
+                            std::span<const TInfoTypeParametre* const> AInterdits) {
     if (!AType)
         return {};
     if (std::find(AInterdits.begin(), AInterdits.end(), AType) != AInterdits.end())
@@ -451,8 +461,9 @@ TRef<ISerialisateurParametre> CreerSerialisateurParametre(const TInfoTypeParamet
     case G::Int64:
         return Nouveau<TSerialisateurParametreRaw>(8);
     case G::TableauDynamique: {
-        TRef<ISerialisateurParametre> element = AType->Element ? CreerSerialisateurParametre(AType->Element, AInterdits)
-                                                               : Nouveau<TSerialisateurParametreRaw>(AType->TailleElement);
+        TRef<ISerialisateurParametre> element =
+            AType->Element ? CreerSerialisateurParametre(AType->Element, AInterdits)
+                           : Nouveau<TSerialisateurParametreRaw>(AType->TailleElement);
         if (!element)
             return {};
         auto t = Creer<TSerialisateurParametreTableauDynamique>();

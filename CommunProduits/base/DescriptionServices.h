@@ -110,7 +110,9 @@ enum TypeModeParametre : uint8_t {
     mpRegles32En64, // a set: the by-reference decision follows the rule of small values
 };
 using TypeModesParametre = TEnsemble<TypeModeParametre, mpEntrant, mpRegles32En64>;
-constexpr uint8_t ValeurModes(TypeModesParametre AModes) noexcept { return AModes.FOctets[0]; }
+constexpr uint8_t ValeurModes(TypeModesParametre AModes) noexcept {
+    return AModes.FOctets[0];
+}
 
 // How a parameter is declared.
 enum TypeDrapeauParametre : uint8_t { dpVar, dpConst, dpTableau, dpAdresse, dpSortant };
@@ -230,7 +232,8 @@ class TSerialisateurParametreString final : public TSerialisateurParametre {
     bool EstGere() override { return true; }
 };
 
-class TSerialisateurParametreInterface : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
+class TSerialisateurParametreInterface
+    : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreInterface, TSerialisateurParametre)
     explicit TSerialisateurParametreInterface(bool ALiberationAutomatique = true) noexcept
         : TImplemente(ALiberationAutomatique) {}
@@ -258,7 +261,8 @@ class TSerialisateurParametreObject final : public TSerialisateurParametre {
 };
 
 // A record, field by field: one parameter description per field (name, offset, serialiser).
-class TSerialisateurParametreRecord final : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+class TSerialisateurParametreRecord final
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreRecord, TSerialisateurParametre)
     explicit TSerialisateurParametreRecord(bool ALiberationAutomatique = true) noexcept
         : TImplemente(ALiberationAutomatique) {}
@@ -286,7 +290,8 @@ private:
 
 // Arrays: the element pseudo-parameter "Elements" and the index pseudo-parameter
 // "Elements.@Indice" (4 raw bytes).
-class TSerialisateurParametreTableau : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+class TSerialisateurParametreTableau
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableau, TSerialisateurParametre)
     explicit TSerialisateurParametreTableau(bool ALiberationAutomatique = true);
 
@@ -368,7 +373,8 @@ private:
     TRef<ISerialisateurParametre> FSerialisateur;
 };
 
-inline constexpr const char* SSerialisateursIncompatibles = "Les types sérialisateurs de paramètres sont incompatibles.";
+inline constexpr const char* SSerialisateursIncompatibles =
+    "Les types sérialisateurs de paramètres sont incompatibles.";
 
 // One method. The result, when there is one, is parameter 0.
 class TInfoMethodeServiceInvocable : public TObjetInterfacable {
@@ -380,7 +386,9 @@ public:
     bool GetAvecValeurRetour() const noexcept { return FAvecValeurRetour; }
     void SetAvecValeurRetour(bool AAvecValeurRetour) noexcept { FAvecValeurRetour = AAvecValeurRetour; }
     int32_t GetAutorisationsSpeciales() const noexcept { return FAutorisationsSpeciales; }
-    void SetAutorisationsSpeciales(int32_t AAutorisations) noexcept { FAutorisationsSpeciales = AAutorisations; }
+    void SetAutorisationsSpeciales(int32_t AAutorisations) noexcept {
+        FAutorisationsSpeciales = AAutorisations;
+    }
 
     void SetNombreParametres(int32_t ANombre) { FParametres.SetNombre(ANombre); }
     int32_t GetNombreParametres() const noexcept { return FParametres.GetNombre(); }
@@ -482,7 +490,9 @@ struct TInfoTypeInterface {
 struct TNomSortant {
     std::string_view Nom;
 };
-constexpr TNomSortant Sortant(std::string_view ANom) noexcept { return {ANom}; }
+constexpr TNomSortant Sortant(std::string_view ANom) noexcept {
+    return {ANom};
+}
 
 template <class I> const TInfoTypeInterface& InfoTypeInterface() {
     return InfoTypeInterfaceDe(static_cast<const I*>(nullptr));
@@ -501,15 +511,18 @@ protected:
     ~TInfoServiceInvocableAuto() override = default;
 };
 
-template <class I> TRef<IInfoServiceInvocable> CreerInfoServiceInvocableAuto(int32_t AAutorisationsSpeciales = 0) {
-    TRef<TInfoServiceInvocableAuto> d = Creer<TInfoServiceInvocableAuto>(InfoTypeInterface<I>(), AAutorisationsSpeciales);
+template <class I>
+TRef<IInfoServiceInvocable> CreerInfoServiceInvocableAuto(int32_t AAutorisationsSpeciales = 0) {
+    TRef<TInfoServiceInvocableAuto> d =
+        Creer<TInfoServiceInvocableAuto>(InfoTypeInterface<I>(), AAutorisationsSpeciales);
     return TRef<IInfoServiceInvocable>(d.Get());
 }
 
 // The serialiser of a type, or empty for a type that has none (nor has any part of it). Exception
 // "Type interdit dans une structure de ce genre" when the type or one of its parts is in AInterdits.
-TRef<ISerialisateurParametre> CreerSerialisateurParametre(const TInfoTypeParametre* AType,
-                                                          std::span<const TInfoTypeParametre* const> AInterdits = {});
+TRef<ISerialisateurParametre>
+CreerSerialisateurParametre(const TInfoTypeParametre* AType,
+                            std::span<const TInfoTypeParametre* const> AInterdits = {});
 // An open array of AElement.
 TRef<ISerialisateurParametre> CreerSerialisateurTableauOuvert(const TInfoTypeParametre* AElement);
 // Name, serialiser and modes of a parameter from its declaration.
@@ -540,17 +553,11 @@ constexpr int32_t CalculerTailleEnsemble(int32_t AMin, int32_t AMax, bool AArron
 namespace detail {
 
 template <class T> struct EstSpan : std::false_type {};
-template <class T, size_t N> struct EstSpan<std::span<T, N>> : std::true_type {
-    using Element = T;
-};
+template <class T, size_t N> struct EstSpan<std::span<T, N>> : std::true_type { using Element = T; };
 template <class T> struct EstRef : std::false_type {};
-template <class T> struct EstRef<TRef<T>> : std::true_type {
-    using Cible = T;
-};
+template <class T> struct EstRef<TRef<T>> : std::true_type { using Cible = T; };
 template <class T> struct EstVecteur : std::false_type {};
-template <class T, class A> struct EstVecteur<std::vector<T, A>> : std::true_type {
-    using Element = T;
-};
+template <class T, class A> struct EstVecteur<std::vector<T, A>> : std::true_type { using Element = T; };
 template <class T> struct EstTableauFixe : std::false_type {};
 template <class T, size_t N> struct EstTableauFixe<std::array<T, N>> : std::true_type {
     using Element = T;
@@ -567,7 +574,10 @@ template <class E, int AMin, int AMax> struct EstEnsemble<TEnsemble<E, AMin, AMa
 };
 
 template <class C> constexpr bool EstInterfaceDeclaree() {
-    return std::is_class_v<C> && requires { C::IID; } && !std::is_base_of_v<TObjetInterfacable, C>;
+    return std::is_class_v<C> && requires {
+        C::IID;
+    }
+    &&!std::is_base_of_v<TObjetInterfacable, C>;
 }
 // A reference to an object (TObjet* or TRef<TObjet>) rather than to an interface.
 template <class T> constexpr bool EstReferenceObjet() {
@@ -619,7 +629,10 @@ template <class T> TInfoTypeParametre InfoTypeAutomatique() {
         simple("enumeration", G::Int64, 8);
     else if constexpr (std::is_floating_point_v<T>) {
         // Wider kinds take 8 bytes in the call model.
-        simple(sizeof(T) == 4 ? "Single" : sizeof(T) == 8 ? "Double" : "Extended", G::Flottant, sizeof(T) == 4 ? 4 : 8);
+        simple(sizeof(T) == 4   ? "Single"
+               : sizeof(T) == 8 ? "Double"
+                                : "Extended",
+               G::Flottant, sizeof(T) == 4 ? 4 : 8);
         i.Precision = sizeof(T) == 4   ? TypePrecisionReel::Single
                       : sizeof(T) == 8 ? TypePrecisionReel::Double
                                        : TypePrecisionReel::Extended;
@@ -668,14 +681,17 @@ struct TChampDeclare {
 // next multiple of its alignment (one after another when the C++ record is packed); fields that
 // share a C++ offset share their offset.
 struct TInfoTypeEnregistrement {
-    TInfoTypeEnregistrement(std::string_view ANom, bool ACompacte, std::initializer_list<TChampDeclare> AChamps);
+    TInfoTypeEnregistrement(std::string_view ANom, bool ACompacte,
+                            std::initializer_list<TChampDeclare> AChamps);
     TInfoTypeEnregistrement(const TInfoTypeEnregistrement&) = delete;
     TInfoTypeEnregistrement& operator=(const TInfoTypeEnregistrement&) = delete;
     std::vector<TInfoChampType> Champs;
     TInfoTypeParametre Info;
 };
 
-template <class T> constexpr bool AInfoTypeDeclaree = requires { InfoTypeParametreDe(static_cast<const T*>(nullptr)); };
+template <class T> constexpr bool AInfoTypeDeclaree = requires {
+    InfoTypeParametreDe(static_cast<const T*>(nullptr));
+};
 
 } // namespace detail
 
@@ -752,7 +768,8 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 #endif
 }
 
-template <auto M, class... N, size_t... K> TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...>, N... ANoms) {
+template <auto M, class... N, size_t... K>
+TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...>, N... ANoms) {
     using S = TSignatureMethode<decltype(M)>;
     using R = typename S::Resultat;
     static_assert(!std::is_reference_v<R>, "un résultat se rend par valeur");
@@ -777,38 +794,43 @@ template <auto M, class... N> TInfoTypeMethode DeclarerMethode(std::string_view 
 } // namespace qv
 
 // Declares the invocable interface I (in I's namespace): its methods in declaration order.
-#define QV_SERVICE_INVOCABLE(I, ...)                                                                            \
-    inline const ::qv::TInfoTypeInterface& InfoTypeInterfaceDe(const I*) {                                      \
-        using TInterfaceDeclaree [[maybe_unused]] = I;                                                         \
-        static const ::qv::TInfoTypeInterface info(I::IID, #I, {__VA_ARGS__});                                  \
-        return info;                                                                                            \
-    }                                                                                                           \
+#define QV_SERVICE_INVOCABLE(I, ...)                                                                         \
+    inline const ::qv::TInfoTypeInterface& InfoTypeInterfaceDe(const I*) {                                   \
+        using TInterfaceDeclaree [[maybe_unused]] = I;                                                       \
+        static const ::qv::TInfoTypeInterface info(I::IID, #I, {__VA_ARGS__});                               \
+        return info;                                                                                         \
+    }                                                                                                        \
     static_assert(true)
 
 // A method of the interface being declared, with the names of its parameters.
 #define QV_METHODE(M, ...) ::qv::DeclarerMethode<&TInterfaceDeclaree::M>(#M __VA_OPT__(, ) __VA_ARGS__)
 
 // Declares the fields of record T (in T's namespace), in declaration order.
-#define QV_INFO_TYPE_ENREGISTREMENT(T, ...)                                                                     \
-    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                      \
-        using TEnregistrementDeclare [[maybe_unused]] = T;                                                     \
-        static const ::qv::detail::TInfoTypeEnregistrement info(                                                \
-            #T, alignof(T) == 1, {QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP, __VA_ARGS__)});                       \
-        return info.Info;                                                                                       \
-    }                                                                                                           \
+#define QV_INFO_TYPE_ENREGISTREMENT(T, ...)                                                                  \
+    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                   \
+        using TEnregistrementDeclare [[maybe_unused]] = T;                                                   \
+        static const ::qv::detail::TInfoTypeEnregistrement info(                                             \
+            #T, alignof(T) == 1, {QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP, __VA_ARGS__)});                     \
+        return info.Info;                                                                                    \
+    }                                                                                                        \
     static_assert(true)
 
-#define QV_DETAIL_CHAMP(F)                                                                                      \
-    ::qv::detail::TChampDeclare{#F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(),            \
+#define QV_DETAIL_CHAMP(F)                                                                                   \
+    ::qv::detail::TChampDeclare{#F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(),         \
                                 offsetof(TEnregistrementDeclare, F)},
 
 #define QV_DETAIL_PARENTHESES ()
-#define QV_DETAIL_DEPLIER(...) QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(__VA_ARGS__))))
-#define QV_DETAIL_DEPLIER4(...) QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(__VA_ARGS__))))
-#define QV_DETAIL_DEPLIER3(...) QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(__VA_ARGS__))))
-#define QV_DETAIL_DEPLIER2(...) QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER(...)                                                                               \
+    QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(QV_DETAIL_DEPLIER4(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER4(...)                                                                              \
+    QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(QV_DETAIL_DEPLIER3(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER3(...)                                                                              \
+    QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(QV_DETAIL_DEPLIER2(__VA_ARGS__))))
+#define QV_DETAIL_DEPLIER2(...)                                                                              \
+    QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(QV_DETAIL_DEPLIER1(__VA_ARGS__))))
 #define QV_DETAIL_DEPLIER1(...) __VA_ARGS__
-#define QV_DETAIL_POUR_CHAQUE(MACRO, ...) __VA_OPT__(QV_DETAIL_DEPLIER(QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, __VA_ARGS__)))
-#define QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, A, ...)                                                               \
+#define QV_DETAIL_POUR_CHAQUE(MACRO, ...)                                                                    \
+    __VA_OPT__(QV_DETAIL_DEPLIER(QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, __VA_ARGS__)))
+#define QV_DETAIL_POUR_CHAQUE_AIDE(MACRO, A, ...)                                                            \
     MACRO(A) __VA_OPT__(QV_DETAIL_POUR_CHAQUE_ENCORE QV_DETAIL_PARENTHESES(MACRO, __VA_ARGS__))
 #define QV_DETAIL_POUR_CHAQUE_ENCORE() QV_DETAIL_POUR_CHAQUE_AIDE

@@ -1,7 +1,9 @@
 #include "CommunProduits/base/Domaine.h"
 
+#include "CommunProduits/base/Calendrier.h"
 #include "CommunProduits/base/Formateur.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 
@@ -181,6 +183,18 @@ TypeNumerosCycles TTemplateVecteur::OuEstPlusGrand(uint32_t ASeuil) const noexce
     for (int32_t c = CPremierCycle; c <= CDernierCycle; ++c)
         if (FTab[c - 1] > ASeuil)
             r.Bits |= uint64_t{1} << c;
+    return r;
+}
+
+TypeDomaine DomaineDesMois(const std::bitset<256>& AMois, double APremiereDate) {
+    TypeDomaine r;
+    for (int32_t m = 0; m < 256; ++m) {
+        if (!AMois.test(static_cast<size_t>(m)))
+            continue;
+        int32_t premiere, derniere;
+        TMethodesCalendrier::CalculerSemainesDuMoisNumero(m, APremiereDate, premiere, derniere, false);
+        r.AjouterIntervalle(premiere, std::min(derniere, CDernierCycle));
+    }
     return r;
 }
 

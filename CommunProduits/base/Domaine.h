@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -182,6 +183,10 @@ struct TypeDomaine {
     }
 };
 static_assert(sizeof(TypeDomaine) == 8 && sizeof(TypeNumerosCycles) == 8);
+
+// The weeks covered by the months of AMois, month m being the one of rank m from the month of
+// APremiereDate (rank 1), whose day starts week 1 (a date-time: days since 30 December 1899).
+TypeDomaine DomaineDesMois(const std::bitset<256>& AMois, double APremiereDate);
 
 // One signed counter per cycle 1..62.
 struct TypeIntegerParCycle {

@@ -19,11 +19,11 @@ private:
 };
 
 // Declares an exception class E derived from B that reports the name "E".
-#define QV_DECLARER_EXCEPTION(E, B)                                                                               \
-    class E : public B {                                                                                          \
-    public:                                                                                                       \
-        using B::B;                                                                                               \
-        const char* NomClasse() const noexcept override { return #E; }                                            \
+#define QV_DECLARER_EXCEPTION(E, B)                                                                          \
+    class E : public B {                                                                                     \
+    public:                                                                                                  \
+        using B::B;                                                                                          \
+        const char* NomClasse() const noexcept override { return #E; }                                       \
     }
 
 QV_DECLARER_EXCEPTION(EAbort, Exception);
@@ -34,9 +34,11 @@ QV_DECLARER_EXCEPTION(EOSError, Exception);
 QV_DECLARER_EXCEPTION(EInOutError, Exception);
 QV_DECLARER_EXCEPTION(ENotSupportedException, Exception);
 QV_DECLARER_EXCEPTION(EArgumentException, Exception);
+QV_DECLARER_EXCEPTION(EInvalidCast, Exception);
 
 // The class library's own texts for its common errors.
 inline constexpr const char* SErreurVerificationEtendue = "Erreur de vérification d'étendue";
 inline constexpr const char* SDoublonsNonAutorises = "Doublons non autorisés";
+inline constexpr const char* SInvalidCast = "Transtypage de classe incorrect";
 
 } // namespace qv

@@ -62,6 +62,8 @@ size_t TRessourceTexte::Lire(void* ABuffer, size_t ACompte) {
     return n;
 }
 
-void TRessourceTexte::SetTaille(int64_t) { throw EWriteError(SErreurEcritureFlux); }
+void TRessourceTexte::SetTaille(int64_t) {
+    throw EWriteError(SErreurEcritureFlux);
+}
 
 } // namespace qv

@@ -48,9 +48,13 @@ void TCustomFormateurTexte::EcrireTexte(std::string_view ATexte) {
         throw EWriteError(SErreurEcritureFlux);
 }
 
-void TCustomFormateurTexte::EcrireValeur(std::string_view ATexte, bool) { EcrireTexte(ATexte); }
+void TCustomFormateurTexte::EcrireValeur(std::string_view ATexte, bool) {
+    EcrireTexte(ATexte);
+}
 
-void TCustomFormateurTexte::EcrireBoolean(bool AValeur) { EcrireValeur(AValeur ? "true" : "false", false); }
+void TCustomFormateurTexte::EcrireBoolean(bool AValeur) {
+    EcrireValeur(AValeur ? "true" : "false", false);
+}
 
 bool TCustomFormateurTexte::LireBoolean() {
     std::string t = LireTexte();
@@ -61,17 +65,37 @@ bool TCustomFormateurTexte::LireBoolean() {
     throw EConvertError(Formater(SValeurBooleenneInvalide, {t}));
 }
 
-int8_t TCustomFormateurTexte::LireShortInt() { return DansLesBornes<int8_t>(LireInt64()); }
-int16_t TCustomFormateurTexte::LireSmallInt() { return DansLesBornes<int16_t>(LireInt64()); }
-int32_t TCustomFormateurTexte::LireLongInt() { return DansLesBornes<int32_t>(LireInt64()); }
-uint8_t TCustomFormateurTexte::LireByte() { return DansLesBornes<uint8_t>(LireUInt64()); }
-uint16_t TCustomFormateurTexte::LireWord() { return DansLesBornes<uint16_t>(LireUInt64()); }
-uint32_t TCustomFormateurTexte::LireLongWord() { return DansLesBornes<uint32_t>(LireUInt64()); }
+int8_t TCustomFormateurTexte::LireShortInt() {
+    return DansLesBornes<int8_t>(LireInt64());
+}
+int16_t TCustomFormateurTexte::LireSmallInt() {
+    return DansLesBornes<int16_t>(LireInt64());
+}
+int32_t TCustomFormateurTexte::LireLongInt() {
+    return DansLesBornes<int32_t>(LireInt64());
+}
+uint8_t TCustomFormateurTexte::LireByte() {
+    return DansLesBornes<uint8_t>(LireUInt64());
+}
+uint16_t TCustomFormateurTexte::LireWord() {
+    return DansLesBornes<uint16_t>(LireUInt64());
+}
+uint32_t TCustomFormateurTexte::LireLongWord() {
+    return DansLesBornes<uint32_t>(LireUInt64());
+}
 
-void TCustomFormateurTexte::EcrireInt64(int64_t AValeur) { EcrireValeur(std::to_string(AValeur), false); }
-int64_t TCustomFormateurTexte::LireInt64() { return TexteVersInt64(LireTexte()); }
-void TCustomFormateurTexte::EcrireUInt64(uint64_t AValeur) { EcrireValeur(std::to_string(AValeur), false); }
-uint64_t TCustomFormateurTexte::LireUInt64() { return TexteVersUInt64(LireTexte()); }
+void TCustomFormateurTexte::EcrireInt64(int64_t AValeur) {
+    EcrireValeur(std::to_string(AValeur), false);
+}
+int64_t TCustomFormateurTexte::LireInt64() {
+    return TexteVersInt64(LireTexte());
+}
+void TCustomFormateurTexte::EcrireUInt64(uint64_t AValeur) {
+    EcrireValeur(std::to_string(AValeur), false);
+}
+uint64_t TCustomFormateurTexte::LireUInt64() {
+    return TexteVersUInt64(LireTexte());
+}
 
 float TCustomFormateurTexte::LireSingle() {
     double d = LireDouble();
@@ -81,8 +105,12 @@ float TCustomFormateurTexte::LireSingle() {
     return static_cast<float>(d);
 }
 
-void TCustomFormateurTexte::EcrireDouble(double AValeur) { EcrireValeur(ReelVersTexte(AValeur), false); }
-double TCustomFormateurTexte::LireDouble() { return TexteVersReel(LireTexte()); }
+void TCustomFormateurTexte::EcrireDouble(double AValeur) {
+    EcrireValeur(ReelVersTexte(AValeur), false);
+}
+double TCustomFormateurTexte::LireDouble() {
+    return TexteVersReel(LireTexte());
+}
 
 void TCustomFormateurTexte::EcrireDateTime(double AValeur, bool AUtc) {
     if (std::fabs(AValeur) <= 1e-12)
@@ -112,9 +140,13 @@ char16_t TCustomFormateurTexte::LireChar() {
     return u[0];
 }
 
-void TCustomFormateurTexte::EcrireString(std::string_view AValeur) { EcrireValeur(AValeur, true); }
+void TCustomFormateurTexte::EcrireString(std::string_view AValeur) {
+    EcrireValeur(AValeur, true);
+}
 
-void TCustomFormateurTexte::EcrireGUID(const TGuid& AValeur) { EcrireValeur(AValeur.ToString(), false); }
+void TCustomFormateurTexte::EcrireGUID(const TGuid& AValeur) {
+    EcrireValeur(AValeur.ToString(), false);
+}
 
 TGuid TCustomFormateurTexte::LireGUID() {
     std::string t = LireTexte();
@@ -128,7 +160,9 @@ void TCustomFormateurTexte::EcrireBytes(std::span<const uint8_t> AValeur) {
     EcrireValeur(EncoderBase64(AValeur), false);
 }
 
-std::vector<uint8_t> TCustomFormateurTexte::LireBytes() { return DecoderBase64(LireTexte()); }
+std::vector<uint8_t> TCustomFormateurTexte::LireBytes() {
+    return DecoderBase64(LireTexte());
+}
 
 void TCustomFormateurTexte::EcrireBuffer(const void* ABuffer, size_t ALongueur) {
     EcrireBytes({static_cast<const uint8_t*>(ABuffer), ALongueur});
@@ -165,8 +199,9 @@ void TFormateurTexte::DebutEcritureElement(std::string_view ANom) {
 }
 
 void TFormateurTexte::Desindenter() {
-    const size_t garde =
-        FIndentationCourante.size() > FIndentation.size() ? FIndentationCourante.size() - FIndentation.size() : 0;
+    const size_t garde = FIndentationCourante.size() > FIndentation.size()
+                             ? FIndentationCourante.size() - FIndentation.size()
+                             : 0;
     FIndentationCourante.resize(garde);
 }
 
@@ -191,8 +226,9 @@ IFormatter& TCacheFormateurFichierTexte::GetFormateur(const std::string& ANomFic
         }
     }
     // Read access too: other writers are refused only by a descriptor that may read.
-    auto flux = std::make_unique<TFluxFichier>(ANomFichier, TypeOuvertureFichier::Existant,
-                                               TypeAccesFichier::LectureEcriture, TypePartageFichier::RefusEcriture);
+    auto flux =
+        std::make_unique<TFluxFichier>(ANomFichier, TypeOuvertureFichier::Existant,
+                                       TypeAccesFichier::LectureEcriture, TypePartageFichier::RefusEcriture);
     flux->SetPosition(flux->GetTaille());
     FFormateur = std::make_unique<TFormateurTexte>(TEncodage::UTF8(), flux.get(), true, FEntete, "  ");
     flux.release();

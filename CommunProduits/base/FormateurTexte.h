@@ -25,13 +25,15 @@ class TFluxFichier;
 
 inline constexpr const char* SValeurBooleenneInvalide = "'%s' n'est pas une valeur booléenne";
 inline constexpr const char* SDebordementEntier = "Débordement d'entier";
-inline constexpr const char* SNombreCaracteresInattendu = "L'expression \"%s\" n'a pas le nombre de caractères attendu.";
+inline constexpr const char* SNombreCaracteresInattendu =
+    "L'expression \"%s\" n'a pas le nombre de caractères attendu.";
 inline constexpr const char* SGuidInvalide = "'%s' n'est pas un GUID valide";
 
 class TCustomFormateurTexte : public TCustomFormateur {
 public:
     // APreambule is written in front of the first text when the stream is at position 0.
-    TCustomFormateurTexte(const TEncodage& AEncodage, TFlux* AFlux, bool AProprietaireFlux, std::string APreambule);
+    TCustomFormateurTexte(const TEncodage& AEncodage, TFlux* AFlux, bool AProprietaireFlux,
+                          std::string APreambule);
 
     void EcrireBoolean(bool AValeur) override;
     bool LireBoolean() override;

@@ -16,8 +16,12 @@ constexpr const char* CPreambuleXml = "\xEF\xBB\xBF<?xml version=\"1.0\" encodin
 // Separates two values written one after the other in the same element.
 constexpr std::string_view CSeparateurValeurs = "<!---->";
 
-bool DebutNomXml(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80; }
-bool SuiteNomXml(unsigned char c) { return DebutNomXml(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool DebutNomXml(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool SuiteNomXml(unsigned char c) {
+    return DebutNomXml(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 void VerifierNomElement(std::string_view ANom) {
     bool valide = !ANom.empty() && DebutNomXml(static_cast<unsigned char>(ANom[0]));
@@ -68,7 +72,8 @@ std::vector<uint8_t> LireReste(TFlux& AFlux) {
 } // namespace
 
 TFormateurXml::TFormateurXml(TFlux* AFlux, bool AProprietaireFlux, std::string ANom)
-    : TCustomFormateurTexte(TEncodage::UTF8(), AFlux, AProprietaireFlux, CPreambuleXml), FNom(std::move(ANom)) {}
+    : TCustomFormateurTexte(TEncodage::UTF8(), AFlux, AProprietaireFlux, CPreambuleXml),
+      FNom(std::move(ANom)) {}
 
 TFormateurXml::~TFormateurXml() = default;
 
@@ -121,8 +126,8 @@ void TFormateurXml::Charger() {
     if (!document.Charger(octets).Reussi)
         throw Exception(SXmlMalForme);
 
-    // Elements and values in document order. The text between two tags is one value, or several
-    // when separators split it.
+    // Element starts, values and element ends in document order. The text between two tags is one
+    // value, or several when separators split it.
     struct TNiveau {
         TNoeudXml Enfant;
         std::string Texte;
@@ -131,18 +136,19 @@ void TFormateurXml::Charger() {
     std::vector<TNoeudLu> noeuds;
     auto finir = [&](TNiveau& n) {
         if (!n.Texte.empty() || n.Separe)
-            noeuds.push_back({false, std::move(n.Texte)});
+            noeuds.push_back({TNoeudLu::Valeur, std::move(n.Texte)});
         n.Texte.clear();
         n.Separe = false;
     };
     TNoeudXml racine = document.Racine();
-    noeuds.push_back({true, racine.Nom()});
+    noeuds.push_back({TNoeudLu::Debut, racine.Nom()});
     std::vector<TNiveau> pile;
     pile.push_back({racine.PremierEnfant(), {}, false});
     while (!pile.empty()) {
         TNiveau& n = pile.back();
         if (!n.Enfant) {
             finir(n);
+            noeuds.push_back({TNoeudLu::Fin, {}});
             pile.pop_back();
             continue;
         }
@@ -151,7 +157,7 @@ void TFormateurXml::Charger() {
         switch (c.Type()) {
         case TypeNoeudXml::Element:
             finir(n);
-            noeuds.push_back({true, c.Nom()});
+            noeuds.push_back({TNoeudLu::Debut, c.Nom()});
             pile.push_back({c.PremierEnfant(), {}, false}); // n is not used past this point
             break;
         case TypeNoeudXml::Texte:
@@ -160,7 +166,7 @@ void TFormateurXml::Charger() {
             break;
         case TypeNoeudXml::Commentaire:
             if (c.Texte().empty()) {
-                noeuds.push_back({false, std::move(n.Texte)});
+                noeuds.push_back({TNoeudLu::Valeur, std::move(n.Texte)});
                 n.Texte.clear();
                 n.Separe = true;
             }
@@ -177,15 +183,30 @@ void TFormateurXml::Charger() {
 void TFormateurXml::DebutLectureElement(std::string_view ANom) {
     Charger();
     const auto i = static_cast<size_t>(FIndiceNoeud);
-    if (i >= FNoeuds.size() || !FNoeuds[i].Element || FNoeuds[i].Texte != ANom)
+    if (i >= FNoeuds.size() || FNoeuds[i].Genre != TNoeudLu::Debut || FNoeuds[i].Texte != ANom)
         throw Exception(STypeNoeudInattendu);
     ++FIndiceNoeud;
+    ++FElementsLus;
+}
+
+void TFormateurXml::FinLectureElement() {
+    if (!FElementsLus)
+        return;
+    --FElementsLus;
+    // Past the end of the element being read, and of what was left unread in it.
+    for (int niveau = 0; static_cast<size_t>(FIndiceNoeud) < FNoeuds.size();) {
+        const TNoeudLu& n = FNoeuds[static_cast<size_t>(FIndiceNoeud++)];
+        if (n.Genre == TNoeudLu::Debut)
+            ++niveau;
+        else if (n.Genre == TNoeudLu::Fin && niveau-- == 0)
+            return;
+    }
 }
 
 std::string TFormateurXml::LireTexte() {
     Charger();
     const auto i = static_cast<size_t>(FIndiceNoeud);
-    if (i >= FNoeuds.size() || FNoeuds[i].Element)
+    if (i >= FNoeuds.size() || FNoeuds[i].Genre != TNoeudLu::Valeur)
         return {};
     ++FIndiceNoeud;
     return FNoeuds[i].Texte;
@@ -234,7 +255,8 @@ void TExtensionsMsxml::SetAllowDocumentFunction(plateforme::TDocumentXml& ADocum
     ADocument.AutoriserFonctionDocument = AValeur;
 }
 
-std::shared_ptr<const plateforme::TSchemasXml> TExtensionsMsxml::ConstruireListeSchemas(std::span<TFlux* const> ASchemas) {
+std::shared_ptr<const plateforme::TSchemasXml>
+TExtensionsMsxml::ConstruireListeSchemas(std::span<TFlux* const> ASchemas) {
     auto schemas = std::make_shared<plateforme::TSchemasXml>();
     for (TFlux* flux : ASchemas) {
         if (!flux || !schemas->Ajouter(LireReste(*flux)).Reussi)

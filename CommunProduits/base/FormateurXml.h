@@ -13,8 +13,10 @@
 //
 // Reading loads the whole stream at the first read, then walks its elements and values in
 // document order: an element must have exactly the name asked for, an empty value is an absent
-// text, end tags are not checked. The stream is read safely: no DOCTYPE, nothing fetched, nesting
-// limited; a document refused or malformed raises "XML mal formé".
+// text, and a value is never taken from beyond the end of the element being read (so an empty
+// value at the end of an element reads as empty, not as the next value of its parent). The stream is read
+// safely: no DOCTYPE, nothing fetched, nesting limited; a document refused or malformed raises "XML mal
+// formé".
 #include "CommunProduits/base/Finalisable.h"
 #include "CommunProduits/base/FormateurTexte.h"
 #include "platform/xml/Xml.h"
@@ -29,7 +31,8 @@ namespace qv {
 
 inline constexpr const char* SXmlMalForme = "XML mal formé";
 inline constexpr const char* STypeNoeudInattendu = "Type de noeud inattendu";
-inline constexpr const char* SBalisesXmlDiscordantes = "Des balises XML ouvrantes et fermantes ne concordent pas.";
+inline constexpr const char* SBalisesXmlDiscordantes =
+    "Des balises XML ouvrantes et fermantes ne concordent pas.";
 inline constexpr const char* SSchemaXmlInvalide = "Schéma XML invalide.";
 inline constexpr const char* SNomElementXmlInvalide = "Le nom d'élément XML \"%s\" est invalide.";
 inline constexpr const char* SCaractereXmlInterdit = "Le caractère U+%.4x ne peut pas être écrit en XML.";
@@ -62,8 +65,10 @@ public:
     void FinEcritureElement() override;
     // Exception STypeNoeudInattendu unless the next node is an element named exactly ANom.
     void DebutLectureElement(std::string_view ANom) override;
-    void FinLectureElement() override {}
-    // The next value, "" when the next node is an element or nothing is left (then not consumed).
+    // Moves past the end of the element being read (what was left unread in it is skipped).
+    void FinLectureElement() override;
+    // The next value of the element being read; "" when an element starts or ends there, or nothing
+    // is left (then nothing is consumed).
     std::string LireTexte() override;
 
     const std::string& Nom() const noexcept { return FNom; }
@@ -74,8 +79,8 @@ protected:
 
 private:
     struct TNoeudLu {
-        bool Element;
-        std::string Texte; // the name of an element, else the value
+        enum : uint8_t { Debut, Valeur, Fin } Genre;
+        std::string Texte; // the name of an element, or the value
     };
     void Charger();
 
@@ -86,6 +91,8 @@ private:
     bool FCharge = false;
     int32_t FIndiceNoeud = 0;
     std::vector<TNoeudLu> FNoeuds;
+    // Elements entered by DebutLectureElement and not yet left.
+    int32_t FElementsLus = 0;
 };
 
 // The object written for traces (TFSPourTrace) as XML; the exception's message instead when
@@ -103,10 +110,12 @@ public:
     static void SetAllowDocumentFunction(plateforme::TDocumentXml& ADocument, bool AValeur);
     // Each stream, from its position, is a schema added under its targetNamespace; Exception
     // SSchemaXmlInvalide for one that cannot be read or compiled.
-    static std::shared_ptr<const plateforme::TSchemasXml> ConstruireListeSchemas(std::span<TFlux* const> ASchemas);
+    static std::shared_ptr<const plateforme::TSchemasXml>
+    ConstruireListeSchemas(std::span<TFlux* const> ASchemas);
     // Sets the document's schemas and returns the previous ones.
     static std::shared_ptr<const plateforme::TSchemasXml>
-    AffecterSchemas(plateforme::TDocumentXml& ADocument, std::shared_ptr<const plateforme::TSchemasXml> ASchemas);
+    AffecterSchemas(plateforme::TDocumentXml& ADocument,
+                    std::shared_ptr<const plateforme::TSchemasXml> ASchemas);
 };
 
 } // namespace qv

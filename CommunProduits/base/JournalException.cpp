@@ -1,5 +1,6 @@
 #include "CommunProduits/base/JournalException.h"
 
+#include "CommunProduits/base/AdressesModules.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Resultat.h"
@@ -54,15 +55,7 @@ std::string NomClasseException(const std::exception& E) {
 }
 
 std::string TexteAdresseCode(uintptr_t AAdresse) {
-    char buf[32];
-    std::string module;
-    uintptr_t base = 0;
-    if (plateforme::ModuleDeLAdresse(AAdresse, module, base)) {
-        std::snprintf(buf, sizeof buf, "+%llX", static_cast<unsigned long long>(AAdresse - base));
-        return module + buf;
-    }
-    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(AAdresse));
-    return buf;
+    return AdresseDansModule(AAdresse, true);
 }
 
 std::string LieuLeveeException(const std::exception& E) {

@@ -78,7 +78,8 @@ int8_t TMethodesDomaine_::Comparer(TypeDomaine AValeur1, TypeDomaine AValeur2, i
     auto naturel = static_cast<int8_t>((a > b) - (a < b));
     return AMode == 1 ? naturel : static_cast<int8_t>(-naturel);
 }
-void TMethodesDomaine_::Serialiser(TypeDomaine AValeur, IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+void TMethodesDomaine_::Serialiser(TypeDomaine AValeur, IFormatter& AFormateur,
+                                   TypeClasseFormatSerialisation) {
     AFormateur.EcrireInt64(static_cast<int64_t>(AValeur.Valeur));
 }
 TypeDomaine TMethodesDomaine_::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
@@ -122,7 +123,8 @@ void TMethodesIntegerDynArray::Serialiser(const std::vector<int32_t>& AValeur, I
                                           TypeClasseFormatSerialisation) {
     AFormateur.EcrireIntegers(AValeur);
 }
-std::vector<int32_t> TMethodesIntegerDynArray::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+std::vector<int32_t> TMethodesIntegerDynArray::Deserialiser(IFormatter& AFormateur,
+                                                            TypeClasseFormatSerialisation) {
     return AFormateur.LireIntegers();
 }
 TRef<IMetaInfo> TMethodesIntegerDynArray::DeclarerMetaInfo() {
@@ -135,7 +137,8 @@ int8_t TMethodesString::Comparer(const std::string& AValeur1, const std::string&
     ComparerChainesSansCasse(AValeur1, AValeur2, r);
     return AppliquerMode(static_cast<int8_t>((r > 0) - (r < 0)), AMode);
 }
-void TMethodesString::Serialiser(const std::string& AValeur, IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+void TMethodesString::Serialiser(const std::string& AValeur, IFormatter& AFormateur,
+                                 TypeClasseFormatSerialisation) {
     AFormateur.EcrireString(AValeur);
 }
 std::string TMethodesString::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {

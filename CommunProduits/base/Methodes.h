@@ -95,7 +95,8 @@ class TMethodesDomaine_ : public TMethodesValeur<TypeDomaine> {
 public:
     static bool EstValeurNulle(TypeDomaine AValeur) { return AValeur.EstVide(); }
     static int8_t Comparer(TypeDomaine AValeur1, TypeDomaine AValeur2, int32_t AMode, IInterface* AParam);
-    static void Serialiser(TypeDomaine AValeur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    static void Serialiser(TypeDomaine AValeur, IFormatter& AFormateur,
+                           TypeClasseFormatSerialisation AFormat);
     static TypeDomaine Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
     static TRef<IMetaInfo> DeclarerMetaInfo();
 };
@@ -135,7 +136,8 @@ public:
     static bool EstValeurNulle(const std::string& AValeur) { return AValeur.empty(); }
     static int8_t Comparer(const std::string& AValeur1, const std::string& AValeur2, int32_t AMode,
                            IInterface* AParam);
-    static void Serialiser(const std::string& AValeur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    static void Serialiser(const std::string& AValeur, IFormatter& AFormateur,
+                           TypeClasseFormatSerialisation AFormat);
     static std::string Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
     static TRef<IMetaInfo> DeclarerMetaInfo();
 };
@@ -155,7 +157,8 @@ class TMethodesIntegerParCycle : public TClasseNonInstanciable {
 public:
     // The cycles c of ADomaine whose AValeurs[c - 1] is above ASeuil. ERangeError when a cycle of
     // ADomaine has no value in AValeurs.
-    static TypeDomaine DomaineDepassantSeuil(std::span<const int32_t> AValeurs, int32_t ASeuil, TypeDomaine ADomaine);
+    static TypeDomaine DomaineDepassantSeuil(std::span<const int32_t> AValeurs, int32_t ASeuil,
+                                             TypeDomaine ADomaine);
 };
 
 } // namespace qv

@@ -42,15 +42,17 @@ void TCustomParametre::SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFor
     AFormateur.FinEcritureElement();
 }
 
-TRef<IMetaInfoClasse> TCustomParametre::DeclarerMetaInfoClasseParametre(const TInfoClasse& AClasse,
-                                                                        TRef<IMetaInfo> (*AMetaInfoTypeDonnee)()) {
+TRef<IMetaInfoClasse>
+TCustomParametre::DeclarerMetaInfoClasseParametre(const TInfoClasse& AClasse,
+                                                  TRef<IMetaInfo> (*AMetaInfoTypeDonnee)()) {
     // Under the section: two threads declaring the same class attach one link.
     TVerrouMetaInfo verrou;
     TRef<IMetaInfoClasse> classe = qv::DeclarerMetaInfoClasse(AClasse);
     if (Supports<IAvecMetaInfoTypeDonnee>(classe))
         return classe;
     TRef<IMetaInfo> type = AMetaInfoTypeDonnee();
-    classe->AjouterExtension(IAvecMetaInfoTypeDonnee::IID, Creer<TAvecMetaInfoTypeDonnee>(type, classe.Get()).Get());
+    classe->AjouterExtension(IAvecMetaInfoTypeDonnee::IID,
+                             Creer<TAvecMetaInfoTypeDonnee>(type, classe.Get()).Get());
     if (auto lien = Supports<IAvecClasseParametre>(type))
         lien->AjouterClasseParametre(&AClasse);
     else
@@ -60,7 +62,7 @@ TRef<IMetaInfoClasse> TCustomParametre::DeclarerMetaInfoClasseParametre(const TI
 
 // ---- Start-up declarations ----
 
-void DeclarerClassesParametres() {
+void DeclarerClassesParametres_Base() {
     TSingletonMetaInfo::DeclarerInterface<IAvecMetaInfoTypeDonnee>("IAvecMetaInfoTypeDonnee");
     TSingletonMetaInfo::DeclarerInterface<IAvecClasseParametre>("IAvecClasseParametre");
 

@@ -45,7 +45,8 @@ class TAvecMetaInfoTypeDonnee : public TImplemente<TObjetInterfacable, IAvecMeta
 public:
     // AMetaInfoClasse: the class entry this link is attached to (not counted: it owns the link).
     TAvecMetaInfoTypeDonnee(TRef<IMetaInfo> AMetaInfoTypeDonnee, IMetaInfoClasse* AMetaInfoClasse)
-        : TImplemente(true), FMetaInfoTypeDonnee(std::move(AMetaInfoTypeDonnee)), FMetaInfoClasse(AMetaInfoClasse) {}
+        : TImplemente(true), FMetaInfoTypeDonnee(std::move(AMetaInfoTypeDonnee)),
+          FMetaInfoClasse(AMetaInfoClasse) {}
 
     TRef<IMetaInfo> GetMetaInfoTypeDonnee() override { return FMetaInfoTypeDonnee; }
     void SetMetaInfoTypeDonnee(IMetaInfo* AMetaInfo) override { FMetaInfoTypeDonnee = AMetaInfo; }
@@ -62,7 +63,8 @@ private:
 class TAvecClasseParametre : public TImplemente<TObjetInterfacable, IAvecClasseParametre> {
 public:
     // Not counted, so that the class entry and the type entry do not keep each other alive.
-    explicit TAvecClasseParametre(IMetaInfoClasse* AMetaInfoClasse) : TImplemente(true), FMetaInfo(AMetaInfoClasse) {}
+    explicit TAvecClasseParametre(IMetaInfoClasse* AMetaInfoClasse)
+        : TImplemente(true), FMetaInfo(AMetaInfoClasse) {}
 
     IMetaInfoClasse* GetMetaInfoClasseParametre() override { return FMetaInfo; }
     void SetMetaInfoClasseParametre(IMetaInfoClasse* AMetaInfo) override { FMetaInfo = AMetaInfo; }
@@ -135,7 +137,8 @@ struct IParametreString : IParametreValeur<std::string> {
 // (TFSElements) as the value alone.
 class TCustomParametre : public TImplemente<TObjetSerialisable, IFSPourTrace, IFSElements, ICustomParametre> {
     QV_CLASSE_SERIALISABLE(TCustomParametre, TObjetSerialisable)
-    explicit TCustomParametre(bool ALiberationAutomatique = true) noexcept : TImplemente(ALiberationAutomatique) {}
+    explicit TCustomParametre(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
 
     const std::string& GetNom() override { return FNom; }
     void SetNom(std::string_view ANom) override { FNom = ANom; }
@@ -181,7 +184,9 @@ public:
     const std::string& GetNom() override { return TCustomParametre::GetNom(); }
     void SetNom(std::string_view ANom) override { TCustomParametre::SetNom(ANom); }
     bool GetLibererValeur() override { return TCustomParametre::GetLibererValeur(); }
-    void SetLibererValeur(bool ALibererValeur) override { TCustomParametre::SetLibererValeur(ALibererValeur); }
+    void SetLibererValeur(bool ALibererValeur) override {
+        TCustomParametre::SetLibererValeur(ALibererValeur);
+    }
     void Affecter(ICustomParametre* ASource) override {
         TCustomParametre::Affecter(ASource);
         TRef<I> source = Supports<I>(ASource);
@@ -216,18 +221,20 @@ private:
 } // namespace qv
 
 // Declares parameter class C (stream name: C upper-cased) in its class body.
-#define QV_CLASSE_PARAMETRE(C)                                                                                  \
-public:                                                                                                         \
-    static const ::qv::TInfoClasseSerialisable& InfoClasse() noexcept {                                        \
-        static const ::qv::TInfoClasseSerialisable info{                                                        \
-            {#C, &::qv::TCustomParametre::InfoClasse(), &C::DeclarerInstanciateurs},                          \
-            ::qv::detail::FabriqueSerialisable<C>()};                                                           \
-        return info;                                                                                            \
-    }                                                                                                           \
-    static ::qv::TRef<::qv::IMetaInfoClasse> DeclarerMetaInfoClasse() {                                        \
-        return DeclarerMetaInfoClasseParametre(InfoClasse(), &TMethodes::DeclarerMetaInfo);                     \
-    }                                                                                                           \
-    ::qv::TClasse ClasseObjet() const noexcept override { return &InfoClasse(); }                              \
+#define QV_CLASSE_PARAMETRE(C)                                                                               \
+public:                                                                                                      \
+    static const ::qv::TInfoClasseSerialisable& InfoClasse() noexcept {                                      \
+        static const ::qv::TInfoClasseSerialisable info{                                                     \
+            {#C, &::qv::TCustomParametre::InfoClasse(), &C::DeclarerInstanciateurs},                         \
+            ::qv::detail::FabriqueSerialisable<C>()};                                                        \
+        return info;                                                                                         \
+    }                                                                                                        \
+    static ::qv::TRef<::qv::IMetaInfoClasse> DeclarerMetaInfoClasse() {                                      \
+        return DeclarerMetaInfoClasseParametre(InfoClasse(), &TMethodes::DeclarerMetaInfo);                  \
+    }                                                                                                        \
+    ::qv::TClasse ClasseObjet() const noexcept override {                                                    \
+        return &InfoClasse();                                                                                \
+    }                                                                                                        \
     using TParametre::TParametre;
 
 namespace qv {
@@ -259,7 +266,8 @@ class TParametreInt64 final : public TParametre<TMethodesInt64, IParametreInt64>
 class TParametreInteger final : public TParametre<TMethodesInteger, IParametreInteger> {
     QV_CLASSE_PARAMETRE(TParametreInteger)
 };
-class TParametreIntegerDynArray final : public TParametre<TMethodesIntegerDynArray, IParametreIntegerDynArray> {
+class TParametreIntegerDynArray final
+    : public TParametre<TMethodesIntegerDynArray, IParametreIntegerDynArray> {
     QV_CLASSE_PARAMETRE(TParametreIntegerDynArray)
 };
 class TParametreString final : public TParametre<TMethodesString, IParametreString> {
@@ -268,7 +276,8 @@ class TParametreString final : public TParametre<TMethodesString, IParametreStri
 
 namespace detail {
 // Value first, then name; LibererValeur stays False.
-template <class C, class I> TRef<I> CreerParametre(const typename C::TypeValeur& AValeur, std::string_view ANom) {
+template <class C, class I>
+TRef<I> CreerParametre(const typename C::TypeValeur& AValeur, std::string_view ANom) {
     TRef<C> p = Creer<C>();
     p->SetValeur(AValeur);
     p->SetNom(ANom);
@@ -308,6 +317,6 @@ inline TRef<IParametreString> CreerParametreString(std::string_view AValeur, std
 
 // Declares the parameter classes, their data types and the interfaces of this file. Called by
 // the application's start-up (and by tests) before any stream is read; safe to call again.
-void DeclarerClassesParametres();
+void DeclarerClassesParametres_Base();
 
 } // namespace qv

@@ -8,6 +8,8 @@ namespace qv {
 struct TParametresFormat {
     // Letters "d", "m", "y" (repeated for the width); "/" stands for the date separator.
     std::string FormatDateCourte;
+    // Put between groups of three digits (the space of the program's number formats).
+    std::string SeparateurMilliers = " ";
 };
 
 // The process-wide settings; the short date format starts as the user's own.

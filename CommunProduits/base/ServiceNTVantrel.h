@@ -1,13 +1,3 @@
 #pragma once
-// The wrapper that runs the program under the service manager.
-#include "CommunProduits/base/Finalisable.h"
-
-namespace qv {
-
-class TSingletonServiceNTVantrel : public TClasseFinalisable {
-public:
-    // The process was started by the service manager: its command line holds "-svc", in any case.
-    static bool EstLance();
-};
-
-} // namespace qv
+// The service wrapper now lives in ServiceVantrel.h; this name is kept for the files that include it.
+#include "CommunProduits/base/ServiceVantrel.h"

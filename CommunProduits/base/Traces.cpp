@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Finalisable.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/base/Resultat.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
@@ -803,7 +804,7 @@ struct TInventaireImages {
 } // namespace
 
 void TDebuggerListeImage::Ajouter(TDebugType AType, std::string_view ATexte) {
-    if (!EspionStructureVantrel || ATexte.empty())
+    if (!OptionsLibrairies.EspionStructureVantrel || ATexte.empty())
         return;
     auto& i = TInventaireImages::Instance();
     std::lock_guard verrou(i.Mutex);

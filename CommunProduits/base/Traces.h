@@ -325,8 +325,8 @@ struct IAfficheurTrace : virtual IInterface {
     virtual void Afficher(const std::string& ATitre, const std::string& ATexte, const std::string& ACle,
                           bool ASeulementSiChange, bool AOption) = 0;
     // Afficher of the result's several-line text (ResultatEnTexte).
-    virtual void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat, const std::string& ACle,
-                                  bool ASeulementSiChange, bool AOption) = 0;
+    virtual void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat,
+                                  const std::string& ACle, bool ASeulementSiChange, bool AOption) = 0;
     virtual void Oublier(const std::string& ACle) = 0;
     virtual void Suspendre() = 0;
     virtual void Reprendre() = 0;
@@ -338,8 +338,8 @@ public:
 
     void Afficher(const std::string& ATitre, const std::string& ATexte, const std::string& ACle,
                   bool ASeulementSiChange, bool AOption) override;
-    void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat, const std::string& ACle,
-                          bool ASeulementSiChange, bool AOption) override;
+    void AfficherResultat(const std::string& ATitre, const TRef<IResultat>& AResultat,
+                          const std::string& ACle, bool ASeulementSiChange, bool AOption) override;
     void Oublier(const std::string& ACle) override;
     void Suspendre() override { ++FSuspension; }
     void Reprendre() override { --FSuspension; }
@@ -371,12 +371,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Inventory of drawn images
 
-// The library option that enables the structure spy; off by default. Until the options layer
-// drives it, it is this process-wide flag.
-inline std::atomic<bool> EspionStructureVantrel{false};
-
-// Collects, while the structure spy is on, the image resources, icon-font characters and raw
-// texts that the drawing code used, one set per kind.
+// Collects, while the structure spy is on (library option EspionStructureVantrel), the image
+// resources, icon-font characters and raw texts that the drawing code used, one set per kind.
 class TDebuggerListeImage : public TClasseNonInstanciable {
 public:
     enum TDebugType : uint8_t { dtGlyvChar = 0, dtPng = 1, dtTextBrut = 2 };

@@ -102,7 +102,8 @@ public:
     void Demarrer();
     // From the main routine: registers the handler (SIGTERM becomes CControleArret) and returns
     // the status handle.
-    std::shared_ptr<TPoigneeStatutService> EnregistrerGestionnaireControle(TGestionnaireControle AGestionnaire);
+    std::shared_ptr<TPoigneeStatutService>
+    EnregistrerGestionnaireControle(TGestionnaireControle AGestionnaire);
     // Lets the dispatcher return (the service reported stopped).
     void Terminer();
     // Waits at most ADelaiMs (negative: no limit) for the dispatcher's end; True when it ended.

@@ -1,8 +1,8 @@
 #include "platform/xml/Xml.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
@@ -25,8 +25,12 @@ using TErreurLib = const xmlError*;
 using TErreurLib = xmlErrorPtr;
 #endif
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
-std::string S(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+const xmlChar* X(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+std::string S(const xmlChar* s) {
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
 // Takes a string the library allocated.
 std::string Prendre(xmlChar* s) {
     std::string r = S(s);
@@ -36,7 +40,9 @@ std::string Prendre(xmlChar* s) {
 
 // Nothing is ever fetched from outside, whoever asks (documents, schemas, transformations): the
 // caller reports the entity as not loaded.
-xmlParserInputPtr RefuserChargementExterne(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr RefuserChargementExterne(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
 
 void Initialiser() {
     static std::once_flag once;
@@ -159,7 +165,9 @@ xmlNsPtr EspacePour(xmlDocPtr ADoc, xmlNodePtr AContexte, xmlNodePtr ANoeud, con
     return xmlSearchNs(ADoc, AContexte, nullptr);
 }
 
-xmlNodePtr Noeud(void* p) { return static_cast<xmlNodePtr>(p); }
+xmlNodePtr Noeud(void* p) {
+    return static_cast<xmlNodePtr>(p);
+}
 
 // The element or refuses.
 xmlNodePtr ElementNatif(void* p) {
@@ -187,7 +195,9 @@ struct TEtatLecture {
     std::string Erreur;
 };
 
-TEtatLecture& Etat(void* ACtxt) { return *static_cast<TEtatLecture*>(static_cast<xmlParserCtxtPtr>(ACtxt)->_private); }
+TEtatLecture& Etat(void* ACtxt) {
+    return *static_cast<TEtatLecture*>(static_cast<xmlParserCtxtPtr>(ACtxt)->_private);
+}
 
 void Refuser(void* ACtxt, std::string AMotif) {
     TEtatLecture& e = Etat(ACtxt);
@@ -201,8 +211,8 @@ void SurDebutElement(void* ACtxt, const xmlChar* ALocal, const xmlChar* APrefixe
                      const xmlChar** AAttributs) {
     TEtatLecture& e = Etat(ACtxt);
     if (++e.Profondeur > e.Options->ProfondeurMaximale)
-        return Refuser(ACtxt, "éléments imbriqués sur plus de " + std::to_string(e.Options->ProfondeurMaximale) +
-                                  " niveaux");
+        return Refuser(ACtxt, "éléments imbriqués sur plus de " +
+                                  std::to_string(e.Options->ProfondeurMaximale) + " niveaux");
     xmlSAX2StartElementNs(ACtxt, ALocal, APrefixe, AUri, ANbEspaces, AEspaces, ANbAttributs, ANbDefauts,
                           AAttributs);
 }
@@ -221,14 +231,17 @@ void SurDoctype(void* ACtxt, const xmlChar* ANom, const xmlChar* AIdExterne, con
 // Declared entities are ignored: no expansion, nothing from outside.
 void SurDeclarationEntite(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
 void SurDeclarationEntiteNonAnalysee(void*, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-xmlParserInputPtr SurResolutionEntite(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+xmlParserInputPtr SurResolutionEntite(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
 
 void SurErreurLecture(void* ACtxt, TErreurLib AErreur) {
     if (AErreur && AErreur->level >= XML_ERR_ERROR && Etat(ACtxt).Erreur.empty())
         Etat(ACtxt).Erreur = TexteErreur(AErreur);
 }
 
-xmlDocPtr Lire(std::span<const uint8_t> AOctets, const TOptionsLectureXml& AOptions, TResultatXml& AResultat) {
+xmlDocPtr Lire(std::span<const uint8_t> AOctets, const TOptionsLectureXml& AOptions,
+               TResultatXml& AResultat) {
     Initialiser();
     AResultat = {};
     if (AOctets.empty()) {
@@ -239,8 +252,8 @@ xmlDocPtr Lire(std::span<const uint8_t> AOctets, const TOptionsLectureXml& AOpti
         AResultat = {false, "document trop grand"};
         return nullptr;
     }
-    xmlParserCtxtPtr ctxt =
-        xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(AOctets.data()), static_cast<int>(AOctets.size()));
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(AOctets.data()),
+                                                      static_cast<int>(AOctets.size()));
     if (!ctxt) {
         AResultat = {false, "mémoire insuffisante"};
         return nullptr;
@@ -387,7 +400,9 @@ TNoeudXml TNoeudXml::Element(std::string_view ANom) const {
     return {};
 }
 
-bool TNoeudXml::AAttribut(std::string_view ANom) const { return ChercherAttribut(Noeud(FNoeud), ANom) != nullptr; }
+bool TNoeudXml::AAttribut(std::string_view ANom) const {
+    return ChercherAttribut(Noeud(FNoeud), ANom) != nullptr;
+}
 
 std::string TNoeudXml::Attribut(std::string_view ANom) const {
     xmlAttrPtr a = ChercherAttribut(Noeud(FNoeud), ANom);
@@ -411,7 +426,8 @@ std::vector<std::pair<std::string, std::string>> TNoeudXml::Attributs() const {
     if (!n || n->type != XML_ELEMENT_NODE)
         return r;
     for (xmlAttrPtr a = n->properties; a; a = a->next)
-        r.emplace_back(NomQualifie(a->name, a->ns), Prendre(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a))));
+        r.emplace_back(NomQualifie(a->name, a->ns),
+                       Prendre(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a))));
     return r;
 }
 
@@ -499,7 +515,8 @@ TDocumentXml::~TDocumentXml() {
 TDocumentXml::TDocumentXml(TDocumentXml&& o) noexcept
     : AutoriserFonctionDocument(o.AutoriserFonctionDocument), Schemas(std::move(o.Schemas)),
       FDocument(std::exchange(o.FDocument, nullptr)), FOptions(o.FOptions),
-      FDeclarationsSelection(std::move(o.FDeclarationsSelection)), FEspacesSelection(std::move(o.FEspacesSelection)) {}
+      FDeclarationsSelection(std::move(o.FDeclarationsSelection)),
+      FEspacesSelection(std::move(o.FEspacesSelection)) {}
 
 TDocumentXml& TDocumentXml::operator=(TDocumentXml&& o) noexcept {
     if (this != &o) {
@@ -570,7 +587,8 @@ std::string TDocumentXml::Enregistrer(bool AIndenter) const {
     }
     xmlSaveDoc(s, static_cast<xmlDocPtr>(FDocument));
     xmlSaveClose(s);
-    std::string r(reinterpret_cast<const char*>(xmlBufferContent(tampon)), static_cast<size_t>(xmlBufferLength(tampon)));
+    std::string r(reinterpret_cast<const char*>(xmlBufferContent(tampon)),
+                  static_cast<size_t>(xmlBufferLength(tampon)));
     xmlBufferFree(tampon);
     return r;
 }
@@ -670,7 +688,9 @@ struct TSchemasXml::TSchema {
     }
 };
 
-TSchemasXml::TSchemasXml() { Initialiser(); }
+TSchemasXml::TSchemasXml() {
+    Initialiser();
+}
 TSchemasXml::~TSchemasXml() = default;
 
 TResultatXml TSchemasXml::Ajouter(std::span<const uint8_t> AOctets) {
@@ -697,7 +717,9 @@ TResultatXml TSchemasXml::Ajouter(std::span<const uint8_t> AOctets) {
     return {};
 }
 
-size_t TSchemasXml::Nombre() const noexcept { return FSchemas.size(); }
+size_t TSchemasXml::Nombre() const noexcept {
+    return FSchemas.size();
+}
 
 std::vector<std::string> TSchemasXml::EspacesDeNoms() const {
     std::vector<std::string> r;

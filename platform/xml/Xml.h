@@ -113,7 +113,8 @@ public:
     // declaration). On failure the document is left empty.
     TResultatXml Charger(std::span<const uint8_t> AOctets);
     TResultatXml Charger(std::string_view ATexte) {
-        return Charger(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ATexte.data()), ATexte.size()));
+        return Charger(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ATexte.data()), ATexte.size()));
     }
     TResultatXml ChargerFichier(const std::string& ANomFichier);
 

@@ -253,9 +253,18 @@ TEST(InvocateurMultiple, NotificationLeveeParUnAbonneLivreeApresLesAutres) {
 
 namespace {
 
-class TInformationTest : public TImplemente<TObjetInterfacable, IInformationApplication> {};
-class TContexteTest : public TImplemente<TObjetInterfacable, IContexteExecution> {};
-class TDossierSpecialTest : public TImplemente<TObjetInterfacable, IDossierSpecial> {};
+class TInformationTest : public TInformationApplication {
+public:
+    TInformationTest() : TInformationApplication("Essai", pvAucun, GAI_Indefini, TypeVersion{}, 1, FRANCE, meAucun) {}
+};
+class TContexteTest : public TContexteExecution {
+public:
+    TContexteTest() : TContexteExecution(3, "essai") {}
+};
+class TDossierSpecialTest : public TDossierSpecial {
+public:
+    TDossierSpecialTest() : TDossierSpecial(nullptr, nullptr, nullptr) {}
+};
 
 enum class Phase { Aucune, Initialize, Run, Finalize };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -430,4 +431,32 @@ TEST(ListeNumerosEtDomainesCycle, Croissance) {
     EXPECT_EQ(liste.FItems[230].Numero, 231u);
     EXPECT_EQ(liste.FItems[230].Domaine, Cycles({231 % 62 + 1}));
     EXPECT_EQ(liste.FItems[230].NbOccurrences, 231);
+}
+
+// Month m is the month of rank m from the month of the first date (rank 1); its weeks are counted
+// from that date, 2 September 2024 (day 45537) here.
+TEST(Domaine, DomaineDesMois) {
+    const double rentree = 45537;
+    auto mois = [](std::initializer_list<int> AMois) {
+        std::bitset<256> r;
+        for (int m : AMois)
+            r.set(static_cast<size_t>(m));
+        return r;
+    };
+    struct Cas {
+        std::bitset<256> mois;
+        TypeDomaine attendu;
+    } cas[] = {
+        {mois({}), TypeDomaine()},
+        {mois({1}), Intervalle(1, 5)},    // September 2024
+        {mois({1, 2}), Intervalle(1, 9)}, // and October
+        {mois({1, 5}), Intervalle(1, 5) + Intervalle(18, 22)},
+        {mois({12}), Intervalle(48, 52)}, // August 2025
+        {mois({13}), Intervalle(53, 57)}, // September 2025: beyond 52, not clamped there
+        {mois({15}), Intervalle(61, 62)}, // November 2025 runs to week 65: capped at 62
+        {mois({16, 255}), TypeDomaine()}, // beyond week 62
+        {mois({0}), Intervalle(1, 1)},    // August 2024 truncates into week 1
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(DomaineDesMois(c.mois, rentree), c.attendu) << c.mois.to_string().substr(240);
 }

@@ -39,12 +39,12 @@ TEST(Entites, ContenuDesTables) {
         const char* Nom;
         uint32_t Code;
     };
-    for (const Cas& c : {Cas{"quot", 34}, Cas{"amp", 38}, Cas{"lt", 60}, Cas{"gt", 62}, Cas{"nbsp", 160},
-                         Cas{"Agrave", 192}, Cas{"agrave", 224}, Cas{"eacute", 233}, Cas{"yuml", 255},
-                         Cas{"OElig", 338}, Cas{"Yuml", 376}, Cas{"fnof", 402}, Cas{"Sigma", 931},
-                         Cas{"sigmaf", 962}, Cas{"thetasym", 977}, Cas{"ndash", 8211}, Cas{"euro", 8364},
-                         Cas{"trade", 8482}, Cas{"rArr", 8658}, Cas{"sdot", 8901}, Cas{"lang", 9001},
-                         Cas{"diams", 9830}}) {
+    for (const Cas& c : {Cas{"quot", 34},   Cas{"amp", 38},     Cas{"lt", 60},        Cas{"gt", 62},
+                         Cas{"nbsp", 160},  Cas{"Agrave", 192}, Cas{"agrave", 224},   Cas{"eacute", 233},
+                         Cas{"yuml", 255},  Cas{"OElig", 338},  Cas{"Yuml", 376},     Cas{"fnof", 402},
+                         Cas{"Sigma", 931}, Cas{"sigmaf", 962}, Cas{"thetasym", 977}, Cas{"ndash", 8211},
+                         Cas{"euro", 8364}, Cas{"trade", 8482}, Cas{"rArr", 8658},    Cas{"sdot", 8901},
+                         Cas{"lang", 9001}, Cas{"diams", 9830}}) {
         TRef<IEntiteSgml> e = html.ChercherEntiteParNom(c.Nom);
         EXPECT_EQ(e->GetCodeCaractere(), c.Code) << c.Nom;
         EXPECT_EQ(e->GetEntite(), std::string("&") + c.Nom + ";");
@@ -65,21 +65,23 @@ TEST(Entites, ChercherParNom) {
         const char* Nom;
         const char* Entite; // nullptr: not found
     };
-    for (const Cas& c : {Cas{"#233", "&eacute;"}, Cas{"#xE9", "&eacute;"}, Cas{"#XE9", "&eacute;"},
-                         Cas{"#0xe9", "&eacute;"}, Cas{"#$E9", "&eacute;"}, Cas{"#  233", "&eacute;"},
-                         Cas{"#128512", "&#128512;"}, Cas{"#4294967295", "&#4294967295;"},
-                         Cas{"#4294967296", nullptr}, Cas{"#", nullptr}, Cas{"#x", nullptr}, Cas{"#12a", nullptr},
-                         Cas{"#-1", nullptr}, Cas{"#233 ", nullptr}, Cas{"eacute", "&eacute;"},
-                         Cas{"Eacute", "&Eacute;"}, Cas{"EACUTE", nullptr}, Cas{"", nullptr}}) {
+    for (const Cas& c :
+         {Cas{"#233", "&eacute;"}, Cas{"#xE9", "&eacute;"}, Cas{"#XE9", "&eacute;"}, Cas{"#0xe9", "&eacute;"},
+          Cas{"#$E9", "&eacute;"}, Cas{"#  233", "&eacute;"}, Cas{"#128512", "&#128512;"},
+          Cas{"#4294967295", "&#4294967295;"}, Cas{"#4294967296", nullptr}, Cas{"#", nullptr},
+          Cas{"#x", nullptr}, Cas{"#12a", nullptr}, Cas{"#-1", nullptr}, Cas{"#233 ", nullptr},
+          Cas{"eacute", "&eacute;"}, Cas{"Eacute", "&Eacute;"}, Cas{"EACUTE", nullptr}, Cas{"", nullptr}}) {
         TRef<IEntiteSgml> e = Creer<TEntiteSgml>(1u, "bidon");
         const bool trouve = html.TryChercherEntiteParNom(c.Nom, e);
         EXPECT_EQ(trouve, c.Entite != nullptr) << c.Nom;
-        if (c.Entite)
+        if (c.Entite) {
             EXPECT_EQ(e->GetEntite(), c.Entite) << c.Nom;
-        else
+        } else {
             EXPECT_FALSE(e) << "nil on failure: " << c.Nom;
+        }
     }
-    EXPECT_EQ(MessageDe([&] { html.ChercherEntiteParNom("#4294967296"); }), "L'entité '#4294967296' est inconnue");
+    EXPECT_EQ(MessageDe([&] { html.ChercherEntiteParNom("#4294967296"); }),
+              "L'entité '#4294967296' est inconnue");
     EXPECT_EQ(MessageDe([&] { html.ChercherEntiteParNom("inconnue"); }), "L'entité 'inconnue' est inconnue");
 }
 
@@ -143,9 +145,9 @@ TEST(Entites, RemplacerCaracteresNonEncodables) {
         std::string Texte;
         std::string Attendu;
     };
-    for (const Cas& c : {Cas{"Noël €", "No&euml;l &euro;"}, Cas{"pur ASCII & <b>", "pur ASCII & <b>"},
-                         Cas{"😀", "&#128512;"}, Cas{"ééé à", "&eacute;&eacute;&eacute; &agrave;"},
-                         Cas{"\xC3 x", "&#65533; x"}, Cas{"", ""}})
+    for (const Cas& c :
+         {Cas{"Noël €", "No&euml;l &euro;"}, Cas{"pur ASCII & <b>", "pur ASCII & <b>"}, Cas{"😀", "&#128512;"},
+          Cas{"ééé à", "&eacute;&eacute;&eacute; &agrave;"}, Cas{"\xC3 x", "&#65533; x"}, Cas{"", ""}})
         EXPECT_EQ(RemplacerCaracteresNonEncodables(c.Texte, ascii, html), c.Attendu) << c.Texte;
     // Another encoding keeps what it carries.
     EXPECT_EQ(RemplacerCaracteresNonEncodables("é€Ā", TEncodage::ANSI(), html), "é€&#256;");

@@ -40,7 +40,9 @@ void EcrireFichier(const std::string& ANom, const std::vector<uint8_t>& AOctets)
     f.write(reinterpret_cast<const char*>(AOctets.data()), static_cast<std::streamsize>(AOctets.size()));
 }
 
-std::vector<uint8_t> Octets(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Octets(std::span<const uint8_t> s) {
+    return {s.begin(), s.end()};
+}
 
 // A stream that claims more bytes than it gives, or stores fewer than it is given.
 class TFluxMenteur : public TFlux {
@@ -70,11 +72,17 @@ struct TCasEncodage {
 
 const std::vector<TCasEncodage>& CasEncodages() {
     static const std::vector<TCasEncodage> cas = {
-        {"UTF-8", EncodageDeFichier(TEF_Utf8), "aé€😀",
+        {"UTF-8",
+         EncodageDeFichier(TEF_Utf8),
+         "aé€😀",
          {0xEF, 0xBB, 0xBF, 0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}},
-        {"UTF-16 LE", EncodageDeFichier(TEF_Unicode), "aé€😀",
+        {"UTF-16 LE",
+         EncodageDeFichier(TEF_Unicode),
+         "aé€😀",
          {0xFF, 0xFE, 0x61, 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}},
-        {"UTF-16 BE", TEncodage::BigEndianUnicode(), "aé€😀",
+        {"UTF-16 BE",
+         TEncodage::BigEndianUnicode(),
+         "aé€😀",
          {0xFE, 0xFF, 0x00, 0x61, 0x00, 0xE9, 0x20, 0xAC, 0xD8, 0x3D, 0xDE, 0x00}},
         {"ANSI", EncodageDeFichier(TEF_ANSI), "aé€Œ", {0x61, 0xE9, 0x80, 0x8C}},
     };

@@ -101,7 +101,8 @@ TEST_F(FormateurTexte, TexteDeChaqueValeur) {
         std::string Attendu;
     };
     const std::vector<Cas> cas = {
-        {"Boolean", [](IFormatter& f) { f.EcrireBoolean(true), f.EcrireBoolean(false); }, "true\r\nfalse\r\n"},
+        {"Boolean", [](IFormatter& f) { f.EcrireBoolean(true), f.EcrireBoolean(false); },
+         "true\r\nfalse\r\n"},
         {"ShortInt", [](IFormatter& f) { f.EcrireShortInt(-128); }, "-128\r\n"},
         {"SmallInt", [](IFormatter& f) { f.EcrireSmallInt(-32768); }, "-32768\r\n"},
         {"LongInt", [](IFormatter& f) { f.EcrireLongInt(INT32_MIN); }, "-2147483648\r\n"},
@@ -110,10 +111,12 @@ TEST_F(FormateurTexte, TexteDeChaqueValeur) {
         {"Word", [](IFormatter& f) { f.EcrireWord(65535); }, "65535\r\n"},
         {"LongWord", [](IFormatter& f) { f.EcrireCardinal(UINT32_MAX); }, "4294967295\r\n"},
         {"UInt64", [](IFormatter& f) { f.EcrireUInt64(UINT64_MAX); }, "18446744073709551615\r\n"},
-        {"Single through the Double form", [](IFormatter& f) { f.EcrireSingle(0.1f); }, "0.100000001490116\r\n"},
+        {"Single through the Double form", [](IFormatter& f) { f.EcrireSingle(0.1f); },
+         "0.100000001490116\r\n"},
         {"Double", [](IFormatter& f) { f.EcrireDouble(-1.0 / 3); }, "-0.333333333333333\r\n"},
         {"DateTime 0", [](IFormatter& f) { f.EcrireDateTime(1e-13, false); }, "0\r\n"},
-        {"DateTime UTC", [](IFormatter& f) { f.EcrireDateTime(45000.5, true); }, "2023-03-15T12:00:00.000Z\r\n"},
+        {"DateTime UTC", [](IFormatter& f) { f.EcrireDateTime(45000.5, true); },
+         "2023-03-15T12:00:00.000Z\r\n"},
         {"Char", [](IFormatter& f) { f.EcrireChar(u'é'); }, "é\r\n"},
         {"Char surrogate half", [](IFormatter& f) { f.EcrireChar(u'\xD800'); }, "\uFFFD\r\n"},
         {"String as is", [](IFormatter& f) { f.EcrireString("a<b & \"c\"\r\nd"); }, "a<b & \"c\"\r\nd\r\n"},
@@ -121,10 +124,17 @@ TEST_F(FormateurTexte, TexteDeChaqueValeur) {
         {"GUID", [&](IFormatter& f) { f.EcrireGUID(guid); }, "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\r\n"},
         {"Bytes", [&](IFormatter& f) { f.EcrireBytes(octets); }, std::string(76, '/') + "\r\n////\r\n"},
         {"Buffer", [&](IFormatter& f) { f.EcrireBuffer(bloc, 3); }, "AQID\r\n"},
-        {"Integers", [](IFormatter& f) { f.EcrireIntegers(std::vector<int32_t>{-1, 2}); }, "2\r\n-1\r\n2\r\n"},
+        {"Integers",
+         [](IFormatter& f) {
+             f.EcrireIntegers(std::vector<int32_t>{-1, 2});
+         },
+         "2\r\n-1\r\n2\r\n"},
         {"Write of a Boolean: its identifier", [](IFormatter& f) { f.GetMethodesParametrees().Ecrire(true); },
          "True\r\n"},
-        {"Write of a set", [](IFormatter& f) { f.GetMethodesParametrees().Ecrire(TypeCouleursTest{ctRouge, ctBleu}); },
+        {"Write of a set",
+         [](IFormatter& f) {
+             f.GetMethodesParametrees().Ecrire(TypeCouleursTest{ctRouge, ctBleu});
+         },
          "2\r\nctRouge\r\nctBleu\r\n"},
         {"Class", [](IFormatter& f) { f.EcrireClasse(&TTestTexteTrace::InfoClasse()); },
          "NomMetaInfo\r\n  TTESTTEXTETRACE\r\n"},
@@ -193,13 +203,16 @@ TEST_F(FormateurTexte, TexteDeTrace) {
     auto fiche = Creer<TTestTexteTrace>();
     fiche->Numero = 12;
     fiche->Secret = "caché";
-    EXPECT_EQ(TexteDeTrace(fiche.Get()), "Objet\r\n  NomMetaInfo\r\n    TTESTTEXTETRACE\r\n  Numero\r\n    12\r\n");
-    EXPECT_EQ(TexteDeTrace(static_cast<TObjetInterfacable*>(nullptr)), "Objet\r\n  NomMetaInfo\r\n    NIL\r\n");
+    EXPECT_EQ(TexteDeTrace(fiche.Get()),
+              "Objet\r\n  NomMetaInfo\r\n    TTESTTEXTETRACE\r\n  Numero\r\n    12\r\n");
+    EXPECT_EQ(TexteDeTrace(static_cast<TObjetInterfacable*>(nullptr)),
+              "Objet\r\n  NomMetaInfo\r\n    NIL\r\n");
 
     // Without a short form, the whole state; a value the format cannot write gives the message.
     auto fiche2 = Creer<TTestTexteFiche>();
     const std::string texte = TexteDeTrace(fiche2.Get());
-    EXPECT_TRUE(texte.starts_with("Objet\r\n  NomMetaInfo\r\n    TTESTTEXTEFICHE\r\n  false\r\n  0\r\n")) << texte;
+    EXPECT_TRUE(texte.starts_with("Objet\r\n  NomMetaInfo\r\n    TTESTTEXTEFICHE\r\n  false\r\n  0\r\n"))
+        << texte;
     EXPECT_EQ(TexteDeTrace(Creer<TTestTexteTableau>().Get()),
               "TFormateurTexte.Write () ne sait pas écrire une donnée de type Tableau");
 }

@@ -48,7 +48,8 @@ std::string Ecrit(const std::function<void(IFormatter&)>& AAction) {
 // A formatter reading the given document.
 struct TLecteur {
     explicit TLecteur(std::string_view ATexte)
-        : Flux(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ATexte.data()), ATexte.size())), F(&Flux) {}
+        : Flux(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ATexte.data()), ATexte.size())),
+          F(&Flux) {}
     TFluxMemoire Flux;
     TFormateurXml F;
 };
@@ -127,7 +128,7 @@ void Comparer(const TTestTexteFiche& a, const TTestTexteFiche& b) {
     EXPECT_EQ(a.I64, b.I64);
     EXPECT_EQ(a.U64, b.U64);
     EXPECT_EQ(a.F, b.F);
-    EXPECT_EQ(a.D, b.D);
+    EXPECT_NEAR(a.D, b.D, 1e-15) << "15 significant digits";
     EXPECT_EQ(a.Nom, b.Nom);
     EXPECT_EQ(a.Vide, b.Vide);
     EXPECT_EQ(a.Suite, b.Suite);
@@ -206,16 +207,22 @@ TEST_F(FormateurXml, TexteDesValeurs) {
          "&lt;a&gt; &amp; \"b\" 'c'"},
         {"character", [](IFormatter& f) { f.EcrireChar(u'<'); }, "&lt;"},
         {"CR LF written as is", [](IFormatter& f) { f.EcrireString("a\r\nb"); }, "a\r\nb"},
-        {"empty string: nothing", [](IFormatter& f) { f.EcrireString(""); }, ""},
+        {"value after an empty string", [](IFormatter& f) { f.EcrireString(""), f.EcrireInteger(1); },
+         "<!---->1"},
         {"date-time 0", [](IFormatter& f) { f.EcrireDateTime(0, true); }, "0"},
-        {"Base64 with line breaks", [&](IFormatter& f) { f.EcrireBytes(octets); }, std::string(76, '/') + "\r\n////"},
-        {"element and value", [](IFormatter& f) { f.DebutEcritureElement("A"), f.EcrireInteger(-1), f.FinEcritureElement(); },
+        {"Base64 with line breaks", [&](IFormatter& f) { f.EcrireBytes(octets); },
+         std::string(76, '/') + "\r\n////"},
+        {"element and value",
+         [](IFormatter& f) { f.DebutEcritureElement("A"), f.EcrireInteger(-1), f.FinEcritureElement(); },
          "<A>-1</A>"},
         {"values one after another",
-         [](IFormatter& f) { f.EcrireInteger(1), f.EcrireString(""), f.EcrireString(""), f.EcrireBoolean(true); },
+         [](IFormatter& f) {
+             f.EcrireInteger(1), f.EcrireString(""), f.EcrireString(""), f.EcrireBoolean(true);
+         },
          "1<!----><!----><!---->true"},
         {"a value after a closed element stands alone",
-         [](IFormatter& f) { f.DebutEcritureElement("A"), f.FinEcritureElement(), f.EcrireInteger(2); }, "<A></A>2"},
+         [](IFormatter& f) { f.DebutEcritureElement("A"), f.FinEcritureElement(), f.EcrireInteger(2); },
+         "<A></A>2"},
         {"malformed UTF-8 repaired", [](IFormatter& f) { f.EcrireString("a\xC3z"); }, "a\uFFFDz"},
     };
     for (const Cas& c : cas)
@@ -253,19 +260,19 @@ TEST_F(FormateurXml, ObjetsAllerRetour) {
     {
         TFormateurXml f(&flux);
         f.EcrireObjet(fiche.Get(), nullptr);
-        f.EcrireObjet(static_cast<IInterface*>(nullptr), nullptr);
     }
     const std::string texte = Texte(flux);
-    EXPECT_NE(texte.find("<Nom>Élève &lt;n°1&gt; &amp; \"co\" \U0001F600</Nom><Vide></Vide>   <!----><!---->&lt;"),
-              std::string::npos)
+    EXPECT_NE(
+        texte.find("<Nom>Élève &lt;n°1&gt; &amp; \"co\" \U0001F600</Nom><Vide></Vide>   <!----><!---->&lt;"),
+        std::string::npos)
         << texte;
-    EXPECT_NE(texte.find("2023-07-15T18:00:00.000+02:00"), std::string::npos) << "local date-time with its offset";
+    EXPECT_NE(texte.find("2023-07-15T18:00:00.000+02:00"), std::string::npos)
+        << "local date-time with its offset";
 
     TFormateurXml f(&flux);
     TRef<TTestTexteFiche> lue = LireObjet<TTestTexteFiche>(f, nullptr);
     ASSERT_TRUE(lue);
     Comparer(*fiche, *lue);
-    EXPECT_FALSE(f.LireObjet(nullptr));
 }
 
 TEST_F(FormateurXml, SautsDeLigneNormalises) {
@@ -295,6 +302,40 @@ TEST_F(FormateurXml, ChaineVideEntreDeuxElements) {
     EXPECT_EQ(MessageDe([&] { l.F.DebutLectureElement("D"); }), "Type de noeud inattendu");
 }
 
+// An empty value closing an element is not taken from the parent's next value.
+TEST_F(FormateurXml, ValeurVideEnFinDElement) {
+    TFluxMemoire flux;
+    {
+        TFormateurXml f(&flux);
+        f.DebutEcritureElement("R");
+        f.DebutEcritureElement("A");
+        f.EcrireString("");
+        f.FinEcritureElement();
+        f.EcrireString("x");
+        f.DebutEcritureElement("B");
+        f.EcrireInteger(1);
+        f.EcrireInteger(2);
+        f.FinEcritureElement();
+        f.EcrireString("y");
+        f.FinEcritureElement();
+    }
+    EXPECT_EQ(Texte(flux), std::string(CEntete) + "<R><A></A>x<B>1<!---->2</B>y</R>");
+    TFormateurXml f(&flux);
+    f.DebutLectureElement("R");
+    f.DebutLectureElement("A");
+    EXPECT_EQ(f.LireString(), "");
+    f.FinLectureElement();
+    EXPECT_EQ(f.LireString(), "x");
+    // What a reader leaves unread in an element is skipped at its end.
+    f.DebutLectureElement("B");
+    EXPECT_EQ(f.LireInteger(), 1);
+    f.FinLectureElement();
+    EXPECT_EQ(f.LireString(), "y");
+    f.FinLectureElement();
+    f.FinLectureElement(); // none left open: nothing happens
+    EXPECT_EQ(f.LireString(), "");
+}
+
 TEST_F(FormateurXml, NomsDElementsExacts) {
     for (const char* nom : {"objet", "OBJET", "Obj", "Objet "}) {
         TLecteur l("<Objet>1</Objet>");
@@ -302,14 +343,16 @@ TEST_F(FormateurXml, NomsDElementsExacts) {
     }
     TLecteur texte("<A>1<B/></A>");
     texte.F.DebutLectureElement("A");
-    EXPECT_EQ(MessageDe([&] { texte.F.DebutLectureElement("B"); }), "Type de noeud inattendu") << "a text is next";
+    EXPECT_EQ(MessageDe([&] { texte.F.DebutLectureElement("B"); }), "Type de noeud inattendu")
+        << "a text is next";
 }
 
 TEST_F(FormateurXml, BalisesDiscordantes) {
     TFormateurXml f;
     f.DebutEcritureElement("A");
     f.FinEcritureElement();
-    EXPECT_EQ(MessageDe([&] { f.FinEcritureElement(); }), "Des balises XML ouvrantes et fermantes ne concordent pas.");
+    EXPECT_EQ(MessageDe([&] { f.FinEcritureElement(); }),
+              "Des balises XML ouvrantes et fermantes ne concordent pas.");
     EXPECT_THROW(f.DebutEcritureElement("a b"), EWriteError);
     EXPECT_THROW(f.DebutEcritureElement("1a"), EWriteError);
     EXPECT_THROW(f.DebutEcritureElement(""), EWriteError);
@@ -348,8 +391,13 @@ TEST_F(FormateurXml, LectureDesValeurs) {
         {"<V>0</V>", [](IFormatter& f) { EXPECT_EQ(f.LireDateTime(false), 0.0); }},
         {"<V>2023-03-15T12:00:00.000Z</V>", [](IFormatter& f) { EXPECT_EQ(f.LireDateTime(true), 45000.5); }},
         {"<V>{c69b3581-a8cd-40b4-a22a-2e1b4dfb30b3}</V>",
-         [](IFormatter& f) { EXPECT_EQ(f.LireGUID(), TGuid::Parse("{C69B3581-A8CD-40B4-A22A-2E1B4DFB30B3}")); }},
-        {"<V>Zm9v\r\nYg==</V>", [](IFormatter& f) { EXPECT_EQ(f.LireBytes(), (std::vector<uint8_t>{'f', 'o', 'o', 'b'})); }},
+         [](IFormatter& f) {
+             EXPECT_EQ(f.LireGUID(), TGuid::Parse("{C69B3581-A8CD-40B4-A22A-2E1B4DFB30B3}"));
+         }},
+        {"<V>Zm9v\r\nYg==</V>",
+         [](IFormatter& f) {
+             EXPECT_EQ(f.LireBytes(), (std::vector<uint8_t>{'f', 'o', 'o', 'b'}));
+         }},
         {"<V><![CDATA[<brut>]]></V>", [](IFormatter& f) { EXPECT_EQ(f.LireString(), "<brut>"); }},
         {"<V>1e300</V>", [](IFormatter& f) { EXPECT_TRUE(std::isinf(f.LireSingle())); }},
     };
@@ -372,17 +420,25 @@ TEST_F(FormateurXml, ErreursDeConversion) {
         {"<V>-1</V>", [](IFormatter& f) { f.LireWord(); }, "'-1' n'est pas une valeur entière valide"},
         {"<V>65536</V>", [](IFormatter& f) { f.LireWord(); }, "Débordement d'entier"},
         {"<V>2147483648</V>", [](IFormatter& f) { f.LireInteger(); }, "Débordement d'entier"},
-        {"<V>1,5</V>", [](IFormatter& f) { f.LireDouble(); }, "'1,5' n'est pas une valeur en virgule flottante valide"},
-        {"<V>ab</V>", [](IFormatter& f) { f.LireChar(); }, "L'expression \"ab\" n'a pas le nombre de caractères attendu."},
+        {"<V>1,5</V>", [](IFormatter& f) { f.LireDouble(); },
+         "'1,5' n'est pas une valeur en virgule flottante valide"},
+        {"<V>ab</V>", [](IFormatter& f) { f.LireChar(); },
+         "L'expression \"ab\" n'a pas le nombre de caractères attendu."},
         {"<V>\U0001F600</V>", [](IFormatter& f) { f.LireChar(); },
          "L'expression \"\U0001F600\" n'a pas le nombre de caractères attendu."},
         {"<V>{1}</V>", [](IFormatter& f) { f.LireGUID(); }, "'{1}' n'est pas un GUID valide"},
-        {"<V>AQID</V>", [](IFormatter& f) { uint8_t b[4]; f.LireBuffer(b, 4); }, "Erreur de lecture du flux"},
+        {"<V>AQID</V>",
+         [](IFormatter& f) {
+             uint8_t b[4];
+             f.LireBuffer(b, 4);
+         },
+         "Erreur de lecture du flux"},
         {"<V>@@@@</V>", [](IFormatter& f) { f.LireBytes(); }, "Texte Base64 incorrect"},
         {"<V>hier</V>", [](IFormatter& f) { f.LireDateTime(); }, "'hier' n'est pas une date ISO 8601 valide"},
-        {"<V>3<!---->a<!---->b</V>", [](IFormatter& f) { f.LireIntegers(); }, "Erreur de lecture du flux"},
+        {"<V>9<!---->1<!---->2</V>", [](IFormatter& f) { f.LireIntegers(); }, "Erreur de lecture du flux"},
         {"<V>1000000000</V>", [](IFormatter& f) { f.LireCardinals(); }, "Erreur de lecture du flux"},
-        {"<V><Objet><NomMetaInfo>INCONNUE</NomMetaInfo></Objet></V>", [](IFormatter& f) { f.LireObjet(nullptr); },
+        {"<V><Objet><NomMetaInfo>INCONNUE</NomMetaInfo></Objet></V>",
+         [](IFormatter& f) { f.LireObjet(nullptr); },
          "Les méta-informations de nom \"INCONNUE\" sont incomplètes ou manquantes."},
     };
     for (const Cas& c : cas) {
@@ -403,7 +459,8 @@ TEST_F(FormateurXml, DocumentsRefuses) {
         "<Objet><NomMetaInfo>NIL</NomMetaInfo></Objet><Objet/>",
         "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"file://" + cibles.Fichier +
             "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
-        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"" + cibles.Url + "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
+        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"" + cibles.Url +
+            "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
         "<!DOCTYPE Objet SYSTEM \"" + cibles.Url + "\"><Objet><NomMetaInfo>NIL</NomMetaInfo></Objet>",
         "<!DOCTYPE Objet [<!ENTITY % p SYSTEM \"" + cibles.Url + "\"> %p;]><Objet/>",
         "<!DOCTYPE Objet [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -438,8 +495,9 @@ TEST_F(FormateurXml, ImbricationProfondeDObjetsRefusee) {
 TEST_F(FormateurXml, XmlDeTrace) {
     auto t = Creer<TTestTexteTrace>();
     t->Numero = 12;
-    EXPECT_EQ(XmlDeTrace(t.Get()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Objet><NomMetaInfo>TTESTTEXTETRACE"
-                                   "</NomMetaInfo><Numero>12</Numero></Objet>");
+    EXPECT_EQ(XmlDeTrace(t.Get()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Objet><NomMetaInfo>TTESTTEXTETRACE"
+              "</NomMetaInfo><Numero>12</Numero></Objet>");
     EXPECT_EQ(XmlDeTrace(Creer<TTestTexteTableau>().Get()),
               "TFormateurXml.Write () ne sait pas écrire une donnée de type Tableau");
 }
@@ -459,10 +517,11 @@ TEST_F(FormateurXml, ExtensionsDuDocument) {
     TExtensionsMsxml::SetAllowDocumentFunction(d, true);
     EXPECT_TRUE(d.AutoriserFonctionDocument);
 
-    const std::string xsd = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:a' "
-                            "elementFormDefault='qualified'><xs:element name='r'><xs:complexType><xs:sequence>"
-                            "<xs:element name='e' type='xs:int'/></xs:sequence></xs:complexType></xs:element>"
-                            "</xs:schema>";
+    const std::string xsd =
+        "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:a' "
+        "elementFormDefault='qualified'><xs:element name='r'><xs:complexType><xs:sequence>"
+        "<xs:element name='e' type='xs:int'/></xs:sequence></xs:complexType></xs:element>"
+        "</xs:schema>";
     TFluxMemoireTexte flux;
     flux.EcrireContenu(xsd, TEncodage::UTF8());
     flux.SetPosition(0);

@@ -1,5 +1,5 @@
-#include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Parametres.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 
 #include "ObjetsTestSerialisation.h"
 
@@ -22,7 +22,7 @@ class Parametres : public ::testing::Test {
 protected:
     void SetUp() override {
         DeclarerClassesSerialisation_Base();
-        DeclarerClassesParametres();
+        DeclarerClassesParametres_Base();
     }
 };
 
@@ -67,7 +67,9 @@ TEST_F(Parametres, OctetsEtAllerRetourDeChaqueType) {
     const std::vector<TCasParametre> cas = {
         {"TPARAMETREBOOLEEN", Avec<TParametreBooleen>(true), {0x01}},
         {"TPARAMETREBYTE", Avec<TParametreByte>(200), {0xC8, 0x00, 0x00, 0x00}},
-        {"TPARAMETREBYTES", Avec<TParametreBytes>({0xAA, 0x00, 0x55}), {0x03, 0x00, 0x00, 0x00, 0xAA, 0x00, 0x55}},
+        {"TPARAMETREBYTES",
+         Avec<TParametreBytes>({0xAA, 0x00, 0x55}),
+         {0x03, 0x00, 0x00, 0x00, 0xAA, 0x00, 0x55}},
         {"TPARAMETRECARDINAL", Avec<TParametreCardinal>(0xFFFFFFFEu), {0xFE, 0xFF, 0xFF, 0xFF}},
         {"TPARAMETREDATETIME", Avec<TParametreDateTime>(2.5), {0, 0, 0, 0, 0, 0, 0x04, 0x40}},
         {"TPARAMETREDOMAINE",
@@ -247,7 +249,7 @@ TEST_F(Parametres, LienInverseOublieLaClasseDetruite) {
     EXPECT_EXIT(
         {
             TSingletonMetaInfo::Finaliser();
-            DeclarerClassesParametres();
+            DeclarerClassesParametres_Base();
             TRef<IMetaInfo> type = TypeDeClasse(TParametreString::DeclarerMetaInfoClasse());
             bool lieAvant = ClasseDeType(type) != nullptr;
             TSingletonMetaInfo::Finaliser();
@@ -305,16 +307,25 @@ TEST(Methodes, EntreesDesTypesDeDonnees) {
     };
     const std::vector<TCas> cas = {
         {TMethodesBooleen::DeclarerMetaInfo(), "{D5381AE6-CC50-4DE4-A078-91796D74706F}", "BOOLEAN", {}},
-        {TMethodesBytes::DeclarerMetaInfo(), "{CF6E2D22-3BF4-4CC6-8AF9-BBE5E0682370}", "TBYTES", {"TBYTEDYNARRAY"}},
+        {TMethodesBytes::DeclarerMetaInfo(),
+         "{CF6E2D22-3BF4-4CC6-8AF9-BBE5E0682370}",
+         "TBYTES",
+         {"TBYTEDYNARRAY"}},
         {TMethodesCardinal::DeclarerMetaInfo(),
          "{D4B4E294-DF27-413D-9616-D75D69765B60}",
          "CARDINAL",
          {"LONGWORD", "LONGCARD", "UINT32"}},
         {TMethodesDateTime::DeclarerMetaInfo(), "{C975B4F3-007D-4FC7-BC86-0EF14028FD5D}", "TDateTime", {}},
-        {TMethodesDomaine_::DeclarerMetaInfo(), "{FD21BE7B-9DA5-4D7D-B227-617B58CCAEBF}", "TypeDomaineCycle", {}},
+        {TMethodesDomaine_::DeclarerMetaInfo(),
+         "{FD21BE7B-9DA5-4D7D-B227-617B58CCAEBF}",
+         "TypeDomaineCycle",
+         {}},
         {TMethodesDouble::DeclarerMetaInfo(), "{D7216D02-09B3-4B38-9C83-F7435A77B025}", "DOUBLE", {"REAL"}},
         {TMethodesInt64::DeclarerMetaInfo(), "{D15B85B0-D6DE-4430-BC7C-300B6B69116C}", "INT64", {}},
-        {TMethodesIntegerDynArray::DeclarerMetaInfo(), "{E60715E5-D9CB-49C8-804A-4D3EEBEE38BE}", "TINTEGERDYNARRAY", {}},
+        {TMethodesIntegerDynArray::DeclarerMetaInfo(),
+         "{E60715E5-D9CB-49C8-804A-4D3EEBEE38BE}",
+         "TINTEGERDYNARRAY",
+         {}},
         {TMethodesString::DeclarerMetaInfo(), "{D1A6AC12-502B-45F7-ACB9-66CBE41680B7}", "STRING", {}},
         // Two entries under the same names: a name lookup finds neither.
         {TMethodesByte::DeclarerMetaInfo(), "{40AAC242-CA51-4E20-A92A-2B46AC8CCF5E}", "INTEGER", {}},
@@ -359,16 +370,20 @@ TEST(Methodes, UtilitairesDomaine) {
 
 TEST(Methodes, DomaineDepassantSeuil) {
     const std::vector<int32_t> valeurs = {5, 1, 7};
-    EXPECT_EQ(TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 4, TypeDomaine(TypeNumerosCycles{1, 2, 3})),
-              TypeDomaine(TypeNumerosCycles{1, 3}));
+    EXPECT_EQ(
+        TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 4, TypeDomaine(TypeNumerosCycles{1, 2, 3})),
+        TypeDomaine(TypeNumerosCycles{1, 3}));
     // Strictly above; cycles absent from the set are not read.
-    EXPECT_EQ(TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 5, TypeDomaine(TypeNumerosCycles{1, 3})),
-              TypeDomaine(TypeNumerosCycles{3}));
-    EXPECT_EQ(TMethodesIntegerParCycle::DomaineDepassantSeuil(std::vector<int32_t>{9}, 0, TypeDomaine(TypeNumerosCycles{1})),
+    EXPECT_EQ(
+        TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 5, TypeDomaine(TypeNumerosCycles{1, 3})),
+        TypeDomaine(TypeNumerosCycles{3}));
+    EXPECT_EQ(TMethodesIntegerParCycle::DomaineDepassantSeuil(std::vector<int32_t>{9}, 0,
+                                                              TypeDomaine(TypeNumerosCycles{1})),
               TypeDomaine(TypeNumerosCycles{1}));
     // A present cycle beyond the values.
-    EXPECT_THROW(TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 0, TypeDomaine(TypeNumerosCycles{4})),
-                 ERangeError);
+    EXPECT_THROW(
+        TMethodesIntegerParCycle::DomaineDepassantSeuil(valeurs, 0, TypeDomaine(TypeNumerosCycles{4})),
+        ERangeError);
 }
 
 } // namespace

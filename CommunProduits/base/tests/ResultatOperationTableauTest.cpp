@@ -135,10 +135,12 @@ struct TServiceTest {
                     throw EConvertError("Valeur illisible");
                 case TypeIssue::DroitsInsuffisants:
                     TRef<IResultat>(Creer<TResultatBaseDroitsInsuffisants>())->CreerException()->Lever();
+                    break;
                 case TypeIssue::NonConcerne:
                     TRef<IResultat>(Creer<TResultatBaseClassePrevNonConcerne1ereChaire>())
                         ->CreerException()
                         ->Lever();
+                    break;
                 case TypeIssue::Succes:
                     break;
                 }

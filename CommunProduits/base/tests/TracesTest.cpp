@@ -1,5 +1,6 @@
 #include "CommunProduits/base/Traces.h"
 #include "CommunProduits/base/Fichiers.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
 
@@ -750,18 +751,18 @@ TEST(Logger, LoggerDebugSeulementSousDebogueur) {
 
 TEST(DebuggerListeImage, CollecteSeulementAvecLEspion) {
     using D = TDebuggerListeImage;
-    EXPECT_FALSE(EspionStructureVantrel); // off by default
+    EXPECT_FALSE(OptionsLibrairies.EspionStructureVantrel); // off by default
     D::TraceImgRessource("IMG_AVANT");
     EXPECT_FALSE(D::Inventaire(D::dtPng).Contient("IMG_AVANT"));
 
-    EspionStructureVantrel = true;
+    OptionsLibrairies.EspionStructureVantrel = true;
     D::TraceImgRessource("IMG_B");
     D::TraceImgRessource("IMG_A");
     D::TraceImgRessource("IMG_B"); // a set: once
     D::TraceImgRessource("");      // empty: ignored
     D::TraceGlyvaneChar("\xEE\x80\x81");
     D::TraceTexteBrut("Lundi");
-    EspionStructureVantrel = false;
+    OptionsLibrairies.EspionStructureVantrel = false;
     D::TraceTexteBrut("après");
 
     EXPECT_EQ(D::Inventaire(D::dtPng).EnTableau(), (std::vector<std::string>{"IMG_A", "IMG_B"}));

@@ -84,7 +84,8 @@ TEST(DocumentXml, LectureEtNavigation) {
     EXPECT_EQ(racine.AttributNs("x", "urn:p"), "<&");
     EXPECT_FALSE(racine.AAttribut("absent"));
     EXPECT_EQ(racine.Attribut("absent"), "");
-    EXPECT_EQ(racine.Attributs(), (std::vector<std::pair<std::string, std::string>>{{"id", "7"}, {"p:x", "<&"}}));
+    EXPECT_EQ(racine.Attributs(),
+              (std::vector<std::pair<std::string, std::string>>{{"id", "7"}, {"p:x", "<&"}}));
 
     std::vector<TNoeudXml> elements = racine.Elements();
     ASSERT_EQ(elements.size(), 2u);
@@ -110,7 +111,8 @@ TEST(DocumentXml, EncodageDeclare) {
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>";
     ASSERT_TRUE(d.Charger(latin1).Reussi);
     EXPECT_EQ(d.Racine().Texte(), "é");
-    const std::vector<uint8_t> utf16 = {0xFF, 0xFE, '<', 0, 'r', 0, '>', 0, 0xE9, 0, '<', 0, '/', 0, 'r', 0, '>', 0};
+    const std::vector<uint8_t> utf16 = {0xFF, 0xFE, '<', 0,   'r', 0,   '>', 0,   0xE9,
+                                        0,    '<',  0,   '/', 0,   'r', 0,   '>', 0};
     ASSERT_TRUE(d.Charger(utf16).Reussi);
     EXPECT_EQ(d.Racine().Texte(), "é");
 }
@@ -122,10 +124,11 @@ TEST(DocumentXml, CreationEtEnregistrement) {
     TNoeudXml corps = r.AjouterElement("s:Corps");
     corps.AjouterElement("Valeur").DefinirTexte("a < b");
     corps.AjouterElement("x:Autre", "urn:x").AjouterTexte("é");
-    EXPECT_EQ(d.Enregistrer(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<s:Enveloppe xmlns:s=\"urn:s\" version=\"1 &amp; &quot;2&quot;\"><s:Corps><Valeur>a &lt; b</Valeur>"
-              "<x:Autre xmlns:x=\"urn:x\">é</x:Autre></s:Corps></s:Enveloppe>\n");
+    EXPECT_EQ(
+        d.Enregistrer(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<s:Enveloppe xmlns:s=\"urn:s\" version=\"1 &amp; &quot;2&quot;\"><s:Corps><Valeur>a &lt; b</Valeur>"
+        "<x:Autre xmlns:x=\"urn:x\">é</x:Autre></s:Corps></s:Enveloppe>\n");
     EXPECT_EQ(d.Enregistrer(true),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<s:Enveloppe xmlns:s=\"urn:s\" version=\"1 &amp; &quot;2&quot;\">\n"
@@ -153,7 +156,8 @@ TEST(DocumentXml, Edition) {
     TNoeudXml z = d.Racine().AjouterElement("z");
     z.Supprimer();
     EXPECT_FALSE(z);
-    EXPECT_EQ(d.Enregistrer(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r b=\"2\"><x>nouveau suite</x></r>\n");
+    EXPECT_EQ(d.Enregistrer(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r b=\"2\"><x>nouveau suite</x></r>\n");
     // A new root replaces the old one.
     d.CreerRacine("autre");
     EXPECT_EQ(d.Enregistrer(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<autre/>\n");
@@ -223,7 +227,8 @@ TEST(DocumentXml, DoctypeRefuse) {
         "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret.Chemin + "\">]><r>&e;</r>",
         "<!DOCTYPE r SYSTEM \"" + secret.Chemin + "\"><r/>",
         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><r>&d;</r>",
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+        "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><r>&d;</r>",
     };
     for (const std::string& texte : cas) {
         TDocumentXml d;
@@ -302,13 +307,15 @@ TEST(DocumentXml, Selection) {
     EXPECT_FALSE(d.Selectionner("//z:a", n).Reussi) << "undeclared prefix";
     EXPECT_FALSE(d.DefinirEspacesDeNomsSelection("xmlns:q=urn").Reussi);
     EXPECT_FALSE(d.DefinirEspacesDeNomsSelection("q='urn'").Reussi);
-    EXPECT_EQ(d.EspacesDeNomsSelection(), "xmlns:q='urn:p'") << "a refused declaration keeps the previous one";
+    EXPECT_EQ(d.EspacesDeNomsSelection(), "xmlns:q='urn:p'")
+        << "a refused declaration keeps the previous one";
 }
 
 TEST(SchemasXml, Validation) {
-    const std::string xsd = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
-                            "xmlns=\"urn:t\" elementFormDefault=\"qualified\">"
-                            "<xs:element name=\"n\" type=\"xs:int\"/></xs:schema>";
+    const std::string xsd =
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
+        "xmlns=\"urn:t\" elementFormDefault=\"qualified\">"
+        "<xs:element name=\"n\" type=\"xs:int\"/></xs:schema>";
     auto schemas = std::make_shared<TSchemasXml>();
     ASSERT_TRUE(schemas->Ajouter({reinterpret_cast<const uint8_t*>(xsd.data()), xsd.size()}).Reussi);
     EXPECT_EQ(schemas->EspacesDeNoms(), std::vector<std::string>{"urn:t"});
@@ -324,8 +331,10 @@ TEST(SchemasXml, Validation) {
     EXPECT_FALSE(d.Valider().Reussi) << "no schema for the empty namespace";
 
     const std::string pasSchema = "<a/>", malForme = "<xs:schema";
-    EXPECT_FALSE(schemas->Ajouter({reinterpret_cast<const uint8_t*>(pasSchema.data()), pasSchema.size()}).Reussi);
-    EXPECT_FALSE(schemas->Ajouter({reinterpret_cast<const uint8_t*>(malForme.data()), malForme.size()}).Reussi);
+    EXPECT_FALSE(
+        schemas->Ajouter({reinterpret_cast<const uint8_t*>(pasSchema.data()), pasSchema.size()}).Reussi);
+    EXPECT_FALSE(
+        schemas->Ajouter({reinterpret_cast<const uint8_t*>(malForme.data()), malForme.size()}).Reussi);
     EXPECT_EQ(schemas->Nombre(), 1u);
 }
 

@@ -1,0 +1,470 @@
+#pragma once
+// Mappings: value records that associate keys with values and keep the associations in key order,
+// optionally also in value order.
+//
+//   TMappingCardinalListeCardinal m;
+//   m.AddTo(7, 3);
+//   m.AddTo(7, 3);                         // lists keep duplicates: GetItems(7) = {3, 3}
+//   for (uint32_t cle : m.Keys(false, true))  // largest key first
+//       ...
+//
+// Each association is stored once in a slot and never moves; the orders are indexes of slot
+// numbers searched by binary search, so only 32-bit numbers shift when an association comes in.
+// Like the sets and lists, a mapping is a value: a copy shares the arrays, and every change first
+// makes each array it touches private (copy-on-write). Iterators share the arrays too, so a walk
+// sees the mapping as it was when the walk began.
+#include "CommunProduits/base/Domaine.h"
+#include "CommunProduits/base/Ensembles.h"
+#include "CommunProduits/base/TableauPartage.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// Ordinal comparison of the UTF-16 code units of two UTF-8 texts, case-sensitive: -1, 0 or 1.
+// It differs from the order of the UTF-8 bytes only between characters above U+FFFF and those
+// from U+E000 to U+FFFF.
+int32_t ComparerChainesOrdinalUtf16(std::string_view A, std::string_view B) noexcept;
+
+// ---- Orders of keys and values ----
+
+// Numbers in their own order (signed or unsigned as their type), False before True, records by
+// their operator<, objects by address.
+struct TOrdreNaturel {
+    template <class T> static int32_t Comparer(const T& A, const T& B) noexcept {
+        if constexpr (std::is_pointer_v<T>) {
+            std::less<T> inferieur;
+            return inferieur(B, A) - inferieur(A, B);
+        } else {
+            return (B < A) - (A < B);
+        }
+    }
+};
+
+struct TOrdreChaineOrdinale {
+    static int32_t Comparer(const std::string& A, const std::string& B) noexcept {
+        return ComparerChainesOrdinalUtf16(A, B);
+    }
+};
+
+// Sets and lists: fewer elements first, then element by element in the elements' own order.
+struct TOrdreCollection {
+    template <class C> static int32_t Comparer(const C& A, const C& B) {
+        if (A.Count() != B.Count())
+            return A.Count() < B.Count() ? -1 : 1;
+        for (int32_t i = 0; i < A.Count(); ++i)
+            if (const int32_t c = TOrdreNaturel::Comparer(A[i], B[i]))
+                return c;
+        return 0;
+    }
+};
+
+// No order: every value compares below every other, so a value index holds the most recently
+// placed association first.
+struct TOrdreAucun {
+    template <class T> static int32_t Comparer(const T&, const T&) noexcept { return -1; }
+};
+
+// Week sets, chronologically: the set holding the earliest differing cycle first; sets that
+// differ only outside the cycles by their 64-bit value.
+struct TOrdreDomaineChronologique {
+    static int32_t Comparer(TypeDomaine A, TypeDomaine B) noexcept {
+        int32_t r;
+        A.ComparerParCycles(B, r);
+        return r != 0 ? r : TypeDomaine::Comparer(A, B);
+    }
+};
+
+// One association.
+template <class K, class V> struct TypeAssoc {
+    K Cle{};
+    V Valeur{};
+};
+
+namespace detail {
+
+template <class V>
+concept ValeurCollection = requires(V v, const V& cv) {
+    typename V::TypeElement;
+    v.Ajouter(std::declval<typename V::TypeElement>());
+    cv.EnTableau();
+};
+
+// Slots and their indexes, shared by the mappings and the associations. OC orders the keys, OV the
+// values (consulted only when the value order is maintained).
+template <class K, class V, class OC, class OV> class TIndexAssocs {
+public:
+    using TypeCle = K;
+    using TypeValeur = V;
+    using TAssoc = TypeAssoc<K, V>;
+
+    // Slots in use, freed ones included.
+    int32_t NbAssocs() const noexcept { return FNbAssocs; }
+    // Live associations.
+    int32_t NbAssocsIndexees() const noexcept { return FNbAssocsIndexees; }
+    bool AvecLookupInverse() const noexcept { return FAvecLookupInverse; }
+    const TTableauPartage<TAssoc>& Assocs() const noexcept { return FAssocs; }
+    const TTableauPartage<int32_t>& IndexParCle() const noexcept { return FIndexParCle; }
+    const TTableauPartage<int32_t>& IndexParValeur() const noexcept { return FIndexParValeur; }
+    const TTableauPartage<int32_t>& Trous() const noexcept { return FTrous; }
+
+protected:
+    const TAssoc& AssocParCle(int32_t APos) const noexcept { return FAssocs[FIndexParCle[APos]]; }
+    const TAssoc& AssocParValeur(int32_t APos) const noexcept { return FAssocs[FIndexParValeur[APos]]; }
+
+    // Binary search of an index: AComparer (slot) compares the searched item with the slot's.
+    // A smaller or equal item moves the upper bound down; the search stops at the first equal
+    // probe, or, with APremiere, goes on to the first equal position. Not found: the insertion
+    // position.
+    template <class F>
+    static bool Dichotomie(const int32_t* AIndex, int32_t ANombre, F&& AComparer, int32_t& APos, bool APremiere) {
+        int32_t bas = 0, haut = ANombre - 1;
+        bool trouve = false;
+        while (bas <= haut) {
+            const int32_t milieu = bas + (haut - bas) / 2;
+            const int32_t c = AComparer(AIndex[milieu]);
+            if (c <= 0) {
+                if (c == 0) {
+                    trouve = true;
+                    if (!APremiere) {
+                        APos = milieu;
+                        return true;
+                    }
+                }
+                haut = milieu - 1;
+            } else {
+                bas = milieu + 1;
+            }
+        }
+        APos = bas;
+        return trouve;
+    }
+
+    bool ChercherCle(const K& ACle, int32_t& APos, bool APremiere = false) const {
+        const TAssoc* a = FAssocs.Donnees();
+        return Dichotomie(
+            FIndexParCle.Donnees(), FNbAssocsIndexees, [&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); },
+            APos, APremiere);
+    }
+    // In the key index, by key then value.
+    bool ChercherCleValeur(const K& ACle, const V& AValeur, int32_t& APos) const {
+        const TAssoc* a = FAssocs.Donnees();
+        return Dichotomie(
+            FIndexParCle.Donnees(), FNbAssocsIndexees,
+            [&](int32_t s) {
+                const int32_t c = OC::Comparer(ACle, a[s].Cle);
+                return c != 0 ? c : OV::Comparer(AValeur, a[s].Valeur);
+            },
+            APos, false);
+    }
+    // In the value index (its first ANombre entries), by value then key.
+    bool ChercherValeurCle(const V& AValeur, const K& ACle, int32_t& APos, int32_t ANombre) const {
+        const TAssoc* a = FAssocs.Donnees();
+        return Dichotomie(
+            FIndexParValeur.Donnees(), ANombre,
+            [&](int32_t s) {
+                const int32_t c = OV::Comparer(AValeur, a[s].Valeur);
+                return c != 0 ? c : OC::Comparer(ACle, a[s].Cle);
+            },
+            APos, false);
+    }
+    // The position of a slot in the value index. Found by search, and by a walk when the search
+    // lands elsewhere (values without an order never compare equal).
+    int32_t PositionValeurDuSlot(int32_t ASlot) const {
+        const int32_t* iv = FIndexParValeur.Donnees();
+        int32_t pos;
+        const TAssoc& a = FAssocs[ASlot];
+        if (ChercherValeurCle(a.Valeur, a.Cle, pos, FNbAssocsIndexees) && iv[pos] == ASlot)
+            return pos;
+        for (pos = 0; pos < FNbAssocsIndexees; ++pos)
+            if (iv[pos] == ASlot)
+                break;
+        return pos;
+    }
+
+    // Adds an association at APosCle of the key index; the arrays grow by APas when full.
+    // Everything that may fail (growth, private copies) happens before the first change.
+    void AjouterAssoc(K ACle, V AValeur, int32_t APosCle, int32_t APas) {
+        int32_t posValeur = 0;
+        if (FAvecLookupInverse)
+            ChercherValeurCle(AValeur, ACle, posValeur, FNbAssocsIndexees);
+        const int32_t trous = FNbAssocs - FNbAssocsIndexees;
+        const bool nouveau = trous == 0;
+        const int32_t slot = nouveau ? FNbAssocs : FTrous[trous - 1];
+        if (nouveau && FNbAssocs == FAssocs.Longueur())
+            FAssocs.Reallouer(Croissance(FNbAssocs, APas), FNbAssocs);
+        TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
+        int32_t* ic = Preparer(FIndexParCle, APas);
+        int32_t* iv = FAvecLookupInverse ? Preparer(FIndexParValeur, APas) : nullptr;
+        if (nouveau)
+            ++FNbAssocs;
+        a[slot].Cle = std::move(ACle);
+        a[slot].Valeur = std::move(AValeur);
+        Inserer(ic, APosCle, slot);
+        if (iv)
+            Inserer(iv, posValeur, slot);
+        ++FNbAssocsIndexees;
+    }
+
+    // Replaces the value of the association at APosCle of the key index. With the value order the
+    // association leaves the value index and comes back at its new place; its key place is kept
+    // (keys are unique there).
+    void ModifierValeur(int32_t APosCle, V AValeur) {
+        const int32_t slot = FIndexParCle[APosCle];
+        if (!FAvecLookupInverse) {
+            FAssocs.DonneesPrivees(FNbAssocs)[slot].Valeur = std::move(AValeur);
+            return;
+        }
+        const int32_t ancienne = PositionValeurDuSlot(slot);
+        TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
+        int32_t* iv = FIndexParValeur.DonneesPrivees(FNbAssocsIndexees);
+        Retirer(iv, FNbAssocsIndexees, ancienne);
+        a[slot].Valeur = std::move(AValeur);
+        int32_t pos;
+        ChercherValeurCle(a[slot].Valeur, a[slot].Cle, pos, FNbAssocsIndexees - 1);
+        Inserer(iv, pos, slot);
+    }
+
+    // Takes the association at APosCle out of both indexes and frees its slot, whose value becomes
+    // AValeurNulle; answers the removed value and, with the value order, its former place there.
+    V RetirerAssoc(int32_t APosCle, const V& AValeurNulle, int32_t APas, int32_t& APosValeur) {
+        const int32_t slot = FIndexParCle[APosCle];
+        APosValeur = FAvecLookupInverse ? PositionValeurDuSlot(slot) : -1;
+        const int32_t trous = FNbAssocs - FNbAssocsIndexees;
+        if (trous == FTrous.Longueur())
+            FTrous.Reallouer(Croissance(trous, APas), trous);
+        int32_t* t = FTrous.DonneesPrivees(trous);
+        TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
+        int32_t* ic = FIndexParCle.DonneesPrivees(FNbAssocsIndexees);
+        int32_t* iv = FAvecLookupInverse ? FIndexParValeur.DonneesPrivees(FNbAssocsIndexees) : nullptr;
+        Retirer(ic, FNbAssocsIndexees, APosCle);
+        if (iv)
+            Retirer(iv, FNbAssocsIndexees, APosValeur);
+        --FNbAssocsIndexees;
+        t[trous] = slot;
+        V ancienne = std::move(a[slot].Valeur);
+        a[slot].Valeur = AValeurNulle;
+        a[slot].Cle = K{};
+        return ancienne;
+    }
+
+    // Forgets every association; the arrays stay allocated.
+    void Oublier() noexcept {
+        FNbAssocs = 0;
+        FNbAssocsIndexees = 0;
+    }
+    // Forgets every association and releases the arrays.
+    void Liberer() noexcept {
+        Oublier();
+        FAssocs = {};
+        FTrous = {};
+        FIndexParCle = {};
+        FIndexParValeur = {};
+    }
+
+    TTableauPartage<TAssoc> FAssocs;
+    TTableauPartage<int32_t> FTrous;
+    TTableauPartage<int32_t> FIndexParCle;
+    TTableauPartage<int32_t> FIndexParValeur;
+    int32_t FNbAssocs = 0;
+    int32_t FNbAssocsIndexees = 0;
+    bool FAvecLookupInverse = false;
+
+private:
+    static int32_t Croissance(int32_t ANombre, int32_t APas) {
+        if (ANombre > INT32_MAX - APas)
+            ErreurEtendue();
+        return ANombre + APas;
+    }
+    // An index ready to take one more entry, private.
+    int32_t* Preparer(TTableauPartage<int32_t>& AIndex, int32_t APas) {
+        if (FNbAssocsIndexees == AIndex.Longueur())
+            AIndex.Reallouer(Croissance(FNbAssocsIndexees, APas), FNbAssocsIndexees);
+        return AIndex.DonneesPrivees(FNbAssocsIndexees);
+    }
+    // Inserts into an index of FNbAssocsIndexees entries.
+    void Inserer(int32_t* AIndex, int32_t APos, int32_t ASlot) noexcept {
+        std::memmove(AIndex + APos + 1, AIndex + APos, static_cast<size_t>(FNbAssocsIndexees - APos) * 4);
+        AIndex[APos] = ASlot;
+    }
+    static void Retirer(int32_t* AIndex, int32_t ANombre, int32_t APos) noexcept {
+        std::memmove(AIndex + APos, AIndex + APos + 1, static_cast<size_t>(ANombre - APos - 1) * 4);
+    }
+};
+
+// The for-each position of an iterator that answers MoveNext and GetCurrent.
+template <class I> struct TPositionIteration {
+    I* FIterateur;
+    bool FValide;
+    decltype(auto) operator*() const { return FIterateur->GetCurrent(); }
+    TPositionIteration& operator++() {
+        FValide = FIterateur->MoveNext();
+        return *this;
+    }
+    friend bool operator==(const TPositionIteration& p, TFinIteration) noexcept { return !p.FValide; }
+};
+
+} // namespace detail
+
+// ---- Iterators ----
+
+// Walks the key index, or the value index when asked and maintained, forwards or backwards.
+template <class M> class TIterateurMapping {
+public:
+    TIterateurMapping(const M& AMapping, bool ATriParValeur, bool AReverse)
+        : FIndex(ATriParValeur && AMapping.AvecLookupInverse() ? AMapping.IndexParValeur()
+                                                                : AMapping.IndexParCle()),
+          FLimIndex(AReverse ? 0 : AMapping.Count() - 1), FIndexCourant(AReverse ? AMapping.Count() : -1),
+          FReverse(AReverse), FAssocs(AMapping.Assocs()) {}
+
+    bool MoveNext() noexcept {
+        if (FIndexCourant == FLimIndex)
+            return false;
+        FIndexCourant += FReverse ? -1 : 1;
+        return true;
+    }
+
+protected:
+    const typename M::TAssoc& Courante() const noexcept { return FAssocs[FIndex[FIndexCourant]]; }
+
+private:
+    TTableauPartage<int32_t> FIndex;
+    int32_t FLimIndex;
+    int32_t FIndexCourant;
+    bool FReverse;
+    TTableauPartage<typename M::TAssoc> FAssocs;
+};
+
+template <class M> class TIterateurMappingClef : public TIterateurMapping<M> {
+public:
+    using TIterateurMapping<M>::TIterateurMapping;
+    const typename M::TypeCle& GetCurrent() const noexcept { return this->Courante().Cle; }
+    TIterateurMappingClef& GetEnumerator() noexcept { return *this; }
+    detail::TPositionIteration<TIterateurMappingClef> begin() { return {this, this->MoveNext()}; }
+    TFinIteration end() const noexcept { return {}; }
+};
+
+template <class M> class TITerateurMappingValeur : public TIterateurMapping<M> {
+public:
+    using TIterateurMapping<M>::TIterateurMapping;
+    typename M::TypeValeur GetCurrent() const { return this->Courante().Valeur; }
+    TITerateurMappingValeur& GetEnumerator() noexcept { return *this; }
+    detail::TPositionIteration<TITerateurMappingValeur> begin() { return {this, this->MoveNext()}; }
+    TFinIteration end() const noexcept { return {}; }
+};
+
+// ---- The mapping record ----
+
+// Keys are unique. A value-initialised mapping is empty and keeps no value order.
+template <class K, class V, class OC, class OV> class TMapping : public detail::TIndexAssocs<K, V, OC, OV> {
+    using Base = detail::TIndexAssocs<K, V, OC, OV>;
+    static constexpr int32_t CPas = 10;
+
+public:
+    using typename Base::TAssoc;
+    using TIterateurClef = TIterateurMappingClef<TMapping>;
+    using TIterateurValeur = TITerateurMappingValeur<TMapping>;
+
+    TMapping() noexcept = default;
+    explicit TMapping(bool AAvecLookupInverse) noexcept { Init(AAvecLookupInverse); }
+
+    void Init(bool AAvecLookupInverse) noexcept {
+        this->FAvecLookupInverse = AAvecLookupInverse;
+        Clear();
+    }
+    // The arrays stay allocated: the next association takes slot 0 again.
+    void Clear() noexcept { this->Oublier(); }
+
+    void SetValue(K ACle, V AValeur) {
+        int32_t pos;
+        if (this->ChercherCle(ACle, pos))
+            this->ModifierValeur(pos, std::move(AValeur));
+        else
+            this->AjouterAssoc(std::move(ACle), std::move(AValeur), pos, CPas);
+    }
+    // The empty value of V when the key is absent.
+    V GetValue(const K& ACle) const {
+        int32_t pos;
+        return this->ChercherCle(ACle, pos) ? this->AssocParCle(pos).Valeur : V{};
+    }
+    // AValeur is left as it is when the key is absent.
+    bool TryGetValue(const K& ACle, V& AValeur) const {
+        int32_t pos;
+        if (!this->ChercherCle(ACle, pos))
+            return false;
+        AValeur = this->AssocParCle(pos).Valeur;
+        return true;
+    }
+    bool HasKey(const K& ACle) const {
+        int32_t pos;
+        return this->ChercherCle(ACle, pos);
+    }
+    int32_t Count() const noexcept { return this->FNbAssocsIndexees; }
+
+    // The keys in key order, or in value order when asked and maintained; AReverse from the end.
+    TIterateurClef Keys(bool ATriParValeur, bool AReverse) const { return TIterateurClef(*this, ATriParValeur, AReverse); }
+
+    // Collection values: adds one element to the key's collection (sets keep one of each element,
+    // lists keep every one in call order), creating the association when the key is absent.
+    template <class E>
+    requires detail::ValeurCollection<V> && std::convertible_to<E, typename V::TypeElement>
+    void AddTo(K ACle, E AElement) {
+        int32_t pos;
+        if (!this->ChercherCle(ACle, pos)) {
+            V collection;
+            collection.Ajouter(std::move(AElement));
+            this->AjouterAssoc(std::move(ACle), std::move(collection), pos, CPas);
+        } else if (!this->FAvecLookupInverse) {
+            // The value keeps its place: the collection changes in the slot (its own array is
+            // copied first when shared).
+            this->FAssocs.DonneesPrivees(this->FNbAssocs)[this->FIndexParCle[pos]].Valeur.Ajouter(
+                std::move(AElement));
+        } else {
+            V copie = this->AssocParCle(pos).Valeur;
+            copie.Ajouter(std::move(AElement));
+            this->ModifierValeur(pos, std::move(copie));
+        }
+    }
+    // Collection values: the key's elements, none when the key is absent.
+    template <class W = V>
+    requires detail::ValeurCollection<W> std::vector<typename W::TypeElement> GetItems(const K& ACle) const {
+        int32_t pos;
+        if (!this->ChercherCle(ACle, pos))
+            return {};
+        return this->AssocParCle(pos).Valeur.EnTableau();
+    }
+};
+
+// ---- Instances ----
+
+// Two signed numbers, ordered by X, then Y.
+struct TypeDeuxIntegers {
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TypeDeuxIntegers& A, const TypeDeuxIntegers& B) noexcept {
+        return A.X == B.X && A.Y == B.Y;
+    }
+    friend bool operator<(const TypeDeuxIntegers& A, const TypeDeuxIntegers& B) noexcept {
+        return A.X < B.X || (A.X == B.X && A.Y < B.Y);
+    }
+};
+
+using TMappingCardinalBoolean = TMapping<uint32_t, bool, TOrdreNaturel, TOrdreNaturel>;
+using TMappingCardinalInteger = TMapping<uint32_t, int32_t, TOrdreNaturel, TOrdreNaturel>;
+using TMappingIntegerInteger = TMapping<int32_t, int32_t, TOrdreNaturel, TOrdreNaturel>;
+using TMappingCardinalDomaine = TMapping<uint32_t, TypeDomaine, TOrdreNaturel, TOrdreAucun>;
+using TMappingCardinalEnsembleCardinal = TMapping<uint32_t, TypeEnsemble<uint32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingIntegerEnsembleInteger = TMapping<int32_t, TypeEnsemble<int32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingCardinalListeCardinal = TMapping<uint32_t, TypeListe<uint32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingDeuxIntegersListeInteger =
+    TMapping<TypeDeuxIntegers, TypeListe<int32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingStringListeCardinal = TMapping<std::string, TypeListe<uint32_t>, TOrdreChaineOrdinale, TOrdreCollection>;
+
+} // namespace qv

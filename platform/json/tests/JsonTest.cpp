@@ -1,0 +1,129 @@
+#include "platform/json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+using namespace qv::plateforme;
+
+namespace {
+
+std::unique_ptr<TValeurJson> Lire(std::string_view ATexte) {
+    std::unique_ptr<TValeurJson> v;
+    const TResultatJson r = LireJson(ATexte, v);
+    EXPECT_TRUE(r.Reussi) << ATexte << " : " << r.Message;
+    return v;
+}
+
+} // namespace
+
+TEST(Json, LectureEtEcritureRendentLeMemeTexte) {
+    // Order of members, duplicate names and the exact text of numbers survive.
+    const char* cas[] = {
+        R"({"b":1,"a":[true,false,null],"b":"deux"})",
+        R"([-0,1.50,1e300,-12.5E-3,12345678901234567890123])",
+        R"({"vide":{},"liste":[],"imbrique":{"x":[{"y":[]}]}})",
+        R"("texte")",
+        R"(42)",
+    };
+    for (const char* texte : cas) {
+        auto v = Lire(texte);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(TexteJson(*v), texte);
+        EXPECT_EQ(TexteJson(*v->Cloner()), texte);
+    }
+}
+
+TEST(Json, ObjetLuDonneSesMembresDansLOrdre) {
+    auto v = Lire(" \n{\"a\" : 1 , \"b\":\"x\\u00e9\\n\", \"a\":2}\t");
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->Type(), TypeValeurJson::Objet);
+    const auto& o = static_cast<const TObjetJson&>(*v);
+    ASSERT_EQ(o.Nombre(), 3u);
+    EXPECT_EQ(o.Nom(0), "a");
+    EXPECT_EQ(o.Nom(2), "a");
+    ASSERT_NE(o.Trouver("a"), nullptr);
+    EXPECT_EQ(static_cast<const TNombreJson*>(o.Trouver("a"))->Texte(), "1");
+    EXPECT_EQ(static_cast<const TChaineJson&>(o.Valeur(1)).Valeur(), "x\xC3\xA9\n");
+    EXPECT_EQ(o.Trouver("c"), nullptr);
+    EXPECT_THROW(o.Nom(3), std::out_of_range);
+}
+
+TEST(Json, TextesRefuses) {
+    const std::string cas[] = {
+        "",
+        "   ",
+        "{",
+        "{\"a\":1,}",
+        "[1 2]",
+        "{} {}",
+        "{}x",
+        std::string("{}\0{}", 5),   // a zero byte does not end the text
+        std::string("\"a\0b\"", 5), // nor hide inside a string
+        "\"\xC3\x28\"",             // not UTF-8
+        "\"\xED\xA0\x80\"",         // an encoded surrogate
+        "NaN",
+        "01",
+        "'a'",
+        "{\"a\":1 /* commentaire */}",
+    };
+    for (const std::string& texte : cas) {
+        std::unique_ptr<TValeurJson> v = std::make_unique<TNulJson>();
+        const TResultatJson r = LireJson(texte, v);
+        EXPECT_FALSE(r.Reussi) << texte;
+        EXPECT_FALSE(r.Message.empty()) << texte;
+        EXPECT_FALSE(v) << texte;
+    }
+}
+
+TEST(Json, ImbricationLimitee) {
+    const std::string profond = std::string(100000, '[') + std::string(100000, ']');
+    std::unique_ptr<TValeurJson> v;
+    TResultatJson r = LireJson(profond, v);
+    EXPECT_FALSE(r.Reussi);
+    EXPECT_FALSE(v);
+
+    const std::string limite = std::string(CProfondeurMaxJson, '[') + std::string(CProfondeurMaxJson, ']');
+    EXPECT_TRUE(LireJson(limite, v).Reussi);
+    const std::string auDela = "[" + limite + "]";
+    EXPECT_FALSE(LireJson(auDela, v).Reussi);
+    EXPECT_TRUE(LireJson("[[1]]", v, 2).Reussi);
+    EXPECT_FALSE(LireJson("[[[1]]]", v, 2).Reussi);
+}
+
+TEST(Json, EcritureDesChaines) {
+    struct {
+        std::string Valeur;
+        std::string Attendu;
+    } cas[] = {
+        {"a\"b\\c/", R"("a\"b\\c/")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {std::string("\x01\x1F\x7F", 3), R"("\u0001\u001f\u007f")"},
+        {std::string("\0", 1), R"("\u0000")"},
+        {"\xC2\x85\xC2\xA0", "\"\\u0085\xC2\xA0\""}, // C1 controls escaped, the rest kept
+        {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+        {"a\xFF"
+         "b\xC3",
+         "\"a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\""}, // not UTF-8: U+FFFD
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(TexteJson(TChaineJson(c.Valeur)), c.Attendu);
+
+    TObjetJson o;
+    o.Ajouter("n\"om", std::make_unique<TNombreJson>(int64_t{-7}));
+    o.Ajouter("r", std::make_unique<TNombreJson>(0.1));
+    o.Ajouter("nul", nullptr);
+    EXPECT_EQ(TexteJson(o), R"({"n\"om":-7,"r":0.1,"nul":null})");
+}
+
+TEST(Json, NombresConstruits) {
+    EXPECT_THROW(TNombreJson(std::nan("")), std::invalid_argument);
+    EXPECT_THROW(TNombreJson(1.0 / 0.0), std::invalid_argument);
+    const char* refuses[] = {"", "-", "1.", ".5", "+1", "1e", "0x10", "1 ", "00"};
+    for (const char* t : refuses)
+        EXPECT_THROW(TNombreJson::DepuisTexte(t), std::invalid_argument) << t;
+    EXPECT_EQ(TNombreJson::DepuisTexte("-1.25e+3")->Texte(), "-1.25e+3");
+}
