@@ -3,26 +3,16 @@
 // (systemd, Type=notify): it reports its start and its stop, and SIGTERM stops it; otherwise
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT stop it.
 #include "CommunProduits/base/Application.h"
-#include "CommunProduits/base/ApplicationBoucle.h"
-#include "CommunProduits/base/Finalisable.h"
 #include "CommunProduits/base/LigneDeCommande.h"
+#include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/SignauxArret.h"
-#include "platform/service/Signaux.h"
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 
 namespace {
 
 using namespace qv;
-
-void EcrireLigne(const char* ALigne) {
-    std::fputs(ALigne, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 class TParametresServiceHalvane final : public TParametresServiceNT {
 public:
@@ -47,13 +37,13 @@ protected:
     }
     void Demarrer() override {
         FDemarre = true;
-        EcrireLigne("Démarrage de l'application");
+        EcrireLigneSortie("Démarrage de l'application");
         TSingletonServiceNTVantrel::SetStatutDemarre();
     }
     void Arreter() override {
         TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
         if (FDemarre)
-            EcrireLigne("Arrêt de l'application");
+            EcrireLigneSortie("Arrêt de l'application");
     }
     void Finalize() override {
         if (!TSingletonServiceNTVantrel::EstLance())
@@ -72,17 +62,5 @@ private:
 } // namespace
 
 int main() {
-    // Before any thread: the stop signals are read by a thread of ours only.
-    qv::plateforme::BloquerSignauxArret();
-    try {
-        TApplicationBoucle boucle;
-        auto application = std::make_unique<TApplicationHalvane>();
-        application->Execute();
-        application.reset();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        qv::DefinirCodeSortieProcessus(1);
-    }
-    qv::TClasseFinalisable::FinaliserTout(qv::cfFinalisationTardive);
-    return qv::CodeSortieProcessus();
+    return qv::ExecuterProgramme([] { return std::make_unique<TApplicationHalvane>(); });
 }

@@ -132,15 +132,17 @@ public:
     // Walk of every association in key order.
     bool PremiereAssoc(K& ACle, V& AValeur) {
         FCurseurCle = -1;
-        return AssocSuivante(ACle, AValeur);
+        if (this->FNbAssocsIndexees == 0)
+            return false;
+        FCurseurCle = 0;
+        LireAssoc(ACle, AValeur);
+        return true;
     }
     bool AssocSuivante(K& ACle, V& AValeur) {
-        if (FCurseurCle + 1 >= this->FNbAssocsIndexees)
+        if (!CurseurValide(FCurseurCle) || FCurseurCle + 1 >= this->FNbAssocsIndexees)
             return FinCurseur(FCurseurCle);
         ++FCurseurCle;
-        const TAssoc& a = this->AssocParCle(FCurseurCle);
-        ACle = a.Cle;
-        AValeur = a.Valeur;
+        LireAssoc(ACle, AValeur);
         return true;
     }
 
@@ -162,7 +164,7 @@ public:
             }
         }
         // Emptied first: a value's release finds the association already empty.
-        this->Liberer();
+        this->LibererTableaux();
         FCurseurCle = -1;
         FCurseurValeur = -1;
         for (V& v : aLiberer)
@@ -199,6 +201,11 @@ protected:
     }
 
 private:
+    void LireAssoc(K& ACle, V& AValeur) const {
+        const TAssoc& a = this->AssocParCle(FCurseurCle);
+        ACle = a.Cle;
+        AValeur = a.Valeur;
+    }
     bool CurseurValide(int32_t ACurseur) const noexcept {
         return ACurseur >= 0 && ACurseur < this->FNbAssocsIndexees;
     }

@@ -261,7 +261,7 @@ protected:
         FNbAssocsIndexees = 0;
     }
     // Forgets every association and releases the arrays.
-    void Liberer() noexcept {
+    void LibererTableaux() noexcept {
         Oublier();
         FAssocs = {};
         FTrous = {};

@@ -111,7 +111,7 @@ std::string DossierInterneApplications(const std::string& ANomExecutable) {
     if (racine.empty())
         racine = DossierProgramme();
     return AvecSeparateurFinal(SansSeparateurFinal(racine) + "/" + CDossierSociete +
-                               "/_Interne/Applications/" + NomDossierSur(dossier));
+                               "/_Interne/Applications/" + dossier);
 }
 
 // ---------------------------------------------------------------------------------------------

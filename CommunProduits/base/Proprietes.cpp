@@ -59,7 +59,7 @@ bool MemeReel(double A, double B) noexcept {
 }
 
 std::string NomElement(size_t APosition) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "_%05zu", APosition);
     return buf;
 }

@@ -127,7 +127,7 @@ TServiceNTVantrel::~TServiceNTVantrel() {
 }
 
 void TServiceNTVantrel::Demarrer() {
-    std::string nomService = FParametresServiceNT ? FParametresServiceNT->GetNomService() : std::string();
+    // The manager knows the service by its unit, not by a name in a dispatch table.
     {
         std::lock_guard l(FMutexDemarre);
         FThreadDemarre = false;
@@ -258,9 +258,10 @@ void TServiceNTVantrel::ResetParametresServiceNT() {
     TRef<IParametresServicesNT> parametres;
     {
         std::lock_guard l(FMutex);
-        parametres = std::move(FParametresServiceNT);
+        parametres = FParametresServiceNT;
         FParametresServiceNT = nullptr;
     }
+    // Released outside the lock: the stop manager they hold may go with them.
 }
 
 // ---- Start test hook -------------------------------------------------------------------------------

@@ -157,7 +157,8 @@ private:
     void AnalyserDrc(const std::string& ADrc, const TModuleProgramme* AModule);
     TChaineMultilingue& Obtenir(const std::string& ACle);
 
-    std::mutex FSectionCritique;
+    // Re-entrant: a customisation may itself load texts.
+    std::recursive_mutex FSectionCritique;
     std::vector<uint16_t> FLangues;
     size_t FIndiceLangueParDefaut = 0;
     std::unordered_map<std::string, std::unique_ptr<TChaineMultilingue>> FDictParCle;

@@ -78,7 +78,8 @@ TResultatCrypto EmpreinteMd5(const void* ADonnees, size_t ATaille, std::array<ui
     return {};
 }
 
-TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille, std::array<uint8_t, 32>& AEmpreinte) noexcept {
+TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille,
+                                std::array<uint8_t, 32>& AEmpreinte) noexcept {
     unsigned int taille = 0;
     if (EVP_Digest(ADonnees, ATaille, AEmpreinte.data(), &taille, EVP_sha256(), nullptr) != 1 || taille != 32)
         return Echec("EVP_Digest");

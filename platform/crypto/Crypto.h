@@ -30,7 +30,8 @@ TResultatCrypto EmpreinteMd5(const void* ADonnees, size_t ATaille, std::array<ui
                              size_t& ATailleEmpreinte) noexcept;
 
 // The SHA-256 digest of the bytes (integrity of downloaded data).
-TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille, std::array<uint8_t, 32>& AEmpreinte) noexcept;
+TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille,
+                                std::array<uint8_t, 32>& AEmpreinte) noexcept;
 
 // Overwrites the bytes with zeros in a way the compiler may not drop.
 void EffacerMemoire(void* ATampon, size_t ATaille) noexcept;

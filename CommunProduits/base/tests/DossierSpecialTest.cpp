@@ -21,7 +21,10 @@ public:
     void TearDown() override { FDossiers.reset(); }
     // A death test's child ends without TearDown and destroys the environments at exit: the folder
     // is the parent's, and stays.
-    ~TEnvironnementGlobalDossiers() override { (void)FDossiers.release(); }
+    ~TEnvironnementGlobalDossiers() override {
+        if (FDossiers)
+            FDossiers->Abandonner();
+    }
 
 private:
     std::unique_ptr<TEnvironnementDossiers> FDossiers;

@@ -39,6 +39,8 @@ public:
                                            FRacine + "/config/vantrel/registre.xml");
     }
     ~TEnvironnementDossiers() {
+        if (FAbandonne)
+            return;
         plateforme::DefinirFichierRegistre(plateforme::TypeRacineRegistre::Machine, FMachine);
         plateforme::DefinirFichierRegistre(plateforme::TypeRacineRegistre::Utilisateur, FUtilisateur);
         for (auto& [nom, valeur] : FAvant)
@@ -63,6 +65,9 @@ public:
         else
             ::unsetenv(ANom.c_str());
     }
+    // Leaves the folder, the variables and the registry files as they are (a child process that
+    // ends must not take its parent's environment away).
+    void Abandonner() noexcept { FAbandonne = true; }
     const std::string& Racine() const noexcept { return FRacine; }
     std::string operator/(const std::string& ANom) const { return FRacine + "/" + ANom; }
 
@@ -71,6 +76,7 @@ private:
     std::string FMachine;
     std::string FUtilisateur;
     std::map<std::string, std::optional<std::string>> FAvant;
+    bool FAbandonne = false;
 };
 
 // The program's command line replaced for one test.

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Serialisable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -85,9 +86,10 @@ inline std::vector<uint8_t> Octets(const TFluxMemoire& AFlux) {
 
 // "05 00 00 00 ..." helpers for readable expectations.
 inline std::vector<uint8_t> Chaine(std::string_view s) {
-    std::vector<uint8_t> r = {static_cast<uint8_t>(s.size()), static_cast<uint8_t>(s.size() >> 8),
-                              static_cast<uint8_t>(s.size() >> 16), static_cast<uint8_t>(s.size() >> 24)};
-    r.insert(r.end(), s.begin(), s.end());
+    std::vector<uint8_t> r(4 + s.size());
+    for (int i = 0; i < 4; ++i)
+        r[static_cast<size_t>(i)] = static_cast<uint8_t>(s.size() >> (8 * i));
+    std::copy(s.begin(), s.end(), r.begin() + 4);
     return r;
 }
 inline std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/ExceptionLectureFichier.h"
 #include "CommunProduits/base/Parametres.h"
 #include "CommunProduits/base/ResultatOperationTableau.h"
+#include "CommunProduits/base/TableauxTypes.h"
 
 #include "ObjetsTestSerialisation.h"
 
@@ -154,6 +155,7 @@ void DeclarerClassesDeLaLibrairie() {
     DeclarerClassesResultatOperationTableau_Base();
     DeclarerClassesParametres_Base();
     DeclarerClassesExceptionLectureFichier_Base();
+    DeclarerClassesTableauxTypes_Base();
 }
 
 TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
@@ -180,13 +182,16 @@ TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
         "EREFERENCEINVALIDE",
         "ERESULTAT",
         "ERESULTATANNULATION",
+        "IAvecClasseArray",
         "IAvecClasseParametre",
         "IAvecMetaInfoTypeDonnee",
+        "IAvecMetaInfoTypeElements",
         "IFSElements",
         "IFSPourTrace",
         "IFSSerialisationGeneriqueV1",
         "IFSSerialisationGeneriqueV1SousParametre",
         "IFSTout",
+        "IInstanciateurArray",
         "IInstanciateurObjetSerialisable",
         "INT64",
         "INTEGER",
@@ -203,6 +208,11 @@ TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
         "IParametreIntegerDynArray",
         "IParametreString",
         "STRING",
+        "TARRAYOFCARDINAL",
+        "TARRAYOFCARDINAL_",
+        "TARRAYOFDOMAINE",
+        "TARRAYOFDOMAINE_",
+        "TARRAYOFSTRING",
         "TBYTES",
         "TDateTime",
         "TERREUR",

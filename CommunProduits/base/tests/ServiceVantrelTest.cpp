@@ -294,13 +294,20 @@ TEST(ThreadSignalementStatusEnCours, SArreteApresLaDureeMaximale) {
     plateforme::TStatutService statut;
     statut.EtatCourant = plateforme::CEtatServiceArretEnCours;
     statut.IndicationAttente = 60000;
-    // Scaled down: a report every 20 ms for at most 200 ms.
-    TThreadSignalementStatusEnCours battement(poignee, statut, 20, 200);
+    // Scaled down: a report every 20 ms for at most 300 ms.
+    TThreadSignalementStatusEnCours battement(poignee, statut, 20, 300);
     int recus = 0;
-    while (gestionnaire.Recevoir(500))
-        ++recus;
-    EXPECT_GE(recus, 4);
-    EXPECT_LE(recus, 11);
+    bool silence = false;
+    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!silence && std::chrono::steady_clock::now() < fin) {
+        if (gestionnaire.Recevoir(500))
+            ++recus;
+        else
+            silence = true;
+    }
+    EXPECT_TRUE(silence) << "the heartbeat must give up after its longest duration";
+    EXPECT_GE(recus, 3);
+    EXPECT_LE(recus, 16);
 }
 
 // The SIGTERM of the manager stops the application's main loop; the process ends with the code

@@ -197,6 +197,46 @@ TEST_F(Dictionnaire, PersonnalisationRepartDuTexteCharge) {
     d->PersonnaliserTraductions(nullptr, 1033);
 }
 
+namespace {
+
+// Reads another text of the dictionary while customising.
+class TPersonnalisationLectrice : public TImplemente<TObjetInterfacable, IPersonnalisationTraductions> {
+public:
+    IDictionnaireTraductions* Dictionnaire = nullptr;
+    void Personnaliser(std::string& ATexte, uint16_t) override {
+        ATexte += " / " + Dictionnaire->GetTraductionParCle("Boutons_SAide");
+    }
+};
+
+} // namespace
+
+TEST_F(Dictionnaire, UnePersonnalisationPeutLireLeDictionnaire) {
+    TProgramme p({{1033, CAnglais}});
+    auto d = p.Dictionnaire();
+    auto perso = Creer<TPersonnalisationLectrice>();
+    perso->Dictionnaire = d.Get();
+    d->PersonnaliserTraductions(perso.Get(), 1033);
+    EXPECT_EQ(Pour(d, {1033}, "Boutons_SAnnuler"), "Cancel / Aide");
+}
+
+TEST_F(Dictionnaire, ThreadsDeLanguesDifferentesEnMemeTemps) {
+    TProgramme p({{1033, CAnglais}, {1036, CFrancaisFrance}});
+    auto d = p.Dictionnaire();
+    std::vector<std::thread> threads;
+    std::vector<int> erreurs(4, 0);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            const TypeIdLangue l[] = {i % 2 ? TypeIdLangue(1033) : TypeIdLangue(1036)};
+            DefinirLanguesPrefereesThread(l);
+            const std::string attendu = i % 2 ? "Cancel" : "Annuler (fr-FR)";
+            for (int n = 0; n < 2000; ++n)
+                erreurs[static_cast<size_t>(i)] += d->GetTraductionParCle("Boutons_SAnnuler") != attendu;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(erreurs, (std::vector<int>(4, 0)));
+}
+
 TEST_F(Dictionnaire, ConstructionRefusee) {
     auto message = [](TProgramme& AProgramme) -> std::string {
         try {

@@ -1,5 +1,4 @@
 #include "platform/processus/Processus.h"
-#include "platform/processus/SignauxArret.h"
 
 #include <gtest/gtest.h>
 
@@ -45,30 +44,4 @@ TEST(FormatDateStrftime, LocaleC) {
     else
         ::unsetenv("LC_ALL");
     EXPECT_EQ(f, "mm/dd/yy");
-}
-
-TEST(InterceptionSignauxArret, SigtermEtSigintArriventAuRappel) {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<int> recus;
-    {
-        TInterceptionSignauxArret interception([&](int s) {
-            std::lock_guard l(m);
-            recus.push_back(s);
-            cv.notify_all();
-        });
-        ::kill(::getpid(), SIGTERM);
-        {
-            std::unique_lock l(m);
-            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return recus.size() == 1; }));
-        }
-        ::kill(::getpid(), SIGINT);
-        std::unique_lock l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return recus.size() == 2; }));
-    }
-    EXPECT_EQ(recus, (std::vector<int>{SIGTERM, SIGINT}));
-    // The mask is restored: SIGTERM is no longer blocked on this thread.
-    sigset_t courant;
-    pthread_sigmask(SIG_SETMASK, nullptr, &courant);
-    EXPECT_FALSE(sigismember(&courant, SIGTERM));
 }

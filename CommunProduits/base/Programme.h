@@ -1,0 +1,19 @@
+#pragma once
+// The program entry shared by both programs: stop signals kept for our own signal thread, the
+// application loop, the application object's three phases, late finalisation and the exit code.
+#include "CommunProduits/base/Application.h"
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+// Builds the application object with AFabrique once the loop exists, runs it and returns the
+// process exit code. An exception that escapes the phases is written on the standard error and
+// gives exit code 1.
+int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique);
+
+// Writes one line on the standard output at once (start and stop lines of the programs).
+void EcrireLigneSortie(const char* ALigne);
+
+} // namespace qv
