@@ -10,10 +10,10 @@ namespace {
 
 using namespace qv;
 
-class TApplicationCorvane final : public TApplicationVantrelVcl {
+class TApplicationCorvane final : public TApplicationPremierPlan {
 protected:
     void Initialize() override {
-        TApplicationVantrelVcl::Initialize();
+        TApplicationPremierPlan::Initialize();
         // Console stop requests reach the main thread only as the loop's quit message.
         InstallerGestionSignauxArret(Creer<TGestionArretAppGraphique>());
     }
@@ -27,7 +27,7 @@ protected:
     }
     void Finalize() override {
         InstallerGestionSignauxArret({});
-        TApplicationVantrelVcl::Finalize();
+        TApplicationPremierPlan::Finalize();
     }
 
 private:

@@ -3,6 +3,7 @@
 // (systemd, Type=notify): it reports its start and its stop, and SIGTERM stops it; otherwise
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT stop it.
 #include "CommunProduits/base/Application.h"
+#include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/ServiceVantrel.h"
@@ -20,10 +21,16 @@ public:
     std::string GetNomAffiche() override { return "Halvane"; }
 };
 
-class TApplicationHalvane final : public TApplicationVantrelVcl {
+class TApplicationHalvane final : public TApplicationPremierPlan {
+public:
+    TApplicationHalvane()
+        : TApplicationPremierPlan(Creer<TInformationApplicationCommuneVantrel>(
+                                      pvKalendra, GAI_ServeurHttp, true, FRANCE, meVariableEnvironnement),
+                                  CreerContexteExecution("Serveur", 0, "", true, false)) {}
+
 protected:
     void Initialize() override {
-        TApplicationVantrelVcl::Initialize();
+        TApplicationPremierPlan::Initialize();
         // Stop requests of the service manager and of the console reach the main thread only as
         // the loop's quit message.
         FGestionArret = Creer<TGestionArretAppGraphique>();
@@ -51,7 +58,7 @@ protected:
         // The stop manager may go before the wrapper, which is stopped by early finalisation.
         TSingletonServiceNTVantrel::ResetParametresServiceNT();
         FGestionArret = nullptr;
-        TApplicationVantrelVcl::Finalize();
+        TApplicationPremierPlan::Finalize();
     }
 
 private:

@@ -126,7 +126,8 @@ void TAllocateurRawObjects::DetruireObjet(void* AObjet) noexcept {
 
 void TAllocateurRawObjects::DetruireTousLesObjets() noexcept {
     for (TypeBlocMemoire* bloc = FDernierBloc; bloc; bloc = bloc->BlocPrecedent) {
-        const int32_t utilises = bloc == FDernierBloc ? bloc->NbElems - FNbElemsAvantNouvelleAlloc : bloc->NbElems;
+        const int32_t utilises =
+            bloc == FDernierBloc ? bloc->NbElems - FNbElemsAvantNouvelleAlloc : bloc->NbElems;
         char* cellule = static_cast<char*>(bloc->Adresse);
         for (int32_t i = 0; i < utilises; ++i, cellule += FTailleBloc)
             if (FOffsetOwner > 0 && Proprietaire(cellule) != nullptr)

@@ -77,9 +77,9 @@ struct TClasseBrute {
 
 template <class T> const TClasseBrute& ClasseBrute() noexcept {
     static_assert(alignof(T) <= 8, "cells are aligned on 8 bytes");
-    static constexpr TClasseBrute c{
-        static_cast<int32_t>(sizeof(T)), [](void* p) { ::new (p) T(); },
-        [](void* p) { static_cast<T*>(p)->~T(); }, !std::is_trivially_destructible_v<T>};
+    static constexpr TClasseBrute c{static_cast<int32_t>(sizeof(T)), [](void* p) { ::new (p) T(); },
+                                    [](void* p) { static_cast<T*>(p)->~T(); },
+                                    !std::is_trivially_destructible_v<T>};
     return c;
 }
 
@@ -88,7 +88,8 @@ template <class T> const TClasseBrute& ClasseBrute() noexcept {
 // so that Clear finds and destroys the objects still alive.
 class TAllocateurRawObjects : public TAllocateurParBloc {
 public:
-    TAllocateurRawObjects(const TClasseBrute& AClasse, int32_t ATailleBlocInitial, bool ADestructeurNecessaire);
+    TAllocateurRawObjects(const TClasseBrute& AClasse, int32_t ATailleBlocInitial,
+                          bool ADestructeurNecessaire);
     ~TAllocateurRawObjects() override;
 
     // Destroys the objects alive when they need it, then frees every block.

@@ -7,7 +7,7 @@
 #include "CommunProduits/base/ParametresFormat.h"
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
-#include "CommunProduits/base/ServiceNTVantrel.h"
+#include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/ServicesApplication.h"
 #include "platform/processus/Processus.h"
 #include "platform/systeme/Systeme.h"

@@ -155,7 +155,8 @@ public:
             const TAssoc* a = this->FAssocs.Donnees();
             if (this->FAvecLookupInverse) {
                 for (int32_t i = 0; i < this->FNbAssocsIndexees; ++i)
-                    if (i == 0 || !EgalValeurs(this->AssocParValeur(i - 1).Valeur, this->AssocParValeur(i).Valeur))
+                    if (i == 0 ||
+                        !EgalValeurs(this->AssocParValeur(i - 1).Valeur, this->AssocParValeur(i).Valeur))
                         aLiberer.push_back(this->AssocParValeur(i).Valeur);
             } else {
                 for (int32_t s = 0; s < this->FNbAssocs; ++s)
@@ -192,7 +193,8 @@ protected:
             return;
         if (this->FAvecLookupInverse) {
             const auto tenue = [&](int32_t i) {
-                return i >= 0 && i < this->FNbAssocsIndexees && EgalValeurs(this->AssocParValeur(i).Valeur, valeur);
+                return i >= 0 && i < this->FNbAssocsIndexees &&
+                       EgalValeurs(this->AssocParValeur(i).Valeur, valeur);
             };
             if (tenue(posValeur - 1) || tenue(posValeur))
                 return;
@@ -240,11 +242,14 @@ protected:
     }
 };
 
-using TAssociationCardinalObjet_BASE = TAssociationBase<uint32_t, TObjetInterfacable*, TOrdreNaturel, TOrdreNaturel>;
-using TAssociationStringCardinal_BASE = TAssociationBase<std::string, uint32_t, TOrdreChaineOrdinale, TOrdreNaturel>;
+using TAssociationCardinalObjet_BASE =
+    TAssociationBase<uint32_t, TObjetInterfacable*, TOrdreNaturel, TOrdreNaturel>;
+using TAssociationStringCardinal_BASE =
+    TAssociationBase<std::string, uint32_t, TOrdreChaineOrdinale, TOrdreNaturel>;
 using TAssociationStringObject_BASE =
     TAssociationBase<std::string, TObjetInterfacable*, TOrdreChaineOrdinale, TOrdreNaturel>;
-using TAssociationCardinalDomaine_BASE = TAssociationBase<uint32_t, TypeDomaine, TOrdreNaturel, TOrdreDomaineChronologique>;
+using TAssociationCardinalDomaine_BASE =
+    TAssociationBase<uint32_t, TypeDomaine, TOrdreNaturel, TOrdreDomaineChronologique>;
 
 // Cardinal keys, object values.
 class TAssociationCardinalObjet : public TAssociationObjets<uint32_t, TOrdreNaturel> {

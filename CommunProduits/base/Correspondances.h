@@ -124,7 +124,8 @@ protected:
     // probe, or, with APremiere, goes on to the first equal position. Not found: the insertion
     // position.
     template <class F>
-    static bool Dichotomie(const int32_t* AIndex, int32_t ANombre, F&& AComparer, int32_t& APos, bool APremiere) {
+    static bool Dichotomie(const int32_t* AIndex, int32_t ANombre, F&& AComparer, int32_t& APos,
+                           bool APremiere) {
         int32_t bas = 0, haut = ANombre - 1;
         bool trouve = false;
         while (bas <= haut) {
@@ -150,8 +151,8 @@ protected:
     bool ChercherCle(const K& ACle, int32_t& APos, bool APremiere = false) const {
         const TAssoc* a = FAssocs.Donnees();
         return Dichotomie(
-            FIndexParCle.Donnees(), FNbAssocsIndexees, [&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); },
-            APos, APremiere);
+            FIndexParCle.Donnees(), FNbAssocsIndexees,
+            [&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, APos, APremiere);
     }
     // In the key index, by key then value.
     bool ChercherCleValeur(const K& ACle, const V& AValeur, int32_t& APos) const {
@@ -320,7 +321,7 @@ template <class M> class TIterateurMapping {
 public:
     TIterateurMapping(const M& AMapping, bool ATriParValeur, bool AReverse)
         : FIndex(ATriParValeur && AMapping.AvecLookupInverse() ? AMapping.IndexParValeur()
-                                                                : AMapping.IndexParCle()),
+                                                               : AMapping.IndexParCle()),
           FLimIndex(AReverse ? 0 : AMapping.Count() - 1), FIndexCourant(AReverse ? AMapping.Count() : -1),
           FReverse(AReverse), FAssocs(AMapping.Assocs()) {}
 
@@ -409,7 +410,9 @@ public:
     int32_t Count() const noexcept { return this->FNbAssocsIndexees; }
 
     // The keys in key order, or in value order when asked and maintained; AReverse from the end.
-    TIterateurClef Keys(bool ATriParValeur, bool AReverse) const { return TIterateurClef(*this, ATriParValeur, AReverse); }
+    TIterateurClef Keys(bool ATriParValeur, bool AReverse) const {
+        return TIterateurClef(*this, ATriParValeur, AReverse);
+    }
 
     // Collection values: adds one element to the key's collection (sets keep one of each element,
     // lists keep every one in call order), creating the association when the key is absent.
@@ -434,7 +437,8 @@ public:
     }
     // Collection values: the key's elements, none when the key is absent.
     template <class W = V>
-    requires detail::ValeurCollection<W> std::vector<typename W::TypeElement> GetItems(const K& ACle) const {
+    requires detail::ValeurCollection<W> std::vector<typename W::TypeElement> GetItems(const K& ACle)
+    const {
         int32_t pos;
         if (!this->ChercherCle(ACle, pos))
             return {};
@@ -460,11 +464,15 @@ using TMappingCardinalBoolean = TMapping<uint32_t, bool, TOrdreNaturel, TOrdreNa
 using TMappingCardinalInteger = TMapping<uint32_t, int32_t, TOrdreNaturel, TOrdreNaturel>;
 using TMappingIntegerInteger = TMapping<int32_t, int32_t, TOrdreNaturel, TOrdreNaturel>;
 using TMappingCardinalDomaine = TMapping<uint32_t, TypeDomaine, TOrdreNaturel, TOrdreAucun>;
-using TMappingCardinalEnsembleCardinal = TMapping<uint32_t, TypeEnsemble<uint32_t>, TOrdreNaturel, TOrdreCollection>;
-using TMappingIntegerEnsembleInteger = TMapping<int32_t, TypeEnsemble<int32_t>, TOrdreNaturel, TOrdreCollection>;
-using TMappingCardinalListeCardinal = TMapping<uint32_t, TypeListe<uint32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingCardinalEnsembleCardinal =
+    TMapping<uint32_t, TypeEnsemble<uint32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingIntegerEnsembleInteger =
+    TMapping<int32_t, TypeEnsemble<int32_t>, TOrdreNaturel, TOrdreCollection>;
+using TMappingCardinalListeCardinal =
+    TMapping<uint32_t, TypeListe<uint32_t>, TOrdreNaturel, TOrdreCollection>;
 using TMappingDeuxIntegersListeInteger =
     TMapping<TypeDeuxIntegers, TypeListe<int32_t>, TOrdreNaturel, TOrdreCollection>;
-using TMappingStringListeCardinal = TMapping<std::string, TypeListe<uint32_t>, TOrdreChaineOrdinale, TOrdreCollection>;
+using TMappingStringListeCardinal =
+    TMapping<std::string, TypeListe<uint32_t>, TOrdreChaineOrdinale, TOrdreCollection>;
 
 } // namespace qv

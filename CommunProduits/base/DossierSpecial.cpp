@@ -6,7 +6,7 @@
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/Registre.h"
-#include "CommunProduits/base/ServiceNTVantrel.h"
+#include "CommunProduits/base/ServiceVantrel.h"
 #include "platform/dossiers/DossiersSysteme.h"
 
 namespace qv {

@@ -82,6 +82,12 @@ bool TLigneDeCommande::ParametreEstUneOption(std::string_view AParam) {
     return !AParam.empty() && AParam[0] == '-';
 }
 
+std::vector<std::string> TLigneDeCommande::TousLesArguments() {
+    auto& e = Etat();
+    std::lock_guard l(e.Verrou);
+    return Arguments(e);
+}
+
 void TLigneDeCommande::DefinirArguments(std::vector<std::string> AArguments) {
     auto& e = Etat();
     std::lock_guard l(e.Verrou);

@@ -22,6 +22,8 @@ public:
     // value is itself an option, and False with AValeur unchanged when the switch is absent.
     static bool ValeurParam(std::string_view ACommutateur, std::string& AValeur);
     static bool ParametreEstUneOption(std::string_view AParam);
+    // Every argument of the process, those after a "--" included ([0]: the program).
+    static std::vector<std::string> TousLesArguments();
 
     // Replaces the process's own arguments (a program entry that was handed them, or a test);
     // AArguments[0] is the program.

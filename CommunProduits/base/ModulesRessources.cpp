@@ -355,7 +355,8 @@ bool TModuleDeRessources::MettreAJourDepuis(const std::string& ACheminMiseAJour,
     if (!EgalSansCasse(EmpreinteSha256Hexa(corps), AEmpreinteSha256))
         return false;
     const plateforme::TResultatSysteme r =
-        plateforme::EcrireFichierAtomiquement(FNomFichier, corps.data(), corps.size());
+        plateforme::EcrireFichierAtomiquement(
+            FNomFichier, std::string_view(reinterpret_cast<const char*>(corps.data()), corps.size()));
     if (!r.Reussi())
         return false;
     // A handle read before the replacement still shows the old file.

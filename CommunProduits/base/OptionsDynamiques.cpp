@@ -6,7 +6,7 @@
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/MessageSimple.h"
-#include "platform/registre/RegistreSysteme.h"
+#include "platform/fichiers/EcritureAtomique.h"
 #include "platform/xml/Xml.h"
 
 #include <cstring>
@@ -309,9 +309,9 @@ void TOptionsWrapper::Ecrire(const std::string& AFichier) const {
         throw EArgumentException(std::string("Options impossibles à écrire : ") + e.what());
     }
     TDirectory::CreateDirectory(std::filesystem::path(fichier).parent_path().string());
-    plateforme::TResultatRegistre r = plateforme::RemplacerFichier(fichier, document.Enregistrer(true), 0644);
+    const plateforme::TResultatSysteme r = plateforme::EcrireFichierAtomiquement(fichier, document.Enregistrer(true));
     if (!r.Reussi())
-        throw EInOutError(r.Message);
+        throw EInOutError(std::string(r.Fonction) + " " + fichier + " : " + std::strerror(r.Code));
 }
 
 // ---------------------------------------------------------------------------------------------

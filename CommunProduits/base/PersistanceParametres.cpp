@@ -3,7 +3,7 @@
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Format.h"
-#include "platform/registre/RegistreSysteme.h"
+#include "platform/fichiers/EcritureAtomique.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -125,7 +125,7 @@ void TRecuperateurConfiguration::EnregistrerConfiguration(const TDocumentXml& AD
     try {
         std::string nom = NomFichierModele();
         TDirectory::CreateDirectory(fs::path(nom).parent_path().string());
-        plateforme::RemplacerFichier(nom, ADocument.Enregistrer(true), 0644);
+        plateforme::EcrireFichierAtomiquement(nom, ADocument.Enregistrer(true));
     } catch (const std::exception&) {
         // A missing model only costs the next version its settings: the caller's save stands.
     }

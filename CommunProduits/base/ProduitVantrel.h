@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -61,5 +62,13 @@ using TypeEnsembleProduitsVantrel = TEnsemble<TypeProduitVantrel, pvAucun, pvNel
 std::string NomProduitVantrel(TypeProduitVantrel AProduit);
 // The name shown to users; empty for pvAucun and above 17.
 std::string NomAffichageProduitVantrel(TypeProduitVantrel AProduit);
+// The short prefix of the product's identifiers; only five products have one, the others give "".
+std::string PrefixeIdentifiantProduitVantrel(TypeProduitVantrel AProduit);
+// The product of an upper-case name (exact match); pvAucun when none has it.
+TypeProduitVantrel ProduitVantrelDeNom(std::string_view ANom);
+// The value in the older numbering, which knew products 1 to 15 only: the same number, else 0.
+uint8_t ProduitVantrelAncienneNumerotation(TypeProduitVantrel AProduit);
+// A 16-bit set of products (bit k for product k) in the older numbering, bit by bit.
+uint16_t EnsembleProduitsAncienneNumerotation(uint16_t AProduits);
 
 } // namespace qv

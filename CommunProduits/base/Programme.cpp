@@ -1,7 +1,9 @@
 #include "CommunProduits/base/Programme.h"
 
 #include "CommunProduits/base/ApplicationBoucle.h"
+#include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/Finalisable.h"
+#include "CommunProduits/base/Traductions.h"
 #include "platform/service/Signaux.h"
 
 #include <cstdio>
@@ -13,6 +15,9 @@ int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()
     // Before any thread: the stop signals are read by a thread of ours only.
     plateforme::BloquerSignauxArret();
     try {
+        DeclarerClasses_CommunProduitsBase();
+        // The translation module is checked once the application has attached it.
+        TInitialisationsDifferees::Enregistrer(VerifierDictionnaireTraductions);
         TApplicationBoucle boucle;
         std::unique_ptr<TApplicationVantrel> application = AFabrique();
         application->Execute();
@@ -23,6 +28,31 @@ int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()
     }
     TClasseFinalisable::FinaliserTout(cfFinalisationTardive);
     return CodeSortieProcessus();
+}
+
+namespace {
+
+void EcrireEchec(const char* AEntete, const std::string& AClasse, const std::string& AMessage, int ACode) {
+    std::fprintf(stderr, "%s%s] %s\n", AEntete, AClasse.c_str(), AMessage.c_str());
+    std::fflush(stderr);
+    DefinirCodeSortieProcessus(ACode);
+}
+
+} // namespace
+
+void TApplicationPremierPlan::ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) {
+    TApplicationVantrelVcl::ErreurInitialisation(AClasse, AMessage);
+    EcrireEchec("Échec à l'initialisation - [", AClasse, AMessage, 1);
+}
+
+void TApplicationPremierPlan::ErreurExecution(const std::string& AClasse, const std::string& AMessage) {
+    TApplicationVantrelVcl::ErreurExecution(AClasse, AMessage);
+    EcrireEchec("Échec - [", AClasse, AMessage, 2);
+}
+
+void TApplicationPremierPlan::ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) {
+    TApplicationVantrelVcl::ErreurFinalisation(AClasse, AMessage);
+    EcrireEchec("Échec à la finalisation - [", AClasse, AMessage, 3);
 }
 
 void EcrireLigneSortie(const char* ALigne) {

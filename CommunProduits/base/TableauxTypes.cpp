@@ -17,7 +17,8 @@ TRef<IInterface> TInstanciateurArray::Instancier() {
 }
 
 TRef<TCustomArray> TInstanciateurArray::CreerArray(int32_t ATaille, int32_t AIncrementTaille) {
-    return FClasseArray.CreerArray ? FClasseArray.CreerArray(ATaille, AIncrementTaille) : TRef<TCustomArray>();
+    return FClasseArray.CreerArray ? FClasseArray.CreerArray(ATaille, AIncrementTaille)
+                                   : TRef<TCustomArray>();
 }
 
 // ---- TCustomArray ----

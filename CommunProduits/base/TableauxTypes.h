@@ -70,7 +70,8 @@ private:
 class TAvecClasseArray : public TImplemente<TObjetInterfacable, IAvecClasseArray> {
 public:
     // Not counted, so that the class entry and the type entry do not keep each other alive.
-    explicit TAvecClasseArray(IMetaInfoClasse* AMetaInfoClasse) : TImplemente(true), FMetaInfo(AMetaInfoClasse) {}
+    explicit TAvecClasseArray(IMetaInfoClasse* AMetaInfoClasse)
+        : TImplemente(true), FMetaInfo(AMetaInfoClasse) {}
 
     IMetaInfoClasse* GetMetaInfoClasseArray() override { return FMetaInfo; }
     void SetMetaInfoClasseArray(IMetaInfoClasse* AMetaInfo) override { FMetaInfo = AMetaInfo; }
@@ -142,8 +143,10 @@ public:
 
     // Slot-level operations, on elements in use (ERangeError otherwise).
     virtual void ViderElement(int32_t AIndice) = 0;
-    virtual int8_t ComparerElements(int32_t AIndice1, int32_t AIndice2, int32_t AMode, IInterface* AParam) = 0;
-    virtual void SerialiserElement(int32_t AIndice, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) = 0;
+    virtual int8_t ComparerElements(int32_t AIndice1, int32_t AIndice2, int32_t AMode,
+                                    IInterface* AParam) = 0;
+    virtual void SerialiserElement(int32_t AIndice, IFormatter& AFormateur,
+                                   TypeClasseFormatSerialisation AFormat) = 0;
     virtual void DeserialiserElement(int32_t AIndice, IFormatter& AFormateur,
                                      TypeClasseFormatSerialisation AFormat) = 0;
 
@@ -354,11 +357,13 @@ public:
         return M::Comparer(FElements[static_cast<size_t>(AIndice1)], FElements[static_cast<size_t>(AIndice2)],
                            AMode, AParam);
     }
-    void SerialiserElement(int32_t AIndice, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override {
+    void SerialiserElement(int32_t AIndice, IFormatter& AFormateur,
+                           TypeClasseFormatSerialisation AFormat) override {
         VerifierPlace(AIndice);
         M::Serialiser(FElements[static_cast<size_t>(AIndice)], AFormateur, AFormat);
     }
-    void DeserialiserElement(int32_t AIndice, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override {
+    void DeserialiserElement(int32_t AIndice, IFormatter& AFormateur,
+                             TypeClasseFormatSerialisation AFormat) override {
         if (AIndice < 0 || AIndice >= GetTaille())
             throw ERangeError(SErreurVerificationEtendue);
         FElements[static_cast<size_t>(AIndice)] = M::Deserialiser(AFormateur, AFormat);
@@ -373,13 +378,16 @@ public:
     void InsererParametre(IInterface* AParametre, int32_t AIndice) override {
         Inserer(Parametre(AParametre)->GetValeur(), AIndice);
     }
-    int32_t AjouterParametre(IInterface* AParametre) override { return Ajouter(Parametre(AParametre)->GetValeur()); }
+    int32_t AjouterParametre(IInterface* AParametre) override {
+        return Ajouter(Parametre(AParametre)->GetValeur());
+    }
     int32_t SupprimerParametre(IInterface* AParametre, int32_t ANombre) override {
         return SupprimerValeur(Parametre(AParametre)->GetValeur(), ANombre);
     }
-    bool ChercherParametre(IInterface* AParametre, int32_t AMode, IInterface* AParamComparaison, int32_t& APosition,
-                           int32_t ADebut, bool AVersLaFin) override {
-        return Chercher(Parametre(AParametre)->GetValeur(), AMode, AParamComparaison, APosition, ADebut, AVersLaFin);
+    bool ChercherParametre(IInterface* AParametre, int32_t AMode, IInterface* AParamComparaison,
+                           int32_t& APosition, int32_t ADebut, bool AVersLaFin) override {
+        return Chercher(Parametre(AParametre)->GetValeur(), AMode, AParamComparaison, APosition, ADebut,
+                        AVersLaFin);
     }
 
     void Trier(int32_t AMode, IInterface* AParam) override {
@@ -481,7 +489,8 @@ protected:
     void SupprimerBrut(int32_t AIndice) {
         M::Vider(FElements[static_cast<size_t>(AIndice)], FLibererElements);
         --FNombre;
-        std::move(FElements.begin() + AIndice + 1, FElements.begin() + FNombre + 1, FElements.begin() + AIndice);
+        std::move(FElements.begin() + AIndice + 1, FElements.begin() + FNombre + 1,
+                  FElements.begin() + AIndice);
         FElements[static_cast<size_t>(FNombre)] = T{};
     }
 
@@ -546,7 +555,8 @@ private:
 public:                                                                                                      \
     static const ::qv::TInfoClasseArray& InfoClasse() noexcept {                                             \
         static const ::qv::TInfoClasseArray info{                                                            \
-            {{#C, &PARENT::InfoClasse(), &C::DeclarerInstanciateurs}, ::qv::detail::FabriqueSerialisable<C>()}, \
+            {{#C, &PARENT::InfoClasse(), &C::DeclarerInstanciateurs},                                        \
+             ::qv::detail::FabriqueSerialisable<C>()},                                                       \
             +[](int32_t ATaille, int32_t AIncrementTaille) -> ::qv::TRef<::qv::TCustomArray> {               \
                 return ::qv::Creer<C>(ATaille, AIncrementTaille);                                            \
             }};                                                                                              \

@@ -1,7 +1,8 @@
 #include "platform/fichiers/EcritureAtomique.h"
 
+#include "platform/fichiers/FichiersPrives.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,38 +23,55 @@ std::string DossierDe(const std::string& AChemin) {
     return p == 0 ? "/" : AChemin.substr(0, p);
 }
 
-TResultatSysteme EcrireTout(int AFd, const void* ADonnees, size_t ATaille) {
-    const char* p = static_cast<const char*>(ADonnees);
-    while (ATaille > 0) {
-        const ssize_t n = ::write(AFd, p, ATaille);
+TResultatSysteme EcrireTout(int AFd, std::string_view AContenu) {
+    const char* p = AContenu.data();
+    size_t reste = AContenu.size();
+    while (reste > 0) {
+        const ssize_t n = ::write(AFd, p, reste);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return Echec("write");
         }
         p += n;
-        ATaille -= static_cast<size_t>(n);
+        reste -= static_cast<size_t>(n);
     }
+    return {};
+}
+
+// mkostemp creates 0600: the new content gets the mode it must have before it takes the name.
+TResultatSysteme AppliquerDroits(int AFd, const std::string& AChemin, mode_t AMode,
+                                 TypeDroitsRemplacement ADroits) {
+    struct stat existant {};
+    if (ADroits == TypeDroitsRemplacement::ConserverExistants && ::stat(AChemin.c_str(), &existant) == 0) {
+        if (::fchmod(AFd, existant.st_mode & 07777) != 0)
+            return Echec("fchmod");
+        // A file that root rewrites keeps its owner; others cannot give files away and need not.
+        if (::geteuid() == 0 && ::fchown(AFd, existant.st_uid, existant.st_gid) != 0)
+            return Echec("fchown");
+        return {};
+    }
+    if (::fchmod(AFd, AMode & 07777) != 0)
+        return Echec("fchmod");
     return {};
 }
 
 } // namespace
 
-TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, const void* ADonnees, size_t ATaille) {
+TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu, mode_t AMode,
+                                           TypeDroitsRemplacement ADroits) {
     if (AChemin.empty() || AChemin.back() == '/')
         return {EINVAL, "open"};
-    std::string temporaire = AChemin + ".XXXXXX";
-    const int fd = ::mkstemp(temporaire.data());
+    const std::string dossier = DossierDe(AChemin);
+    const std::string nom = AChemin.substr(AChemin.rfind('/') + 1);
+    // Hidden, so that a reader listing the folder for its files does not take it for one.
+    std::string temporaire = (dossier == "/" ? std::string() : dossier) + "/." + nom + ".XXXXXX";
+    const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
     if (fd < 0)
-        return Echec("mkstemp");
-    // mkstemp creates 0600: the new content keeps the mode of the file it replaces, else 0644.
-    struct stat ancien {};
-    const mode_t mode = ::stat(AChemin.c_str(), &ancien) == 0 ? (ancien.st_mode & 07777) : 0644;
-    TResultatSysteme r;
-    if (::fchmod(fd, mode) != 0)
-        r = Echec("fchmod");
+        return Echec("mkostemp");
+    TResultatSysteme r = AppliquerDroits(fd, AChemin, AMode, ADroits);
     if (r.Reussi())
-        r = EcrireTout(fd, ADonnees, ATaille);
+        r = EcrireTout(fd, AContenu);
     if (r.Reussi() && ::fsync(fd) != 0)
         r = Echec("fsync");
     if (::close(fd) != 0 && r.Reussi())
@@ -64,12 +82,12 @@ TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, const voi
         ::unlink(temporaire.c_str());
         return r;
     }
-    const int dossier = ::open(DossierDe(AChemin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dossier < 0)
+    const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0)
         return Echec("open");
-    if (::fsync(dossier) != 0)
+    if (::fsync(d) != 0)
         r = Echec("fsync");
-    ::close(dossier);
+    FermerDescripteur(d);
     return r;
 }
 

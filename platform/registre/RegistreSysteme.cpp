@@ -1,6 +1,7 @@
 #include "platform/registre/RegistreSysteme.h"
 
 #include "platform/dossiers/DossiersSysteme.h"
+#include "platform/fichiers/EcritureAtomique.h"
 #include "platform/xml/Xml.h"
 
 #include <cerrno>
@@ -51,7 +52,6 @@ public:
     TDescripteur(const TDescripteur&) = delete;
     TDescripteur& operator=(const TDescripteur&) = delete;
     int Fd() const noexcept { return FFd; }
-    int Liberer() noexcept { return std::exchange(FFd, -1); }
 
 private:
     int FFd;
@@ -212,7 +212,8 @@ TResultatRegistre Modifier(TypeRacineRegistre ARacine,
     }
     if (!r.Reussi() || !modifie)
         return r;
-    return RemplacerFichier(fichier, document.Enregistrer(true), ModeFichier(ARacine));
+    TResultatSysteme e = EcrireFichierAtomiquement(fichier, document.Enregistrer(true), ModeFichier(ARacine));
+    return e.Reussi() ? TResultatRegistre{} : ErreurSysteme(e.Code, e.Fonction, fichier);
 }
 
 bool LireEntier32(const std::string& ATexte, uint32_t& AValeur) {
@@ -320,50 +321,6 @@ TResultatRegistre SupprimerValeurRegistre(TypeRacineRegistre ARacine, std::strin
         m = true;
         return TResultatRegistre{};
     });
-}
-
-TResultatRegistre RemplacerFichier(const std::string& AFichier, std::string_view AContenu, mode_t AMode) {
-    std::string dossier = DossierParent(AFichier);
-    std::string nom = AFichier.substr(AFichier.rfind('/') + 1);
-    std::string temporaire = (dossier == "/" ? std::string() : dossier) + "/." + nom + ".XXXXXX";
-    TDescripteur fd(::mkostemp(temporaire.data(), O_CLOEXEC));
-    if (fd.Fd() < 0)
-        return ErreurSysteme(errno, "mkostemp", AFichier);
-    auto echec = [&](int ACode, std::string_view AFonction) {
-        ::unlink(temporaire.c_str());
-        return ErreurSysteme(ACode, AFonction, AFichier);
-    };
-
-    struct stat existant {};
-    if (::stat(AFichier.c_str(), &existant) == 0) {
-        if (::fchmod(fd.Fd(), existant.st_mode & 07777) != 0)
-            return echec(errno, "fchmod");
-        // A file that root rewrites keeps its owner; others cannot give files away and need not.
-        if (::geteuid() == 0 && ::fchown(fd.Fd(), existant.st_uid, existant.st_gid) != 0)
-            return echec(errno, "fchown");
-    } else if (::fchmod(fd.Fd(), AMode) != 0)
-        return echec(errno, "fchmod");
-
-    size_t ecrit = 0;
-    while (ecrit < AContenu.size()) {
-        ssize_t n = ::write(fd.Fd(), AContenu.data() + ecrit, AContenu.size() - ecrit);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return echec(errno, "write");
-        }
-        ecrit += static_cast<size_t>(n);
-    }
-    if (::fsync(fd.Fd()) != 0)
-        return echec(errno, "fsync");
-    if (::close(fd.Liberer()) != 0)
-        return echec(errno, "close");
-    if (::rename(temporaire.c_str(), AFichier.c_str()) != 0)
-        return echec(errno, "rename");
-    TDescripteur d(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.Fd() < 0 || ::fsync(d.Fd()) != 0)
-        return ErreurSysteme(errno, "fsync", dossier);
-    return {};
 }
 
 } // namespace qv::plateforme

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace qv::plateforme {
 
@@ -57,10 +56,5 @@ TResultatRegistre EcrireValeurRegistre(TypeRacineRegistre ARacine, std::string_v
 // ENOENT when the value is not there.
 TResultatRegistre SupprimerValeurRegistre(TypeRacineRegistre ARacine, std::string_view AChemin,
                                           std::string_view ANom);
-
-// Replaces a file by its new content at once: a temporary file in the same folder, written and
-// synchronised, takes the name, then the folder is synchronised. An existing file keeps its
-// permissions; a new one gets AMode.
-TResultatRegistre RemplacerFichier(const std::string& AFichier, std::string_view AContenu, mode_t AMode);
 
 } // namespace qv::plateforme

@@ -1,15 +1,12 @@
 #include "platform/service/FichierUnite.h"
 
+#include "platform/fichiers/EcritureAtomique.h"
 #include "platform/service/ServiceSysteme.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace qv::plateforme {
 
@@ -167,40 +164,10 @@ std::string EcrireFichierUnite(const TDescriptionUnite& AUnite, const std::strin
     if (dossier.back() != '/')
         dossier += '/';
     std::string chemin = dossier + AUnite.NomService + ".service";
-    std::string temporaire = dossier + "." + AUnite.NomService + ".service.XXXXXX";
-    int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "mkostemp " + temporaire);
-    auto echec = [&](const char* AFonction) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(temporaire.c_str());
-        throw std::system_error(e, std::generic_category(), std::string(AFonction) + " " + chemin);
-    };
-    size_t ecrit = 0;
-    while (ecrit < texte.size()) {
-        ssize_t n = ::write(fd, texte.data() + ecrit, texte.size() - ecrit);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            echec("write");
-        }
-        ecrit += static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0)
-        echec("fchmod");
-    if (::fsync(fd) != 0)
-        echec("fsync");
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(temporaire.c_str());
-        throw std::system_error(e, std::generic_category(), "close " + chemin);
-    }
-    if (::rename(temporaire.c_str(), chemin.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temporaire.c_str());
-        throw std::system_error(e, std::generic_category(), "rename " + chemin);
-    }
+    // The unit is the package's: 0644 whatever an earlier file had.
+    TResultatSysteme r = EcrireFichierAtomiquement(chemin, texte, 0644, TypeDroitsRemplacement::Imposer);
+    if (!r.Reussi())
+        throw std::system_error(r.Code, std::generic_category(), std::string(r.Fonction) + " " + chemin);
     return chemin;
 }
 

@@ -5,7 +5,7 @@
 #include "CommunProduits/base/ParametresFormat.h"
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
-#include "CommunProduits/base/ServiceNTVantrel.h"
+#include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/ServicesApplication.h"
 
 #include <gmock/gmock.h>
@@ -255,7 +255,8 @@ namespace {
 
 class TInformationTest : public TInformationApplication {
 public:
-    TInformationTest() : TInformationApplication("Essai", pvAucun, GAI_Indefini, TypeVersion{}, 1, FRANCE, meAucun) {}
+    TInformationTest()
+        : TInformationApplication("Essai", pvAucun, GAI_Indefini, TypeVersion{}, 1, FRANCE, meAucun) {}
 };
 class TContexteTest : public TContexteExecution {
 public:

@@ -152,7 +152,8 @@ TEST(Associations, Parcours) {
     TObjetInterfacable* v;
     for (bool b = a->PremiereAssoc(k, v); b; b = a->AssocSuivante(k, v))
         assocs.emplace_back(k, v);
-    EXPECT_EQ(assocs, (std::vector<std::pair<uint32_t, TObjetInterfacable*>>{{5, o2}, {7, o1}, {0xFFFFFFFF, o1}}));
+    EXPECT_EQ(assocs,
+              (std::vector<std::pair<uint32_t, TObjetInterfacable*>>{{5, o2}, {7, o1}, {0xFFFFFFFF, o1}}));
     // Past the end the cursor is reset: the next step answers False too.
     EXPECT_FALSE(a->CleSuivante(k));
     EXPECT_FALSE(a->AssocSuivante(k, v));
@@ -176,8 +177,10 @@ TEST(Associations, ClesMultiples) {
     EXPECT_EQ(a->NbAssocsIndexees(), 4);
     EXPECT_EQ(a->Count(), 3);
     EXPECT_EQ(a->GetValue("k"), 10u);
-    EXPECT_EQ((ClesDe<TAssociationStringCardinal_BASE, std::string>(*a)), (std::vector<std::string>{"j", "k", "l"}));
-    EXPECT_EQ((ValeursDe<TAssociationStringCardinal_BASE, uint32_t>(*a)), (std::vector<uint32_t>{10, 20, 30}));
+    EXPECT_EQ((ClesDe<TAssociationStringCardinal_BASE, std::string>(*a)),
+              (std::vector<std::string>{"j", "k", "l"}));
+    EXPECT_EQ((ValeursDe<TAssociationStringCardinal_BASE, uint32_t>(*a)),
+              (std::vector<uint32_t>{10, 20, 30}));
     EXPECT_EQ(a->SupprimerCle("k"), 2);
     EXPECT_EQ(a->SupprimerCle("k"), 0);
     EXPECT_EQ(a->Count(), 2);
@@ -227,5 +230,6 @@ TEST(Associations, OrdreChronologiqueDesDomaines) {
     a->SetValue(3, TypeNumerosCycles{1, 2});
     a->SetValue(4, TypeNumerosCycles{3});
     const auto v = ValeursDe<TAssociationCardinalDomaine_BASE, TypeDomaine>(*a);
-    EXPECT_EQ(v, (std::vector<TypeDomaine>{TypeNumerosCycles{1, 2}, TypeNumerosCycles{1, 40}, TypeNumerosCycles{3}}));
+    EXPECT_EQ(v, (std::vector<TypeDomaine>{TypeNumerosCycles{1, 2}, TypeNumerosCycles{1, 40},
+                                           TypeNumerosCycles{3}}));
 }

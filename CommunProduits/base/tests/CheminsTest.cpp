@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Chemins.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,10 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierEssaiChemins {
-public:
-    DossierEssaiChemins() {
-        std::string modele = (fs::temp_directory_path() / "chemins-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierEssaiChemins() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
 
 // Runs the test body with another current folder, restored afterwards.
 class DossierCourant {
@@ -84,7 +67,7 @@ TEST(TPath, Make) {
 }
 
 TEST(TPath, MakeDeveloppeContreLeDossierCourant) {
-    DossierEssaiChemins d;
+    TDossierTemporaire d;
     const std::string reel = fs::canonical(d.Chemin()).string();
     DossierCourant courant(reel);
     EXPECT_EQ(TPath::Make("/a/b", "../c/./d", true), "/a/c/d");
@@ -130,7 +113,7 @@ TEST(TPath, CombineRefuseLesCaracteresInterdits) {
 }
 
 TEST(TPath, Exists) {
-    DossierEssaiChemins d;
+    TDossierTemporaire d;
     std::ofstream(d / "f") << "x";
     fs::create_symlink(d / "f", d / "lien");
     fs::create_symlink(d / "absent", d / "lienMort");
@@ -180,7 +163,7 @@ TEST(TPath, Correspondent) {
 }
 
 TEST(TPath, CorrespondentDeveloppeLesCheminsRelatifs) {
-    DossierEssaiChemins d;
+    TDossierTemporaire d;
     const std::string reel = fs::canonical(d.Chemin()).string();
     DossierCourant courant(reel);
     EXPECT_TRUE(TPath::Correspondent("sous/a.log", reel + "/sous/*.log"));
@@ -188,7 +171,7 @@ TEST(TPath, CorrespondentDeveloppeLesCheminsRelatifs) {
 }
 
 TEST(DossierTemporaireSysteme, SuitTmpdirAvecUnSeparateurFinal) {
-    DossierEssaiChemins d;
+    TDossierTemporaire d;
     {
         VariableEnvironnement v("TMPDIR", d.Chemin().c_str());
         EXPECT_EQ(DossierTemporaireSysteme(), d.Chemin() + "/");

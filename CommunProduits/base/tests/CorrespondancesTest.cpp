@@ -198,7 +198,8 @@ TEST(Correspondances, ClesChainesOrdinales) {
     EXPECT_TRUE(m.HasKey("B"));
     EXPECT_FALSE(m.HasKey("A"));
     // Upper case first, then by code unit: é (E9) < U+1F600 (D83D...) < U+FFFD.
-    EXPECT_EQ(Cles(m), (std::vector<std::string>{"B", "a", "ab", "b", "é", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}));
+    EXPECT_EQ(Cles(m),
+              (std::vector<std::string>{"B", "a", "ab", "b", "é", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}));
     EXPECT_EQ(m.GetItems("a"), (std::vector<uint32_t>{1, 2}));
 }
 
@@ -212,13 +213,13 @@ TEST(Correspondances, ComparerChainesOrdinalUtf16) {
         {"abc", "abc", 0},
         {"ab", "abc", -1},
         {"Z", "a", -1},
-        {"a\xEF\xBF\xBD", "a\xF0\x9F\x98\x80", 1},         // U+FFFD after a surrogate pair
-        {"\xEE\x80\x80", "\xF0\x90\x80\x80", 1},           // U+E000 after U+10000
-        {"\xED\x9F\xBF", "\xF0\x90\x80\x80", -1},          // U+D7FF before U+10000
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", -1},      // two pairs: the low surrogates decide
-        {"\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", -1},      // U+10000 before U+10FFFF
-        {"\xC3\xA9", "\xE4\xB8\x80", -1},                  // é before 一
-        {"\xFF", "\xFE", 1},                               // malformed: by bytes
+        {"a\xEF\xBF\xBD", "a\xF0\x9F\x98\x80", 1},    // U+FFFD after a surrogate pair
+        {"\xEE\x80\x80", "\xF0\x90\x80\x80", 1},      // U+E000 after U+10000
+        {"\xED\x9F\xBF", "\xF0\x90\x80\x80", -1},     // U+D7FF before U+10000
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", -1}, // two pairs: the low surrogates decide
+        {"\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", -1}, // U+10000 before U+10FFFF
+        {"\xC3\xA9", "\xE4\xB8\x80", -1},             // é before 一
+        {"\xFF", "\xFE", 1},                          // malformed: by bytes
     };
     for (const auto& c : cas) {
         EXPECT_EQ(ComparerChainesOrdinalUtf16(c.A, c.B), c.Attendu) << c.A << " / " << c.B;

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "platform/processus/Processus.h"
 #include "platform/registre/RegistreSysteme.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,22 +22,18 @@ namespace qv::essai {
 class TEnvironnementDossiers {
 public:
     TEnvironnementDossiers() {
-        std::string modele = (std::filesystem::temp_directory_path() / "dossiers-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FRacine = modele;
-        Definir("XDG_DATA_HOME", FRacine + "/donnees");
-        Definir("XDG_DOCUMENTS_DIR", FRacine + "/documents");
-        Definir("XDG_CONFIG_HOME", FRacine + "/config");
-        Definir("STATE_DIRECTORY", FRacine + "/etat");
+        Definir("XDG_DATA_HOME", Racine() + "/donnees");
+        Definir("XDG_DOCUMENTS_DIR", Racine() + "/documents");
+        Definir("XDG_CONFIG_HOME", Racine() + "/config");
+        Definir("STATE_DIRECTORY", Racine() + "/etat");
         Definir("QV_ENVIRONNEMENT", {});
         using plateforme::TypeRacineRegistre;
         FMachine = plateforme::FichierRegistre(TypeRacineRegistre::Machine);
         FUtilisateur = plateforme::FichierRegistre(TypeRacineRegistre::Utilisateur);
         plateforme::DefinirFichierRegistre(TypeRacineRegistre::Machine,
-                                           FRacine + "/etc/vantrel/registre.xml");
+                                           Racine() + "/etc/vantrel/registre.xml");
         plateforme::DefinirFichierRegistre(TypeRacineRegistre::Utilisateur,
-                                           FRacine + "/config/vantrel/registre.xml");
+                                           Racine() + "/config/vantrel/registre.xml");
     }
     ~TEnvironnementDossiers() {
         if (FAbandonne)
@@ -48,8 +45,6 @@ public:
                 ::setenv(nom.c_str(), valeur->c_str(), 1);
             else
                 ::unsetenv(nom.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(FRacine, ec);
     }
     TEnvironnementDossiers(const TEnvironnementDossiers&) = delete;
     TEnvironnementDossiers& operator=(const TEnvironnementDossiers&) = delete;
@@ -67,12 +62,15 @@ public:
     }
     // Leaves the folder, the variables and the registry files as they are (a child process that
     // ends must not take its parent's environment away).
-    void Abandonner() noexcept { FAbandonne = true; }
-    const std::string& Racine() const noexcept { return FRacine; }
-    std::string operator/(const std::string& ANom) const { return FRacine + "/" + ANom; }
+    void Abandonner() noexcept {
+        FAbandonne = true;
+        FDossier.Abandonner();
+    }
+    const std::string& Racine() const noexcept { return FDossier.Chemin(); }
+    std::string operator/(const std::string& ANom) const { return FDossier / ANom; }
 
 private:
-    std::string FRacine;
+    TDossierTemporaire FDossier{"dossiers"};
     std::string FMachine;
     std::string FUtilisateur;
     std::map<std::string, std::optional<std::string>> FAvant;
@@ -90,18 +88,5 @@ public:
     TLigneDeCommandeEssai(const TLigneDeCommandeEssai&) = delete;
     TLigneDeCommandeEssai& operator=(const TLigneDeCommandeEssai&) = delete;
 };
-
-inline void EcrireFichier(const std::string& ANom, const std::string& AContenu) {
-    std::filesystem::create_directories(std::filesystem::path(ANom).parent_path());
-    std::ofstream f(ANom, std::ios::binary | std::ios::trunc);
-    f << AContenu;
-}
-
-inline std::string LireFichier(const std::string& ANom) {
-    std::ifstream f(ANom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 } // namespace qv::essai

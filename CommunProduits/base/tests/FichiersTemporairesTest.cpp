@@ -1,4 +1,5 @@
 #include "CommunProduits/base/FichiersTemporaires.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,11 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::EcrireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierEssaiTemporaires {
-public:
-    DossierEssaiTemporaires() {
-        std::string modele = (fs::temp_directory_path() / "temporaires-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = fs::canonical(modele).string();
-    }
-    ~DossierEssaiTemporaires() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
 
 // Root 0 under a test folder; remembers how it was asked.
 class TDossierSpecialEssai : public TImplemente<TObjetInterfacable, IDossierSpecial> {
@@ -76,10 +60,6 @@ mode_t Mode(const std::string& AChemin) {
     return st.st_mode & 07777;
 }
 
-void Ecrire(const std::string& ANom, const std::string& AContenu = "x") {
-    std::ofstream(ANom, std::ios::binary) << AContenu;
-}
-
 // An identifier that no running process has: a child that has been reaped.
 uint32_t IdentifiantProcessusMort() {
     const pid_t enfant = ::fork();
@@ -111,7 +91,7 @@ protected:
     }
     std::string Base() const { return Racine / "app/Temp_Travail"; }
 
-    DossierEssaiTemporaires Racine;
+    TDossierTemporaire Racine;
     TRef<TDossierSpecialEssai> Dossiers;
     mode_t FMasque = 022;
 };
@@ -141,18 +121,18 @@ TEST_F(FichiersTemporaires, CreationNettoieLesDossiersDesProcessusMorts) {
     const std::string base = Base();
     const std::string dehors = Racine / "dehors";
     fs::create_directories(dehors);
-    Ecrire(dehors + "/precieux");
+    EcrireFichier(dehors + "/precieux", "x");
     const std::string mort = base + "/" + std::to_string(IdentifiantProcessusMort());
     fs::create_directories(mort + "/sous");
-    Ecrire(mort + "/sous/f");
+    EcrireFichier(mort + "/sous/f", "x");
     fs::create_directory_symlink(dehors, mort + "/lien"); // planted: must not be followed
     fs::create_directories(base + "/tmp");
     fs::create_directories(base + "/1"); // init is always there
     const std::string moi = base + "/" + std::to_string(::getpid());
     fs::create_directories(moi);
-    Ecrire(moi + "/ancien"); // left by an earlier process with our identifier
+    EcrireFichier(moi + "/ancien", "x"); // left by an earlier process with our identifier
     ::chmod(moi.c_str(), 0755);
-    Ecrire(base + "/notes.txt"); // not a folder: left alone
+    EcrireFichier(base + "/notes.txt", "x"); // not a folder: left alone
     fs::create_directory_symlink(dehors, base + "/lienDossier");
 
     auto f = Fournisseur();
@@ -170,9 +150,9 @@ TEST_F(FichiersTemporaires, CreationNettoieLesDossiersDesProcessusMorts) {
 TEST_F(FichiersTemporaires, DestructionNettoieSansSuivreLesLiens) {
     const std::string dehors = Racine / "dehors";
     fs::create_directories(dehors);
-    Ecrire(dehors + "/precieux");
+    EcrireFichier(dehors + "/precieux", "x");
     const std::string fichierDehors = Racine / "fichier_dehors";
-    Ecrire(fichierDehors);
+    EcrireFichier(fichierDehors, "x");
     std::string processus, mortApres;
     TServiceVantrelNettoyageFichiersCache* service;
     {
@@ -182,7 +162,7 @@ TEST_F(FichiersTemporaires, DestructionNettoieSansSuivreLesLiens) {
         const std::string d = f->NouveauDossier();
         fs::create_directory_symlink(dehors, d + "/lien");
         fs::create_symlink(fichierDehors, processus + "/lienFichier");
-        Ecrire(f->NouveauNomFichier(".tmp"));
+        EcrireFichier(f->NouveauNomFichier(".tmp"), "x");
         mortApres = Base() + "/" + std::to_string(IdentifiantProcessusMort());
         fs::create_directories(mortApres);
         fs::create_directory_symlink(dehors, mortApres + "/lien");
@@ -299,7 +279,7 @@ TEST_F(FichiersTemporaires, PurgeParLeServiceSelonSaPeriodeEtSonGenre) {
         const std::string long_ = f->NouveauNomFichier(".long");
         // A folder stands for a file that cannot be deleted.
         const std::string tenace = f->NouveauDossier();
-        Ecrire(tenace + "/dedans");
+        EcrireFichier(tenace + "/dedans", "x");
         f->AjouterFichierEnCache("court", court, 1);
         f->AjouterFichierEnCache("parti", parti, 1);
         f->AjouterFichierEnCache("long", long_, 100);

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Fichiers.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/Guid.h"
 
 #include <gtest/gtest.h>
@@ -14,44 +15,12 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::EcrireFichier;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierEssaiFichiers {
-public:
-    DossierEssaiFichiers() {
-        std::string modele = (fs::temp_directory_path() / "fichiers-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = fs::canonical(modele).string();
-    }
-    ~DossierEssaiFichiers() {
-        std::error_code ec;
-        fs::permissions(FChemin, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto& e : fs::recursive_directory_iterator(FChemin, ec))
-            if (e.is_directory() && !e.is_symlink())
-                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
-
-void Ecrire(const std::string& ANom, const std::string& AContenu) {
-    std::ofstream f(ANom, std::ios::binary);
-    f << AContenu;
-}
-
-std::string Lire(const std::string& ANom) {
-    std::ifstream f(ANom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string MessageDe(const std::function<void()>& AAction) {
     try {
@@ -74,7 +43,7 @@ bool EstRoot() {
 // --- File stream ---------------------------------------------------------------------------------
 
 TEST(TFluxFichier, EcritLitEtTronque) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     TFluxFichier f(d / "f", TypeOuvertureFichier::Creer, TypeAccesFichier::LectureEcriture);
     EXPECT_EQ(f.Ecrire("abcdef", 6), 6u);
     EXPECT_EQ(f.GetPosition(), 6);
@@ -88,16 +57,16 @@ TEST(TFluxFichier, EcritLitEtTronque) {
     EXPECT_EQ(f.GetPosition(), 3); // moved back inside the file
     f.Ecrire("Z", 1);
     f.Synchroniser();
-    EXPECT_EQ(Lire(d / "f"), "abcZ");
+    EXPECT_EQ(LireFichier(d / "f"), "abcZ");
 }
 
 TEST(TFluxFichier, ErreursSystemeAvecLeurMessage) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     EXPECT_EQ(MessageDe([&] {
                   TFluxFichier f(d / "absent", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
               }),
               SAbsent);
-    Ecrire(d / "f", "x");
+    EcrireFichier(d / "f", "x");
     TFluxFichier gardien(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture,
                          TypePartageFichier::RefusEcriture);
     EXPECT_EQ(MessageDe([&] {
@@ -112,7 +81,7 @@ TEST(TFluxFichier, ErreursSystemeAvecLeurMessage) {
 // --- TFile ---------------------------------------------------------------------------------------
 
 TEST(TFile, SameFile) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     std::string grand(200000, 'a');
     std::string grandModifie = grand;
     grandModifie.back() = 'b'; // difference past the first read block
@@ -125,16 +94,16 @@ TEST(TFile, SameFile) {
         {"", "", true},       {grand, grand, true},  {grand, grandModifie, false},
     };
     for (const auto& c : cas) {
-        Ecrire(d / "a", c.A);
-        Ecrire(d / "b", c.B);
+        EcrireFichier(d / "a", c.A);
+        EcrireFichier(d / "b", c.B);
         EXPECT_EQ(TFile::SameFile(d / "a", d / "b"), c.Attendu) << c.A.size() << " " << c.B.size();
     }
     EXPECT_EQ(MessageDe([&] { TFile::SameFile(d / "a", d / "absent"); }), SAbsent);
 }
 
 TEST(TFile, LastWriteTimeEnHeureLocale) {
-    DossierEssaiFichiers d;
-    Ecrire(d / "f", "x");
+    TDossierTemporaire d;
+    EcrireFichier(d / "f", "x");
     // 2024-03-01 12:00:00.5 UTC
     struct timespec temps[2] = {{1709294400, 500000000}, {1709294400, 500000000}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), temps, 0), 0);
@@ -155,8 +124,8 @@ TEST(TFile, LastWriteTimeEnHeureLocale) {
 }
 
 TEST(TFile, GetSize) {
-    DossierEssaiFichiers d;
-    Ecrire(d / "f", "12345");
+    TDossierTemporaire d;
+    EcrireFichier(d / "f", "12345");
     EXPECT_EQ(TFile::GetSize(d / "f"), 5);
     EXPECT_EQ(TFile::GetSize(d / "absent"), 0);
     EXPECT_EQ(TFile::GetSize(d.Chemin()), 0);
@@ -182,7 +151,7 @@ TEST(TFile, ReplaceIllegalChars) {
 }
 
 TEST(TFile, ExpandName) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     const fs::path ancien = fs::current_path();
     fs::current_path(d.Chemin());
     EXPECT_EQ(TFile::ExpandName("x.txt"), d / "x.txt");
@@ -191,7 +160,7 @@ TEST(TFile, ExpandName) {
 }
 
 TEST(TFile, DroitReelDEcrireDansRepertoire) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     EXPECT_TRUE(TFile::DroitReelDEcrireDansRepertoire(d.Chemin()));
     EXPECT_TRUE(fs::is_empty(d.Chemin())); // the probe file is gone
     EXPECT_FALSE(TFile::DroitReelDEcrireDansRepertoire(d / "absent"));
@@ -203,11 +172,11 @@ TEST(TFile, DroitReelDEcrireDansRepertoire) {
 }
 
 TEST(TFile, PossibiliteReelleDEcrireLeFichier) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     std::string erreur;
-    Ecrire(d / "f", "contenu");
+    EcrireFichier(d / "f", "contenu");
     EXPECT_TRUE(TFile::PossibiliteReelleDEcrireLeFichier(d / "f", erreur));
-    EXPECT_EQ(Lire(d / "f"), "contenu");
+    EXPECT_EQ(LireFichier(d / "f"), "contenu");
     EXPECT_FALSE(TFile::PossibiliteReelleDEcrireLeFichier(d / "absent", erreur));
     EXPECT_EQ(erreur, SAbsent);
     EXPECT_FALSE(fs::exists(d / "absent"));
@@ -218,7 +187,7 @@ TEST(TFile, PossibiliteReelleDEcrireLeFichier) {
 }
 
 TEST(TFile, GetNomFichierTemporaire) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     const std::string nom = TFile::GetNomFichierTemporaire(d.Chemin(), "pre", ".tmp");
     ASSERT_EQ(nom.size(), d.Chemin().size() + 1 + 4 + 38 + 4) << nom;
     EXPECT_EQ(nom.substr(0, d.Chemin().size() + 5), d.Chemin() + "/pre_");
@@ -246,14 +215,14 @@ TEST(TFile, GetNomFichierTemporaire) {
 }
 
 TEST(TFile, LeNomTemporaireResteDansLeDossier) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     EXPECT_THROW(TFile::GetNomFichierTemporaire(d.Chemin(), "../../etc/x", ".tmp"), EArgumentException);
     EXPECT_THROW(TFile::GetNomFichierTemporaire(d.Chemin(), "/etc/x", ".tmp"), EArgumentException);
     EXPECT_THROW(TFile::CreerFichierTemporaire(d.Chemin(), "../x", ""), EArgumentException);
 }
 
 TEST(TFile, CreerFichierTemporaire) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     const std::string a = TFile::CreerFichierTemporaire(d.Chemin(), "pre", ".dat");
     const std::string b = TFile::CreerFichierTemporaire(d.Chemin(), "pre", ".dat");
     EXPECT_NE(a, b);
@@ -266,50 +235,50 @@ TEST(TFile, CreerFichierTemporaire) {
 // --- TDirectory ----------------------------------------------------------------------------------
 
 TEST(TDirectory, CreateDirectory) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     EXPECT_TRUE(TDirectory::CreateDirectory(d / "a/b/c"));
     EXPECT_TRUE(fs::is_directory(d / "a/b/c"));
     EXPECT_TRUE(TDirectory::CreateDirectory(d / "a/b/c")); // already there
     EXPECT_FALSE(TDirectory::CreateDirectory(""));
-    Ecrire(d / "f", "x");
+    EcrireFichier(d / "f", "x");
     EXPECT_FALSE(TDirectory::CreateDirectory(d / "f"));
     EXPECT_FALSE(TDirectory::CreateDirectory(d / "f/sous"));
 }
 
 TEST(TDirectory, DeleteRecursifAvecContenuEnLectureSeule) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     fs::create_directories(d / "arbre/sous/profond");
-    Ecrire(d / "arbre/lecture-seule", "x");
+    EcrireFichier(d / "arbre/lecture-seule", "x");
     fs::permissions(d / "arbre/lecture-seule", fs::perms::owner_read);
-    Ecrire(d / "arbre/sous/profond/f", "x");
-    Ecrire(d / "arbre/.cache", "x");
+    EcrireFichier(d / "arbre/sous/profond/f", "x");
+    EcrireFichier(d / "arbre/.cache", "x");
     fs::permissions(d / "arbre/sous", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_TRUE(TDirectory::Delete(d / "arbre", true));
     EXPECT_FALSE(fs::exists(d / "arbre"));
 }
 
 TEST(TDirectory, DeleteNeSuitJamaisLesLiens) {
-    DossierEssaiFichiers d, dehors;
-    Ecrire(dehors / "precieux", "x");
+    TDossierTemporaire d, dehors;
+    EcrireFichier(dehors / "precieux", "x");
     fs::create_directories(d / "arbre/sous");
     fs::create_directory_symlink(dehors.Chemin(), d / "arbre/lienDossier");
     fs::create_directory_symlink(dehors.Chemin(), d / "arbre/sous/lien2");
     fs::create_symlink(dehors / "precieux", d / "arbre/lienFichier");
     EXPECT_TRUE(TDirectory::Delete(d / "arbre", true));
     EXPECT_FALSE(fs::exists(d / "arbre"));
-    EXPECT_EQ(Lire(dehors / "precieux"), "x");
+    EXPECT_EQ(LireFichier(dehors / "precieux"), "x");
 
     // A path that is itself a link is not a folder to delete.
     fs::create_directory_symlink(dehors.Chemin(), d / "lien");
     EXPECT_FALSE(TDirectory::Delete(d / "lien", true));
     EXPECT_TRUE(fs::is_symlink(d / "lien"));
-    EXPECT_EQ(Lire(dehors / "precieux"), "x");
+    EXPECT_EQ(LireFichier(dehors / "precieux"), "x");
 }
 
 TEST(TDirectory, DeleteNonRecursif) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     fs::create_directories(d / "plein");
-    Ecrire(d / "plein/f", "x");
+    EcrireFichier(d / "plein/f", "x");
     fs::create_directories(d / "vide");
     EXPECT_FALSE(TDirectory::Delete(d / "plein"));
     EXPECT_TRUE(fs::exists(d / "plein/f"));
@@ -321,13 +290,13 @@ TEST(TDirectory, DeleteNonRecursif) {
 }
 
 TEST(TDirectory, DeleteContentSelonLeFiltre) {
-    DossierEssaiFichiers d;
-    Ecrire(d / "a.log", "x");
-    Ecrire(d / "B.LOG", "x");
-    Ecrire(d / "c.txt", "x");
-    Ecrire(d / "Makefile", "x");
+    TDossierTemporaire d;
+    EcrireFichier(d / "a.log", "x");
+    EcrireFichier(d / "B.LOG", "x");
+    EcrireFichier(d / "c.txt", "x");
+    EcrireFichier(d / "Makefile", "x");
     fs::create_directories(d / "vieux.log/sous");
-    Ecrire(d / "vieux.log/sous/f.txt", "x");
+    EcrireFichier(d / "vieux.log/sous/f.txt", "x");
     EXPECT_TRUE(TDirectory::DeleteContent(d.Chemin(), "*.log"));
     EXPECT_FALSE(fs::exists(d / "a.log"));
     EXPECT_FALSE(fs::exists(d / "B.LOG"));
@@ -342,10 +311,10 @@ TEST(TDirectory, DeleteContentSelonLeFiltre) {
 TEST(TDirectory, DeleteContentSignaleLesEchecsSansSArreter) {
     if (EstRoot())
         GTEST_SKIP() << "root ignores the rights that make a deletion fail";
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     fs::create_directories(d / "verrou");
-    Ecrire(d / "verrou/f", "x");
-    Ecrire(d / "autre", "x");
+    EcrireFichier(d / "verrou/f", "x");
+    EcrireFichier(d / "autre", "x");
     // The folder holding the entries cannot be changed: nothing in it can be removed.
     fs::permissions(d.Chemin(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(TDirectory::DeleteContent(d.Chemin(), "*.*"));
@@ -354,15 +323,15 @@ TEST(TDirectory, DeleteContentSignaleLesEchecsSansSArreter) {
 }
 
 TEST(TDirectory, ExistsGetDirectoriesEtGetFiles) {
-    DossierEssaiFichiers d, dehors;
+    TDossierTemporaire d, dehors;
     fs::create_directories(d / "b");
     fs::create_directories(d / "a");
     fs::create_directories(d / ".git");
     fs::create_directory_symlink(dehors.Chemin(), d / "lien");
-    Ecrire(d / "z.txt", "x");
-    Ecrire(d / "Y.TXT", "x");
-    Ecrire(d / ".cache", "x");
-    Ecrire(d / "Makefile", "x");
+    EcrireFichier(d / "z.txt", "x");
+    EcrireFichier(d / "Y.TXT", "x");
+    EcrireFichier(d / ".cache", "x");
+    EcrireFichier(d / "Makefile", "x");
     EXPECT_TRUE(TDirectory::Exists(d.Chemin()));
     EXPECT_TRUE(TDirectory::Exists(d / "lien"));
     EXPECT_FALSE(TDirectory::Exists(d / "z.txt"));
@@ -378,14 +347,14 @@ TEST(TDirectory, ExistsGetDirectoriesEtGetFiles) {
 }
 
 TEST(TDirectory, ComptesDeFichiers) {
-    DossierEssaiFichiers d;
-    Ecrire(d / "a.log", "x");
-    Ecrire(d / "b.txt", "x");
+    TDossierTemporaire d;
+    EcrireFichier(d / "a.log", "x");
+    EcrireFichier(d / "b.txt", "x");
     fs::create_directories(d / "sous/profond");
-    Ecrire(d / "sous/c.log", "x");
-    Ecrire(d / "sous/profond/d.LOG", "x");
+    EcrireFichier(d / "sous/c.log", "x");
+    EcrireFichier(d / "sous/profond/d.LOG", "x");
     fs::create_directories(d / ".cache");
-    Ecrire(d / ".cache/e.log", "x");
+    EcrireFichier(d / ".cache/e.log", "x");
     fs::create_directory_symlink(d.Chemin(), d / "sous/boucle"); // would loop if walked
     EXPECT_EQ(TDirectory::FilesCount(d.Chemin()), 2);
     EXPECT_EQ(TDirectory::AllFilesCount(d.Chemin(), "*.log", false), 1);
@@ -402,23 +371,23 @@ struct ProgressionEssai {
 } // namespace
 
 TEST(TDirectory, CopyDirectory) {
-    DossierEssaiFichiers src, dest;
-    Ecrire(src / "a.txt", "A");
-    Ecrire(src / ".cache", "C");
+    TDossierTemporaire src, dest;
+    EcrireFichier(src / "a.txt", "A");
+    EcrireFichier(src / ".cache", "C");
     fs::create_directories(src / "sous/vide");
-    Ecrire(src / "sous/b.txt", "B");
+    EcrireFichier(src / "sous/b.txt", "B");
     fs::create_directories(src / ".git");
-    Ecrire(src / ".git/config", "G");
+    EcrireFichier(src / ".git/config", "G");
     fs::create_directories(src / "videRacine");
     fs::create_directory_symlink(src.Chemin(), src / "sous/boucle");
-    Ecrire(dest / "a.txt", "ancien");
+    EcrireFichier(dest / "a.txt", "ancien");
 
     ProgressionEssai progression;
     TDirectory::CopyDirectory(src.Chemin(), dest / "copie", false, &progression);
     EXPECT_EQ(progression.Valeur, 3);
-    EXPECT_EQ(Lire(dest / "copie/a.txt"), "A");
-    EXPECT_EQ(Lire(dest / "copie/.cache"), "C");
-    EXPECT_EQ(Lire(dest / "copie/sous/b.txt"), "B");
+    EXPECT_EQ(LireFichier(dest / "copie/a.txt"), "A");
+    EXPECT_EQ(LireFichier(dest / "copie/.cache"), "C");
+    EXPECT_EQ(LireFichier(dest / "copie/sous/b.txt"), "B");
     EXPECT_FALSE(fs::exists(dest / "copie/.git"));
     EXPECT_FALSE(fs::exists(dest / "copie/sous/vide"));
     EXPECT_FALSE(fs::exists(dest / "copie/videRacine"));
@@ -428,32 +397,32 @@ TEST(TDirectory, CopyDirectory) {
     int fichiers = 0;
     TDirectory::CopyDirectory(src.Chemin(), dest.Chemin(), true, [&] { ++fichiers; });
     EXPECT_EQ(fichiers, 3);
-    EXPECT_EQ(Lire(dest / "a.txt"), "ancien");
+    EXPECT_EQ(LireFichier(dest / "a.txt"), "ancien");
     EXPECT_TRUE(fs::is_directory(dest / "sous/vide"));
     EXPECT_TRUE(fs::is_directory(dest / "videRacine"));
 }
 
 TEST(TDirectory, CopyDirectoryDansSaPropreArborescenceSeTermine) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     fs::create_directories(d / "sous");
-    Ecrire(d / "f", "x");
-    Ecrire(d / "sous/g", "y");
+    EcrireFichier(d / "f", "x");
+    EcrireFichier(d / "sous/g", "y");
     TDirectory::CopyDirectory(d.Chemin(), d / "sous/copie", true);
-    EXPECT_EQ(Lire(d / "sous/copie/f"), "x");
-    EXPECT_EQ(Lire(d / "sous/copie/sous/g"), "y");
+    EXPECT_EQ(LireFichier(d / "sous/copie/f"), "x");
+    EXPECT_EQ(LireFichier(d / "sous/copie/sous/g"), "y");
     EXPECT_FALSE(fs::exists(d / "sous/copie/sous/copie"));
 }
 
 // --- Volumes, memory, disk probes ----------------------------------------------------------------
 
 TEST(TQVPartition, VolumesLocaux) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     EXPECT_EQ(TQVPartition::GetVolumeInformation(""), 0u);
     EXPECT_FALSE(TQVPartition::EstDisqueDistant(""));
     EXPECT_FALSE(TQVPartition::EstDisqueDistant(d.Chemin()));
     EXPECT_TRUE(TQVPartition::EstDisqueDistant(d / "absent")); // the system cannot tell
     EXPECT_EQ(TQVPartition::GetVolumeInformation(d / "absent"), 0u);
-    Ecrire(d / "f", "x");
+    EcrireFichier(d / "f", "x");
     EXPECT_EQ(TQVPartition::GetVolumeInformation(d / "f"), TQVPartition::GetVolumeInformation(d.Chemin()));
 }
 
@@ -462,14 +431,14 @@ TEST(TMemory, ProcessMemory) {
 }
 
 TEST(TDisqueInfos, StatutsEtMessages) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     fs::create_directories(d / "vide");
     std::string message = "inchangé";
     EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide", &message, true), DS_DiskIsEmpty);
     EXPECT_EQ(message, "No data available (" + d / "vide/)");
     EXPECT_TRUE(TDisqueInfos::LeDisqueEstPret(d / "vide", nullptr, true));
 
-    Ecrire(d / "vide/f", "x");
+    EcrireFichier(d / "vide/f", "x");
     message = "inchangé";
     EXPECT_EQ(TDisqueInfos::GetStatutDisque(d / "vide/", &message, true), DS_DiskHasFiles);
     EXPECT_EQ(message, "inchangé");
@@ -486,7 +455,7 @@ TEST(TDisqueInfos, StatutsEtMessages) {
 }
 
 TEST(TDisqueInfos, UnCheminEstSondeParSonVolume) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     std::string message = "inchangé";
     // The mount point holding a file not created yet, in an empty folder, has entries.
     fs::create_directories(d / "vide");
@@ -502,8 +471,8 @@ class FluxTemoin : public TFlux {
 public:
     explicit FluxTemoin(bool& ALibere) : FLibere(ALibere) {}
     ~FluxTemoin() override { FLibere = true; }
-    size_t Lire(void*, size_t) override { return 0; }
-    size_t Ecrire(const void*, size_t n) override { return n; }
+    size_t LireFichier(void*, size_t) override { return 0; }
+    size_t EcrireFichier(const void*, size_t n) override { return n; }
     int64_t GetPosition() const override { return 0; }
     void SetPosition(int64_t) override {}
     int64_t GetTaille() const override { return 0; }
@@ -530,13 +499,13 @@ TEST(TListeFichiers, LibereSeulementLesFluxPossedes) {
 }
 
 TEST(TQVStringList, SaveToFileEnUtf8AvecMarque) {
-    DossierEssaiFichiers d;
-    Ecrire(d / "f", "ancien contenu plus long");
+    TDossierTemporaire d;
+    EcrireFichier(d / "f", "ancien contenu plus long");
     TQVStringList l;
     l.Add("a");
     l.Add("été");
     l.SaveToFile(d / "f");
-    EXPECT_EQ(Lire(d / "f"), "\xEF\xBB\xBF"
+    EXPECT_EQ(LireFichier(d / "f"), "\xEF\xBB\xBF"
                              "a\r\nété\r\n");
 }
 
@@ -588,7 +557,7 @@ TEST(TDebugStorage, UneSortieParLigneEtLeResteALaDestruction) {
 }
 
 TEST(TDebugStorage, EcritSurLaSortieDErreur) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     const std::string nom = d / "stderr";
     int fichier = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fichier, 0);
@@ -598,13 +567,13 @@ TEST(TDebugStorage, EcritSurLaSortieDErreur) {
     {
         TDebugStorage s;
         s.ad("un\r\ndeux");
-        apresAd = Lire(nom);
+        apresAd = LireFichier(nom);
     }
     ::dup2(ancien, STDERR_FILENO);
     ::close(ancien);
     ::close(fichier);
     EXPECT_EQ(apresAd, "un\n");
-    EXPECT_EQ(Lire(nom), "un\ndeux\n");
+    EXPECT_EQ(LireFichier(nom), "un\ndeux\n");
 }
 
 TEST(TUTF8StreamStorage, OctetsUtf8SansMarque) {
@@ -625,24 +594,24 @@ TEST(TUTF8StreamStorage, OctetsUtf8SansMarque) {
 }
 
 TEST(TFileStorage, CreeVideEtRefuseLesAutresEcrivains) {
-    DossierEssaiFichiers d;
+    TDossierTemporaire d;
     const std::string nom = d / "journal.log";
-    Ecrire(nom, "ancien contenu");
+    EcrireFichier(nom, "ancien contenu");
     {
         TFileStorage s(nom);
-        EXPECT_EQ(Lire(nom), "");
+        EXPECT_EQ(LireFichier(nom), "");
         s.ad("ligne é");
         s.adln();
         EXPECT_EQ(MessageDe([&] { TFileStorage autre(nom); }), SPartage);
-        EXPECT_EQ(Lire(nom), "ligne \xC3\xA9\r\n"); // the refused opening emptied nothing
+        EXPECT_EQ(LireFichier(nom), "ligne \xC3\xA9\r\n"); // the refused opening emptied nothing
         s.clear();
         s.ad("neuf");
     }
-    EXPECT_EQ(Lire(nom), "neuf");
+    EXPECT_EQ(LireFichier(nom), "neuf");
     {
         TFileStorage suite(nom, TypeOuvertureFichier::Existant);
         suite.ad("+");
     }
-    EXPECT_EQ(Lire(nom), "neuf+");
+    EXPECT_EQ(LireFichier(nom), "neuf+");
     EXPECT_EQ(MessageDe([&] { TFileStorage s(d / "absent/x.log"); }), SAbsent);
 }

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/FichiersTexte.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +9,10 @@
 #include <stdexcept>
 
 using namespace qv;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierEssai {
-public:
-    DossierEssai() {
-        std::string modele = (fs::temp_directory_path() / "fichiers-texte-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierEssai() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
-};
 
 std::vector<uint8_t> OctetsFichier(const std::string& ANom) {
     std::ifstream f(ANom, std::ios::binary);
@@ -93,7 +77,7 @@ const std::vector<TCasEncodage>& CasEncodages() {
 
 // Exact bytes written, and the text read back whatever the default when a mark is present.
 TEST(FichiersTexte, AllerRetourDansChaqueEncodage) {
-    DossierEssai d;
+    TDossierTemporaire d;
     for (const TCasEncodage& c : CasEncodages()) {
         SCOPED_TRACE(c.Nom);
         const std::string nom = d / "texte.txt";
@@ -139,7 +123,7 @@ TEST(FichiersTexte, SansMarqueToutEstDecodeParLeDefaut) {
 }
 
 TEST(FichiersTexte, TexteVideEtFluxVide) {
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string nom = d / "vide.txt";
     EcrireFichier(nom, {1, 2, 3, 4});
     TFichierTexte f(nom, TypeOuvertureFichier::Existant, TypeAccesFichier::LectureEcriture);
@@ -163,7 +147,7 @@ TEST(FichiersTexte, LectureDepuisLeDebutApresLecturePartielle) {
 }
 
 TEST(FichiersTexte, TexteCourtSurFichierLong) {
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string nom = d / "long.txt";
     TFichierTexte f(nom, TypeOuvertureFichier::Creer, TypeAccesFichier::LectureEcriture);
     f.EcrireContenu("un texte bien plus long", TEncodage::Unicode());
@@ -173,7 +157,7 @@ TEST(FichiersTexte, TexteCourtSurFichierLong) {
 }
 
 TEST(FichiersTexte, ErreursDuFluxTransmises) {
-    DossierEssai d;
+    TDossierTemporaire d;
     EXPECT_THROW(TFichierTexte(d / "absent.txt", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture),
                  Exception);
     TFluxMenteur menteur;

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/FormateurTexte.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/FichiersTexte.h"
@@ -13,6 +14,8 @@
 #include <iterator>
 
 using namespace qv;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 using namespace qv::test_texte;
 namespace fs = std::filesystem;
 
@@ -34,29 +37,6 @@ std::string Ecrit(const std::function<void(IFormatter&)>& AAction) {
     TFormateurTexte f(TEncodage::UTF8(), &flux, false, "", "  ");
     AAction(f);
     return Texte(flux);
-}
-
-class DossierEssai {
-public:
-    DossierEssai() {
-        std::string modele = (fs::temp_directory_path() / "formateur-texte-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierEssai() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
-};
-
-std::string ContenuFichier(const std::string& ANom) {
-    std::ifstream f(ANom, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // Stores nothing after the first few bytes.
@@ -218,7 +198,7 @@ TEST_F(FormateurTexte, TexteDeTrace) {
 }
 
 TEST_F(FormateurTexte, CacheDeFichier) {
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string a = d / "a.log", b = d / "b.log";
     {
         std::ofstream existant(b, std::ios::binary);
@@ -241,12 +221,12 @@ TEST_F(FormateurTexte, CacheDeFichier) {
     // The first file is closed: another writer may open it.
     EXPECT_NO_THROW(TFluxFichier(a, TypeOuvertureFichier::Existant, TypeAccesFichier::LectureEcriture,
                                  TypePartageFichier::RefusEcriture));
-    EXPECT_EQ(ContenuFichier(a), "Entête\r\nun\r\ndeux\r\n");
-    EXPECT_EQ(ContenuFichier(b), "ancien\r\ntrois\r\n") << "no header on a file that was not empty";
+    EXPECT_EQ(LireFichier(a), "Entête\r\nun\r\ndeux\r\n");
+    EXPECT_EQ(LireFichier(b), "ancien\r\ntrois\r\n") << "no header on a file that was not empty";
 
     // Back to the first file: written at its end, no second header.
     cache.GetFormateur(a).EcrireString("quatre");
-    EXPECT_EQ(ContenuFichier(a), "Entête\r\nun\r\ndeux\r\nquatre\r\n");
+    EXPECT_EQ(LireFichier(a), "Entête\r\nun\r\ndeux\r\nquatre\r\n");
     EXPECT_THROW(cache.GetFormateur(d / "absent/c.log"), Exception);
     EXPECT_EQ(cache.NomFichier(), "");
 }

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/JournalException.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/Resultat.h"
 
@@ -12,35 +13,11 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        std::string modele = (fs::temp_directory_path() / "exceptions-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
-
-std::string Lire(const std::string& AFichier) {
-    std::ifstream f(AFichier, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string NomProgramme() {
     char buf[4096];
@@ -60,7 +37,7 @@ struct Horloge {
 QV_DECLARER_EXCEPTION(EAbortDerivee, EAbort);
 
 TEST(JournalException, LigneDUneExceptionLevee) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     auto j = Creer<TJournalException>(d.Chemin(), h.Fonction());
     try {
@@ -68,7 +45,7 @@ TEST(JournalException, LigneDUneExceptionLevee) {
     } catch (const std::exception& e) {
         j->JournaliserException(e, "Requete");
     }
-    std::string texte = Lire(d / "JournalExceptions/2026-03.log");
+    std::string texte = LireFichier(d / "JournalExceptions/2026-03.log");
     std::smatch m;
     ASSERT_TRUE(
         std::regex_match(texte, m,
@@ -79,7 +56,7 @@ TEST(JournalException, LigneDUneExceptionLevee) {
 }
 
 TEST(JournalException, ClassesLieuxEtMessages) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     auto j = Creer<TJournalException>(d.Chemin() + "/", h.Fonction());
     std::runtime_error nonLevee("jamais levée");
@@ -88,7 +65,7 @@ TEST(JournalException, ClassesLieuxEtMessages) {
     j->JournaliserException(EAbort("silence"), "C3");
     j->JournaliserException(EAbortDerivee("silence"), "C4");
     j->JournaliserException(ERangeError("ligne\r\n09/03/2026 14:05:07:042 : [faux] x"), "C5");
-    EXPECT_EQ(Lire(d / "JournalExceptions/2026-03.log"),
+    EXPECT_EQ(LireFichier(d / "JournalExceptions/2026-03.log"),
               "09/03/2026 14:05:07:042 : [C1][std::runtime_error][0000000000000000] jamais levée\r\n"
               "09/03/2026 14:05:07:042 : [C2] message libre\r\n"
               "09/03/2026 14:05:07:042 : [C5][ERangeError][0000000000000000] ligne\\r\\n09/03/2026 "
@@ -117,7 +94,7 @@ TEST(JournalException, MessageDuResultatPorte) {
 }
 
 TEST(JournalException, FichiersMensuelsEtPurgeA5Mo) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     fs::create_directories(d / "JournalExceptions");
     for (auto& [nom, taille] : std::vector<std::pair<std::string, uintmax_t>>{{"2026-01.log", 4u << 20},
@@ -134,7 +111,7 @@ TEST(JournalException, FichiersMensuelsEtPurgeA5Mo) {
     j->JournaliserMessage("avril", "2");
     EXPECT_FALSE(fs::exists(d / "JournalExceptions/2026-01.log"));
     EXPECT_TRUE(fs::exists(d / "JournalExceptions/2026-02.log"));
-    EXPECT_EQ(Lire(d / "JournalExceptions/2026-04.log"), "09/04/2026 14:05:07:042 : [avril] 2\r\n");
+    EXPECT_EQ(LireFichier(d / "JournalExceptions/2026-04.log"), "09/04/2026 14:05:07:042 : [avril] 2\r\n");
 }
 
 TEST(JournalException, AdresseDeCode) {
@@ -145,7 +122,7 @@ TEST(JournalException, AdresseDeCode) {
 }
 
 TEST(JournalException, RoutinesGlobales) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     // Without a registered journal: nothing, and no exception.
     JournaliserMessageGlobal("sans", "journal");
@@ -159,7 +136,7 @@ TEST(JournalException, RoutinesGlobales) {
     JournaliserExceptionGlobale(EConvertError("x"), "global");
     TSingletonDictionnaireExtensions::SupprimerExtension(IJournalException::IID);
     JournaliserMessageGlobal("après", "rien");
-    EXPECT_EQ(Lire(d / "JournalExceptions/2026-03.log"),
+    EXPECT_EQ(LireFichier(d / "JournalExceptions/2026-03.log"),
               "09/03/2026 14:05:07:042 : [global] message\r\n"
               "09/03/2026 14:05:07:042 : [global][EConvertError][0000000000000000] x\r\n");
 }

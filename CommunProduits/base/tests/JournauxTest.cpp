@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Journaux.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "platform/fichiers/FichiersSysteme.h"
 
 #include <gtest/gtest.h>
@@ -9,34 +10,11 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        std::string modele = (fs::temp_directory_path() / "journaux-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
-};
-
-std::string Lire(const std::string& AFichier) {
-    std::ifstream f(AFichier, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // A file of that size without writing it.
 void FichierCreux(const std::string& AFichier, uint64_t ATaille) {
@@ -119,17 +97,17 @@ TEST(JournauxPeriodiques, LignesParModeDeDate) {
         {2, "2026-03-09T14:05:07.042+01:00 : Démarrage de l'application.\r\n"},
     };
     for (auto& c : cas) {
-        DossierTemporaire d;
+        TDossierTemporaire d;
         Horloge h;
         Periodique j(h, "Application", d / "Application/.log", Proprietaire, true, c.Mode, false, 0u, true);
         j->Activer(1);
         j->Tracer("Démarrage de l'application.");
-        EXPECT_EQ(Lire(d / "Application/2026-03-09.log"), c.Ligne) << int(c.Mode);
+        EXPECT_EQ(LireFichier(d / "Application/2026-03-09.log"), c.Ligne) << int(c.Mode);
     }
 }
 
 TEST(JournauxPeriodiques, IndentationEtFormat) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "J", d / "J/.txt", Proprietaire, true, 0, false, 0u, true);
     j->Activer(1);
@@ -142,22 +120,22 @@ TEST(JournauxPeriodiques, IndentationEtFormat) {
     j->Desindenter(); // not below 0
     j->Tracer("c");
     j->TracerFormat("%d", {"pas un entier"}); // the format error is swallowed, nothing written
-    EXPECT_EQ(Lire(d / "J/2026-03-09.txt"), "  a=3\r\n    b\r\nc\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.txt"), "  a=3\r\n    b\r\nc\r\n");
     EXPECT_EQ(j->NomFichierCourant(), d / "J/2026-03-09.txt");
 }
 
 TEST(JournauxPeriodiques, SautsDeLigneNeForgentPasDeLigne) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "J", d / "J/.log", Proprietaire, true, 1, false, 0u, true);
     j->Activer(1);
     j->Tracer("vrai\r\n09/03/2026 14:05:07:042 : faux\nfaux\r");
-    EXPECT_EQ(Lire(d / "J/2026-03-09.log"),
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.log"),
               "09/03/2026 14:05:07:042 : vrai\\r\\n09/03/2026 14:05:07:042 : faux\\nfaux\\r\r\n");
 }
 
 TEST(JournauxPeriodiques, MensuelChangeDeFichierAuChangementDeMois) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "M", d / "M/.log", Proprietaire, false, 1, false, 0u, true);
     j->Activer(1);
@@ -165,12 +143,12 @@ TEST(JournauxPeriodiques, MensuelChangeDeFichierAuChangementDeMois) {
     j->Tracer("janvier");
     h.Courant = Instant(2026, 2, 1, 0, 0, 0, 0);
     j->Tracer("février");
-    EXPECT_EQ(Lire(d / "M/2026-01.log"), "31/01/2026 23:59:00:000 : janvier\r\n");
-    EXPECT_EQ(Lire(d / "M/2026-02.log"), "01/02/2026 00:00:00:000 : février\r\n");
+    EXPECT_EQ(LireFichier(d / "M/2026-01.log"), "31/01/2026 23:59:00:000 : janvier\r\n");
+    EXPECT_EQ(LireFichier(d / "M/2026-02.log"), "01/02/2026 00:00:00:000 : février\r\n");
 }
 
 TEST(JournauxPeriodiques, NiveauZeroNEcritRien) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "J", d / "J/.log", Proprietaire, true, 1, false, 0u, true);
     EXPECT_EQ(j->GetNiveau(), 0);
@@ -183,7 +161,7 @@ TEST(JournauxPeriodiques, NiveauZeroNEcritRien) {
 }
 
 TEST(JournauxPeriodiques, AnnoncesDActivation) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "J", d / "J/.log", Proprietaire, true, 0, true, 0u, true, " (HTTP)");
     j->Activer(1);
@@ -191,12 +169,12 @@ TEST(JournauxPeriodiques, AnnoncesDActivation) {
     j->Activer(2);
     j->Activer(0);
     j->Tracer("perdu");
-    EXPECT_EQ(Lire(d / "J/2026-03-09.log"),
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.log"),
               "Trace activée (HTTP)\r\nTrace activée (HTTP)\r\nTrace désactivée (HTTP)\r\n");
 }
 
 TEST(JournauxPeriodiques, EnteteDesNouveauxFichiersSeulement) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     fs::create_directories(d / "J");
     { std::ofstream(d / "J/2026-03-08.log", std::ios::binary) << "ancien\r\n"; }
@@ -209,19 +187,19 @@ TEST(JournauxPeriodiques, EnteteDesNouveauxFichiersSeulement) {
     h.Courant = Instant(2026, 3, 9, 10, 0, 0, 0);
     j->Tracer("b");
     j->Tracer("c");
-    EXPECT_EQ(Lire(d / "J/2026-03-08.log"), "ancien\r\na\r\n");
-    EXPECT_EQ(Lire(d / "J/2026-03-09.log"), "#Fields: date message\r\nb\r\nc\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-03-08.log"), "ancien\r\na\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.log"), "#Fields: date message\r\nb\r\nc\r\n");
 
     // Deleting the current file closes it; the next line re-creates it with the current header.
     j->SetEntete("#v2");
     j->SupprimerFichier("2026-03-09");
     EXPECT_FALSE(fs::exists(d / "J/2026-03-09.log"));
     j->Tracer("d");
-    EXPECT_EQ(Lire(d / "J/2026-03-09.log"), "#v2\r\nd\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.log"), "#v2\r\nd\r\n");
 }
 
 TEST(JournauxPeriodiques, InterfacesEtCheminFichier) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "Nom", d / "J/.log", Proprietaire, true, 0, false, 3u, true);
     TRef<ICustomJournal> c = Supports<ICustomJournal>(j.J);
@@ -245,7 +223,7 @@ TEST(JournauxPeriodiques, InterfacesEtCheminFichier) {
 // ---- Listing and purge
 
 TEST(JournauxPurge, ListeParNomSansLiensNiDossiers) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     fs::create_directories(d / "J/dossier.log");
     for (const char* n : {"2026-03.log", "2026-01.log", "2026-02.LOG", "notes.txt"})
@@ -278,7 +256,7 @@ TEST(JournauxPurge, ParTailleLesPlusAnciensDAbord) {
         {"au-delà de 4 Gio", 4096, {1, 3072 * Mo, 1024 * Mo}, {false, true, true}},
     };
     for (auto& c : cas) {
-        DossierTemporaire d;
+        TDossierTemporaire d;
         Horloge h;
         fs::create_directories(d / "J");
         std::vector<std::string> fichiers;
@@ -301,7 +279,7 @@ TEST(JournauxPurge, ParTailleLesPlusAnciensDAbord) {
 }
 
 TEST(JournauxPurge, SeulementALaCreationDUnFichier) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     fs::create_directories(d / "J");
     FichierCreux(d / "J/2026-03.log", 10); // the current month's file already exists
@@ -315,11 +293,11 @@ TEST(JournauxPurge, SeulementALaCreationDUnFichier) {
     j->Tracer("b");
     EXPECT_FALSE(fs::exists(d / "J/2026-01.log"));
     EXPECT_TRUE(fs::exists(d / "J/2026-03.log"));
-    EXPECT_EQ(Lire(d / "J/2026-04.log"), "b\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-04.log"), "b\r\n");
 }
 
 TEST(JournauxPurge, TriParDateLesEgauxDansLOrdreInverseDuDossier) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     fs::create_directories(d / "A");
     auto t = fs::file_time_type::clock::now();
@@ -387,7 +365,7 @@ TEST(JournauxJSON, ObjetCompact) {
 }
 
 TEST(JournauxJSON, LignesJSON) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     PeriodiqueJSON j(h, "Application", d / "Application/.log", Proprietaire, true, 20u, true);
     j->Activer(1); // no announcement
@@ -400,7 +378,7 @@ TEST(JournauxJSON, LignesJSON) {
     j->TracerJSON(std::move(sansDate));
     j->TracerJSON(std::make_unique<TJSONObject>());
     j->TracerJSON(nullptr);
-    EXPECT_EQ(Lire(d / "Application/2026-03-09.log"),
+    EXPECT_EQ(LireFichier(d / "Application/2026-03-09.log"),
               R"({"date":"2026-03-09T14:05:07.042+01:00","message":"ligne\r\n{\"date\":\"forgée\"}\u0001"})"
               "\r\n"
               R"({"date":"2020-01-01","n":1})"
@@ -412,20 +390,20 @@ TEST(JournauxJSON, LignesJSON) {
 }
 
 TEST(JournauxJSON, BaseEcritLeTexteJSON) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     Periodique j(h, "J", d / "J/.log", Proprietaire, true, 0, false, 0u, true);
     j->Activer(1);
     auto o = std::make_unique<TJSONObject>();
     o->AjouterChaine("m", "a\nb");
     j->TracerJSON(std::move(o));
-    EXPECT_EQ(Lire(d / "J/2026-03-09.log"), "{\"m\":\"a\\nb\"}\r\n");
+    EXPECT_EQ(LireFichier(d / "J/2026-03-09.log"), "{\"m\":\"a\\nb\"}\r\n");
 }
 
 // ---- Asynchronous journal
 
 TEST(JournauxAsync, LignesDateesUtcEcritesAvantLaLiberation) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     Horloge h;
     h.Courant = Instant(2026, 3, 9, 23, 30, 0, 7); // 22:30 UTC
     auto j = CreerObjet<TTraceurCustomJournalAsync>("VerificateurBase", d / "VerificateurBase", Proprietaire,
@@ -439,7 +417,7 @@ TEST(JournauxAsync, LignesDateesUtcEcritesAvantLaLiberation) {
     j->Activer(0);
     j->Tracer("perdu");
     j->Liberer(); // waits for the thread
-    EXPECT_EQ(Lire(d / "VerificateurBase/2026-03-09.log"), "\xEF\xBB\xBF"
+    EXPECT_EQ(LireFichier(d / "VerificateurBase/2026-03-09.log"), "\xEF\xBB\xBF"
                                                            "22:30:00.007Z Verificateur Base KO :\r\n"
                                                            "22:30:00.007Z   détail 1\\r\\ndétail 2\r\n");
 }

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Langues.h"
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/ModulesRessources.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +22,13 @@ namespace qv::test_langues {
 
 namespace fs = std::filesystem;
 
-class TDossierTemporaire {
-public:
-    TDossierTemporaire() {
-        std::string modele = (fs::temp_directory_path() / "langues-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~TDossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-    std::vector<std::string> Entrees() const {
-        std::vector<std::string> r;
-        for (const auto& e : fs::directory_iterator(FChemin))
-            r.push_back(e.path().filename().string());
-        std::sort(r.begin(), r.end());
-        return r;
-    }
+using essai::EcrireFichier;
+using essai::LireFichier;
+using essai::TDossierTemporaire;
 
-private:
-    std::string FChemin;
-};
-
-inline void EcrireFichier(const std::string& AFichier, std::string_view AContenu) {
-    std::ofstream f(AFichier, std::ios::binary | std::ios::trunc);
-    f.write(AContenu.data(), static_cast<std::streamsize>(AContenu.size()));
-}
 inline void EcrireFichier(const std::string& AFichier, const std::vector<uint8_t>& AContenu) {
     EcrireFichier(AFichier,
                   std::string_view(reinterpret_cast<const char*>(AContenu.data()), AContenu.size()));
-}
-inline std::string LireFichier(const std::string& AFichier) {
-    std::ifstream f(AFichier, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 inline std::vector<uint8_t> Octets(std::string_view ATexte) {

@@ -231,6 +231,22 @@ TEST(Publication, ChangementsPendantUneNotification) {
     j.clear();
     hub.Notifier({"T1"});
     EXPECT_EQ(j, (TJournal{{"tout", {"T1"}}, {"nouveau", {"T1"}}}));
+
+    // The deepest subscriber empties its node and the ancestors still to be notified.
+    TAbonne haut("haut", j), bas("bas", j);
+    hub.Abonner(haut.Callback(), {"T3"});
+    hub.Abonner(bas.Callback(), {"T3", "A", "B"});
+    bas.Action = [&] {
+        hub.Desabonner(bas.Callback(), {"T3", "A", "B"});
+        hub.Desabonner(haut.Callback(), {"T3"});
+    };
+    j.clear();
+    hub.Notifier({"T3", "A", "B"});
+    EXPECT_EQ(
+        j,
+        (TJournal{
+            {"bas", {}}, {"haut", {"A", "B"}}, {"tout", {"T3", "A", "B"}}, {"nouveau", {"T3", "A", "B"}}}));
+    EXPECT_EQ(hub.Racine().NombreSuffixes(), 0u);
 }
 
 TEST(Publication, AbonnementsUneFois) {

@@ -1,5 +1,7 @@
 #include "CommunProduits/base/Serialisable.h"
 
+#include "CommunProduits/base/DeclarationsBase.h"
+
 #include "CommunProduits/base/ExceptionLectureFichier.h"
 #include "CommunProduits/base/Parametres.h"
 #include "CommunProduits/base/ResultatOperationTableau.h"
@@ -148,15 +150,7 @@ TEST_F(Serialisable, MetaInfoDeLObjet) {
 
 // The names written into streams and the interfaces declared by this library: a rename changes
 // every stream and every peer, so each one is listed. Run in a child process with a fresh registry.
-void DeclarerClassesDeLaLibrairie() {
-    DeclarerClassesSerialisation_Base();
-    DeclarerClassesExceptionSerialisable_Base();
-    DeclarerClassesResultat_Base();
-    DeclarerClassesResultatOperationTableau_Base();
-    DeclarerClassesParametres_Base();
-    DeclarerClassesExceptionLectureFichier_Base();
-    DeclarerClassesTableauxTypes_Base();
-}
+void DeclarerClassesDeLaLibrairie() { DeclarerClasses_CommunProduitsBase(); }
 
 TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
     const std::vector<std::string> attendus = {
@@ -217,6 +211,7 @@ TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
         "TDateTime",
         "TERREUR",
         "TERREURANNULATION",
+        "TERREURCHAINEENDUREE",
         "TINTEGERDYNARRAY",
         "TOBJETSERIALISABLE",
         "TPARAMETREBOOLEEN",

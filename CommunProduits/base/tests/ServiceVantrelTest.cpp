@@ -498,6 +498,9 @@ TEST(ServeurSousGestionnaire, LaRaisonDArretDonneLeCodeDeSortie) {
     TDossierTemporaire dossier;
     std::string copie = dossier / "Halvane";
     std::filesystem::copy_file(QV_EXECUTABLE_HALVANE, copie);
+    // The program's language file and resource module go with it.
+    for (const char* extension : {".lng", ".ressources"})
+        std::filesystem::copy_file(std::string(QV_EXECUTABLE_HALVANE) + extension, copie + extension);
     std::ofstream(dossier / "Halvane.TestServiceWindows")
         << "[ApresDemarrage]\nRaisonArret=RA_TropInstancesLancees\n";
     TEcouteurNotification gestionnaire;

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/SignauxArret.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/LigneDeCommande.h"
@@ -25,22 +26,10 @@ using namespace qv;
 
 namespace {
 
-class TDossierTemporaire {
+// Local sockets are bound in it: a short path under /tmp.
+class TDossierTemporaire : public qv::essai::TDossierTemporaire {
 public:
-    TDossierTemporaire() {
-        std::string modele = "/tmp/qvarret-XXXXXX";
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~TDossierTemporaire() {
-        std::error_code e;
-        std::filesystem::remove_all(FChemin, e);
-    }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
+    TDossierTemporaire() : qv::essai::TDossierTemporaire("qvarret", "/tmp") {}
 };
 
 // Slots and message sockets go to a runtime folder of the test's own.

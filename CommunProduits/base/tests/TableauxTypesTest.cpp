@@ -83,15 +83,26 @@ TEST_F(TableauxTypes, OctetsEtAllerRetourDeChaqueClasse) {
         std::vector<uint8_t> Elements;
     };
     const std::vector<TCas> cas = {
-        {"TARRAYOFCARDINAL_", [] { return TRef<TCustomArray>(Tableau<TArrayOfCardinal_>({7, 0xFFFFFFFE})); },
+        {"TARRAYOFCARDINAL_",
+         [] {
+             return TRef<TCustomArray>(Tableau<TArrayOfCardinal_>({7, 0xFFFFFFFE}));
+         },
          Entier(7) + Entier(-2)},
         {"TARRAYOFCARDINAL", [] { return TRef<TCustomArray>(Tableau<TArrayOfCardinal>({1})); }, Entier(1)},
         {"TARRAYOFDOMAINE_",
-         [] { return TRef<TCustomArray>(Tableau<TArrayOfDomaine_>({D({1, 9, 62})})); },
+         [] {
+             return TRef<TCustomArray>(Tableau<TArrayOfDomaine_>({D({1, 9, 62})}));
+         },
          {0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}},
-        {"TARRAYOFDOMAINE", [] { return TRef<TCustomArray>(Tableau<TArrayOfDomaine>({D({2}), D({})})); },
+        {"TARRAYOFDOMAINE",
+         [] {
+             return TRef<TCustomArray>(Tableau<TArrayOfDomaine>({D({2}), D({})}));
+         },
          {0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"TARRAYOFSTRING", [] { return TRef<TCustomArray>(Tableau<TArrayOfString>({"é", "", "DATA"})); },
+        {"TARRAYOFSTRING",
+         [] {
+             return TRef<TCustomArray>(Tableau<TArrayOfString>({"é", "", "DATA"}));
+         },
          Chaine("é") + Chaine("") + Chaine("DATA")},
     };
     for (const auto& c : cas) {
@@ -171,10 +182,10 @@ TEST_F(TableauxTypes, FormePourTrace) {
     const auto o = flux.Octets();
     const std::string texte(o.begin(), o.end());
     size_t pos = 0;
-    for (const char* attendu : {"Classe", "TArrayOfString", "NombreElements", "2", "Taille", "100",
-                                "IncrementTaille", "LibererElements", "Trie", "ModeComparaison",
-                                "ToujoursTrie", "DoublonsAutorises", "ParamComparaison", "Elements",
-                                "Element 0", "x", "Element 1", "y"}) {
+    for (const char* attendu :
+         {"Classe", "TArrayOfString", "NombreElements", "2", "Taille", "100", "IncrementTaille",
+          "LibererElements", "Trie", "ModeComparaison", "ToujoursTrie", "DoublonsAutorises",
+          "ParamComparaison", "Elements", "Element 0", "x", "Element 1", "y"}) {
         const size_t p = texte.find(attendu, pos);
         ASSERT_NE(p, std::string::npos) << attendu << " in\n" << texte;
         pos = p;
@@ -474,7 +485,8 @@ TEST_F(TableauxTypes, CompleterDomaine) {
     // One run at most before each element; every cycle covered afterwards.
     auto u = Tableau<TArrayOfDomaine>({D({4, 5}), D({20})});
     u->CompleterDomaine(D({1, 2, 4, 6, 7, 10, 30}));
-    EXPECT_EQ(Elements(*u), (std::vector<TypeDomaine>{D({1, 2}), D({4, 5}), D({6, 7}), D({20}), D({10}), D({30})}));
+    EXPECT_EQ(Elements(*u),
+              (std::vector<TypeDomaine>{D({1, 2}), D({4, 5}), D({6, 7}), D({20}), D({10}), D({30})}));
 
     // Nothing uncovered: nothing changes, settings included.
     auto v = Tableau<TArrayOfDomaine>({D({1, 2})});
@@ -533,10 +545,12 @@ TEST_F(TableauxTypes, LienInverseOublieLaClasseDetruite) {
             TSingletonMetaInfo::Finaliser();
             DeclarerClassesTableauxTypes_Base();
             TRef<IMetaInfo> type =
-                Supports<IAvecMetaInfoTypeElements>(TArrayOfString::DeclarerMetaInfoClasse())->GetMetaInfoTypeElements();
+                Supports<IAvecMetaInfoTypeElements>(TArrayOfString::DeclarerMetaInfoClasse())
+                    ->GetMetaInfoTypeElements();
             bool lieAvant = Supports<IAvecClasseArray>(type)->GetMetaInfoClasseArray() != nullptr;
             TSingletonMetaInfo::Finaliser();
-            std::exit(lieAvant && Supports<IAvecClasseArray>(type)->GetMetaInfoClasseArray() == nullptr ? 0 : 1);
+            std::exit(lieAvant && Supports<IAvecClasseArray>(type)->GetMetaInfoClasseArray() == nullptr ? 0
+                                                                                                        : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

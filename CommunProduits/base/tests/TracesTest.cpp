@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Traces.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "platform/fichiers/FichiersSysteme.h"
@@ -15,43 +16,14 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::EcrireFichier;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string Bom = "\xEF\xBB\xBF";
-
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        std::string modele = (fs::temp_directory_path() / "traces-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::permissions(FChemin, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
-
-std::string Lire(const std::string& ANom) {
-    std::ifstream f(ANom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void EcrireFichier(const std::string& ANom, const std::string& AContenu) {
-    std::ofstream f(ANom, std::ios::binary);
-    f << AContenu;
-}
 
 std::set<std::string> Noms(const std::string& ADossier) {
     std::set<std::string> r;
@@ -94,7 +66,7 @@ private:
 // The trace thread
 
 TEST(ThreadTraceurAsync, ChangementDeJourUtcEtOctetsExacts) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     {
         TThreadTraceurAsync t(d / "Journal", 30);
         t.AjouterTrace(Date(2026, 3, 8, 23, 59, 59, 999), "avant minuit");
@@ -105,14 +77,14 @@ TEST(ThreadTraceurAsync, ChangementDeJourUtcEtOctetsExacts) {
         t.Attendre();
     }
     EXPECT_EQ(Noms(d / "Journal"), (std::set<std::string>{"2026-03-08.log", "2026-03-09.log"}));
-    EXPECT_EQ(Lire(d / "Journal/2026-03-08.log"), Bom + "23:59:59.999Z avant minuit\r\n");
-    EXPECT_EQ(Lire(d / "Journal/2026-03-09.log"),
+    EXPECT_EQ(LireFichier(d / "Journal/2026-03-08.log"), Bom + "23:59:59.999Z avant minuit\r\n");
+    EXPECT_EQ(LireFichier(d / "Journal/2026-03-09.log"),
               Bom + "00:00:00.000Z après minuit\r\n07:05:03.042Z 100% %s %d\r\n");
 }
 
 TEST(ThreadTraceurAsync, LaNouvelleJourneePurgeAvantDOuvrir) {
     // With one file allowed, opening the second day deletes the first one.
-    DossierTemporaire d;
+    TDossierTemporaire d;
     {
         TThreadTraceurAsync t(d.Chemin(), 1);
         t.Demarrer();
@@ -120,11 +92,11 @@ TEST(ThreadTraceurAsync, LaNouvelleJourneePurgeAvantDOuvrir) {
         t.AjouterTrace(Date(2026, 3, 9, 0, 0, 0, 0), "b");
     } // the destructor stops the thread and waits for it
     EXPECT_EQ(Noms(d.Chemin()), (std::set<std::string>{"2026-03-09.log"}));
-    EXPECT_EQ(Lire(d / "2026-03-09.log"), Bom + "00:00:00.000Z b\r\n");
+    EXPECT_EQ(LireFichier(d / "2026-03-09.log"), Bom + "00:00:00.000Z b\r\n");
 }
 
 TEST(ThreadTraceurAsync, NombreDeFichiersBorne) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     std::set<std::string> attendus;
     for (int i = 0; i < 35; ++i) {
         char nom[32];
@@ -155,7 +127,7 @@ TEST(ThreadTraceurAsync, NombreDeFichiersBorne) {
 }
 
 TEST(ThreadTraceurAsync, FichierExistantCompleteSansSecondeMarque) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     EcrireFichier(d / "2026-03-09.log", Bom + "10:00:00.000Z ancien\r\n");
     EcrireFichier(d / "2026-03-10.log", ""); // empty: gets its mark
     {
@@ -164,13 +136,13 @@ TEST(ThreadTraceurAsync, FichierExistantCompleteSansSecondeMarque) {
         t.AjouterTrace(Date(2026, 3, 9, 11, 0, 0, 1), "suite");
         t.AjouterTrace(Date(2026, 3, 10, 11, 0, 0, 2), "vide");
     }
-    EXPECT_EQ(Lire(d / "2026-03-09.log"), Bom + "10:00:00.000Z ancien\r\n11:00:00.001Z suite\r\n");
-    EXPECT_EQ(Lire(d / "2026-03-10.log"), Bom + "11:00:00.002Z vide\r\n");
+    EXPECT_EQ(LireFichier(d / "2026-03-09.log"), Bom + "10:00:00.000Z ancien\r\n11:00:00.001Z suite\r\n");
+    EXPECT_EQ(LireFichier(d / "2026-03-10.log"), Bom + "11:00:00.002Z vide\r\n");
 }
 
 TEST(ThreadTraceurAsync, LaPurgeEpargneLeFichierDuJour) {
     // The day's file already exists (a restart): the purge counts and deletes only the others.
-    DossierTemporaire d;
+    TDossierTemporaire d;
     EcrireFichier(d / "2026-03-01.log", Bom + "vieux\r\n");
     EcrireFichier(d / "2026-03-08.log", Bom + "00:00:00.000Z matin\r\n");
     {
@@ -179,11 +151,11 @@ TEST(ThreadTraceurAsync, LaPurgeEpargneLeFichierDuJour) {
         t.AjouterTrace(Date(2026, 3, 8, 9, 0, 0, 0), "redémarré");
     }
     EXPECT_EQ(Noms(d.Chemin()), (std::set<std::string>{"2026-03-08.log"}));
-    EXPECT_EQ(Lire(d / "2026-03-08.log"), Bom + "00:00:00.000Z matin\r\n09:00:00.000Z redémarré\r\n");
+    EXPECT_EQ(LireFichier(d / "2026-03-08.log"), Bom + "00:00:00.000Z matin\r\n09:00:00.000Z redémarré\r\n");
 }
 
 TEST(ThreadTraceurAsync, ProducteursConcurrentsOrdreConserve) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     constexpr int NbProducteurs = 4, NbTraces = 500;
     {
         TThreadTraceurAsync t(d.Chemin(), 30);
@@ -197,7 +169,7 @@ TEST(ThreadTraceurAsync, ProducteursConcurrentsOrdreConserve) {
         for (auto& p : producteurs)
             p.join();
     }
-    std::string contenu = Lire(d / "2026-03-09.log");
+    std::string contenu = LireFichier(d / "2026-03-09.log");
     ASSERT_EQ(contenu.rfind(Bom, 0), 0u);
     std::istringstream lignes(contenu.substr(3));
     std::vector<int> suivant(NbProducteurs, 0);
@@ -215,7 +187,7 @@ TEST(ThreadTraceurAsync, ProducteursConcurrentsOrdreConserve) {
 }
 
 TEST(ThreadTraceurAsync, FichierTenuParUnAutreEcrivainOuDossierImpossible) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     // The daily file is held by another writer: nothing is mixed into it, and the stop still ends the thread.
     EcrireFichier(d / "2026-03-09.log", "autre");
     {
@@ -226,7 +198,7 @@ TEST(ThreadTraceurAsync, FichierTenuParUnAutreEcrivainOuDossierImpossible) {
         t.DemanderArret();
         t.Attendre();
     }
-    EXPECT_EQ(Lire(d / "2026-03-09.log"), "autre");
+    EXPECT_EQ(LireFichier(d / "2026-03-09.log"), "autre");
     // The folder cannot exist (a file has its name).
     EcrireFichier(d / "pasundossier", "");
     {
@@ -238,7 +210,7 @@ TEST(ThreadTraceurAsync, FichierTenuParUnAutreEcrivainOuDossierImpossible) {
 }
 
 TEST(ThreadTraceurAsync, DossierSupprimeEnCoursRecree) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     TThreadTraceurAsync t(d / "Journal", 30);
     t.Demarrer();
     // The thread creates its folder as it starts; removing it before the first file is opened.
@@ -248,11 +220,11 @@ TEST(ThreadTraceurAsync, DossierSupprimeEnCoursRecree) {
     t.AjouterTrace(Date(2026, 3, 9, 1, 0, 0, 0), "écrit quand même");
     t.DemanderArret();
     t.Attendre();
-    EXPECT_EQ(Lire(d / "Journal/2026-03-09.log"), Bom + "01:00:00.000Z écrit quand même\r\n");
+    EXPECT_EQ(LireFichier(d / "Journal/2026-03-09.log"), Bom + "01:00:00.000Z écrit quand même\r\n");
 }
 
 TEST(ThreadTraceurAsync, JamaisDemarreSeLibereSansAttente) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     auto t = std::make_unique<TThreadTraceurAsync>(d / "x", 30);
     t->AjouterTrace(Date(2026, 3, 9, 1, 0, 0, 0), "jamais écrit");
     t.reset();
@@ -260,7 +232,7 @@ TEST(ThreadTraceurAsync, JamaisDemarreSeLibereSansAttente) {
 }
 
 TEST(TraceurAsync, TraceDateeDeLHeureUtcCourante) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     TypeSystemTime avant = GetSystemTime();
     {
         TRef<TTraceurAsync> t = Creer<TTraceurAsync>(d / "Invocations", 30);
@@ -276,7 +248,7 @@ TEST(TraceurAsync, TraceDateeDeLHeureUtcCourante) {
     ASSERT_EQ(noms.size(), 1u);
     std::string fichier = *noms.begin();
     EXPECT_TRUE(fichier == nom(avant) || fichier == nom(apres)) << fichier;
-    std::string contenu = Lire(d / "Invocations/" + fichier);
+    std::string contenu = LireFichier(d / "Invocations/" + fichier);
     EXPECT_TRUE(
         std::regex_match(contenu, std::regex(Bom + "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{3}Z appel\r\n")))
         << contenu;
@@ -305,18 +277,18 @@ TEST(TraceSimple, NiveauxDesLignes) {
         {0, 0, true},  {0, 1, false}, {0, -1, true},  {2, 2, true},
         {2, 3, false}, {2, 1, true},  {-1, -1, true}, {-1, 0, false},
     };
-    DossierTemporaire d;
+    TDossierTemporaire d;
     for (const Cas& c : cas) {
         std::string fichier = d / ("t" + std::to_string(c.niveauTrace) + "_" + std::to_string(c.niveauLigne));
         TTraceSimple t("Niveaux", fichier, false, 3, false);
         t.Activer(c.niveauTrace);
         t.Tracer("ligne", c.niveauLigne);
-        EXPECT_EQ(Lire(fichier), c.ecrite ? "ligne\r\n" : "") << c.niveauTrace << " / " << c.niveauLigne;
+        EXPECT_EQ(LireFichier(fichier), c.ecrite ? "ligne\r\n" : "") << c.niveauTrace << " / " << c.niveauLigne;
     }
 }
 
 TEST(TraceSimple, LignesDActivation) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     std::string fichier = d / "Debug/Activation.traces";
     {
         TTraceSimple t("Activation", fichier, false, 2, true);
@@ -329,7 +301,7 @@ TEST(TraceSimple, LignesDActivation) {
         t.Activer(2);
         t.Tracer("texte", 2);
     } // destroyed at level 2
-    EXPECT_EQ(Lire(fichier), "Trace activée (3).\r\n"
+    EXPECT_EQ(LireFichier(fichier), "Trace activée (3).\r\n"
                              "Trace désactivée.\r\n"
                              "Trace désactivée.\r\n"
                              "Trace activée (2).\r\n"
@@ -343,7 +315,7 @@ TEST(TraceSimple, LignesDActivation) {
         t.Tracer("seule", 1);
         t.Activer(0);
     }
-    EXPECT_EQ(Lire(muet), "seule\r\n");
+    EXPECT_EQ(LireFichier(muet), "seule\r\n");
 }
 
 TEST(TraceSimple, IndentationEtFormat) {
@@ -351,7 +323,7 @@ TEST(TraceSimple, IndentationEtFormat) {
         using TTraceSimple::TTraceSimple;
         void ForcerIndentation(int32_t n) { FNiveauIndentation = n; }
     };
-    DossierTemporaire d;
+    TDossierTemporaire d;
     std::string fichier = d / "indent.traces";
     TraceIndentable t("Indent", fichier, false, 1, false);
     t.Activer(1);
@@ -371,24 +343,24 @@ TEST(TraceSimple, IndentationEtFormat) {
     t.ForcerIndentation(2);
     t.Desindenter();
     t.Tracer("zéro", 1);
-    EXPECT_EQ(Lire(fichier), "    quatre\r\n  deux=2\r\n  oui\r\n un\r\nzéro\r\n");
+    EXPECT_EQ(LireFichier(fichier), "    quatre\r\n  deux=2\r\n  oui\r\n un\r\nzéro\r\n");
 }
 
 TEST(TraceSimple, LigneDatee) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     std::string fichier = d / "datee.traces";
     TTraceSimple t("Datee", fichier, true, 1, false);
     t.Activer(1);
     t.Indenter();
     t.Tracer("texte", 1);
     EXPECT_TRUE(
-        std::regex_match(Lire(fichier), std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:"
+        std::regex_match(LireFichier(fichier), std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:"
                                                    "[0-5][0-9]:[0-9]{3} :   texte\r\n")))
-        << Lire(fichier);
+        << LireFichier(fichier);
 }
 
 TEST(TraceSimple, ParNomLaPremiereCreee) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     auto premiere = std::make_unique<TTraceSimple>("Echanges", d / "1.traces", false, 2, false);
     TTraceSimple seconde("Echanges", d / "2.traces", false, 2, false);
     EXPECT_EQ(TTraceSimple::Trouver("Echanges"), premiere.get());
@@ -400,25 +372,25 @@ TEST(TraceSimple, ParNomLaPremiereCreee) {
     TTraceSimple::FormatterEtTracer("Echanges", "n=%d", {7}, 1);
     TTraceSimple::Tracer("Inconnue", "rien", 0);
     TTraceSimple::Activer("Inconnue", 1);
-    EXPECT_EQ(Lire(d / "1.traces"), "par nom\r\nn=7\r\n");
+    EXPECT_EQ(LireFichier(d / "1.traces"), "par nom\r\nn=7\r\n");
     premiere.reset();
     EXPECT_EQ(TTraceSimple::Trouver("Echanges"), &seconde);
     TTraceSimple::Tracer("Echanges", "à la seconde", 0);
-    EXPECT_EQ(Lire(d / "2.traces"), "à la seconde\r\n");
+    EXPECT_EQ(LireFichier(d / "2.traces"), "à la seconde\r\n");
 }
 
 TEST(TraceSimple, FichierDossierEtNul) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     // The missing folders are created.
     std::string profond = d / "Journaux/Debug/Trace.traces";
     TTraceSimple t("Profond", profond, false, 1, false);
     t.Tracer("a", 0);
     t.Tracer("b", 0);
-    EXPECT_EQ(Lire(profond), "a\r\nb\r\n");
+    EXPECT_EQ(LireFichier(profond), "a\r\nb\r\n");
     t.Effacer();
     EXPECT_FALSE(fs::exists(profond));
     t.Tracer("c", 0); // re-created
-    EXPECT_EQ(Lire(profond), "c\r\n");
+    EXPECT_EQ(LireFichier(profond), "c\r\n");
 
     // A folder that cannot be created, a file held by another writer: the line is skipped quietly.
     EcrireFichier(d / "fichier", "");
@@ -430,7 +402,7 @@ TEST(TraceSimple, FichierDossierEtNul) {
         t.Tracer("pendant", 0);
     }
     t.Tracer("après", 0);
-    EXPECT_EQ(Lire(profond), "c\r\naprès\r\n");
+    EXPECT_EQ(LireFichier(profond), "c\r\naprès\r\n");
 
     // A null trace does nothing.
     TTraceSimple* nul = nullptr;
@@ -443,11 +415,11 @@ TEST(TraceSimple, FichierDossierEtNul) {
     TTraceSimple::TracerSi(nul, "x", true, 0);
     TTraceSimple::Effacer(nul);
     TTraceSimple::Tracer(&t, "non nul", 0);
-    EXPECT_EQ(Lire(profond), "c\r\naprès\r\nnon nul\r\n");
+    EXPECT_EQ(LireFichier(profond), "c\r\naprès\r\nnon nul\r\n");
 }
 
 TEST(TraceSimple, FichierRedirigeParUnDescendant) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     struct TraceRedirigee : TTraceSimple {
         std::string Cible;
         TraceRedirigee(std::string cible)
@@ -460,7 +432,7 @@ TEST(TraceSimple, FichierRedirigeParUnDescendant) {
         t.Activer(1);
         t.Tracer("x", 1);
     }
-    EXPECT_EQ(Lire(d / "ici.traces"), "Trace activée (1).\r\nx\r\nTrace désactivée.\r\n");
+    EXPECT_EQ(LireFichier(d / "ici.traces"), "Trace activée (1).\r\nx\r\nTrace désactivée.\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,17 +508,17 @@ TEST(CustomTraceur, DateEtHeure) {
 }
 
 TEST(CustomTraceur, FichierCompleteOuMemoire) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     {
         TCustomTraceur t(d / "nouveau.txt");
         t.TracerChaine("a");
     }
-    EXPECT_EQ(Lire(d / "nouveau.txt"), Bom + "a\r\n");
+    EXPECT_EQ(LireFichier(d / "nouveau.txt"), Bom + "a\r\n");
     {
         TCustomTraceur t(d / "nouveau.txt");
         t.TracerChaine("b");
     }
-    EXPECT_EQ(Lire(d / "nouveau.txt"), Bom + "a\r\nb\r\n");
+    EXPECT_EQ(LireFichier(d / "nouveau.txt"), Bom + "a\r\nb\r\n");
     {
         // Held by another writer: the trace goes to memory.
         VerrouEcrivain autre(d / "nouveau.txt");
@@ -554,7 +526,7 @@ TEST(CustomTraceur, FichierCompleteOuMemoire) {
         EXPECT_EQ(t.TracerChaine("c"), "c\r\n");
         EXPECT_EQ(Contenu(t.Stream()), Bom + "c\r\n");
     }
-    EXPECT_EQ(Lire(d / "nouveau.txt"), Bom + "a\r\nb\r\n");
+    EXPECT_EQ(LireFichier(d / "nouveau.txt"), Bom + "a\r\nb\r\n");
     // A folder that cannot be written: the trace still works, in memory.
     TCustomTraceur t(d / "absent/x.txt");
     EXPECT_EQ(t.TracerChaine("m"), "m\r\n");
@@ -663,10 +635,10 @@ struct Prefixes {
 } // namespace
 
 TEST(Logger, PrefixesParLigne) {
-    DossierTemporaire d;
+    TDossierTemporaire d;
     EcrireFichier(d / "log.txt", "ancien contenu");
     auto* l = new TFileLogger(d / "log.txt");
-    EXPECT_EQ(Lire(d / "log.txt"), ""); // an existing file is emptied
+    EXPECT_EQ(LireFichier(d / "log.txt"), ""); // an existing file is emptied
     {
         Prefixes p;
         p.Push("A");
@@ -679,7 +651,7 @@ TEST(Logger, PrefixesParLigne) {
         l->adfln("%s=%d", {"n", 3});
         l->adln();
     }
-    EXPECT_EQ(Lire(d / "log.txt"), "ABtexte\r\nABxy\r\nAzé\r\nAn=3\r\nA\r\n");
+    EXPECT_EQ(LireFichier(d / "log.txt"), "ABtexte\r\nABxy\r\nAzé\r\nAn=3\r\nA\r\n");
     // Clear empties the sink and makes the prefixes pending again.
     {
         Prefixes p;
@@ -688,7 +660,7 @@ TEST(Logger, PrefixesParLigne) {
         l->Clear();
         l->adln("neuf");
     }
-    EXPECT_EQ(Lire(d / "log.txt"), "P:neuf\r\n");
+    EXPECT_EQ(LireFichier(d / "log.txt"), "P:neuf\r\n");
     delete l;
     TLogger::PopPrefixe(); // on an empty stack: nothing
 }

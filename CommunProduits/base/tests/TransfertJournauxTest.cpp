@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Journaux.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +9,12 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::EcrireFichier;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        std::string modele = (fs::temp_directory_path() / "transfert-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
-};
-
-std::string Lire(const std::string& AFichier) {
-    std::ifstream f(AFichier, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Ecrire(const std::string& AFichier, const std::string& ATexte) {
-    std::ofstream(AFichier, std::ios::binary) << ATexte;
-}
 
 class TFournisseurTest : public TImplemente<TObjetInterfacable, IFournisseurLogStatistiques> {
 public:
@@ -91,15 +66,15 @@ struct TChiffreurTest : TChiffreurArchive {
                   uint8_t AStrategie) override {
         EXPECT_EQ(ACarte, "");
         EXPECT_EQ(AStrategie, 0);
-        std::string texte = Lire(AClair);
+        std::string texte = LireFichier(AClair);
         if (texte == "refus")
             throw Exception("chiffrement refusé");
-        Ecrire(AChiffre, "CHIFFRE:" + texte);
+        EcrireFichier(AChiffre, "CHIFFRE:" + texte);
     }
 };
 
 struct Contexte {
-    DossierTemporaire D;
+    TDossierTemporaire D;
     TRef<TFichiersTemporairesTest> Temporaires;
     TRef<TJournalAdminTest> Admin = Creer<TJournalAdminTest>();
     std::vector<std::pair<int32_t, uint8_t>> Fabrications;
@@ -119,8 +94,8 @@ struct Contexte {
 
 TEST(TransfertJournaux, FichiersDuJourChiffresDansLeDossierDuFournisseur) {
     Contexte c;
-    Ecrire(c.D / "logs/2026-03-08.log", "lignes http");
-    Ecrire(c.D / "logs/2026-03-08.json", "lignes json");
+    EcrireFichier(c.D / "logs/2026-03-08.log", "lignes http");
+    EcrireFichier(c.D / "logs/2026-03-08.json", "lignes json");
     auto http = Creer<TFournisseurTest>("Http", std::vector<std::string>{c.D / "logs/2026-03-08.log",
                                                                          c.D / "logs/absent.log",
                                                                          c.D / "logs/2026-03-08.json"});
@@ -131,8 +106,8 @@ TEST(TransfertJournaux, FichiersDuJourChiffresDansLeDossierDuFournisseur) {
 
     EXPECT_EQ(c.Fabrications, (std::vector<std::pair<int32_t, uint8_t>>{{0x500000, 7}}));
     EXPECT_EQ(http->Appels, std::vector<std::string>{c.D / "dest|1"});
-    EXPECT_EQ(Lire(c.D / "dest/Zez/Http/2026-03-08.logs"), "CHIFFRE:lignes http");
-    EXPECT_EQ(Lire(c.D / "dest/Zez/Http/2026-03-08.jsons"), "CHIFFRE:lignes json");
+    EXPECT_EQ(LireFichier(c.D / "dest/Zez/Http/2026-03-08.logs"), "CHIFFRE:lignes http");
+    EXPECT_EQ(LireFichier(c.D / "dest/Zez/Http/2026-03-08.jsons"), "CHIFFRE:lignes json");
     // A provider without files of the day gets no folder.
     EXPECT_FALSE(fs::exists(c.D / "dest/Zez/Vide"));
     // The temporary copies kept the extension and are gone.
@@ -145,9 +120,9 @@ TEST(TransfertJournaux, FichiersDuJourChiffresDansLeDossierDuFournisseur) {
 
 TEST(TransfertJournaux, EchecDUnFournisseurSignaleEtSuivantTraite) {
     Contexte c;
-    Ecrire(c.D / "logs/a.log", "refus");
-    Ecrire(c.D / "logs/b.log", "b");
-    Ecrire(c.D / "bloque", "un fichier là où un dossier est attendu");
+    EcrireFichier(c.D / "logs/a.log", "refus");
+    EcrireFichier(c.D / "logs/b.log", "b");
+    EcrireFichier(c.D / "bloque", "un fichier là où un dossier est attendu");
     c.Liste->Ajouter(Creer<TFournisseurTest>("Refus", std::vector<std::string>{c.D / "logs/a.log"}));
     c.Liste->Ajouter(Creer<TFournisseurTest>("../../evasion", std::vector<std::string>{c.D / "logs/b.log"}));
     c.Liste->Ajouter(Creer<TFournisseurTest>("B", std::vector<std::string>{c.D / "logs/b.log"}));
@@ -160,7 +135,7 @@ TEST(TransfertJournaux, EchecDUnFournisseurSignaleEtSuivantTraite) {
     EXPECT_NE(c.Admin->Messages[1].find("hors du dossier"), std::string::npos) << c.Admin->Messages[1];
     EXPECT_EQ(c.Admin->Messages[4],
               "TransfererLogHier : Impossible de créer le répertoire " + c.D / "bloque/Zez/B");
-    EXPECT_EQ(Lire(c.D / "dest/Zez/B/b.logs"), "CHIFFRE:b");
+    EXPECT_EQ(LireFichier(c.D / "dest/Zez/B/b.logs"), "CHIFFRE:b");
     EXPECT_FALSE(fs::exists(c.D / "evasion"));
     // The clear copy of the refused file did not stay behind.
     EXPECT_TRUE(fs::is_empty(c.D / "tmp"));
@@ -168,7 +143,7 @@ TEST(TransfertJournaux, EchecDUnFournisseurSignaleEtSuivantTraite) {
 
 TEST(TransfertJournaux, CopieTemporaireImpossible) {
     Contexte c("manquant");
-    Ecrire(c.D / "logs/a.log", "a");
+    EcrireFichier(c.D / "logs/a.log", "a");
     c.Liste->Ajouter(Creer<TFournisseurTest>("A", std::vector<std::string>{c.D / "logs/a.log"}));
     c.Liste->TransfererLogJourPrecedentVers(c.D / "dest", 1);
     ASSERT_EQ(c.Admin->Messages.size(), 1u);

@@ -54,8 +54,8 @@ std::vector<TEnreg> TriAttendu(std::vector<TEnreg> A, int32_t ADebut, int32_t AF
 } // namespace
 
 TEST(TriFusion, LongueurMinimaleRun) {
-    const std::vector<std::pair<int32_t, int32_t>> cas = {{0, 0},   {1, 1},   {31, 31}, {32, 16},
-                                                          {33, 17}, {64, 16}, {65, 17}, {127, 32},
+    const std::vector<std::pair<int32_t, int32_t>> cas = {{0, 0},    {1, 1},     {31, 31},       {32, 16},
+                                                          {33, 17},  {64, 16},   {65, 17},       {127, 32},
                                                           {128, 16}, {1000, 32}, {INT32_MAX, 32}};
     for (auto [n, attendu] : cas)
         EXPECT_EQ(LongueurMinimaleRun(n), attendu) << n;
@@ -67,8 +67,8 @@ TEST(TriFusion, VerifierBornesTriSignaleLaPremiereRegleEnfreinte) {
         const char* Message;
     };
     const std::vector<TCas> cas = {
-        {10, 5, 3, "fromIndex > toIndex"}, {10, -1, 11, "fromIndex < 0"}, {10, 0, 11, "toIndex > arrayLen"},
-        {10, 11, 3, "fromIndex > toIndex"}, {0, -2, -1, "fromIndex < 0"},   {10, 0, 10, "<rien levé>"},
+        {10, 5, 3, "fromIndex > toIndex"},  {10, -1, 11, "fromIndex < 0"}, {10, 0, 11, "toIndex > arrayLen"},
+        {10, 11, 3, "fromIndex > toIndex"}, {0, -2, -1, "fromIndex < 0"},  {10, 0, 10, "<rien levé>"},
         {10, 5, 5, "<rien levé>"},          {0, 0, 0, "<rien levé>"},
     };
     for (const auto& c : cas)
@@ -77,7 +77,8 @@ TEST(TriFusion, VerifierBornesTriSignaleLaPremiereRegleEnfreinte) {
 }
 
 TEST(TriFusion, ErreurContratComparaison) {
-    EXPECT_EQ(MessageLeve([] { ErreurContratComparaison(); }), "Comparison method violates its general contract!");
+    EXPECT_EQ(MessageLeve([] { ErreurContratComparaison(); }),
+              "Comparison method violates its general contract!");
 }
 
 TEST(TriFusion, TamponCroitParPuissancesDeDeux) {
@@ -188,10 +189,18 @@ TEST(TriFusion, ReelsDansLOrdreTotal) {
     std::vector<double> v;
     for (int32_t i = 0; i < 2000; ++i) {
         switch (gen() % 6) {
-        case 0: v.push_back(nan); break;
-        case 1: v.push_back(-0.0); break;
-        case 2: v.push_back(0.0); break;
-        default: v.push_back(static_cast<double>(gen() % 100) - 50.5); break;
+        case 0:
+            v.push_back(nan);
+            break;
+        case 1:
+            v.push_back(-0.0);
+            break;
+        case 2:
+            v.push_back(0.0);
+            break;
+        default:
+            v.push_back(static_cast<double>(gen() % 100) - 50.5);
+            break;
         }
     }
     TrierFusion(v.data(), 2000, 0, 2000, [](double a, double b) {
@@ -214,7 +223,8 @@ TEST(TriFusion, ComparateurIncoherent) {
         for (int32_t i = 0; i < 3000; ++i)
             v[static_cast<size_t>(i)] = i;
         try {
-            TrierFusion(v.data(), 3000, 0, 3000, [&](int32_t, int32_t) { return static_cast<int32_t>(gen() % 3) - 1; });
+            TrierFusion(v.data(), 3000, 0, 3000,
+                        [&](int32_t, int32_t) { return static_cast<int32_t>(gen() % 3) - 1; });
         } catch (const EArgumentException& e) {
             EXPECT_STREQ(e.what(), "Comparison method violates its general contract!");
             ++detectes;

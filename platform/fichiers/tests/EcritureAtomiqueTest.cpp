@@ -1,4 +1,5 @@
 #include "platform/fichiers/EcritureAtomique.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,86 +10,104 @@
 #include <unistd.h>
 
 using namespace qv::plateforme;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Dossier {
-    std::string Chemin;
-    Dossier() {
-        std::string m = (fs::temp_directory_path() / "atomique-XXXXXX").string();
-        if (!::mkdtemp(m.data()))
-            throw std::runtime_error("mkdtemp");
-        Chemin = m;
-    }
-    ~Dossier() {
-        std::error_code ec;
-        fs::permissions(Chemin, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(Chemin, ec);
-    }
-};
-
-std::string Lire(const std::string& AFichier) {
-    std::ifstream f(AFichier, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-size_t NombreEntrees(const std::string& ADossier) {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(ADossier), fs::directory_iterator()));
-}
-
-} // namespace
 
 TEST(EcritureAtomique, CreeRemplaceEtGardeLeMode) {
-    Dossier d;
-    const std::string f = d.Chemin + "/module.bin";
-    ASSERT_TRUE(EcrireFichierAtomiquement(f, "premier", 7).Reussi());
-    EXPECT_EQ(Lire(f), "premier");
+    TDossierTemporaire d("atomique");
+    const std::string f = d.Chemin() + "/module.bin";
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "premier").Reussi());
+    EXPECT_EQ(LireFichier(f), "premier");
     ::chmod(f.c_str(), 0640);
     // A reader holding the old file keeps reading the old bytes: the name now points to a new file.
     std::ifstream lecteur(f, std::ios::binary);
-    ASSERT_TRUE(EcrireFichierAtomiquement(f, "second!!", 8).Reussi());
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "second!!").Reussi());
     std::stringstream ancien;
     ancien << lecteur.rdbuf();
     EXPECT_EQ(ancien.str(), "premier");
-    EXPECT_EQ(Lire(f), "second!!");
+    EXPECT_EQ(LireFichier(f), "second!!");
     struct stat s {};
     ASSERT_EQ(::stat(f.c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 07777, 0640u);
-    EXPECT_EQ(NombreEntrees(d.Chemin), 1u);
+    EXPECT_EQ(d.Entrees().size(), 1u);
 }
 
 TEST(EcritureAtomique, EchecLaisseLAncienFichierSansTemporaire) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root écrit dans un dossier en lecture seule";
-    Dossier d;
-    const std::string f = d.Chemin + "/module.bin";
-    ASSERT_TRUE(EcrireFichierAtomiquement(f, "ancien", 6).Reussi());
-    ::chmod(d.Chemin.c_str(), 0500);
-    TResultatSysteme r = EcrireFichierAtomiquement(f, "nouveau", 7);
-    ::chmod(d.Chemin.c_str(), 0700);
+    TDossierTemporaire d("atomique");
+    const std::string f = d.Chemin() + "/module.bin";
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "ancien").Reussi());
+    ::chmod(d.Chemin().c_str(), 0500);
+    TResultatSysteme r = EcrireFichierAtomiquement(f, "nouveau");
+    ::chmod(d.Chemin().c_str(), 0700);
     EXPECT_FALSE(r.Reussi());
-    EXPECT_EQ(Lire(f), "ancien");
-    EXPECT_EQ(NombreEntrees(d.Chemin), 1u);
+    EXPECT_EQ(LireFichier(f), "ancien");
+    EXPECT_EQ(d.Entrees().size(), 1u);
 }
 
 TEST(EcritureAtomique, DossierAbsentOuNomVide) {
-    Dossier d;
-    EXPECT_EQ(EcrireFichierAtomiquement(d.Chemin + "/absent/f", "x", 1).Code, ENOENT);
-    EXPECT_FALSE(EcrireFichierAtomiquement("", "x", 1).Reussi());
-    EXPECT_EQ(NombreEntrees(d.Chemin), 0u);
+    TDossierTemporaire d("atomique");
+    EXPECT_EQ(EcrireFichierAtomiquement(d.Chemin() + "/absent/f", "x").Code, ENOENT);
+    EXPECT_FALSE(EcrireFichierAtomiquement("", "x").Reussi());
+    EXPECT_EQ(d.Entrees().size(), 0u);
 }
 
 TEST(EcritureAtomique, RenommageRefuseNeLaissePasDeTemporaire) {
-    Dossier d;
-    const std::string cible = d.Chemin + "/dossier";
+    TDossierTemporaire d("atomique");
+    const std::string cible = d.Chemin() + "/dossier";
     fs::create_directory(cible);
     std::ofstream(cible + "/dedans") << "x";
-    TResultatSysteme r = EcrireFichierAtomiquement(cible, "nouveau", 7);
+    TResultatSysteme r = EcrireFichierAtomiquement(cible, "nouveau");
     EXPECT_FALSE(r.Reussi());
     EXPECT_STREQ(r.Fonction, "rename");
     EXPECT_TRUE(fs::is_directory(cible));
-    EXPECT_EQ(NombreEntrees(d.Chemin), 1u);
+    EXPECT_EQ(d.Entrees().size(), 1u);
+}
+
+TEST(EcritureAtomique, ModeDUnNouveauFichierOuImpose) {
+    TDossierTemporaire d("atomique");
+    const std::string f = d.Chemin() + "/prive.xml";
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "a", 0600).Reussi());
+    struct stat s {};
+    ASSERT_EQ(::stat(f.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0600u);
+    // The mode for a new file does not touch the mode of a file being replaced...
+    ::chmod(f.c_str(), 0640);
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "b", 0600).Reussi());
+    ASSERT_EQ(::stat(f.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0640u);
+    // ...unless it is imposed.
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "c", 0644, TypeDroitsRemplacement::Imposer).Reussi());
+    ASSERT_EQ(::stat(f.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0644u);
+    EXPECT_EQ(LireFichier(f), "c");
+}
+
+TEST(EcritureAtomique, OctetsNulsEtContenuVide) {
+    TDossierTemporaire d("atomique");
+    const std::string f = d.Chemin() + "/module.bin";
+    const std::string octets("a\0b\0\xff", 5);
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, octets).Reussi());
+    EXPECT_EQ(LireFichier(f), octets);
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "").Reussi());
+    EXPECT_EQ(LireFichier(f), "");
+    EXPECT_EQ(d.Entrees().size(), 1u);
+}
+
+TEST(EcritureAtomique, RootGardeLeProprietaire) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "seul root peut donner un fichier à un autre compte";
+    TDossierTemporaire d("atomique");
+    const std::string f = d.Chemin() + "/registre.xml";
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "a").Reussi());
+    ASSERT_EQ(::chown(f.c_str(), 4321, 4322), 0);
+    ASSERT_TRUE(EcrireFichierAtomiquement(f, "b").Reussi());
+    struct stat s {};
+    ASSERT_EQ(::stat(f.c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, 4321u);
+    EXPECT_EQ(s.st_gid, 4322u);
+    EXPECT_EQ(LireFichier(f), "b");
 }

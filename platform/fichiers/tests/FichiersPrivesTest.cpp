@@ -1,4 +1,5 @@
 #include "platform/fichiers/FichiersPrives.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,10 @@
 #include <unistd.h>
 
 using namespace qv::plateforme;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierPrivesEssai {
-public:
-    DossierPrivesEssai() {
-        std::string modele = (fs::temp_directory_path() / "prives-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierPrivesEssai() {
-        std::error_code ec;
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
-};
 
 mode_t Mode(const std::string& AChemin) {
     struct stat st {};
@@ -51,7 +35,7 @@ private:
 } // namespace
 
 TEST(FichiersPrives, FichierCreeVideEtPriveUneSeuleFois) {
-    DossierPrivesEssai d;
+    TDossierTemporaire d;
     MasqueOuvert masque;
     const std::string f = d / "a.tmp";
     ASSERT_TRUE(CreerFichierPrive(f).Reussi());
@@ -65,7 +49,7 @@ TEST(FichiersPrives, FichierCreeVideEtPriveUneSeuleFois) {
 }
 
 TEST(FichiersPrives, LienJamaisSuivi) {
-    DossierPrivesEssai d;
+    TDossierTemporaire d;
     const std::string cible = d / "cible";
     const std::string lien = d / "lien";
     fs::create_symlink(cible, lien); // dangling: following it would create the target
@@ -76,7 +60,7 @@ TEST(FichiersPrives, LienJamaisSuivi) {
 }
 
 TEST(FichiersPrives, DossierCreePrive) {
-    DossierPrivesEssai d;
+    TDossierTemporaire d;
     MasqueOuvert masque;
     const std::string s = d / "s";
     ASSERT_TRUE(CreerDossierPrive(s).Reussi());
@@ -86,7 +70,7 @@ TEST(FichiersPrives, DossierCreePrive) {
 }
 
 TEST(FichiersPrives, RendreDossierPrive) {
-    DossierPrivesEssai d;
+    TDossierTemporaire d;
     const std::string s = d / "s";
     fs::create_directory(s);
     ::chmod(s.c_str(), 0777);

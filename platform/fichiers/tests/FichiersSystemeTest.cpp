@@ -1,4 +1,5 @@
 #include "platform/fichiers/FichiersSysteme.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -15,43 +16,12 @@
 #include <unistd.h>
 
 using namespace qv::plateforme;
+using qv::essai::EcrireFichier;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-class DossierEssai {
-public:
-    DossierEssai() {
-        std::string modele = (fs::temp_directory_path() / "fichiers-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~DossierEssai() {
-        std::error_code ec;
-        for (auto& e : fs::recursive_directory_iterator(FChemin, ec))
-            if (e.is_directory() && !e.is_symlink())
-                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FChemin, ec);
-    }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
-
-void Ecrire(const std::string& ANom, const std::string& AContenu) {
-    std::ofstream f(ANom, std::ios::binary);
-    f << AContenu;
-}
-
-std::string Lire(const std::string& ANom) {
-    std::ifstream f(ANom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class FuseauHoraire {
 public:
@@ -100,9 +70,9 @@ TEST(FichierSysteme, LesModesDePartageDecidentDuSecondOuvrant) {
         {E, Aucun, L, RefusL, true},  {L, Aucun, L, RefusL, false},  {LE, Excl, L, Aucun, false},
         {L, Aucun, L, Excl, false},   {E, RefusE, E, RefusE, false}, {L, RefusE, L, RefusE, true},
     };
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string nom = d / "f";
-    Ecrire(nom, "x");
+    EcrireFichier(nom, "x");
     int i = 0;
     for (const auto& c : cas) {
         SCOPED_TRACE(i++);
@@ -124,22 +94,22 @@ TEST(FichierSysteme, LesModesDePartageDecidentDuSecondOuvrant) {
 }
 
 TEST(FichierSysteme, UneCreationRefuseeNeVidePasLeFichier) {
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string nom = d / "f";
-    Ecrire(nom, "contenu");
+    EcrireFichier(nom, "contenu");
     TFichierSysteme gardien;
     ASSERT_TRUE(gardien.Ouvrir(nom, L, TypeOuvertureFichier::Existant, RefusE).Reussi());
     TFichierSysteme autre;
     auto r = autre.Ouvrir(nom, E, TypeOuvertureFichier::Creer, Aucun);
     EXPECT_EQ(r.Code, CErreurPartage);
-    EXPECT_EQ(Lire(nom), "contenu");
+    EXPECT_EQ(LireFichier(nom), "contenu");
     gardien.Fermer();
     ASSERT_TRUE(autre.Ouvrir(nom, E, TypeOuvertureFichier::Creer, Aucun).Reussi());
-    EXPECT_EQ(Lire(nom), "");
+    EXPECT_EQ(LireFichier(nom), "");
 }
 
 TEST(FichierSysteme, ErreursDOuverture) {
-    DossierEssai d;
+    TDossierTemporaire d;
     TFichierSysteme f;
     auto r = f.Ouvrir(d / "absent", L, TypeOuvertureFichier::Existant, Aucun);
     EXPECT_EQ(r.Code, ENOENT);
@@ -147,14 +117,14 @@ TEST(FichierSysteme, ErreursDOuverture) {
     r = f.Ouvrir(d.Chemin(), L, TypeOuvertureFichier::Existant, Aucun);
     EXPECT_EQ(r.Code, EISDIR);
     EXPECT_FALSE(f.EstOuvert());
-    Ecrire(d / "present", "x");
+    EcrireFichier(d / "present", "x");
     r = f.Ouvrir(d / "present", E, TypeOuvertureFichier::CreerNouveau, Aucun);
     EXPECT_EQ(r.Code, EEXIST);
-    EXPECT_EQ(Lire(d / "present"), "x");
+    EXPECT_EQ(LireFichier(d / "present"), "x");
 }
 
 TEST(FichierSysteme, LectureEcritureEtTaille) {
-    DossierEssai d;
+    TDossierTemporaire d;
     TFichierSysteme f;
     ASSERT_TRUE(f.Ouvrir(d / "f", LE, TypeOuvertureFichier::Creer, Aucun).Reussi());
     ASSERT_TRUE(f.EcrireA(0, "abcdef", 6).Reussi());
@@ -169,13 +139,13 @@ TEST(FichierSysteme, LectureEcritureEtTaille) {
     EXPECT_EQ(std::string(tampon, lus), std::string("ef\0\0\0\0Z", 7));
     ASSERT_TRUE(f.DefinirTaille(3).Reussi());
     ASSERT_TRUE(f.Synchroniser().Reussi());
-    EXPECT_EQ(Lire(d / "f"), "abc");
+    EXPECT_EQ(LireFichier(d / "f"), "abc");
 }
 
 TEST(DossierSysteme, ListeSansSuivreLesLiensEtRefuseDEntrerParUnLien) {
-    DossierEssai d, dehors;
+    TDossierTemporaire d, dehors;
     fs::create_directory(d / "sous");
-    Ecrire(d / "fichier", "x");
+    EcrireFichier(d / "fichier", "x");
     fs::create_directory_symlink(dehors.Chemin(), d / "lien");
     TDossierSysteme dossier;
     ASSERT_TRUE(dossier.Ouvrir(d.Chemin(), false).Reussi());
@@ -205,9 +175,9 @@ TEST(DossierSysteme, ListeSansSuivreLesLiensEtRefuseDEntrerParUnLien) {
 }
 
 TEST(DossierSysteme, RendreModifiableDonneLesDroitsAuProprietaire) {
-    DossierEssai d;
+    TDossierTemporaire d;
     fs::create_directory(d / "ro");
-    Ecrire(d / "ro/f", "x");
+    EcrireFichier(d / "ro/f", "x");
     ::chmod((d / "ro").c_str(), 0500);
     TDossierSysteme dossier, sous;
     ASSERT_TRUE(dossier.Ouvrir(d.Chemin(), false).Reussi());
@@ -219,11 +189,11 @@ TEST(DossierSysteme, RendreModifiableDonneLesDroitsAuProprietaire) {
 }
 
 TEST(DossierSysteme, SondeEtPointDeMontage) {
-    DossierEssai d;
+    TDossierTemporaire d;
     bool entrees = true;
     ASSERT_TRUE(SonderDossier(d.Chemin(), entrees).Reussi());
     EXPECT_FALSE(entrees);
-    Ecrire(d / ".cache", "x");
+    EcrireFichier(d / ".cache", "x");
     ASSERT_TRUE(SonderDossier(d.Chemin(), entrees).Reussi());
     EXPECT_TRUE(entrees);
     EXPECT_EQ(SonderDossier(d / "absent", entrees).Code, ENOENT);
@@ -244,7 +214,7 @@ TEST(DossierSysteme, SondeEtPointDeMontage) {
 }
 
 TEST(Volumes, UnDossierLocalNEstPasDistant) {
-    DossierEssai d;
+    TDossierTemporaire d;
     TInfosVolume infos;
     ASSERT_TRUE(LireInfosVolume(d.Chemin(), infos).Reussi());
     EXPECT_FALSE(infos.Distant);
@@ -288,7 +258,7 @@ TEST(Processus, CheminExecutableEtMemoirePrivee) {
 }
 
 TEST(SortieDebogueur, UneLigneParAppelSurLaSortieDErreur) {
-    DossierEssai d;
+    TDossierTemporaire d;
     const std::string nom = d / "stderr";
     int fichier = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fichier, 0);
@@ -299,5 +269,5 @@ TEST(SortieDebogueur, UneLigneParAppelSurLaSortieDErreur) {
     ::dup2(ancien, STDERR_FILENO);
     ::close(ancien);
     ::close(fichier);
-    EXPECT_EQ(Lire(nom), "première\n\n");
+    EXPECT_EQ(LireFichier(nom), "première\n\n");
 }

@@ -1,4 +1,5 @@
 #include "platform/registre/RegistreSysteme.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 using namespace qv::plateforme;
+using qv::essai::LireFichier;
+using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,23 +25,12 @@ using R = TypeRacineRegistre;
 class Registre : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string modele = (fs::temp_directory_path() / "registre-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-        FDossier = modele;
         DefinirFichierRegistre(R::Machine, FDossier + "/etc/vantrel/registre.xml");
         DefinirFichierRegistre(R::Utilisateur, FDossier + "/config/vantrel/registre.xml");
     }
     void TearDown() override {
         DefinirFichierRegistre(R::Machine, {});
         DefinirFichierRegistre(R::Utilisateur, {});
-        std::error_code ec;
-        fs::remove_all(FDossier, ec);
-    }
-    static std::string Lire(const std::string& ANom) {
-        std::ifstream f(ANom, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
     }
     static std::string Chaine(R ARacine, std::string_view AChemin, std::string_view ANom,
                               int* ACode = nullptr) {
@@ -49,7 +41,8 @@ protected:
         EXPECT_TRUE(!r.Reussi() || v.Type == TypeValeurRegistre::Chaine) << ANom;
         return v.Chaine;
     }
-    std::string FDossier;
+    TDossierTemporaire FTemporaire{"registre"};
+    const std::string FDossier = FTemporaire.Chemin();
 };
 
 } // namespace
@@ -82,7 +75,7 @@ TEST_F(Registre, ValeursEcritesPuisRelues) {
         EcrireValeurRegistre(R::Machine, "software\\vantrel\\traces", "TRACE", TValeurRegistre::DeChaine("x"))
             .Reussi());
     EXPECT_EQ(Chaine(R::Machine, "Software\\Vantrel\\Traces", "trace"), "x");
-    std::string texte = Lire(FDossier + "/etc/vantrel/registre.xml");
+    std::string texte = LireFichier(FDossier + "/etc/vantrel/registre.xml");
     EXPECT_NE(texte.find("Nom=\"Trace\""), std::string::npos) << texte;
     EXPECT_EQ(texte.find("TRACE"), std::string::npos) << texte;
 }
@@ -135,7 +128,7 @@ TEST_F(Registre, FichierIllisibleJamaisEcrase) {
         Chaine(R::Machine, "K", "v", &code);
         EXPECT_EQ(code, EINVAL) << contenu;
         EXPECT_EQ(EcrireValeurRegistre(R::Machine, "K", "w", TValeurRegistre::DeChaine("2")).Code, EINVAL);
-        EXPECT_EQ(Lire(fichier), contenu);
+        EXPECT_EQ(LireFichier(fichier), contenu);
     }
     // An integer value whose text is not a 32-bit number cannot be read.
     std::ofstream(fichier, std::ios::binary | std::ios::trunc)

@@ -1,4 +1,5 @@
 #include "platform/service/FichierUnite.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "platform/service/Instances.h"
 #include "platform/service/MessagesProcessus.h"
 #include "platform/service/Notification.h"
@@ -35,23 +36,10 @@ using namespace qv::plateforme;
 
 namespace {
 
-class TDossierTemporaire {
+// Local sockets are bound in it: a short path under /tmp.
+class TDossierTemporaire : public qv::essai::TDossierTemporaire {
 public:
-    TDossierTemporaire() {
-        std::string modele = "/tmp/qvsvc-XXXXXX";
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~TDossierTemporaire() {
-        std::error_code e;
-        std::filesystem::remove_all(FChemin, e);
-    }
-    const std::string& Chemin() const { return FChemin; }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
+    TDossierTemporaire() : qv::essai::TDossierTemporaire("qvsvc", "/tmp") {}
 };
 
 // The manager's side of the readiness protocol: a datagram socket at "/path" or "@name".
@@ -457,9 +445,13 @@ TEST(FichierUnite, EcritLeFichierDansLeDossier) {
     struct stat info {};
     ASSERT_EQ(::stat(chemin.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
-    // Written again: replaced, and no temporary file left beside it.
+    // Written again: replaced with mode 0644 whatever the old file had, and no temporary file left
+    // beside it.
+    ASSERT_EQ(::chmod(chemin.c_str(), 0600), 0);
     u.Utilisateur = "autre";
     EcrireFichierUnite(u, dossier.Chemin());
+    ASSERT_EQ(::stat(chemin.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier.Chemin()), {}), 1);
     EXPECT_THROW(EcrireFichierUnite(u, dossier / "absent"), std::system_error);
 }

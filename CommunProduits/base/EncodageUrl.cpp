@@ -1,0 +1,256 @@
+#include "CommunProduits/base/EncodageUrl.h"
+
+#include "CommunProduits/base/AdressesMail.h"
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/EncodageTexte.h"
+#include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/Format.h"
+
+#include "platform/regex/Regex.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char CChiffresHexa[] = "0123456789ABCDEF";
+
+bool AEchapper(unsigned char c, uint32_t AOptions) noexcept {
+    if (c < 0x20 || c >= 0x7F)
+        return true;
+    switch (c) {
+    case ' ':
+    case '<':
+    case '>':
+    case '"':
+    case '{':
+    case '}':
+    case '|':
+    case '\\':
+    case '^':
+    case '[':
+    case ']':
+    case '`':
+        return true;
+    case '%':
+        return (AOptions & URL_ESCAPE_PERCENT) != 0;
+    case '/':
+    case '?':
+    case '#':
+    case '&':
+    case '=':
+    case '+':
+        return (AOptions & URL_ESCAPE_SEGMENT_ONLY) != 0;
+    default:
+        return false;
+    }
+}
+
+int ValeurHexa(char c) noexcept {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void VerifierOptions(uint32_t AOptions, uint32_t AAdmises) {
+    if (AOptions & ~AAdmises)
+        throw EArgumentException(Formater(SOptionsUrlNonPrisesEnCharge, {AOptions}));
+}
+
+std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche, std::string_view ARemplacement) {
+    std::string r;
+    r.reserve(ATexte.size());
+    size_t debut = 0;
+    for (size_t p; (p = ATexte.find(ACherche, debut)) != std::string_view::npos; debut = p + ACherche.size())
+        r.append(ATexte.substr(debut, p - debut)).append(ARemplacement);
+    r.append(ATexte.substr(debut));
+    return r;
+}
+
+bool MemeNomSansCasse(std::string_view A, std::string_view B) noexcept {
+    if (A.size() != B.size())
+        return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        char a = A[i], b = B[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+const plateforme::TExpressionReguliere& ExpressionParametres() {
+    static const plateforme::TExpressionReguliere e = [] {
+        plateforme::TExpressionReguliere r;
+        std::string erreur;
+        if (!r.Compiler(R"((\?|\&)([^=]+)\=([^&]+))", erreur))
+            throw EExpressionReguliere(Formater(SExpressionReguliereIncorrecte, {erreur}));
+        return r;
+    }();
+    return e;
+}
+
+} // namespace
+
+std::string EncoderUrlOptions(std::string_view ATexte, uint32_t AOptions) {
+    VerifierOptions(AOptions, URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY | URL_ESCAPE_AS_UTF8);
+    std::string r;
+    r.reserve(ATexte.size() + ATexte.size() / 2);
+    const bool segment = (AOptions & URL_ESCAPE_SEGMENT_ONLY) != 0;
+    for (size_t i = 0; i < ATexte.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(ATexte[i]);
+        // The query and the fragment of a whole URL are left as they are.
+        if (!segment && (c == '?' || c == '#')) {
+            r.append(ATexte.substr(i));
+            break;
+        }
+        if (AEchapper(c, AOptions)) {
+            r.push_back('%');
+            r.push_back(CChiffresHexa[c >> 4]);
+            r.push_back(CChiffresHexa[c & 0xF]);
+        } else {
+            r.push_back(static_cast<char>(c));
+        }
+    }
+    return r;
+}
+
+std::string DecoderUrlOptions(std::string_view ATexte, uint32_t AOptions) {
+    VerifierOptions(AOptions, URL_UNESCAPE_AS_UTF8);
+    std::string r;
+    r.reserve(ATexte.size());
+    for (size_t i = 0; i < ATexte.size(); ++i) {
+        int h, l;
+        if (ATexte[i] == '%' && i + 2 < ATexte.size() && (h = ValeurHexa(ATexte[i + 1])) >= 0 &&
+            (l = ValeurHexa(ATexte[i + 2])) >= 0) {
+            r.push_back(static_cast<char>(h << 4 | l));
+            i += 2;
+        } else {
+            r.push_back(ATexte[i]);
+        }
+    }
+    if (!EstUtf8Valide(r))
+        r = Utf16VersUtf8(Utf8VersUtf16(r));
+    return r;
+}
+
+std::string EncoderUrlAvecPourcent(std::string_view ATexte) {
+    return EncoderUrlOptions(ATexte, URL_ESCAPE_PERCENT);
+}
+
+std::string DecoderTexteUrl(std::string_view ATexte) {
+    return DecoderUrlOptions(ATexte, 0);
+}
+
+std::string EncoderParametreUrl(std::string_view ATexte) {
+    return RemplacerTout(EncoderUrlOptions(ATexte, URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY), "%20", "+");
+}
+
+std::string DecoderParametreUrl(std::string_view ATexte) {
+    return DecoderUrlOptions(RemplacerTout(ATexte, "+", "%20"), 0);
+}
+
+std::string UrlSansParametres(std::string_view AUrl) {
+    return std::string(AUrl.substr(0, AUrl.find('?')));
+}
+
+std::string ExtraireParametreUrl(std::string_view ANom, std::string& AUrl, bool ADecoder) {
+    std::string cle = "?" + std::string(ANom) + "=";
+    size_t p = AUrl.find(cle);
+    if (p == std::string::npos) {
+        cle[0] = '&';
+        p = AUrl.find(cle);
+        if (p == std::string::npos)
+            return {};
+    }
+    const size_t debutValeur = p + cle.size();
+    // The nearest end: a fragment is never part of a value.
+    const size_t fin = AUrl.find_first_of("&#", debutValeur);
+    const size_t finValeur = fin == std::string::npos ? AUrl.size() : fin;
+    std::string valeur = AUrl.substr(debutValeur, finValeur - debutValeur);
+    if (fin == std::string::npos)
+        AUrl.erase(p); // with its separator
+    else if (AUrl[fin] == '&')
+        AUrl.erase(p + 1, fin + 1 - (p + 1)); // the separator stays, the "&" goes
+    else
+        AUrl.erase(p + 1, fin - (p + 1)); // the fragment stays
+    return ADecoder ? DecoderParametreUrl(valeur) : valeur;
+}
+
+std::string SansBarreFinale(std::string_view ATexte) {
+    if (!ATexte.empty() && ATexte.back() == '/')
+        ATexte.remove_suffix(1);
+    return std::string(ATexte);
+}
+
+std::string SansBarreInitiale(std::string_view ATexte) {
+    if (!ATexte.empty() && ATexte.front() == '/')
+        ATexte.remove_prefix(1);
+    return std::string(ATexte);
+}
+
+std::string AvecBarreFinale(std::string_view ATexte) {
+    std::string r(ATexte);
+    if (!r.empty() && r.back() != '/')
+        r.push_back('/');
+    return r;
+}
+
+TypeParametresUrl TypeParametresUrl::DecoderUrl(std::string_view AUrl) {
+    TypeParametresUrl r;
+    r.Ajouter(AUrl);
+    return r;
+}
+
+void TypeParametresUrl::Ajouter(std::string_view AUrl) {
+    std::string erreur;
+    auto correspondances = ExpressionParametres().Correspondances(AUrl, 0, erreur);
+    if (!correspondances)
+        throw EExpressionReguliere(Formater(SEchecRechercheExpressionReguliere, {erreur}));
+    for (const plateforme::TCorrespondance& c : *correspondances) {
+        const std::string_view nom = c.Groupe(AUrl, 2);
+        const std::string_view valeur = c.Groupe(AUrl, 3);
+        bool remplace = false;
+        for (size_t i = Liste.size(); i-- > 0;)
+            if (MemeNomSansCasse(Liste[i].nom, nom)) {
+                Liste[i].valeur = valeur;
+                remplace = true;
+                break;
+            }
+        if (!remplace)
+            Liste.push_back({std::string(nom), std::string(valeur)});
+    }
+}
+
+std::string TypeParametresUrl::EnChaine() const {
+    std::string r;
+    for (const TypeParametreUrl& p : Liste)
+        r.append("&").append(p.nom).append("=").append(p.valeur);
+    if (!r.empty())
+        r[0] = '?';
+    return r;
+}
+
+std::string ConstruireUrl(std::string_view ABase, std::string_view AComplement, bool AIgnorerChemin,
+                          bool ASansBarreAvantParametres) {
+    std::string r = UrlSansParametres(ABase);
+    if (!AIgnorerChemin) {
+        const std::string chemin = UrlSansParametres(AComplement);
+        if (!chemin.empty())
+            r = AvecBarreFinale(r) + SansBarreInitiale(chemin);
+    }
+    TypeParametresUrl parametres = TypeParametresUrl::DecoderUrl(ABase);
+    parametres.Ajouter(AComplement);
+    const std::string requete = parametres.EnChaine();
+    if (requete.empty())
+        return r;
+    return (ASansBarreAvantParametres ? SansBarreFinale(r) : r) + requete;
+}
+
+} // namespace qv

@@ -1,1 +1,0 @@
-// TSingletonServiceNTVantrel is defined in ServiceVantrel.cpp.
