@@ -1,5 +1,6 @@
 // Binary formatter: writing and reading one million mixed values, and an object tree, against the
-// same bytes copied with memcpy (values) and a hand-written serialiser of plain structs (tree).
+// same bytes copied with memcpy (values) and a hand-written serialiser of plain structs (tree);
+// when the build finds cereal, also against its binary archive on the same values and tree.
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Serialisable.h"
 #include "bench/BenchCommun.h"
@@ -8,6 +9,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef QV_AVEC_CEREAL
+#include <cereal/archives/binary.hpp>
+#include <cereal/types/memory.hpp>
+#include <cereal/types/string.hpp>
+
+#include <sstream>
+#endif
 
 namespace {
 
@@ -324,6 +333,150 @@ void ArbreObjetsPair(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * compteur);
 }
 
+#ifdef QV_AVEC_CEREAL
+
+// ---- cereal's binary archive, on the same values and the same tree ----
+
+void EcrireCereal(cereal::BinaryOutputArchive& ar, const TValeurs& v) {
+    size_t c = 0;
+    for (size_t i = 0; i < CNombreValeurs; ++i) {
+        switch (i % 6) {
+        case 0:
+            ar(v.Entiers[i]);
+            break;
+        case 1:
+            ar(v.Reels[i]);
+            break;
+        case 2:
+            ar(static_cast<bool>(v.Entiers[i] & 1));
+            break;
+        case 3:
+            ar(static_cast<uint8_t>(v.Entiers[i]));
+            break;
+        case 4:
+            ar(static_cast<int64_t>(v.Entiers[i] * 1000003ll));
+            break;
+        default:
+            ar(v.Chaines[c++]);
+            break;
+        }
+    }
+}
+
+std::string OctetsCereal() {
+    std::ostringstream flux;
+    {
+        cereal::BinaryOutputArchive ar(flux);
+        EcrireCereal(ar, Valeurs());
+    }
+    return std::move(flux).str();
+}
+
+void EcritureValeursCereal(benchmark::State& state) {
+    const TValeurs& v = Valeurs();
+    std::ostringstream flux;
+    for (auto _ : state) {
+        // Back to the start: the buffer keeps its room, as the formatter's stream does.
+        flux.seekp(0);
+        cereal::BinaryOutputArchive ar(flux);
+        EcrireCereal(ar, v);
+        benchmark::DoNotOptimize(flux.tellp());
+    }
+    state.SetItemsProcessed(state.iterations() * CNombreValeurs);
+}
+
+void LectureValeursCereal(benchmark::State& state) {
+    std::istringstream flux(OctetsCereal());
+    for (auto _ : state) {
+        flux.clear();
+        flux.seekg(0);
+        cereal::BinaryInputArchive ar(flux);
+        int64_t total = 0;
+        std::string s;
+        for (size_t i = 0; i < CNombreValeurs; ++i) {
+            switch (i % 6) {
+            case 0: {
+                int32_t v;
+                ar(v);
+                total += v;
+                break;
+            }
+            case 1: {
+                double v;
+                ar(v);
+                total += static_cast<int64_t>(v);
+                break;
+            }
+            case 2: {
+                bool v;
+                ar(v);
+                total += v;
+                break;
+            }
+            case 3: {
+                uint8_t v;
+                ar(v);
+                total += v;
+                break;
+            }
+            case 4: {
+                int64_t v;
+                ar(v);
+                total += v;
+                break;
+            }
+            default:
+                ar(s);
+                total += static_cast<int64_t>(s.size());
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * CNombreValeurs);
+}
+
+struct TNoeudCereal {
+    int32_t Valeur = 0;
+    double Poids = 0;
+    std::string Nom;
+    std::unique_ptr<TNoeudCereal> Gauche, Droite;
+    template <class Archive> void serialize(Archive& ar) { ar(Valeur, Poids, Nom, Gauche, Droite); }
+};
+
+std::unique_ptr<TNoeudCereal> ArbreCereal(int AProfondeur, int& ACompteur) {
+    if (!AProfondeur)
+        return {};
+    auto n = std::make_unique<TNoeudCereal>();
+    n->Valeur = ACompteur++;
+    n->Poids = n->Valeur / 3.0;
+    n->Nom = "noeud" + std::to_string(n->Valeur);
+    n->Gauche = ArbreCereal(AProfondeur - 1, ACompteur);
+    n->Droite = ArbreCereal(AProfondeur - 1, ACompteur);
+    return n;
+}
+
+void ArbreObjetsCereal(benchmark::State& state) {
+    int compteur = 0;
+    auto racine = ArbreCereal(CProfondeurArbre, compteur);
+    for (auto _ : state) {
+        std::stringstream flux;
+        {
+            cereal::BinaryOutputArchive ar(flux);
+            ar(racine);
+        }
+        std::unique_ptr<TNoeudCereal> lu;
+        {
+            cereal::BinaryInputArchive ar(flux);
+            ar(lu);
+        }
+        benchmark::DoNotOptimize(lu.get());
+    }
+    state.SetItemsProcessed(state.iterations() * compteur);
+}
+
+#endif
+
 } // namespace
 
 BENCHMARK(EcritureValeursNous)->Name("EcritureValeurs/Nous")->Unit(benchmark::kMillisecond);
@@ -332,5 +485,13 @@ BENCHMARK(LectureValeursNous)->Name("LectureValeurs/Nous")->Unit(benchmark::kMil
 BENCHMARK(LectureValeursPair)->Name("LectureValeurs/Pair")->Unit(benchmark::kMillisecond);
 BENCHMARK(ArbreObjetsNous)->Name("ArbreObjets/Nous")->Unit(benchmark::kMillisecond);
 BENCHMARK(ArbreObjetsPair)->Name("ArbreObjets/Pair")->Unit(benchmark::kMillisecond);
+#ifdef QV_AVEC_CEREAL
+BENCHMARK(EcritureValeursNous)->Name("EcritureValeursCereal/Nous")->Unit(benchmark::kMillisecond);
+BENCHMARK(EcritureValeursCereal)->Name("EcritureValeursCereal/Pair")->Unit(benchmark::kMillisecond);
+BENCHMARK(LectureValeursNous)->Name("LectureValeursCereal/Nous")->Unit(benchmark::kMillisecond);
+BENCHMARK(LectureValeursCereal)->Name("LectureValeursCereal/Pair")->Unit(benchmark::kMillisecond);
+BENCHMARK(ArbreObjetsNous)->Name("ArbreObjetsCereal/Nous")->Unit(benchmark::kMillisecond);
+BENCHMARK(ArbreObjetsCereal)->Name("ArbreObjetsCereal/Pair")->Unit(benchmark::kMillisecond);
+#endif
 
 QV_BENCH_MAIN();

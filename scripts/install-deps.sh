@@ -7,7 +7,7 @@ PAQUETS=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev libssl-dev libxml2-dev zlib1g-dev rapidjson-dev
-    libspdlog-dev libabsl-dev
+    libspdlog-dev libabsl-dev libpcre2-dev libcereal-dev
 )
 
 manquants=()

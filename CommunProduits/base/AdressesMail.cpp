@@ -44,7 +44,8 @@ const plateforme::TExpressionReguliere& ExpressionUrl() {
 
 bool TOutilsAdresseMail::EstCorrectementFormee(std::string_view AAdresseMail) {
     std::string erreur;
-    return ExpressionAdresseMail().CorrespondEntierement(AAdresseMail, plateforme::COptionRegexNonVide, erreur);
+    return ExpressionAdresseMail().CorrespondEntierement(AAdresseMail, plateforme::COptionRegexNonVide,
+                                                         erreur);
 }
 
 bool TOutilsAdresseMail::SontCorrectementFormees(std::string_view AAdresseMail) {

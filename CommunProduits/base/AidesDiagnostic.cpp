@@ -161,8 +161,8 @@ std::string ValeurEnumereeEnTexte(const void* AValeur, const TInfoType* AInfoTyp
     case TypeGenreType::Enumeration:
         return NomOrdinal(AInfoType, LireOrdinal(AValeur, AInfoType->Ordinal));
     case TypeGenreType::Ensemble: {
-        const TDispositionEnsemble d = DispositionEnsemble(static_cast<int>(AInfoType->Min),
-                                                           static_cast<int>(AInfoType->Max));
+        const TDispositionEnsemble d =
+            DispositionEnsemble(static_cast<int>(AInfoType->Min), static_cast<int>(AInfoType->Max));
         const auto* octets = static_cast<const uint8_t*>(AValeur);
         std::string r = "[";
         bool premier = true;
@@ -183,8 +183,8 @@ std::string ValeurEnumereeEnTexte(const void* AValeur, const TInfoType* AInfoTyp
 
 // ---- Date masks ----
 
-void MasquesDatesLocales(std::string_view AFormatDateCourte, char32_t ASeparateur, std::string& AFormatAffichage,
-                         std::string& AMasqueSaisie, std::string& ATexteVide) {
+void MasquesDatesLocales(std::string_view AFormatDateCourte, char32_t ASeparateur,
+                         std::string& AFormatAffichage, std::string& AMasqueSaisie, std::string& ATexteVide) {
     auto position = [&](char ALettre) {
         for (size_t i = 0; i < AFormatDateCourte.size(); ++i) {
             char c = AFormatDateCourte[i];
@@ -213,8 +213,8 @@ void MasquesDatesLocales(std::string_view AFormatDateCourte, char32_t ASeparateu
 }
 
 void MasquesDatesLocales(std::string& AFormatAffichage, std::string& AMasqueSaisie, std::string& ATexteVide) {
-    MasquesDatesLocales(ParametresFormat().FormatDateCourte, TUtilitaireDate::SeparateurDate(), AFormatAffichage,
-                        AMasqueSaisie, ATexteVide);
+    MasquesDatesLocales(ParametresFormat().FormatDateCourte, TUtilitaireDate::SeparateurDate(),
+                        AFormatAffichage, AMasqueSaisie, ATexteVide);
 }
 
 } // namespace qv

@@ -45,7 +45,7 @@ template <class T> std::string ValeurEnumereeEnTexte(const T& AValeur) {
 // the date separator and the text of an empty date.
 void MasquesDatesLocales(std::string& AFormatAffichage, std::string& AMasqueSaisie, std::string& ATexteVide);
 // The same for a given short date format and separator.
-void MasquesDatesLocales(std::string_view AFormatDateCourte, char32_t ASeparateur, std::string& AFormatAffichage,
-                         std::string& AMasqueSaisie, std::string& ATexteVide);
+void MasquesDatesLocales(std::string_view AFormatDateCourte, char32_t ASeparateur,
+                         std::string& AFormatAffichage, std::string& AMasqueSaisie, std::string& ATexteVide);
 
 } // namespace qv

@@ -429,6 +429,16 @@ std::string PremiereLettreMajuscule(std::string_view ATexte) {
     return r;
 }
 
+bool EgalSansCasseAscii(std::string_view A, std::string_view B) noexcept {
+    if (A.size() != B.size())
+        return false;
+    auto minuscule = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < A.size(); ++i)
+        if (minuscule(A[i]) != minuscule(B[i]))
+            return false;
+    return true;
+}
+
 TEnsembleCaracteres8 EnsembleCaracteres8(std::u32string_view ACaracteres) {
     TEnsembleCaracteres8 r;
     for (char32_t c : ACaracteres)

@@ -17,10 +17,12 @@ int64_t CompteurNanosecondes() {
 
 } // namespace
 
-TChronometre::TChronometre(std::string AName) : TChronometre(std::move(AName), &CompteurNanosecondes, 1000000000) {}
+TChronometre::TChronometre(std::string AName)
+    : TChronometre(std::move(AName), &CompteurNanosecondes, 1000000000) {}
 
 TChronometre::TChronometre(std::string AName, TLectureCompteur ALireCompteur, int64_t AFrequence)
-    : FName(std::move(AName)), FFrequence(AFrequence), FMultiplicateur(1000000000), FLireCompteur(ALireCompteur) {
+    : FName(std::move(AName)), FFrequence(AFrequence), FMultiplicateur(1000000000),
+      FLireCompteur(ALireCompteur) {
     while (FFrequence > 0 && FFrequence % 10 == 0 && FMultiplicateur % 10 == 0) {
         FFrequence /= 10;
         FMultiplicateur /= 10;

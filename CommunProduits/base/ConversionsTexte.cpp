@@ -1,5 +1,6 @@
 #include "CommunProduits/base/ConversionsTexte.h"
 
+#include "CommunProduits/base/DateHeure.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Format.h"
 #include "platform/boucle/Horloge.h"
@@ -233,42 +234,6 @@ std::vector<uint8_t> DecoderBase64(std::string_view ATexte) {
 
 namespace {
 
-constexpr int64_t CMsParJour = 86400000;
-constexpr int64_t CJours1899A1970 = 25569;
-// 0001-01-01 and 9999-12-31 in days since 1899-12-30.
-constexpr int64_t CPremierJour = -693593;
-constexpr int64_t CDernierJour = 2958465;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t JoursDepuisCivil(int64_t y, unsigned m, unsigned d) noexcept {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilDepuisJours(int64_t z, int64_t& y, unsigned& m, unsigned& d) noexcept {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-
-unsigned JoursDuMois(int64_t y, unsigned m) noexcept {
-    static constexpr unsigned jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
-        return 29;
-    return jours[m - 1];
-}
-
 int64_t DivisionPlancher(int64_t a, int64_t b) noexcept {
     int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -279,22 +244,22 @@ int64_t DateHeureVersMs(double v) {
     if (!std::isfinite(v) || std::fabs(v) > 3.0e6)
         throw EConvertError(SDateHeureIncorrecte);
     double jours = std::trunc(v);
-    auto ms = static_cast<int64_t>(std::llround(std::fabs(v - jours) * CMsParJour));
+    auto ms = static_cast<int64_t>(std::llround(std::fabs(v - jours) * CMillisecondesParJour));
     auto jour = static_cast<int64_t>(jours);
-    return jour * CMsParJour + ms;
+    return jour * CMillisecondesParJour + ms;
 }
 
 double MsVersDateHeure(int64_t AMs) {
-    int64_t jour = DivisionPlancher(AMs, CMsParJour);
-    int64_t ms = AMs - jour * CMsParJour;
-    if (jour < CPremierJour || jour > CDernierJour)
+    int64_t jour = DivisionPlancher(AMs, CMillisecondesParJour);
+    int64_t ms = AMs - jour * CMillisecondesParJour;
+    if (jour < CPremierJourCalendrier || jour > CDernierJourCalendrier)
         throw EConvertError(SDateHeureIncorrecte);
-    double fraction = static_cast<double>(ms) / CMsParJour;
+    double fraction = static_cast<double>(ms) / CMillisecondesParJour;
     return jour < 0 ? static_cast<double>(jour) - fraction : static_cast<double>(jour) + fraction;
 }
 
 int64_t SecondesUnix(int64_t AMs) noexcept {
-    return DivisionPlancher(AMs - CJours1899A1970 * CMsParJour, 1000);
+    return DivisionPlancher(AMs - CJour1970 * CMillisecondesParJour, 1000);
 }
 
 // Fixed-width digits at i.
@@ -318,8 +283,7 @@ bool LireIso8601(std::string_view s, int64_t& AMsEcrits, bool& AAvecDecalage, in
     if (!LireNombre(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !LireNombre(s, i, 2, mo) ||
         i >= s.size() || s[i++] != '-' || !LireNombre(s, i, 2, d))
         return false;
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 ||
-        static_cast<unsigned>(d) > JoursDuMois(y, static_cast<unsigned>(mo)))
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > JoursDansMois(y, mo))
         return false;
     int64_t fractionMs = 0;
     AAvecDecalage = false;
@@ -373,8 +337,8 @@ bool LireIso8601(std::string_view s, int64_t& AMsEcrits, bool& AAvecDecalage, in
         if (i != s.size())
             return false;
     }
-    int64_t jour = JoursDepuisCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) + CJours1899A1970;
-    AMsEcrits = jour * CMsParJour + ((h * 60LL + mi) * 60 + se) * 1000 + fractionMs;
+    const int64_t jour = JourDepuisDate(y, mo, d);
+    AMsEcrits = jour * CMillisecondesParJour + ((h * 60LL + mi) * 60 + se) * 1000 + fractionMs;
     return true;
 }
 
@@ -382,15 +346,15 @@ bool LireIso8601(std::string_view s, int64_t& AMsEcrits, bool& AAvecDecalage, in
 
 std::string DateHeureVersIso8601(double ADateHeure, bool AEnUtc) {
     const int64_t total = DateHeureVersMs(ADateHeure);
-    const int64_t jour = DivisionPlancher(total, CMsParJour);
-    if (jour < CPremierJour || jour > CDernierJour)
+    const int64_t jour = DivisionPlancher(total, CMillisecondesParJour);
+    if (jour < CPremierJourCalendrier || jour > CDernierJourCalendrier)
         throw EConvertError(SDateHeureIncorrecte);
-    int64_t ms = total - jour * CMsParJour;
+    int64_t ms = total - jour * CMillisecondesParJour;
     int64_t y;
-    unsigned m, d;
-    CivilDepuisJours(jour - CJours1899A1970, y, m, d);
+    int32_t m, d;
+    DateDepuisJour(jour, y, m, d);
     char tampon[48];
-    int n = std::snprintf(tampon, sizeof tampon, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld",
+    int n = std::snprintf(tampon, sizeof tampon, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%03lld",
                           static_cast<long long>(y), m, d, static_cast<long long>(ms / 3600000),
                           static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
                           static_cast<long long>(ms % 1000));

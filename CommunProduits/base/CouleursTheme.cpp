@@ -157,7 +157,8 @@ TCouleur CouleurEnRGB(TCouleur ACouleur) noexcept {
     return CouleurRVB(c.R, c.V, c.B);
 }
 
-void CouleurVersTSL(TCouleur ACouleur, uint16_t& ATeinte, uint16_t& ALuminance, uint16_t& ASaturation) noexcept {
+void CouleurVersTSL(TCouleur ACouleur, uint16_t& ATeinte, uint16_t& ALuminance,
+                    uint16_t& ASaturation) noexcept {
     const int r = RougeDe(ACouleur), g = VertDe(ACouleur), b = BleuDe(ACouleur);
     const int cMax = std::max({r, g, b}), cMin = std::min({r, g, b});
     const int l = ((cMax + cMin) * CHlsMax + CRgbMax) / (2 * CRgbMax);
@@ -197,7 +198,8 @@ TCouleur TSLVersCouleur(uint16_t ATeinte, uint16_t ALuminance, uint16_t ASaturat
         const int g = l * CRgbMax / CHlsMax;
         return CouleurRVB(borne(g), borne(g), borne(g));
     }
-    const int m2 = l <= CHlsMax / 2 ? (l * (CHlsMax + s) + CHlsMax / 2) / CHlsMax : l + s - (l * s + CHlsMax / 2) / CHlsMax;
+    const int m2 = l <= CHlsMax / 2 ? (l * (CHlsMax + s) + CHlsMax / 2) / CHlsMax
+                                    : l + s - (l * s + CHlsMax / 2) / CHlsMax;
     const int m1 = 2 * l - m2;
     const int r = (TeinteVersRGB(m1, m2, h + CHlsMax / 3) * CRgbMax + CHlsMax / 2) / CHlsMax;
     const int g = (TeinteVersRGB(m1, m2, h) * CRgbMax + CHlsMax / 2) / CHlsMax;
@@ -271,7 +273,8 @@ TCouleur CouleurDepuisTexte(std::string_view ATexte) noexcept {
 TJeuxCouleurs TTheme::ThemeToJeuxCouleurs(TypeThemeCouleur ATheme) {
     auto jeu = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         auto couleur = [](uint32_t rvb) {
-            return CouleurRVB(static_cast<uint8_t>(rvb >> 16), static_cast<uint8_t>(rvb >> 8), static_cast<uint8_t>(rvb));
+            return CouleurRVB(static_cast<uint8_t>(rvb >> 16), static_cast<uint8_t>(rvb >> 8),
+                              static_cast<uint8_t>(rvb));
         };
         return TJeuxCouleurs{couleur(a), couleur(b), couleur(c), couleur(d), {}};
     };

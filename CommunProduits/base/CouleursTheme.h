@@ -28,15 +28,22 @@ inline constexpr TCouleur clDefault = 0x20000000;
 constexpr TCouleur CouleurRVB(uint8_t R, uint8_t G, uint8_t B) noexcept {
     return static_cast<TCouleur>(R | (G << 8) | (B << 16));
 }
-constexpr uint8_t RougeDe(TCouleur C) noexcept { return static_cast<uint8_t>(C); }
-constexpr uint8_t VertDe(TCouleur C) noexcept { return static_cast<uint8_t>(C >> 8); }
-constexpr uint8_t BleuDe(TCouleur C) noexcept { return static_cast<uint8_t>(C >> 16); }
+constexpr uint8_t RougeDe(TCouleur C) noexcept {
+    return static_cast<uint8_t>(C);
+}
+constexpr uint8_t VertDe(TCouleur C) noexcept {
+    return static_cast<uint8_t>(C >> 8);
+}
+constexpr uint8_t BleuDe(TCouleur C) noexcept {
+    return static_cast<uint8_t>(C >> 16);
+}
 
 // A desktop colour (negative value) replaced by its red, green and blue; any other value as is.
 TCouleur CouleurEnRGB(TCouleur ACouleur) noexcept;
 
 // Hue, luminance and saturation, each 0 to 240; greys have hue 160 and saturation 0.
-void CouleurVersTSL(TCouleur ACouleur, uint16_t& ATeinte, uint16_t& ALuminance, uint16_t& ASaturation) noexcept;
+void CouleurVersTSL(TCouleur ACouleur, uint16_t& ATeinte, uint16_t& ALuminance,
+                    uint16_t& ASaturation) noexcept;
 TCouleur TSLVersCouleur(uint16_t ATeinte, uint16_t ALuminance, uint16_t ASaturation) noexcept;
 
 // A light tint of the colour for backgrounds.

@@ -24,6 +24,9 @@ inline constexpr int64_t CDernierJourCalendrier = 2958465;
 
 inline constexpr int64_t CMillisecondesParJour = 86400000;
 
+// 1 January 1970, the origin of the system clocks, as a day number.
+inline constexpr int64_t CJour1970 = 25569;
+
 // Days of the week, as the date-times number them.
 inline constexpr int32_t CDimanche = 1;
 inline constexpr int32_t CLundi = 2;

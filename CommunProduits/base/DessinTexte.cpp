@@ -176,10 +176,11 @@ TRect DessinerTexte(TCanevas& ACanevas, int32_t AX, int32_t AY, int32_t AWidth, 
     return r;
 }
 
-TRect DessinerTexteRect(TCanevas& ACanevas, const TRect& ARect, std::string_view ATexte, TypeHAlignment AAlignement,
-                        uint8_t AStyle, uint32_t AOptions, TCouleur ACouleurHalo) {
-    return DessinerTexte(ACanevas, ARect.Left, ARect.Top, ARect.Largeur(), ARect.Hauteur(), ATexte, AAlignement,
-                         AStyle, AOptions, ACouleurHalo);
+TRect DessinerTexteRect(TCanevas& ACanevas, const TRect& ARect, std::string_view ATexte,
+                        TypeHAlignment AAlignement, uint8_t AStyle, uint32_t AOptions,
+                        TCouleur ACouleurHalo) {
+    return DessinerTexte(ACanevas, ARect.Left, ARect.Top, ARect.Largeur(), ARect.Hauteur(), ATexte,
+                         AAlignement, AStyle, AOptions, ACouleurHalo);
 }
 
 TRect DessinerTexteDansRect(TCanevas& ACanevas, const TRect& ARect, std::string_view ATexte,
@@ -191,7 +192,8 @@ TRect DessinerTexteDansRect(TCanevas& ACanevas, const TRect& ARect, std::string_
         // Laid out in the rectangle's width: the height is that of the wrapped lines.
         largeur = ARect.Largeur();
         AAlignement = TypeAlignementTexte::Gauche;
-        m = CalculerRectTexte(ACanevas, 0, 0, largeur, ATexte, TypeHAlignment::thaLeftJustify, style, AOptions);
+        m = CalculerRectTexte(ACanevas, 0, 0, largeur, ATexte, TypeHAlignment::thaLeftJustify, style,
+                              AOptions);
     }
     const int32_t hauteur = std::min(m.Hauteur(), ARect.Hauteur());
     const int32_t y = ARect.Top + (ARect.Hauteur() - hauteur) / 2;
@@ -200,8 +202,8 @@ TRect DessinerTexteDansRect(TCanevas& ACanevas, const TRect& ARect, std::string_
         x = ARect.Right - largeur;
     else if (AAlignement == TypeAlignementTexte::Centre)
         x = ARect.Left + (ARect.Largeur() - largeur) / 2;
-    return DessinerTexte(ACanevas, x, y, largeur, hauteur, ATexte, TypeHAlignment::thaLeftJustify, style, AOptions,
-                         ACouleurHalo);
+    return DessinerTexte(ACanevas, x, y, largeur, hauteur, ATexte, TypeHAlignment::thaLeftJustify, style,
+                         AOptions, ACouleurHalo);
 }
 
 bool DessinerTexteAjuste(TCanevas& ACanevas, TRect ARect, std::string_view ATexte, uint32_t ADrapeaux,
@@ -213,8 +215,8 @@ bool DessinerTexteAjuste(TCanevas& ACanevas, TRect ARect, std::string_view AText
     for (int32_t taille = ATailleDepart; taille >= ATailleMin && taille > 0; --taille) {
         ACanevas.Police.SetTaille(-taille, ppp); // a cell height
         TRect r{ARect.Left, ARect.Top, ARect.Right, ARect.Top};
-        hauteurTexte =
-            ACanevas.DessinerTexte(r, ATexte, ADrapeaux | plateforme::ftCoupureMots | plateforme::ftCalculRect);
+        hauteurTexte = ACanevas.DessinerTexte(
+            r, ATexte, ADrapeaux | plateforme::ftCoupureMots | plateforme::ftCalculRect);
         if (hauteurTexte < ARect.Hauteur()) {
             ajuste = true;
             break;
@@ -226,7 +228,8 @@ bool DessinerTexteAjuste(TCanevas& ACanevas, TRect ARect, std::string_view AText
             ARect.Top += marge;
             ARect.Bottom -= marge;
         }
-        ACanevas.DessinerTexte(ARect, ATexte, ADrapeaux | plateforme::ftCoupureMots | plateforme::ftSansPrefixe);
+        ACanevas.DessinerTexte(ARect, ATexte,
+                               ADrapeaux | plateforme::ftCoupureMots | plateforme::ftSansPrefixe);
     }
     ACanevas.Police.Hauteur = hauteurAvant;
     return ajuste;
@@ -237,16 +240,18 @@ bool AjusterHauteurPolice(TCanevas& ACanevas, TTaille ATaille, std::string_view 
     ACanevas.Police.Hauteur = ATaille.Hauteur;
     const int32_t largeur = ACanevas.MesurerTexte(ATexte).Largeur;
     if (largeur > ATaille.Largeur) {
-        ACanevas.Police.Hauteur = std::max<int32_t>(
-            CHauteurMin, static_cast<int32_t>(static_cast<int64_t>(ATaille.Hauteur) * ATaille.Largeur / largeur));
-        while (ACanevas.MesurerTexte(ATexte).Largeur > ATaille.Largeur && ACanevas.Police.Hauteur > CHauteurMin)
+        ACanevas.Police.Hauteur =
+            std::max<int32_t>(CHauteurMin, static_cast<int32_t>(static_cast<int64_t>(ATaille.Hauteur) *
+                                                                ATaille.Largeur / largeur));
+        while (ACanevas.MesurerTexte(ATexte).Largeur > ATaille.Largeur &&
+               ACanevas.Police.Hauteur > CHauteurMin)
             --ACanevas.Police.Hauteur;
     }
     return ACanevas.MesurerTexte(ATexte).Largeur <= ATaille.Largeur;
 }
 
-void TextOutAvecContour(TCanevas& ACanevas, int32_t AX, int32_t AY, std::string_view ATexte, TCouleur ACouleurTexte,
-                        TCouleur ACouleurContour) {
+void TextOutAvecContour(TCanevas& ACanevas, int32_t AX, int32_t AY, std::string_view ATexte,
+                        TCouleur ACouleurTexte, TCouleur ACouleurContour) {
     ACanevas.Pinceau.Vide = true;
     ACanevas.Police.Couleur = VersCouleurRVB(ACouleurContour);
     for (int32_t dy = -1; dy <= 1; ++dy)
@@ -283,7 +288,8 @@ bool LimitesExactesTexte(TCanevas& ACanevas, std::string_view ATexte, TTaille& A
     double gauche = 0, haut = 0, droite = 0, bas = 0;
     bool trouve = false;
     for (const plateforme::TPointChemin& p : points) {
-        if (p.Genre == plateforme::TypePointChemin::Deplacement || p.Genre == plateforme::TypePointChemin::Fermeture)
+        if (p.Genre == plateforme::TypePointChemin::Deplacement ||
+            p.Genre == plateforme::TypePointChemin::Fermeture)
             continue;
         if (!trouve) {
             gauche = droite = p.X;
@@ -335,8 +341,8 @@ std::string TCurvedTextFonc::ReverseString(std::string_view ATexte) {
     return r;
 }
 
-void TCurvedTextFonc::TextAlongPath(TCanevas& ACanevas, const std::vector<TPoint>* APoints, std::string_view ATexte,
-                                    TypeOrientation AOrientation, bool AChasseFixe) {
+void TCurvedTextFonc::TextAlongPath(TCanevas& ACanevas, const std::vector<TPoint>* APoints,
+                                    std::string_view ATexte, TypeOrientation AOrientation, bool AChasseFixe) {
     if (ATexte.empty())
         return;
     std::vector<TPoint> points;
@@ -388,8 +394,12 @@ void TCurvedTextFonc::TextAlongPath(TCanevas& ACanevas, const std::vector<TPoint
 
     ACanevas.Pinceau.Vide = true;
     const plateforme::TPolice police = ACanevas.Police;
-    double d = 0;
+    // Turned half a turn, a character runs back from its origin towards the path's start: its
+    // origin goes to the far end of its own stretch, so that every character keeps its stretch.
+    const bool retourne = AOrientation == TypeOrientation::ClockWise;
+    double debut = 0;
     for (size_t k = 0; k < n; ++k) {
+        const double d = retourne ? debut + largeurs[k] : debut;
         size_t s = 1;
         while (s + 1 < points.size() && cumul[s] < d)
             ++s;
@@ -413,7 +423,7 @@ void TCurvedTextFonc::TextAlongPath(TCanevas& ACanevas, const std::vector<TPoint
             dixiemes = 10;
         ACanevas.Police.Orientation = dixiemes % 3600;
         ACanevas.TexteA(position.X, position.Y, caracteres[k]);
-        d += largeurs[k] + ecart;
+        debut += largeurs[k] + ecart;
     }
     ACanevas.Police = police;
 }
@@ -456,16 +466,16 @@ bool AjusterImageDansRect(const TImageWic* AImage, int32_t AHorizontal, int32_t 
     return true;
 }
 
-bool DessinerImageDansRect(TCanevas& ACanevas, const TImageWic* AImage, int32_t AHorizontal, int32_t AVertical,
-                           const TRect& ARect) {
+bool DessinerImageDansRect(TCanevas& ACanevas, const TImageWic* AImage, int32_t AHorizontal,
+                           int32_t AVertical, const TRect& ARect) {
     TRect boite;
     if (!AjusterImageDansRect(AImage, AHorizontal, AVertical, ARect, boite))
         return false;
     const auto pixels = AImage->GetBitmap();
     const plateforme::TVuePixels vue{pixels->Donnees(), pixels->Largeur(), pixels->Hauteur()};
     if (boite.Largeur() >= pixels->Largeur() && boite.Hauteur() >= pixels->Hauteur())
-        ACanevas.DessinerPixels(vue, {boite.Left, boite.Top, boite.Left + pixels->Largeur(),
-                                      boite.Top + pixels->Hauteur()});
+        ACanevas.DessinerPixels(
+            vue, {boite.Left, boite.Top, boite.Left + pixels->Largeur(), boite.Top + pixels->Hauteur()});
     else
         ACanevas.DessinerPixels(vue, boite);
     return true;

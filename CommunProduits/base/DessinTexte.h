@@ -83,7 +83,8 @@ plateforme::TRect DessinerTexteDansRect(plateforme::TCanevas& ACanevas, const pl
 bool DessinerTexteAjuste(plateforme::TCanevas& ACanevas, plateforme::TRect ARect, std::string_view ATexte,
                          uint32_t ADrapeaux, int32_t ATailleDepart, int32_t ATailleMin);
 // Sets the font's height so that the text fits ATaille (never below 3 pixels); whether it fits.
-bool AjusterHauteurPolice(plateforme::TCanevas& ACanevas, plateforme::TTaille ATaille, std::string_view ATexte);
+bool AjusterHauteurPolice(plateforme::TCanevas& ACanevas, plateforme::TTaille ATaille,
+                          std::string_view ATexte);
 void TextOutAvecContour(plateforme::TCanevas& ACanevas, int32_t AX, int32_t AY, std::string_view ATexte,
                         TCouleur ACouleurTexte, TCouleur ACouleurContour);
 // The height of "M".
@@ -93,8 +94,8 @@ plateforme::TTaille TailleTexteAvecResolution(const plateforme::TPolice& APolice
                                               int32_t APixelsParPouce);
 // The ink of the text in the canvas's font: its size and its offset from the text's origin. Without
 // ink, the text's extent and no offset, and false.
-bool LimitesExactesTexte(plateforme::TCanevas& ACanevas, std::string_view ATexte, plateforme::TTaille& ATaille,
-                         plateforme::TPoint& ADecalage);
+bool LimitesExactesTexte(plateforme::TCanevas& ACanevas, std::string_view ATexte,
+                         plateforme::TTaille& ATaille, plateforme::TPoint& ADecalage);
 
 // ---- Text along a path ----
 
@@ -111,7 +112,8 @@ public:
     static std::string ReverseString(std::string_view ATexte);
     // Spreads the text along the polyline (the canvas's path when APoints is nullptr), one
     // character at a time turned along its segment; with AChasseFixe every character takes the
-    // width of the first. The canvas's brush is left clear.
+    // width of the first. Clockwise, the text is reversed and turned half a turn (for a path that
+    // runs right to left). The canvas's brush is left clear.
     static void TextAlongPath(plateforme::TCanevas& ACanevas, const std::vector<plateforme::TPoint>* APoints,
                               std::string_view ATexte, TypeOrientation AOrientation, bool AChasseFixe);
 };

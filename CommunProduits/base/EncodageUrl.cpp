@@ -60,7 +60,8 @@ void VerifierOptions(uint32_t AOptions, uint32_t AAdmises) {
         throw EArgumentException(Formater(SOptionsUrlNonPrisesEnCharge, {AOptions}));
 }
 
-std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche, std::string_view ARemplacement) {
+std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche,
+                          std::string_view ARemplacement) {
     std::string r;
     r.reserve(ATexte.size());
     size_t debut = 0;

@@ -19,8 +19,8 @@ enum TypeGenreProcess : uint8_t {
     GP_ClientEchangeData = 8,
 };
 QV_INFO_TYPE_ENUMERATION(TypeGenreProcess, "TypeGenreProcess", "GP_Inconnu", "GP_Controleur", "GP_Serveur",
-                         "GP_Client", "GP_ServeurHttp", "GP_Relais", "GP_ServiceWeb", "GP_AdminClientControleur",
-                         "GP_ClientEchangeData");
+                         "GP_Client", "GP_ServeurHttp", "GP_Relais", "GP_ServiceWeb",
+                         "GP_AdminClientControleur", "GP_ClientEchangeData");
 
 enum TypeModeOuvertureFichier : uint8_t {
     GOF_Aucun = 0,
@@ -29,7 +29,8 @@ enum TypeModeOuvertureFichier : uint8_t {
     GOF_LectureEcritureExclusive = 3, // read-write, nobody else
     GOF_LectureSeuleExclusive = 4,    // read-only, nobody else
 };
-QV_INFO_TYPE_ENUMERATION(TypeModeOuvertureFichier, "TypeModeOuvertureFichier", "GOF_Aucun", "GOF_LectureSeule",
-                         "GOF_LectureEcriture", "GOF_LectureEcritureExclusive", "GOF_LectureSeuleExclusive");
+QV_INFO_TYPE_ENUMERATION(TypeModeOuvertureFichier, "TypeModeOuvertureFichier", "GOF_Aucun",
+                         "GOF_LectureSeule", "GOF_LectureEcriture", "GOF_LectureEcritureExclusive",
+                         "GOF_LectureSeuleExclusive");
 
 } // namespace qv

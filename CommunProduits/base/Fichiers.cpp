@@ -1,5 +1,6 @@
 #include "CommunProduits/base/Fichiers.h"
 
+#include "CommunProduits/base/DateHeure.h"
 #include "CommunProduits/base/EncodageTexte.h"
 #include "CommunProduits/base/ErreursSysteme.h"
 #include "CommunProduits/base/Format.h"
@@ -95,9 +96,6 @@ bool SupprimerContenu(const plateforme::TDossierSysteme& ADossier, const std::st
     return ok;
 }
 
-// Days between 30 December 1899 and 1 January 1970.
-constexpr double CJoursAvant1970 = 25569.0;
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -181,7 +179,8 @@ double TFile::LastWriteTime(const std::string& APath) {
         reste += 1000000000;
     }
     secondes += plateforme::DecalageHeureLocale(secondes);
-    return CJoursAvant1970 + static_cast<double>(secondes) / 86400.0 + static_cast<double>(reste) / 86400e9;
+    return static_cast<double>(CJour1970) + static_cast<double>(secondes) / 86400.0 +
+           static_cast<double>(reste) / 86400e9;
 }
 
 int64_t TFile::GetSize(const std::string& APath) {

@@ -198,14 +198,13 @@ void TFournisseurFichierTemporaireApplicatif::PreparerDossierProcessus() {
         throw Exception(Formater(SDossierProcessusIndisponible, {FDossierProcessus, erreur}));
 }
 
-std::string TFournisseurFichierTemporaireApplicatif::NouveauNomFichier(const std::string& AExtension) {
-    if (AExtension.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
-        throw EArgumentException(Formater(SCaracteresInterdits, {AExtension}));
+std::string TFournisseurFichierTemporaireApplicatif::CreerEntreeUnique(const std::string& ASuffixe,
+                                                                       bool ADossier) {
     PreparerDossierProcessus();
     bool dossierRefait = false;
     for (int essai = 0; essai < CEssaisNomsMax; ++essai) {
-        const std::string nom = TPath::Make(FDossierProcessus, TQVFactoryGUID::CreateGUID() + AExtension);
-        const auto r = plateforme::CreerFichierPrive(nom);
+        const std::string nom = TPath::Make(FDossierProcessus, TQVFactoryGUID::CreateGUID() + ASuffixe);
+        const auto r = ADossier ? plateforme::CreerDossierPrive(nom) : plateforme::CreerFichierPrive(nom);
         if (r.Reussi())
             return nom;
         if (r.Code == ENOENT && !dossierRefait) {
@@ -221,24 +220,14 @@ std::string TFournisseurFichierTemporaireApplicatif::NouveauNomFichier(const std
     throw Exception(SCreationFichierTemporaireImpossible);
 }
 
+std::string TFournisseurFichierTemporaireApplicatif::NouveauNomFichier(const std::string& AExtension) {
+    if (AExtension.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        throw EArgumentException(Formater(SCaracteresInterdits, {AExtension}));
+    return CreerEntreeUnique(AExtension, false);
+}
+
 std::string TFournisseurFichierTemporaireApplicatif::NouveauDossier() {
-    PreparerDossierProcessus();
-    bool dossierRefait = false;
-    for (int essai = 0; essai < CEssaisNomsMax; ++essai) {
-        const std::string nom = TPath::Make(FDossierProcessus, TQVFactoryGUID::CreateGUID());
-        const auto r = plateforme::CreerDossierPrive(nom);
-        if (r.Reussi())
-            return nom;
-        if (r.Code == ENOENT && !dossierRefait) {
-            dossierRefait = true;
-            FDossierProcessusPret = false;
-            PreparerDossierProcessus();
-            continue;
-        }
-        if (r.Code != EEXIST)
-            Lever(r);
-    }
-    throw Exception(SCreationFichierTemporaireImpossible);
+    return CreerEntreeUnique({}, true);
 }
 
 void TFournisseurFichierTemporaireApplicatif::AjouterFichierEnCache(const std::string& AIdentifiant,

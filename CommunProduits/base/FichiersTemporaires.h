@@ -104,6 +104,8 @@ private:
     // Makes the process folder private when it is not yet; raises when it cannot be.
     void PreparerDossierProcessus();
     bool TenterPreparerDossierProcessus(std::string& AErreur);
+    // A new private file (or folder) of the process folder, named by a GUID and ASuffixe.
+    std::string CreerEntreeUnique(const std::string& ASuffixe, bool ADossier);
 
     std::string FDossierBase;
     std::string FDossierProcessus;

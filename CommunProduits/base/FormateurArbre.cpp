@@ -1,5 +1,6 @@
 #include "CommunProduits/base/FormateurArbre.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/EncodageTexte.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Flux.h"
@@ -172,27 +173,12 @@ int64_t OrdinalEnumeration(const void* p, const TInfoType& t) {
     }
 }
 
-bool EgauxSansCasse(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The ordinal of the element type named AIdentifiant, or -1. Element types without identifiers
 // (integer sub-ranges) are named by their decimal value.
 int64_t OrdinalDeNom(const TInfoType& AElement, std::string_view AIdentifiant) {
     if (AElement.NombreIdentifiants) {
         for (int64_t o = AElement.Min; o <= AElement.Max; ++o)
-            if (EgauxSansCasse(AElement.Identifiant(o), AIdentifiant))
+            if (EgalSansCasseAscii(AElement.Identifiant(o), AIdentifiant))
                 return o;
         return -1;
     }

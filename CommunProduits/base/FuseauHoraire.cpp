@@ -14,8 +14,6 @@ namespace qv {
 
 namespace {
 
-// Days from 30 December 1899 to 1 January 1970.
-constexpr int64_t CJour1970 = 25569;
 // 1 January 1601, the first day the system's time conversions take.
 constexpr int64_t CJour1601 = -109205;
 
@@ -44,8 +42,12 @@ bool Decomposer(TDateTime ATemps, TChampsTemps& AChamps) {
     int64_t annee;
     int32_t mois, j;
     DateDepuisJour(jour, annee, mois, j);
-    AChamps = {static_cast<int32_t>(annee),      mois, j, static_cast<int32_t>(ms / 3600000),
-               static_cast<int32_t>(ms / 60000 % 60), static_cast<int32_t>(ms / 1000 % 60),
+    AChamps = {static_cast<int32_t>(annee),
+               mois,
+               j,
+               static_cast<int32_t>(ms / 3600000),
+               static_cast<int32_t>(ms / 60000 % 60),
+               static_cast<int32_t>(ms / 1000 % 60),
                static_cast<int32_t>(ms % 1000)};
     return true;
 }
@@ -67,7 +69,8 @@ TCalendrier OuvrirCalendrier(const std::string& AIdentifiant) {
     // An unknown identifier silently gives the "unknown" zone (UTC offsets).
     UChar lu[128];
     const int32_t n = ucal_getTimeZoneID(c.get(), lu, 128, &e);
-    if (U_FAILURE(e) || std::u16string_view(reinterpret_cast<const char16_t*>(lu), static_cast<size_t>(n)) == u"Etc/Unknown")
+    if (U_FAILURE(e) ||
+        std::u16string_view(reinterpret_cast<const char16_t*>(lu), static_cast<size_t>(n)) == u"Etc/Unknown")
         return nullptr;
     return c;
 }
@@ -88,7 +91,8 @@ bool TMethodesFuseauHoraire::TryTempsEnTempsUtc(TDateTime ATemps, const TypeFuse
     ucal_setAttribute(c.get(), UCAL_REPEATED_WALL_TIME, UCAL_WALLTIME_FIRST);
     ucal_setAttribute(c.get(), UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_LAST);
     ucal_clear(c.get());
-    ucal_setDateTime(c.get(), local.Annee, local.Mois - 1, local.Jour, local.Heure, local.Minute, local.Seconde, &e);
+    ucal_setDateTime(c.get(), local.Annee, local.Mois - 1, local.Jour, local.Heure, local.Minute,
+                     local.Seconde, &e);
     ucal_set(c.get(), UCAL_MILLISECOND, local.Milliseconde);
     const UDate utc = ucal_getMillis(c.get(), &e);
     if (U_FAILURE(e))

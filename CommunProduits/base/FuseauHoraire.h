@@ -25,7 +25,8 @@ public:
     // the UTC time only when the way back gives ATemps again. A time in the gap of a clock change
     // fails; a time that occurs twice is taken at its first occurrence. False also for an unknown
     // zone and a date before 1601 or outside the calendar.
-    static bool TryTempsEnTempsUtc(TDateTime ATemps, const TypeFuseauHoraire& AFuseauHoraire, TDateTime& ATempsUtc);
+    static bool TryTempsEnTempsUtc(TDateTime ATemps, const TypeFuseauHoraire& AFuseauHoraire,
+                                   TDateTime& ATempsUtc);
     // Exception STempsInvalideDansFuseau (the time in the default date-time format, the zone's
     // identifier) where the Try form fails.
     static TDateTime TempsEnTempsUtc(TDateTime ATemps, const TypeFuseauHoraire& AFuseauHoraire);

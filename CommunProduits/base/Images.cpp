@@ -63,7 +63,7 @@ constexpr TNomCode CNomsErreurs[] = {
     {0x8007000Eu, "WINCODEC_ERR_OUTOFMEMORY"},
     {0x80070057u, "WINCODEC_ERR_INVALIDPARAMETER"},
     {0x80070216u, "WINCODEC_ERR_VALUEOVERFLOW"},
-    {0x2200u, "FACILITY_WINCODEC_ERR"},
+    {0x898u, "FACILITY_WINCODEC_ERR"},
     {0x2000u, "WINCODEC_ERR_BASE"},
 };
 
@@ -143,8 +143,8 @@ plateforme::TypeInterpolation Interpolation(int32_t AMode) {
 }
 
 // The plain stretch standing in for the resampler: the pixels drawn stretched on a new surface.
-std::shared_ptr<const plateforme::TImagePixels> Etirer(const plateforme::TImagePixels& APixels, int32_t ALargeur,
-                                                       int32_t AHauteur) {
+std::shared_ptr<const plateforme::TImagePixels> Etirer(const plateforme::TImagePixels& APixels,
+                                                       int32_t ALargeur, int32_t AHauteur) {
     plateforme::TImagePixels r(ALargeur, AHauteur); // same limits as the resampler's
     plateforme::TSurface s(ALargeur, AHauteur);
     plateforme::TCanevas c(&s);
@@ -234,7 +234,8 @@ bool TransformerImageWic(TImageWic* AImage, uint32_t AOptions) {
     if (AImage->EstVide())
         LeverErreurWic(Code(0x88982F0Cu)); // nothing to turn: not initialised
     auto pixels = EtapeWic([&] {
-        return std::make_shared<const plateforme::TImagePixels>(plateforme::Transformer(*AImage->GetBitmap(), AOptions));
+        return std::make_shared<const plateforme::TImagePixels>(
+            plateforme::Transformer(*AImage->GetBitmap(), AOptions));
     });
     AImage->SetBitmap(std::move(pixels));
     return true;
@@ -247,8 +248,8 @@ bool RedimensionnerImageWic(TImageWic* AImage, int32_t ALargeur, int32_t AHauteu
     const TypeFormatImage format = AImage->Format();
     try {
         auto pixels = EtapeWic([&] {
-            return std::make_shared<const plateforme::TImagePixels>(
-                plateforme::Redimensionner(*AImage->GetBitmap(), ALargeur, AHauteur, Interpolation(AInterpolation)));
+            return std::make_shared<const plateforme::TImagePixels>(plateforme::Redimensionner(
+                *AImage->GetBitmap(), ALargeur, AHauteur, Interpolation(AInterpolation)));
         });
         AImage->SetBitmap(std::move(pixels));
         return true;
@@ -263,22 +264,23 @@ bool RedimensionnerImageWic(TImageWic* AImage, int32_t ALargeur, int32_t AHauteu
 bool RedimensionnerLargeur(TImageWic* AImage, int32_t ALargeur, int32_t AInterpolation) {
     if (!AImage || AImage->Largeur() == 0)
         return false;
-    return RedimensionnerImageWic(AImage, ALargeur, Proportion(AImage->Hauteur(), ALargeur, AImage->Largeur()),
-                                  AInterpolation);
+    return RedimensionnerImageWic(AImage, ALargeur,
+                                  Proportion(AImage->Hauteur(), ALargeur, AImage->Largeur()), AInterpolation);
 }
 
 bool RedimensionnerHauteur(TImageWic* AImage, int32_t AHauteur, int32_t AInterpolation) {
     if (!AImage || AImage->Hauteur() == 0)
         return false;
-    return RedimensionnerImageWic(AImage, Proportion(AImage->Largeur(), AHauteur, AImage->Hauteur()), AHauteur,
-                                  AInterpolation);
+    return RedimensionnerImageWic(AImage, Proportion(AImage->Largeur(), AHauteur, AImage->Hauteur()),
+                                  AHauteur, AInterpolation);
 }
 
 bool RedimensionnerDansBoite(TImageWic* AImage, int32_t ALargeur, int32_t AHauteur, int32_t AInterpolation) {
     if (!AImage || AImage->EstVide() || ALargeur <= 0 || AHauteur <= 0)
         return false;
     // width / box width < height / box height, without division.
-    if (static_cast<int64_t>(AImage->Largeur()) * AHauteur < static_cast<int64_t>(AImage->Hauteur()) * ALargeur)
+    if (static_cast<int64_t>(AImage->Largeur()) * AHauteur <
+        static_cast<int64_t>(AImage->Hauteur()) * ALargeur)
         return RedimensionnerHauteur(AImage, AHauteur, AInterpolation);
     return RedimensionnerLargeur(AImage, ALargeur, AInterpolation);
 }
@@ -286,7 +288,8 @@ bool RedimensionnerDansBoite(TImageWic* AImage, int32_t ALargeur, int32_t AHaute
 bool CopieWicPourTaille(TImageWic& AGraphique, int32_t ALargeur, int32_t AHauteur,
                         std::unique_ptr<TImageWic>& ACopie) {
     ACopie.reset();
-    if (ALargeur < 2 || AHauteur < 2 || (ALargeur == AGraphique.Largeur() && AHauteur == AGraphique.Hauteur()))
+    if (ALargeur < 2 || AHauteur < 2 ||
+        (ALargeur == AGraphique.Largeur() && AHauteur == AGraphique.Hauteur()))
         return false;
     try {
         auto copie = std::make_unique<TImageWic>();

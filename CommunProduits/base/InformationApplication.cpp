@@ -1,5 +1,6 @@
 #include "CommunProduits/base/InformationApplication.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/FichiersTexte.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/LigneDeCommande.h"
@@ -44,15 +45,6 @@ constexpr std::string_view CPrefixeDistribution = "PAYSDISTRIBUTION=";
 
 char MajusculeAscii(char c) noexcept {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EgalSansCasseAscii(std::string_view A, std::string_view B) noexcept {
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (MajusculeAscii(A[i]) != MajusculeAscii(B[i]))
-            return false;
-    return true;
 }
 
 std::string_view SansBlancsAutour(std::string_view ATexte) noexcept {

@@ -1,6 +1,8 @@
 #include "CommunProduits/base/Journaux.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Chemins.h"
+#include "CommunProduits/base/DateHeure.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "platform/boucle/Horloge.h"
@@ -17,8 +19,6 @@ namespace qv {
 
 namespace {
 
-constexpr int64_t CMillisecondesParJour = 86400000;
-
 struct TChamps {
     int Annee, Mois, Jour, Heure, Minute, Seconde, Milli;
 };
@@ -31,17 +31,10 @@ TChamps Champs(int64_t AMillisecondes) {
         reste += CMillisecondesParJour;
         --jours;
     }
-    // Days since 1970 to year, month and day, over 400-year eras starting on 1 March.
-    int64_t z = jours + 719468;
-    int64_t ere = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t jde = z - ere * 146097;
-    int64_t ade = (jde - jde / 1460 + jde / 36524 - jde / 146096) / 365;
-    int64_t jda = jde - (365 * ade + ade / 4 - ade / 100);
-    int64_t mp = (5 * jda + 2) / 153;
+    int64_t annee;
     TChamps c;
-    c.Jour = static_cast<int>(jda - (153 * mp + 2) / 5 + 1);
-    c.Mois = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    c.Annee = static_cast<int>(ade + ere * 400 + (c.Mois <= 2));
+    DateDepuisJour(jours + CJour1970, annee, c.Mois, c.Jour);
+    c.Annee = static_cast<int>(annee);
     c.Heure = static_cast<int>(reste / 3600000);
     c.Minute = static_cast<int>(reste / 60000 % 60);
     c.Seconde = static_cast<int>(reste / 1000 % 60);
@@ -67,12 +60,6 @@ TypeSystemTime SystemTimeUtc(int64_t AUtcMillisecondes) {
     r.wSecond = static_cast<uint16_t>(c.Seconde);
     r.wMilliseconds = static_cast<uint16_t>(c.Milli);
     return r;
-}
-
-bool EgauxSansCasse(std::string_view A, std::string_view B) {
-    auto min = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [&](char a, char b) { return min(a) == min(b); });
 }
 
 std::string DossierDe(const std::string& AChemin) {
@@ -369,7 +356,7 @@ bool TCustomJournal::PurgerFichiers() {
 void TCustomJournal::SupprimerFichier(std::string_view APartieDatee) {
     try {
         std::string chemin = CheminFichier(APartieDatee);
-        if (FCacheFormateur && EgauxSansCasse(chemin, FCacheFormateur->NomFichier()))
+        if (FCacheFormateur && EgalSansCasseAscii(chemin, FCacheFormateur->NomFichier()))
             FCacheFormateur.reset();
         std::string dossier = DossierDe(chemin);
         plateforme::TDossierSysteme d;

@@ -34,7 +34,8 @@ TLancementADistance::TLancementADistance(std::vector<std::string> AArguments, bo
 }
 
 void TLancementADistance::Calculer(bool ADossierExeDistant, bool ASonderDossierExe) {
-    FNombreOptions = static_cast<size_t>(std::find(FArguments.begin(), FArguments.end(), "--") - FArguments.begin());
+    FNombreOptions =
+        static_cast<size_t>(std::find(FArguments.begin(), FArguments.end(), "--") - FArguments.begin());
     bool simuler = false;
     for (size_t i = 0; i < FNombreOptions; ++i) {
         if (EstOption(i, COptionSimulerDistant))
@@ -45,7 +46,8 @@ void TLancementADistance::Calculer(bool ADossierExeDistant, bool ASonderDossierE
     if (simuler)
         FEstLanceSurDisqueDistant = true;
     else if (ASonderDossierExe)
-        FEstLanceSurDisqueDistant = !FArguments.empty() && TQVPartition::EstDisqueDistant(DossierDe(FArguments[0]));
+        FEstLanceSurDisqueDistant =
+            !FArguments.empty() && TQVPartition::EstDisqueDistant(DossierDe(FArguments[0]));
     else
         FEstLanceSurDisqueDistant = ADossierExeDistant;
     for (size_t i = 0; i < FNombreOptions; ++i)

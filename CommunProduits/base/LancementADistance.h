@@ -23,7 +23,9 @@ public:
     // True also with "-DebugSimulerDistant".
     bool EstLanceSurDisqueDistant() const noexcept { return FEstLanceSurDisqueDistant; }
     // "-CopieLocale" was given.
-    bool EstInitialementLanceSurDisqueDistant() const noexcept { return FEstInitialementLanceSurDisqueDistant; }
+    bool EstInitialementLanceSurDisqueDistant() const noexcept {
+        return FEstInitialementLanceSurDisqueDistant;
+    }
     // The argument after "-ExeOriginal"; empty when the option is absent or last.
     const std::string& ExeOriginalDistant() const noexcept { return FExeOriginalDistant; }
     // The remote executable, then every argument of the process but "-CopieLocale" and

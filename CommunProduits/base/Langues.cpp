@@ -152,13 +152,6 @@ std::string_view Elaguer(std::string_view ATexte) {
     return ATexte;
 }
 
-bool EgalSansCasseAscii(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 // Sections in file order; names and keys are compared without regard to ASCII case, like the
 // system's own INI reading. Lines outside any section and comments (";" or "#") are ignored.
 std::vector<TSectionIni> LireIni(std::string_view ATexte) {

@@ -71,15 +71,9 @@ std::mutex& VerrouTelechargement() {
     return m;
 }
 
-bool EgalSansCasse(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 bool CommencePar(std::string_view ATexte, std::string_view APrefixe) {
-    return ATexte.size() >= APrefixe.size() && EgalSansCasse(ATexte.substr(0, APrefixe.size()), APrefixe);
+    return ATexte.size() >= APrefixe.size() &&
+           EgalSansCasseAscii(ATexte.substr(0, APrefixe.size()), APrefixe);
 }
 
 } // namespace
@@ -335,7 +329,7 @@ bool TModuleDeRessources::MettreAJourDepuis(const std::string& ACheminMiseAJour,
     if (AEmpreinteSha256.size() != 64)
         return false;
     if (TPath::Exists(FNomFichier) &&
-        EgalSansCasse(EmpreinteSha256Hexa(LireFichier(FNomFichier)), AEmpreinteSha256))
+        EgalSansCasseAscii(EmpreinteSha256Hexa(LireFichier(FNomFichier)), AEmpreinteSha256))
         return true;
     if (!CommencePar(ACheminMiseAJour, "https://"))
         return false;
@@ -352,11 +346,10 @@ bool TModuleDeRessources::MettreAJourDepuis(const std::string& ACheminMiseAJour,
     std::vector<uint8_t> corps;
     if (telechargement(CAgentMiseAJourModuleRessources, url, corps) != 200)
         return false;
-    if (!EgalSansCasse(EmpreinteSha256Hexa(corps), AEmpreinteSha256))
+    if (!EgalSansCasseAscii(EmpreinteSha256Hexa(corps), AEmpreinteSha256))
         return false;
-    const plateforme::TResultatSysteme r =
-        plateforme::EcrireFichierAtomiquement(
-            FNomFichier, std::string_view(reinterpret_cast<const char*>(corps.data()), corps.size()));
+    const plateforme::TResultatSysteme r = plateforme::EcrireFichierAtomiquement(
+        FNomFichier, std::string_view(reinterpret_cast<const char*>(corps.data()), corps.size()));
     if (!r.Reussi())
         return false;
     // A handle read before the replacement still shows the old file.

@@ -1,6 +1,7 @@
 #include "CommunProduits/base/OptionsDynamiques.h"
 
 #include "CommunProduits/base/Application.h"
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/DossierSpecial.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Fichiers.h"
@@ -29,17 +30,6 @@ constexpr int32_t IDNO = 7;
 constexpr uint8_t CMessageErreur = 3;
 
 // ---- Values and their text ----
-
-bool EgalSansCasse(std::string_view A, std::string_view B) noexcept {
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i) {
-        char a = A[i], b = B[i];
-        if ((a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) != (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b))
-            return false;
-    }
-    return true;
-}
 
 std::string_view SansBlancs(std::string_view ATexte) noexcept {
     while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 0x20)
@@ -116,7 +106,7 @@ void EcrireOrdinal(TypeOrdinal AOrdinal, int64_t AOrdinalValeur, void* AValeur) 
 // The ordinal of an identifier of the enumeration, any case; -1 when none matches.
 int64_t OrdinalDIdentifiant(const TInfoType& AType, std::string_view AIdentifiant) noexcept {
     for (size_t i = 0; i < AType.NombreIdentifiants; ++i)
-        if (EgalSansCasse(AType.Identifiants[i], AIdentifiant))
+        if (EgalSansCasseAscii(AType.Identifiants[i], AIdentifiant))
             return static_cast<int64_t>(i);
     return -1;
 }
@@ -309,7 +299,8 @@ void TOptionsWrapper::Ecrire(const std::string& AFichier) const {
         throw EArgumentException(std::string("Options impossibles à écrire : ") + e.what());
     }
     TDirectory::CreateDirectory(std::filesystem::path(fichier).parent_path().string());
-    const plateforme::TResultatSysteme r = plateforme::EcrireFichierAtomiquement(fichier, document.Enregistrer(true));
+    const plateforme::TResultatSysteme r =
+        plateforme::EcrireFichierAtomiquement(fichier, document.Enregistrer(true));
     if (!r.Reussi())
         throw EInOutError(std::string(r.Fonction) + " " + fichier + " : " + std::strerror(r.Code));
 }

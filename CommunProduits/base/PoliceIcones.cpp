@@ -30,84 +30,81 @@ struct TGroupeIcones {
 };
 
 constexpr TGroupeIcones CGroupesIcones[] = {
-    {0xE900,
-     "observation_attention_parents,encouragement,cantine_accompagnement,plat,cantine_dessert,"
-     "cantine_fromage,casier_trait,alerte_oraux,coller_liste,double_check_vide,"
-     "dernieres_evals,communiquer,infos_sondages,ical,doc_telech,bulletin,contenu_cours,"
-     "feuille_appel,notes_etoile,engagement,releve_notes,taf,vs,clic,contact_vs,editeur,"
-     "utilisateur,num_0,num_1,num_2,num_3,mesure_conservatoire,num_4,num_5,num_6,num_7,"
-     "appariteur,enseignant_prof,parents,eleve,entreprise,academie,absences,recap_cours,"
-     "intervenants,cours_annule,punition,nouvel_evenement,diffuser_sondage,"
-     "diffuser_information,casier,retard,competence_dispense,competence_absent,tel_fax,"
-     "tel_personne_autorise,tel_urgence,lsu,etiquette,observation,Defaut_de_carnet,incident,"
-     "recap_vs_programmation,punition_exclusion,calendar_empty,tres_satisfait,insatisfait,"
-     "tres_insatisfait,chaine,sens_interdit,copier_liste,diagramme,competence_non_rendu,"
-     "delete_clavier_mobile,num_8,pour_classe,double_check,pour_ecole,cantine_bio,"
-     "cantine_assembler_place,nouvelles_evals,qr_code,nouveau_document,mode_conseil_classe,"
-     "saisie_appreciation,reservation_salle,saisie_cahier_texte,saisie_note,faire_appel,"
-     "saisie_evaluation,reservation_materiel,diffuser_info,num_9,fleche_num,total_colonne,"
-     "total_ligne,ordre_chronologique,cumul_liste,pdf,alerte_demande,salle_porte,secretariat,"
-     "stats,notdef,alerte_ppms,troisieme_sexe,administrateur_zk,administrateur_base,"
-     "fleche_num_bas,cantine_entree,cantine_festif,calculatrice,fiche_cours_partage,"
-     "papillon_notif,papillon_notif_cercle,appel_non_fait,piece_jointe,horva_permanence,"
-     "connexion_horva,connexion_scolvia,connexion_http,appreciation_manquante,filigrane_ard,"
-     "filigrane_bulletins,deja_present,lien_cliquable,alert_ppms_notif,logo_client_not,"
-     "calendrier_aujourdhui,transferer_discussion,nouvelle_discussion,systeme_conversation,"
-     "conversation_cours,conversation_alerte,conversation_contact_vie_sco,"
-     "saisie_cahier_texte_V2,Masquer_cours_annule,sondage_bibliotheque,fermeture_widget,"
-     "affichage_widget,Message_Alerte_Contenu_Inapproprie,discussion_terminee,"
-     "sortir_reintegrer_conversation,brouillon_discussion,purger_messages,archiver_discussion,"
-     "classer_discussion,discussion_cours,cloud_scolvia,eleve_detache,strategie_notif,"
-     "strategie_code_pin,bulletin_officiel,devoir_rendre,devoir_deposer,retour_mobile,"
-     "info_widget,disquette_pleine,qcm_associer,dupliquer_question,supprimer_question,"
-     "nouvelle_question,nouveau_qcm,qcm,details_seance,email_participant,liste_etudiant,"
-     "cent_pourcent,fleche_suivant,fleche_precedent,fleche_num_gauche,DS,pastille_evaluation,"
-     "justifier,discussion_repondu,nouvelle_conversation,plus_fin,cours_virtuel,"
-     "cours_virtuel_lien,check_fin,case_indetermine,case_on,radio_on,radio_off,"
-     "info_sondage_publier,info_sondage_non_publier,case_inactive,text,qcm_Evl_Devoir_20,"
-     "qcm_Evl_Devoir_10,retirer_bibliotheque,supprimer_pj,cloud_scolvia_trait,pinceau,"
-     "ne_pas_deranger,plus_cercle,systeme_correcteur,charge_travail,btn_cours_non_places,"
-     "anciens_etudiants_pour_bandeau_titre,afficher_modification_dispense_jour,calendar_large,"
-     "post_it_rempli,groupes_accompagnement_personnalise,egal,fleche_bas,"
-     "maintenance_informatique,exercice_numerique,fiche_T,work,graphe_evolution,graphe_ecart,"
-     "chaine_double,suivant,precedent,fiche_eleve,fiche_T_triple,fiche_T_double,photo,"
-     "absences_prevue,attente_publication,menu_burger,rond,filtre,accompagnant,"
-     "afficher_cours_TD_plus_promo,afficher_cours_promo_plus_TD,graphe_araigne,"
-     "sous_discussion,dispense,convocation,valorisation,signature,carnet_liaison,"
-     "fleche_droite,ecole,desiderata,lien_entrepartie,pause,apprentissage_referentiel,"
-     "apprentissage_suivi,apprentissage_synthese,contour_check,sujet,"
-     "afficher_cours_plus_promo_liee,liste_appel_non_fait,afficher_cours_groupe_promo_plus_TD,"
-     "afficher_cours_TD_plus_TD,cle,legende,tableau_de_bord,maquette,resultat_evaluation,"
-     "recap_heure_decharge_motif,semaine_presence,afficher_occupation,debut_cours,"
-     "volume_horaire,trombi_enseignant,puzzle,planning_multisemaines,planning_general,"
-     "travail_donne_pour_cours,affichage_pluri_annuel,livret_competence,"
-     "diagramme_frequentation,demi_journee,service,affichage_classe,externalise,reglages,"
-     "percent,suivi,bilan_domaine,grille_domaine,jeux_coefficients,alternance,sigma,"
-     "coordinateur_pole_activite,fiche_t_vide,modif_horva,trmd,plume,pipette,carre,"
-     "orientation,co_enseignement,comment_vide,bouclier_rgpd,mairie,forum,dupliquer,"
-     "gaev_mixte,etat_de_debut_cours_Horva,instagram,youtube,trcd,historique_service,"
-     "allergene_moutarde,allergene_lupin,allergene_soja,allergene_celeri,allergene_mollusques,"
-     "allergene_sesame,allergene_sulfites,allergene_poissons,allergene_gluten,allergene_lait,"
-     "allergene_arachides,allergene_fruits_coques,allergene_oeufs,allergene_crustaces,"
-     "direction,autre_service,chaine_verticale,sortie_pedagogique,etat_stage_termine,"
-     "etat_stage_Interrompu,etat_stage_en_cours,etat_stage_prevu,etat_non_place_echec,"
-     "etat_place,fichier_envelope,etat_stage_prolonge,cahier_texte_verrou,"
-     "super_administrateur,diode,base_connaissance,file_pleine,doc_certifie,stop_harcelement,"
-     "mission_pacte,qr_code_tournant,stop_sign,volontaire,balance,planning_multiressource,"
-     "afficher_masquer,chaise_ergo"},
-    {0xF000,
-     "glass,music,search,envelope,heart,star,star_empty,user,film,th_large,th,th_list,ok,"
-     "remove,zoom_in"},
+    {0xE900, "observation_attention_parents,encouragement,cantine_accompagnement,plat,cantine_dessert,"
+             "cantine_fromage,casier_trait,alerte_oraux,coller_liste,double_check_vide,"
+             "dernieres_evals,communiquer,infos_sondages,ical,doc_telech,bulletin,contenu_cours,"
+             "feuille_appel,notes_etoile,engagement,releve_notes,taf,vs,clic,contact_vs,editeur,"
+             "utilisateur,num_0,num_1,num_2,num_3,mesure_conservatoire,num_4,num_5,num_6,num_7,"
+             "appariteur,enseignant_prof,parents,eleve,entreprise,academie,absences,recap_cours,"
+             "intervenants,cours_annule,punition,nouvel_evenement,diffuser_sondage,"
+             "diffuser_information,casier,retard,competence_dispense,competence_absent,tel_fax,"
+             "tel_personne_autorise,tel_urgence,lsu,etiquette,observation,Defaut_de_carnet,incident,"
+             "recap_vs_programmation,punition_exclusion,calendar_empty,tres_satisfait,insatisfait,"
+             "tres_insatisfait,chaine,sens_interdit,copier_liste,diagramme,competence_non_rendu,"
+             "delete_clavier_mobile,num_8,pour_classe,double_check,pour_ecole,cantine_bio,"
+             "cantine_assembler_place,nouvelles_evals,qr_code,nouveau_document,mode_conseil_classe,"
+             "saisie_appreciation,reservation_salle,saisie_cahier_texte,saisie_note,faire_appel,"
+             "saisie_evaluation,reservation_materiel,diffuser_info,num_9,fleche_num,total_colonne,"
+             "total_ligne,ordre_chronologique,cumul_liste,pdf,alerte_demande,salle_porte,secretariat,"
+             "stats,notdef,alerte_ppms,troisieme_sexe,administrateur_zk,administrateur_base,"
+             "fleche_num_bas,cantine_entree,cantine_festif,calculatrice,fiche_cours_partage,"
+             "papillon_notif,papillon_notif_cercle,appel_non_fait,piece_jointe,horva_permanence,"
+             "connexion_horva,connexion_scolvia,connexion_http,appreciation_manquante,filigrane_ard,"
+             "filigrane_bulletins,deja_present,lien_cliquable,alert_ppms_notif,logo_client_not,"
+             "calendrier_aujourdhui,transferer_discussion,nouvelle_discussion,systeme_conversation,"
+             "conversation_cours,conversation_alerte,conversation_contact_vie_sco,"
+             "saisie_cahier_texte_V2,Masquer_cours_annule,sondage_bibliotheque,fermeture_widget,"
+             "affichage_widget,Message_Alerte_Contenu_Inapproprie,discussion_terminee,"
+             "sortir_reintegrer_conversation,brouillon_discussion,purger_messages,archiver_discussion,"
+             "classer_discussion,discussion_cours,cloud_scolvia,eleve_detache,strategie_notif,"
+             "strategie_code_pin,bulletin_officiel,devoir_rendre,devoir_deposer,retour_mobile,"
+             "info_widget,disquette_pleine,qcm_associer,dupliquer_question,supprimer_question,"
+             "nouvelle_question,nouveau_qcm,qcm,details_seance,email_participant,liste_etudiant,"
+             "cent_pourcent,fleche_suivant,fleche_precedent,fleche_num_gauche,DS,pastille_evaluation,"
+             "justifier,discussion_repondu,nouvelle_conversation,plus_fin,cours_virtuel,"
+             "cours_virtuel_lien,check_fin,case_indetermine,case_on,radio_on,radio_off,"
+             "info_sondage_publier,info_sondage_non_publier,case_inactive,text,qcm_Evl_Devoir_20,"
+             "qcm_Evl_Devoir_10,retirer_bibliotheque,supprimer_pj,cloud_scolvia_trait,pinceau,"
+             "ne_pas_deranger,plus_cercle,systeme_correcteur,charge_travail,btn_cours_non_places,"
+             "anciens_etudiants_pour_bandeau_titre,afficher_modification_dispense_jour,calendar_large,"
+             "post_it_rempli,groupes_accompagnement_personnalise,egal,fleche_bas,"
+             "maintenance_informatique,exercice_numerique,fiche_T,work,graphe_evolution,graphe_ecart,"
+             "chaine_double,suivant,precedent,fiche_eleve,fiche_T_triple,fiche_T_double,photo,"
+             "absences_prevue,attente_publication,menu_burger,rond,filtre,accompagnant,"
+             "afficher_cours_TD_plus_promo,afficher_cours_promo_plus_TD,graphe_araigne,"
+             "sous_discussion,dispense,convocation,valorisation,signature,carnet_liaison,"
+             "fleche_droite,ecole,desiderata,lien_entrepartie,pause,apprentissage_referentiel,"
+             "apprentissage_suivi,apprentissage_synthese,contour_check,sujet,"
+             "afficher_cours_plus_promo_liee,liste_appel_non_fait,afficher_cours_groupe_promo_plus_TD,"
+             "afficher_cours_TD_plus_TD,cle,legende,tableau_de_bord,maquette,resultat_evaluation,"
+             "recap_heure_decharge_motif,semaine_presence,afficher_occupation,debut_cours,"
+             "volume_horaire,trombi_enseignant,puzzle,planning_multisemaines,planning_general,"
+             "travail_donne_pour_cours,affichage_pluri_annuel,livret_competence,"
+             "diagramme_frequentation,demi_journee,service,affichage_classe,externalise,reglages,"
+             "percent,suivi,bilan_domaine,grille_domaine,jeux_coefficients,alternance,sigma,"
+             "coordinateur_pole_activite,fiche_t_vide,modif_horva,trmd,plume,pipette,carre,"
+             "orientation,co_enseignement,comment_vide,bouclier_rgpd,mairie,forum,dupliquer,"
+             "gaev_mixte,etat_de_debut_cours_Horva,instagram,youtube,trcd,historique_service,"
+             "allergene_moutarde,allergene_lupin,allergene_soja,allergene_celeri,allergene_mollusques,"
+             "allergene_sesame,allergene_sulfites,allergene_poissons,allergene_gluten,allergene_lait,"
+             "allergene_arachides,allergene_fruits_coques,allergene_oeufs,allergene_crustaces,"
+             "direction,autre_service,chaine_verticale,sortie_pedagogique,etat_stage_termine,"
+             "etat_stage_Interrompu,etat_stage_en_cours,etat_stage_prevu,etat_non_place_echec,"
+             "etat_place,fichier_envelope,etat_stage_prolonge,cahier_texte_verrou,"
+             "super_administrateur,diode,base_connaissance,file_pleine,doc_certifie,stop_harcelement,"
+             "mission_pacte,qr_code_tournant,stop_sign,volontaire,balance,planning_multiressource,"
+             "afficher_masquer,chaise_ergo"},
+    {0xF000, "glass,music,search,envelope,heart,star,star_empty,user,film,th_large,th,th_list,ok,"
+             "remove,zoom_in"},
     {0xF010, "zoom_out,off"},
     {0xF013, "cog,trash,home,file_alt,time"},
     {0xF019, "download_alt"},
     {0xF01C, "inbox"},
     {0xF01E, "repeat"},
     {0xF021, "refresh,list_alt,lock,flag,headphones,volume_off,volume_down,volume_up"},
-    {0xF02D,
-     "book,bookmark,print,camera,font,bold,italic,text_height,text_width,align_left,"
-     "align_center,align_right,align_justify,list,indent_left,indent_right,facetime_video,"
-     "picture"},
+    {0xF02D, "book,bookmark,print,camera,font,bold,italic,text_height,text_width,align_left,"
+             "align_center,align_right,align_justify,list,indent_left,indent_right,facetime_video,"
+             "picture"},
     {0xF040, "pencil,map_marker,adjust"},
     {0xF044, "edit,share,check"},
     {0xF053, "chevron_left,chevron_right"},
@@ -142,9 +139,8 @@ constexpr TGroupeIcones CGroupesIcones[] = {
     {0xF0F5, "food,file_text_alt,building"},
     {0xF0F9, "ambulance,medkit"},
     {0xF0FD, "h_sign,f0fe"},
-    {0xF104,
-     "angle_left,angle_right,angle_up,angle_down,desktop,laptop,tablet,mobile_phone,"
-     "circle_blank,quote_left,quote_right"},
+    {0xF104, "angle_left,angle_right,angle_up,angle_down,desktop,laptop,tablet,mobile_phone,"
+             "circle_blank,quote_left,quote_right"},
     {0xF112, "reply"},
     {0xF114, "folder_close_alt,folder_open_alt"},
     {0xF118, "smile"},
@@ -161,9 +157,8 @@ constexpr TGroupeIcones CGroupesIcones[] = {
     {0xF193, "handicap"},
     {0xF19D, "diplome"},
     {0xF1B9, "voiture"},
-    {0xF1C0,
-     "serveur,uniF1C1,fichier_word,fichier_excel,fichier_powerpoint,fichier_image,fichier_zip,"
-     "fichier_audio,fichier_video,fichier_web"},
+    {0xF1C0, "serveur,uniF1C1,fichier_word,fichier_excel,fichier_powerpoint,fichier_image,fichier_zip,"
+             "fichier_audio,fichier_video,fichier_web"},
     {0xF1CD, "assistance"},
     {0xF1D9, "envoyer,retour_arriere"},
     {0xF1DD, "paragraphe,parametre"},
@@ -204,9 +199,9 @@ TypeFullFrameSuperpositionInfoChar TypeFullFrameSuperpositionInfoChar::Empty() {
     return r;
 }
 
-TypeFullFrameSuperpositionInfoChar TypeFullFrameSuperpositionInfoChar::CreateFFBasic(TypeCodeChar ACodeChar,
-                                                                                     TypeGlyvaneRatio ARatio,
-                                                                                     TypeGlyvaneColor AGlyvaneColor) {
+TypeFullFrameSuperpositionInfoChar
+TypeFullFrameSuperpositionInfoChar::CreateFFBasic(TypeCodeChar ACodeChar, TypeGlyvaneRatio ARatio,
+                                                  TypeGlyvaneColor AGlyvaneColor) {
     TypeFullFrameSuperpositionInfoChar r = Empty();
     r.FFFCodeChar = ACodeChar;
     r.Ratio = ARatio;
@@ -219,7 +214,8 @@ std::string TypeFullFrameSuperpositionInfoChar::FullFrameCharsString() const {
 }
 
 void TypeFullFrameSuperpositionInfoChar::SetCouleurCorrespondante(TCouleur AColor) {
-    GlyvaneColor = CouleurTexteContrastee(AColor) == clWhite ? TypeGlyvaneColor::fcWhite : TypeGlyvaneColor::fcBlack;
+    GlyvaneColor =
+        CouleurTexteContrastee(AColor) == clWhite ? TypeGlyvaneColor::fcWhite : TypeGlyvaneColor::fcBlack;
 }
 
 TypeInfoChar TypeInfoChar::CreateBasic(TypeCodeChar ACodeChar, TCouleur AColor, TypeGlyvaneState AState,
@@ -244,8 +240,8 @@ TypeInfoChar TypeInfoChar::CreateFull(TypeCodeChar ACodeChar, TypeGlyvaneSuperpo
 }
 
 TypeInfoChar TypeInfoChar::CreateFullSupText(TypeCodeChar ACodeChar, const std::string& ASuperposText,
-                                             TypeAlignementVertical ASupVAlign, TypeGlyvaneColor ASuperposColor,
-                                             TypeGlyvaneState AState) {
+                                             TypeAlignementVertical ASupVAlign,
+                                             TypeGlyvaneColor ASuperposColor, TypeGlyvaneState AState) {
     TypeInfoChar r = CreateBasic(ACodeChar, clNone, AState, TypeGlyvaneRatio::rNormal);
     r.InfoSuperposition.SuperposText = ASuperposText;
     r.InfoSuperposition.SuperposClr = ASuperposColor;
@@ -282,7 +278,8 @@ const std::vector<TNomIconeGlyvane>& ListeNomsIconesGlyvane() {
 
 TypeCodeChar CodeIconeGlyvane(std::string_view ANom) {
     const auto& l = ListeNomsIconesGlyvane();
-    const auto it = std::find_if(l.begin(), l.end(), [ANom](const TNomIconeGlyvane& n) { return n.Nom == ANom; });
+    const auto it =
+        std::find_if(l.begin(), l.end(), [ANom](const TNomIconeGlyvane& n) { return n.Nom == ANom; });
     return it == l.end() ? 0 : it->Code;
 }
 

@@ -107,7 +107,8 @@ std::vector<uint32_t> TGestionSelection::GetArticlesSelectionnes() {
 // ---- By external number ----
 
 TGestionSelectionAvecNumeroArticleExterne::TGestionSelectionAvecNumeroArticleExterne(
-    TCustomXi* AXi, const TInfoChamp* AChamp, TEnsemble_Transactionnel* ASelection, TIndexComparaison_* AIndex)
+    TCustomXi* AXi, const TInfoChamp* AChamp, TEnsemble_Transactionnel* ASelection,
+    TIndexComparaison_* AIndex)
     : TImplemente(ASelection, AIndex), FXi(AXi), FOffset(AChamp->FOffset) {}
 
 uint32_t TGestionSelectionAvecNumeroArticleExterne::NumeroExterne(uint32_t ANumero) const {
@@ -141,7 +142,8 @@ int32_t TGestionSelectionAvecNumeroArticleExterne::GetNombreNumerosExternes() {
     return static_cast<int32_t>(GetNumerosExternes().size());
 }
 
-void TGestionSelectionAvecNumeroArticleExterne::SetSelectionParNumerosExternes(std::span<const uint32_t> ANumeros) {
+void TGestionSelectionAvecNumeroArticleExterne::SetSelectionParNumerosExternes(
+    std::span<const uint32_t> ANumeros) {
     if (ANumeros.size() == 1 && ANumeros[0] == 0)
         return;
     const std::unordered_set<uint32_t> cherches(ANumeros.begin(), ANumeros.end());
@@ -166,9 +168,9 @@ void TGestionSelectionAvecNumeroArticleExterne::SetAccepterNumeroZero(bool AAcce
     FAccepterNumeroZero = AAccepter;
 }
 
-TRef<IGestionSelectionAvecNumeroArticleExterne> CreerGestionSelectionSurChamp(std::string_view ANomChamp,
-                                                                               TEnsemble_Transactionnel* ASelection,
-                                                                               TIndexComparaison_* AIndex) {
+TRef<IGestionSelectionAvecNumeroArticleExterne>
+CreerGestionSelectionSurChamp(std::string_view ANomChamp, TEnsemble_Transactionnel* ASelection,
+                              TIndexComparaison_* AIndex) {
     TCustomXi* xi = AIndex ? AIndex->GetXi() : nullptr;
     const TInfosChamps* infos = xi ? xi->GetInfosChamps() : nullptr;
     const TInfoChamp* champ = infos ? infos->GetInfoChamp(ANomChamp) : nullptr;

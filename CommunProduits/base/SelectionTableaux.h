@@ -79,7 +79,8 @@ public:
     // The 1-based position of the article; 0 when the index does not hold it.
     virtual int32_t PositionDeLArticle(uint32_t ANumero) = 0;
     // The numbers in index order, without those the index excludes.
-    virtual std::vector<uint32_t> TrierNumeros(std::span<const uint32_t> ANumeros, bool ASupprimerRepetitions) = 0;
+    virtual std::vector<uint32_t> TrierNumeros(std::span<const uint32_t> ANumeros,
+                                               bool ASupprimerRepetitions) = 0;
 };
 
 // ---- Selection managers ----
@@ -150,7 +151,8 @@ class TGestionSelectionAvecNumeroArticleExterne
 public:
     // AChamp: a field of 4 bytes of the table's record type.
     TGestionSelectionAvecNumeroArticleExterne(TCustomXi* AXi, const TInfoChamp* AChamp,
-                                              TEnsemble_Transactionnel* ASelection, TIndexComparaison_* AIndex);
+                                              TEnsemble_Transactionnel* ASelection,
+                                              TIndexComparaison_* AIndex);
 
     uint32_t GetPremierNumeroExterne() override;
     std::vector<uint32_t> GetNumerosExternes() override;
@@ -173,8 +175,8 @@ private:
 
 // A manager over the field of that name of the index's table; none when the table has no such field
 // of 4 bytes.
-TRef<IGestionSelectionAvecNumeroArticleExterne> CreerGestionSelectionSurChamp(std::string_view ANomChamp,
-                                                                               TEnsemble_Transactionnel* ASelection,
-                                                                               TIndexComparaison_* AIndex);
+TRef<IGestionSelectionAvecNumeroArticleExterne>
+CreerGestionSelectionSurChamp(std::string_view ANomChamp, TEnsemble_Transactionnel* ASelection,
+                              TIndexComparaison_* AIndex);
 
 } // namespace qv

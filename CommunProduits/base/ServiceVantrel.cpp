@@ -2,7 +2,10 @@
 
 #include "CommunProduits/base/Application.h"
 #include "CommunProduits/base/Attente.h"
+#include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/LigneDeCommande.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
+#include "CommunProduits/base/ValeursSimples.h"
 
 #include "platform/service/FichierUnite.h"
 
@@ -60,6 +63,51 @@ TParametresServiceNT::TParametresServiceNT(TRef<IGestionArretApp> AGestionArret,
 void TParametresServiceNT::DemanderArret() {
     if (FGestionArret)
         FGestionArret->DemanderArret();
+}
+
+namespace {
+
+std::string NomServiceMultiServeur(const std::string& APrefixe, const TypeVersion& AVersion,
+                                   const std::string& ANomServeur) {
+    return Formater("%s%d%dService%x", {APrefixe, AVersion.GetNumeroOuZero(0), AVersion.GetNumeroOuZero(1),
+                                        TMethodesMathematique::Crc32_Old(ANomServeur)});
+}
+
+// The argument must come back whole from the command line, whatever the server's name holds: a
+// quote is written \", and backslashes that end the name go after the closing quote, which they
+// would otherwise turn into a quote of the name.
+std::string ParametresMultiServeur(const std::string& ANomServeur) {
+    size_t fin = ANomServeur.find_last_not_of('\\');
+    fin = fin == std::string::npos ? 0 : fin + 1;
+    std::string nom;
+    for (size_t i = 0; i < fin; ++i) {
+        if (ANomServeur[i] == '"')
+            nom += '\\';
+        nom += ANomServeur[i];
+    }
+    return Formater(" -Serveur \"%s\"%s", {nom, std::string_view(ANomServeur).substr(fin)});
+}
+
+} // namespace
+
+TParametresServicesNTMultiServeur::TParametresServicesNTMultiServeur(
+    IInformationApplication& AInformationApplication, TRef<IGestionArretApp> AGestionArret,
+    std::string ANomServeur, std::string APrefixeNomService, std::string APrefixeAffichage,
+    std::string ADescription, std::string ACheminExecutable, std::vector<std::string> ADependances,
+    TypeLoginOffusque ALogin, TypeMotDePasseOffusque AMotDePasse)
+    : TParametresServiceNT(
+          std::move(AGestionArret),
+          NomServiceMultiServeur(APrefixeNomService, VersionPrincipale(AInformationApplication.GetVersion()),
+                                 ANomServeur),
+          std::move(ADescription), std::move(ACheminExecutable), ParametresMultiServeur(ANomServeur),
+          std::move(ADependances), std::move(ALogin), std::move(AMotDePasse)),
+      FVersion(VersionPrincipale(AInformationApplication.GetVersion())), FNomServeur(std::move(ANomServeur)),
+      FPrefixeAffichage(std::move(APrefixeAffichage)) {}
+
+std::string TParametresServicesNTMultiServeur::GetNomAffiche() {
+    return Formater("%s %d%d %s (%x)",
+                    {FPrefixeAffichage, FVersion.GetNumeroOuZero(0), FVersion.GetNumeroOuZero(1),
+                     LibelleServeur(), TMethodesMathematique::Crc32_Old(FNomServeur)});
 }
 
 // ---- Heartbeat -----------------------------------------------------------------------------------
@@ -374,7 +422,6 @@ struct TEtatSingleton {
     std::mutex Verrou;
     std::unique_ptr<TServiceNTVantrel> Instance;
     bool Enregistre = false;
-    std::atomic<int32_t> TempsRalentissement{0};
 };
 
 TEtatSingleton& EtatSingleton() {
@@ -462,7 +509,7 @@ void TSingletonServiceNTVantrel::Finaliser() {
         if (!e.Instance)
             return;
     }
-    if (int32_t secondes = TempsRalentissementArretServiceWindows(); secondes > 0)
+    if (int32_t secondes = OptionsLibrairies.TempsRalentissementArretServiceWindows; secondes > 0)
         std::this_thread::sleep_for(std::chrono::seconds(secondes));
     {
         std::lock_guard l(e.Verrou);
@@ -470,14 +517,6 @@ void TSingletonServiceNTVantrel::Finaliser() {
     }
     if (instance)
         instance->SetStatutArrete();
-}
-
-int32_t TSingletonServiceNTVantrel::TempsRalentissementArretServiceWindows() noexcept {
-    return EtatSingleton().TempsRalentissement.load();
-}
-
-void TSingletonServiceNTVantrel::DefinirTempsRalentissementArretServiceWindows(int32_t ASecondes) noexcept {
-    EtatSingleton().TempsRalentissement.store(ASecondes);
 }
 
 // ---- Installation ------------------------------------------------------------------------------------

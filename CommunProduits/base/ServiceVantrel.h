@@ -17,6 +17,7 @@
 //            quit message; Arreter (stop hook): SetStatutArretEnCours(0) (ignored when pending)
 //   destruction of the application object (early finalisation): stopped, with the stop reason.
 #include "CommunProduits/base/Finalisable.h"
+#include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/Offuscation.h"
 #include "CommunProduits/base/SignauxArret.h"
@@ -96,6 +97,34 @@ private:
     std::vector<std::string> FDependances;
     TypeLoginOffusque FLogin;
     TypeMotDePasseOffusque FMotDePasse;
+};
+
+// One service per served data base on a machine: the service name and the name shown carry the
+// application's main version and the checksum of the server's name, so that each server of each
+// main version gets its own service.
+//   service name: <prefix><major><minor>Service<CRC, hex>         e.g. Halvane52ServiceA1B2C3
+//   name shown:   <display prefix> <major><minor> <label> (<CRC>)
+//   arguments:    -Serveur "<server name>" (a double quote in the name written \")
+class TParametresServicesNTMultiServeur : public TParametresServiceNT {
+public:
+    TParametresServicesNTMultiServeur(IInformationApplication& AInformationApplication,
+                                      TRef<IGestionArretApp> AGestionArret, std::string ANomServeur,
+                                      std::string APrefixeNomService, std::string APrefixeAffichage,
+                                      std::string ADescription, std::string ACheminExecutable,
+                                      std::vector<std::string> ADependances, TypeLoginOffusque ALogin,
+                                      TypeMotDePasseOffusque AMotDePasse);
+
+    std::string GetNomAffiche() override;
+    // The server's label, as the product names it.
+    virtual std::string LibelleServeur() = 0;
+
+protected:
+    ~TParametresServicesNTMultiServeur() override = default;
+
+    // VersionPrincipale of the application's version.
+    TypeVersion FVersion;
+    std::string FNomServeur;
+    std::string FPrefixeAffichage;
 };
 
 // The heartbeat of a pending stop: every APeriodeMs it adds 1 to the check point of its own copy
@@ -185,14 +214,10 @@ public:
     static void SetStatutArretEnCours(uint32_t AdwWaitHint);
     static void SignalerRaisonArret(TypeRaisonArretServiceNT ARaison);
     static void ResetParametresServiceNT();
-    // Early finalisation: waits TempsRalentissementArretServiceWindows seconds when above 0,
-    // reports stopped (the process exit code becomes that of the stop reason, when there is one)
-    // and frees the wrapper.
+    // Early finalisation: waits OptionsLibrairies.TempsRalentissementArretServiceWindows seconds
+    // when above 0, reports stopped (the process exit code becomes that of the stop reason, when
+    // there is one) and frees the wrapper. Nothing without a wrapper.
     static void Finaliser();
-
-    // The option TempsRalentissementArretServiceWindows (seconds, 0 by default).
-    static int32_t TempsRalentissementArretServiceWindows() noexcept;
-    static void DefinirTempsRalentissementArretServiceWindows(int32_t ASecondes) noexcept;
 };
 
 // Installation: writes the systemd unit of the service into ADossier and returns the file's path.

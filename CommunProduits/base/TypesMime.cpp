@@ -54,7 +54,8 @@ void TTypesMIME::AjouterTypeMIME(TTypeMIMEPrincipal aType) {
     FTypesMIME.push_back(std::move(aType));
 }
 
-bool TTypesMIME::GetTypeEtSousTypeMIMEPourLExtension(std::string_view aExtension, const TTypeMIMEPrincipal*& aType,
+bool TTypesMIME::GetTypeEtSousTypeMIMEPourLExtension(std::string_view aExtension,
+                                                     const TTypeMIMEPrincipal*& aType,
                                                      const TSousTypeMIME*& aSousType) const {
     for (const TTypeMIMEPrincipal& t : FTypesMIME)
         if (t.SousTypeDeLExtension(aExtension, aSousType)) {
@@ -157,23 +158,23 @@ void RemplirTypesMIMECourants(TTypesMIME& ATypes) {
                              S("xml", {"xml"}),
                              S("wasm", {"wasm"}),
                              S("ogg", {"ogg"})}});
-    ATypes.AjouterTypeMIME({"audio",
-                            {S("basic", {"au", "snd"}), S("mid", {"mid", "rmi"}), S("mpeg", {"mp3"}),
-                             S("x-aiff", {"aif", "aifc", "aiff"}), S("x-mpegurl", {"m3u"}),
-                             S("x-pn-realaudio", {"ra", "ram"}), S("x-wav", {"wav"}), S("ogg", {"oga"}),
-                             S("webm", {"weba"}), S("mp4", {"m4a"})}});
+    ATypes.AjouterTypeMIME(
+        {"audio",
+         {S("basic", {"au", "snd"}), S("mid", {"mid", "rmi"}), S("mpeg", {"mp3"}),
+          S("x-aiff", {"aif", "aifc", "aiff"}), S("x-mpegurl", {"m3u"}), S("x-pn-realaudio", {"ra", "ram"}),
+          S("x-wav", {"wav"}), S("ogg", {"oga"}), S("webm", {"weba"}), S("mp4", {"m4a"})}});
     ATypes.AjouterTypeMIME({"image",
                             {S("bmp", {"bmp", "cur"}), S("gif", {"gif"}), S("jpeg", {"jpe", "jpeg", "jpg"}),
                              S("pipeg", {"jfif"}), S("tiff", {"tif", "tiff"}), S("png", {"png"}),
                              S("ico", {"ico"}), S("svg+xml", {"svg"})}});
-    ATypes.AjouterTypeMIME({"text",
-                            {S("css", {"css"}), S("html", {"htm", "html"}), S("plain", {"txt"}),
-                             S("vnd.wap.wml", {"wml"}), S("vnd.wap.wmlscript", {"wmlscript"}),
-                             S("csv", {"csv"})}});
+    ATypes.AjouterTypeMIME(
+        {"text",
+         {S("css", {"css"}), S("html", {"htm", "html"}), S("plain", {"txt"}), S("vnd.wap.wml", {"wml"}),
+          S("vnd.wap.wmlscript", {"wmlscript"}), S("csv", {"csv"})}});
     ATypes.AjouterTypeMIME({"video",
-                            {S("mpeg", {"mpeg"}), S("quicktime", {"quicktime"}), S("x-msvideo", {"x-msvideo"}),
-                             S("x-sgi-movie", {"x-sgi-movie"}), S("ogg", {"ogv"}), S("webm", {"webm"}),
-                             S("mp4", {"m4v", "mp4"})}});
+                            {S("mpeg", {"mpeg"}), S("quicktime", {"quicktime"}),
+                             S("x-msvideo", {"x-msvideo"}), S("x-sgi-movie", {"x-sgi-movie"}),
+                             S("ogg", {"ogv"}), S("webm", {"webm"}), S("mp4", {"m4v", "mp4"})}});
 }
 
 namespace {
@@ -190,7 +191,8 @@ const TTypesMIME& TypesMIMECourants() {
         // Filled before it is published: no thread ever sees a partial table.
         auto nouvelle = std::make_unique<TTypesMIME>();
         RemplirTypesMIMECourants(*nouvelle);
-        TClasseFinalisable::EnregistrerClasseFinalisable(&TTypesMIMECourants::Finaliser, cfFinalisationPrecoce);
+        TClasseFinalisable::EnregistrerClasseFinalisable(&TTypesMIMECourants::Finaliser,
+                                                         cfFinalisationPrecoce);
         t = nouvelle.release();
         GTypesMIMECourants.store(t, std::memory_order_release);
     }

@@ -1,8 +1,11 @@
 #include "CommunProduits/base/Version.h"
 
+#include "CommunProduits/base/ConversionsTexte.h"
 #include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/Formateur.h"
 #include "CommunProduits/base/VersionConstruction.h"
+#include "platform/xml/Xml.h"
 
 #include <algorithm>
 
@@ -133,6 +136,45 @@ void TypeVersion::Deserialiser(IFormatter& AFormateur) {
     numeros.reserve(std::min<size_t>(nombre, 64));
     for (int32_t i = 0; i < nombre; ++i)
         numeros.push_back(AFormateur.LireCardinal());
+    Numeros = std::move(numeros);
+}
+
+namespace {
+
+constexpr std::string_view CElementVersion = "TypeVersion";
+constexpr std::string_view CElementNumero = "Numero";
+
+} // namespace
+
+plateforme::TNoeudXml TypeVersion::SerialiserDansXml(plateforme::TNoeudXml ANoeud) const {
+    if (plateforme::TNoeudXml ancien = ANoeud.Element(CElementVersion))
+        ancien.Supprimer();
+    plateforme::TNoeudXml version = ANoeud.AjouterElement(CElementVersion);
+    for (uint32_t n : Numeros)
+        version.AjouterElement(CElementNumero).AjouterTexte(std::to_string(n));
+    return version;
+}
+
+void TypeVersion::DeserialiserDepuisXml(plateforme::TNoeudXml ANoeud) {
+    std::vector<uint32_t> numeros;
+    if (plateforme::TNoeudXml version = ANoeud.Element(CElementVersion)) {
+        for (const plateforme::TNoeudXml& numero : version.Elements()) {
+            if (numero.Nom() != CElementNumero)
+                continue;
+            // Every text node counts, as a "Numero/text()" selection would: an empty element
+            // brings no number.
+            for (plateforme::TNoeudXml t = numero.PremierEnfant(); t; t = t.Suivant()) {
+                if (t.Type() != plateforme::TypeNoeudXml::Texte &&
+                    t.Type() != plateforme::TypeNoeudXml::CData)
+                    continue;
+                std::string texte = t.Texte();
+                uint64_t n;
+                if (!TryTexteVersUInt64(texte, n) || n > UINT32_MAX)
+                    throw EConvertError(Formater(SEntierInvalide, {texte}));
+                numeros.push_back(static_cast<uint32_t>(n));
+            }
+        }
+    }
     Numeros = std::move(numeros);
 }
 

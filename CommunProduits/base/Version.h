@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qv::plateforme {
+class TNoeudXml;
+}
+
 namespace qv {
 
 inline constexpr const char* SNumerosVersionInvalides = "Numéros de version invalides.";
@@ -65,6 +69,14 @@ struct TypeVersion {
     void Serialiser(IFormatter& AFormateur) const;
     // Exception SNumerosVersionInvalides on a negative count.
     void Deserialiser(IFormatter& AFormateur);
+
+    // <TypeVersion><Numero>5</Numero><Numero>2</Numero></TypeVersion> under ANoeud, replacing the
+    // first "TypeVersion" already there; returns the new element.
+    plateforme::TNoeudXml SerialiserDansXml(plateforme::TNoeudXml ANoeud) const;
+    // The first "TypeVersion" under ANoeud (none: the empty version), one number per text of its
+    // "Numero" children. EConvertError SEntierInvalide on a text that is not an unsigned 32-bit
+    // integer; the version is then left as it was.
+    void DeserialiserDepuisXml(plateforme::TNoeudXml ANoeud);
 };
 
 // The first number and the second without its low byte: the version that names per-version

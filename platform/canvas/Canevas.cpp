@@ -25,7 +25,8 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     if (c == 0)
         return -1;
     const int64_t p = static_cast<int64_t>(a) * b;
-    const int64_t q = (std::abs(p) + std::abs(static_cast<int64_t>(c)) / 2) / std::abs(static_cast<int64_t>(c));
+    const int64_t q =
+        (std::abs(p) + std::abs(static_cast<int64_t>(c)) / 2) / std::abs(static_cast<int64_t>(c));
     return static_cast<int32_t>(((p < 0) != (c < 0)) ? -q : q);
 }
 
@@ -78,12 +79,12 @@ double RapportCelluleEm(PangoContext* AContexte, const std::string& AFamille, Pa
     return r;
 }
 
-// The text shown for a text with accelerator prefixes, and the byte range of the underlined
-// character (empty when none).
-std::string SansPrefixes(std::string_view ATexte, int32_t& ADebutSouligne, int32_t& AFinSouligne) {
+// The text shown for a text with accelerator prefixes, and the byte ranges of the underlined
+// characters.
+std::string SansPrefixes(std::string_view ATexte, std::vector<std::pair<int32_t, int32_t>>& ASoulignes) {
     std::string r;
     r.reserve(ATexte.size());
-    ADebutSouligne = AFinSouligne = -1;
+    ASoulignes.clear();
     for (size_t i = 0; i < ATexte.size(); ++i) {
         if (ATexte[i] != '&') {
             r += ATexte[i];
@@ -96,7 +97,7 @@ std::string SansPrefixes(std::string_view ATexte, int32_t& ADebutSouligne, int32
             ++i;
             continue;
         }
-        // The next character, whole (UTF-8 sequence), is underlined; the last prefix wins.
+        // The next character, whole (UTF-8 sequence), is underlined.
         size_t n = 1;
         const auto c = static_cast<unsigned char>(ATexte[i + 1]);
         if (c >= 0xF0)
@@ -106,9 +107,9 @@ std::string SansPrefixes(std::string_view ATexte, int32_t& ADebutSouligne, int32
         else if (c >= 0xC0)
             n = 2;
         n = std::min(n, ATexte.size() - (i + 1));
-        ADebutSouligne = static_cast<int32_t>(r.size());
+        const auto debut = static_cast<int32_t>(r.size());
         r.append(ATexte.substr(i + 1, n));
-        AFinSouligne = static_cast<int32_t>(r.size());
+        ASoulignes.emplace_back(debut, static_cast<int32_t>(r.size()));
         i += n;
     }
     return r;
@@ -216,7 +217,8 @@ std::vector<uint32_t> TSurface::Pixels() const {
     const int pas = cairo_image_surface_get_stride(FEtat->Surface);
     std::vector<uint32_t> r(static_cast<size_t>(l) * h);
     for (int32_t y = 0; y < h; ++y) {
-        std::memcpy(&r[static_cast<size_t>(y) * l], d + static_cast<size_t>(y) * pas, static_cast<size_t>(l) * 4);
+        std::memcpy(&r[static_cast<size_t>(y) * l], d + static_cast<size_t>(y) * pas,
+                    static_cast<size_t>(l) * 4);
         for (int32_t x = 0; x < l; ++x)
             r[static_cast<size_t>(y) * l + x] = SansPremultiplication(r[static_cast<size_t>(y) * l + x]);
     }
@@ -233,7 +235,8 @@ void TSurface::Remplir(TCouleurRVB ACouleur) {
 
 std::vector<uint8_t> TSurface::EnPng() const {
     std::vector<uint8_t> r;
-    auto ecrire = [](void* AFermeture, const unsigned char* ADonnees, unsigned int ATaille) -> cairo_status_t {
+    auto ecrire = [](void* AFermeture, const unsigned char* ADonnees,
+                     unsigned int ATaille) -> cairo_status_t {
         auto* v = static_cast<std::vector<uint8_t>*>(AFermeture);
         v->insert(v->end(), ADonnees, ADonnees + ATaille);
         return CAIRO_STATUS_SUCCESS;
@@ -310,10 +313,10 @@ struct TCanevas::TEtat {
         return r;
     }
 
-    // A layout of the text in APolice, with its underlining and striking out and the
-    // accelerator's underline when ADebutSouligne < AFinSouligne.
-    PangoLayout* Layout(const TPolice& APolice, const std::string& ATexte, int32_t ADebutSouligne = -1,
-                        int32_t AFinSouligne = -1) {
+    // A layout of the text in APolice, with its underlining and striking out and the underlines
+    // of the accelerators (byte ranges).
+    PangoLayout* Layout(const TPolice& APolice, const std::string& ATexte,
+                        const std::vector<std::pair<int32_t, int32_t>>& ASoulignes = {}) {
         PangoLayout* l = pango_layout_new(Contexte);
         PangoFontDescription* d = Description(APolice);
         pango_layout_set_font_description(l, d);
@@ -323,10 +326,10 @@ struct TCanevas::TEtat {
             pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         if (APolice.Style & spBarre)
             pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-        if (ADebutSouligne >= 0 && ADebutSouligne < AFinSouligne) {
+        for (const auto& [debut, fin] : ASoulignes) {
             PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-            a->start_index = static_cast<guint>(ADebutSouligne);
-            a->end_index = static_cast<guint>(AFinSouligne);
+            a->start_index = static_cast<guint>(debut);
+            a->end_index = static_cast<guint>(fin);
             pango_attr_list_insert(attrs, a);
         }
         pango_layout_set_attributes(l, attrs);
@@ -348,7 +351,8 @@ TCanevas::TCanevas(TSurface* ASurface, int32_t APixelsParPouce)
     }
     FEtat->Cr = cairo_create(cible);
     FEtat->CrChemin = cairo_create(cible);
-    if (cairo_status(FEtat->Cr) != CAIRO_STATUS_SUCCESS || cairo_status(FEtat->CrChemin) != CAIRO_STATUS_SUCCESS)
+    if (cairo_status(FEtat->Cr) != CAIRO_STATUS_SUCCESS ||
+        cairo_status(FEtat->CrChemin) != CAIRO_STATUS_SUCCESS)
         throw std::bad_alloc();
     FEtat->Contexte = pango_cairo_create_context(FEtat->Cr);
     // The same metrics whatever the machine's font settings: no hinting of outlines or advances.
@@ -422,12 +426,12 @@ int32_t TCanevas::DessinerTexte(TRect& ARect, std::string_view ATexte, uint32_t 
     const bool coupure = !ligneUnique && (AFormat & ftCoupureMots) && largeurBoite > 0;
 
     std::string texte = ligneUnique ? SurUneLigne(ATexte) : SautsNormalises(ATexte);
-    int32_t debutSouligne = -1, finSouligne = -1;
+    std::vector<std::pair<int32_t, int32_t>> soulignes;
     if (!(AFormat & ftSansPrefixe))
-        texte = SansPrefixes(texte, debutSouligne, finSouligne);
+        texte = SansPrefixes(texte, soulignes);
 
     const TEtat::TMetriques m = FEtat->Metriques(Police);
-    TLayout l{FEtat->Layout(Police, texte, debutSouligne, finSouligne)};
+    TLayout l{FEtat->Layout(Police, texte, soulignes)};
     if (coupure) {
         pango_layout_set_width(l.L, largeurBoite * PANGO_SCALE);
         pango_layout_set_wrap(l.L, PANGO_WRAP_WORD);
@@ -539,7 +543,8 @@ void TCanevas::DessinerPixels(const TVuePixels& APixels, const TRect& ADest) {
 
 void TCanevas::DefinirRognage(const TRect& ARect) {
     cairo_reset_clip(FEtat->Cr);
-    cairo_rectangle(FEtat->Cr, ARect.Left, ARect.Top, std::max(0, ARect.Largeur()), std::max(0, ARect.Hauteur()));
+    cairo_rectangle(FEtat->Cr, ARect.Left, ARect.Top, std::max(0, ARect.Largeur()),
+                    std::max(0, ARect.Hauteur()));
     cairo_clip(FEtat->Cr);
 }
 

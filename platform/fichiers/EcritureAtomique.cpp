@@ -58,8 +58,8 @@ TResultatSysteme AppliquerDroits(int AFd, const std::string& AChemin, mode_t AMo
 
 } // namespace
 
-TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu, mode_t AMode,
-                                           TypeDroitsRemplacement ADroits) {
+TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu,
+                                           mode_t AMode, TypeDroitsRemplacement ADroits) {
     if (AChemin.empty() || AChemin.back() == '/')
         return {EINVAL, "open"};
     const std::string dossier = DossierDe(AChemin);

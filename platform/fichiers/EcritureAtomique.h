@@ -23,8 +23,8 @@ enum class TypeDroitsRemplacement : uint8_t {
 
 // Writes AContenu as AChemin's new content. On failure AChemin is untouched and no temporary file
 // is left behind; Fonction names the failing call.
-TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu,
-                                           mode_t AMode = 0644,
-                                           TypeDroitsRemplacement ADroits = TypeDroitsRemplacement::ConserverExistants);
+TResultatSysteme
+EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu, mode_t AMode = 0644,
+                          TypeDroitsRemplacement ADroits = TypeDroitsRemplacement::ConserverExistants);
 
 } // namespace qv::plateforme

@@ -27,12 +27,14 @@ namespace {
 void VerifierTaille(int64_t ALargeur, int64_t AHauteur, const TLimitesImage& ALimites) {
     if (ALargeur < 1 || AHauteur < 1 || ALargeur > ALimites.LargeurMax || AHauteur > ALimites.HauteurMax ||
         ALargeur * AHauteur > ALimites.PixelsMax)
-        Erreur(TypeErreurImage::TailleHorsLimites, "Taille d'image hors limites (" + std::to_string(ALargeur) +
-                                                       " x " + std::to_string(AHauteur) + ")");
+        Erreur(TypeErreurImage::TailleHorsLimites, "Taille d'image hors limites (" +
+                                                       std::to_string(ALargeur) + " x " +
+                                                       std::to_string(AHauteur) + ")");
 }
 
 uint32_t Pixel(uint8_t r, uint8_t v, uint8_t b, uint8_t a = 255) {
-    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(v) << 8) | b;
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+           (static_cast<uint32_t>(v) << 8) | b;
 }
 
 // ---- PNG ----
@@ -170,7 +172,8 @@ TImagePixels DecoderJpeg(std::span<const uint8_t> AOctets, const TLimitesImage& 
     if (!DecoderJpegInterne(*l, AOctets, ALimites)) {
         if (l->TailleRefusee)
             VerifierTaille(l->Info.image_width, l->Info.image_height, ALimites);
-        Erreur(TypeErreurImage::DonneesCorrompues, std::string("Image JPEG incorrecte : ") + l->Erreur.Message);
+        Erreur(TypeErreurImage::DonneesCorrompues,
+               std::string("Image JPEG incorrecte : ") + l->Erreur.Message);
     }
     return std::move(l->Pixels);
 }
@@ -212,7 +215,8 @@ bool EncoderJpegInterne(TEcritureJpeg& e, const TImagePixels& AImage, int32_t AQ
             const uint32_t a = p >> 24;
             for (int k = 0; k < 3; ++k) {
                 const uint32_t c = (p >> (16 - 8 * k)) & 0xFF;
-                e.Ligne[static_cast<size_t>(x) * 3 + k] = static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+                e.Ligne[static_cast<size_t>(x) * 3 + k] =
+                    static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
             }
         }
         JSAMPROW ligne = e.Ligne.data();
@@ -226,7 +230,8 @@ bool EncoderJpegInterne(TEcritureJpeg& e, const TImagePixels& AImage, int32_t AQ
 
 class TLecteurOctets {
 public:
-    TLecteurOctets(std::span<const uint8_t> AOctets, bool AGrandBoutiste) : FOctets(AOctets), FGrand(AGrandBoutiste) {}
+    TLecteurOctets(std::span<const uint8_t> AOctets, bool AGrandBoutiste)
+        : FOctets(AOctets), FGrand(AGrandBoutiste) {}
     bool U16(size_t APos, uint16_t& AValeur) const {
         if (APos > FOctets.size() || FOctets.size() - APos < 2)
             return false;
@@ -464,8 +469,9 @@ std::vector<uint8_t> LireFichierImage(const std::string& AChemin, const TLimites
 std::vector<uint8_t> EncoderPng(const TImagePixels& AImage) {
     if (AImage.EstVide())
         Erreur(TypeErreurImage::Parametre, "Image vide");
-    const bool alpha = std::any_of(AImage.Donnees(), AImage.Donnees() + static_cast<size_t>(AImage.Largeur()) * AImage.Hauteur(),
-                                   [](uint32_t p) { return (p >> 24) != 255; });
+    const bool alpha = std::any_of(
+        AImage.Donnees(), AImage.Donnees() + static_cast<size_t>(AImage.Largeur()) * AImage.Hauteur(),
+        [](uint32_t p) { return (p >> 24) != 255; });
     const int canaux = alpha ? 4 : 3;
     std::vector<uint8_t> octets(static_cast<size_t>(AImage.Largeur()) * AImage.Hauteur() * canaux);
     size_t k = 0;
@@ -566,7 +572,8 @@ TImagePixels Redimensionner(const TImagePixels& AImage, int32_t ALargeur, int32_
         const TPoids& pl = lignes[y];
         for (size_t k = 0; k < pl.Poids.size(); ++k) {
             const float w = pl.Poids[k];
-            const uint32_t* source = AImage.Donnees() + static_cast<size_t>(pl.Debut + static_cast<int32_t>(k)) * l;
+            const uint32_t* source =
+                AImage.Donnees() + static_cast<size_t>(pl.Debut + static_cast<int32_t>(k)) * l;
             for (int32_t x = 0; x < l; ++x) {
                 const uint32_t p = source[x];
                 const float a = static_cast<float>(p >> 24);
@@ -591,7 +598,9 @@ TImagePixels Redimensionner(const TImagePixels& AImage, int32_t ALargeur, int32_
                 sortie[x] = 0;
                 continue;
             }
-            auto canal = [a](float v) { return static_cast<uint8_t>(std::clamp(std::lround(v / a), 0L, 255L)); };
+            auto canal = [a](float v) {
+                return static_cast<uint8_t>(std::clamp(std::lround(v / a), 0L, 255L));
+            };
             sortie[x] = Pixel(canal(s[1]), canal(s[2]), canal(s[3]), static_cast<uint8_t>(std::lround(a)));
         }
     }

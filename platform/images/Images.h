@@ -33,7 +33,8 @@ enum class TypeErreurImage : uint8_t {
 
 class EImage : public std::runtime_error {
 public:
-    EImage(TypeErreurImage AGenre, const std::string& AMessage) : std::runtime_error(AMessage), FGenre(AGenre) {}
+    EImage(TypeErreurImage AGenre, const std::string& AMessage)
+        : std::runtime_error(AMessage), FGenre(AGenre) {}
     TypeErreurImage Genre() const noexcept { return FGenre; }
 
 private:

@@ -1,8 +1,8 @@
 #include "platform/processus/Lancement.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -24,7 +24,8 @@ std::string MessagePcre(int ACode) {
 // Match data sized for the pattern, freed on every path.
 struct TDonneesCorrespondance {
     pcre2_match_data* D;
-    explicit TDonneesCorrespondance(const pcre2_code* ACode) : D(pcre2_match_data_create_from_pattern(ACode, nullptr)) {}
+    explicit TDonneesCorrespondance(const pcre2_code* ACode)
+        : D(pcre2_match_data_create_from_pattern(ACode, nullptr)) {}
     ~TDonneesCorrespondance() { pcre2_match_data_free(D); }
     TDonneesCorrespondance(const TDonneesCorrespondance&) = delete;
     TDonneesCorrespondance& operator=(const TDonneesCorrespondance&) = delete;
@@ -63,7 +64,8 @@ TExpressionReguliere::~TExpressionReguliere() {
     delete FCode;
 }
 
-TExpressionReguliere::TExpressionReguliere(TExpressionReguliere&& o) noexcept : FCode(std::exchange(o.FCode, nullptr)) {}
+TExpressionReguliere::TExpressionReguliere(TExpressionReguliere&& o) noexcept
+    : FCode(std::exchange(o.FCode, nullptr)) {}
 
 TExpressionReguliere& TExpressionReguliere::operator=(TExpressionReguliere&& o) noexcept {
     if (this != &o) {
@@ -100,8 +102,8 @@ std::optional<TCorrespondance> TExpressionReguliere::Chercher(std::string_view A
         AErreur = "mémoire insuffisante";
         return std::nullopt;
     }
-    const int rc = pcre2_match(FCode->Code, reinterpret_cast<PCRE2_SPTR>(ATexte.data()), ATexte.size(), ADepart,
-                               OptionsPcre(AOptions), d.D, nullptr);
+    const int rc = pcre2_match(FCode->Code, reinterpret_cast<PCRE2_SPTR>(ATexte.data()), ATexte.size(),
+                               ADepart, OptionsPcre(AOptions), d.D, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc < 0) {
@@ -130,7 +132,8 @@ bool TExpressionReguliere::CorrespondEntierement(std::string_view ATexte, uint32
 }
 
 std::optional<std::vector<TCorrespondance>>
-TExpressionReguliere::Correspondances(std::string_view ATexte, uint32_t AOptions, std::string& AErreur) const {
+TExpressionReguliere::Correspondances(std::string_view ATexte, uint32_t AOptions,
+                                      std::string& AErreur) const {
     if (!FCode) {
         AErreur = "expression non compilée";
         return std::nullopt;
@@ -145,8 +148,8 @@ TExpressionReguliere::Correspondances(std::string_view ATexte, uint32_t AOptions
     size_t depart = 0;
     uint32_t apresVide = 0;
     while (depart <= ATexte.size()) {
-        const int rc =
-            pcre2_match(FCode->Code, sujet, ATexte.size(), depart, OptionsPcre(AOptions) | apresVide, d.D, nullptr);
+        const int rc = pcre2_match(FCode->Code, sujet, ATexte.size(), depart,
+                                   OptionsPcre(AOptions) | apresVide, d.D, nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (!apresVide)
                 break;
@@ -173,7 +176,8 @@ TExpressionReguliere::Correspondances(std::string_view ATexte, uint32_t AOptions
     return r;
 }
 
-std::optional<std::string> TExpressionReguliere::RemplacerTout(std::string_view ATexte, std::string_view AModele,
+std::optional<std::string> TExpressionReguliere::RemplacerTout(std::string_view ATexte,
+                                                               std::string_view AModele,
                                                                std::string& AErreur) const {
     if (!FCode) {
         AErreur = "expression non compilée";
@@ -182,11 +186,11 @@ std::optional<std::string> TExpressionReguliere::RemplacerTout(std::string_view 
     std::string sortie(ATexte.size() + ATexte.size() / 2 + 64, '\0');
     for (int essai = 0; essai < 2; ++essai) {
         PCRE2_SIZE longueur = sortie.size();
-        const int rc = pcre2_substitute(
-            FCode->Code, reinterpret_cast<PCRE2_SPTR>(ATexte.data()), ATexte.size(), 0,
-            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, nullptr, nullptr,
-            reinterpret_cast<PCRE2_SPTR>(AModele.data()), AModele.size(),
-            reinterpret_cast<PCRE2_UCHAR*>(sortie.data()), &longueur);
+        const int rc =
+            pcre2_substitute(FCode->Code, reinterpret_cast<PCRE2_SPTR>(ATexte.data()), ATexte.size(), 0,
+                             PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, nullptr, nullptr,
+                             reinterpret_cast<PCRE2_SPTR>(AModele.data()), AModele.size(),
+                             reinterpret_cast<PCRE2_UCHAR*>(sortie.data()), &longueur);
         if (rc >= 0) {
             sortie.resize(longueur);
             return sortie;

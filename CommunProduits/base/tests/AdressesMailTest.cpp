@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -64,7 +64,8 @@ TEST(HelperRegex, GetAllMatchesInText) {
     EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("a1b22c333", R"(\d+)"), (V{"1", "22", "333"}));
     EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("abc", R"(\d+)"), V{});
     // Characters, not bytes; \w keeps its ASCII meaning.
-    EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("été à Noël", "[éàë]."), (V{"ét", "é ", "à ", "ël"}));
+    EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("été à Noël", "[éàë]."),
+              (V{"ét", "é ", "à ", "ël"}));
     EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("été", R"(\w+)"), V{"t"});
     EXPECT_EQ(TUtilitaireHelperRegex::GetAllMatchesInText("k=v;x=y", R"((?'cle'\w)=\w)"), (V{"k=v", "x=y"}));
     try {

@@ -1,6 +1,7 @@
 #include "CommunProduits/base/AleatoireCodes.h"
 
 #include "CommunProduits/base/Guid.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,9 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace {
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 bool ToutDans(std::string_view ATexte, std::string_view AAlphabet) {
     return std::all_of(ATexte.begin(), ATexte.end(),

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Attente.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -253,18 +254,10 @@ TEST(Horloges, HorlogeSystemeEtCompteur) {
 
 TEST(Horloges, ConversionsEnHeureLocale) {
     // A fixed zone two hours east of UTC, without daylight saving, whatever the machine's zone.
-    const char* ancien = std::getenv("TZ");
-    std::string sauvegarde = ancien ? ancien : "";
-    ::setenv("TZ", "XXX-2", 1);
-    ::tzset();
+    qv::essai::TFuseauHoraireEssai fuseau("XXX-2");
     const int64_t midi = (int64_t(109205) + 45352) * 86400000 + 43200000;
     EXPECT_DOUBLE_EQ(HorlogeVersDateHeure(midi, false), 45352.5 + 2.0 / 24);
     EXPECT_EQ(DateHeureVersHorloge(45352.5 + 2.0 / 24, false), midi);
-    if (ancien)
-        ::setenv("TZ", sauvegarde.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Comparaisons.h"
 #include "CommunProduits/base/EncodageTexte.h"
 #include "CommunProduits/base/Exceptions.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,9 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 using Chaines = std::vector<std::string>;
 using Octets = std::vector<uint8_t>;
-
-namespace {
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
-
-} // namespace
 
 // ---- Splitting, joining and editing ----
 
@@ -188,6 +177,27 @@ TEST(Chaines, PremiereLettreMajuscule) {
     EXPECT_EQ(PremiereLettreMajuscule("1a"), "1a");
     // Simple mapping: one character stays one character.
     EXPECT_EQ(PremiereLettreMajuscule("ßa"), "ßa");
+}
+
+TEST(Chaines, EgalSansCasseAscii) {
+    struct Cas {
+        std::string_view A, B;
+        bool Egaux;
+    } cas[] = {
+        {"", "", true},
+        {"Halvane", "hALVANE", true},
+        {"a-Z_0", "A-z_0", true},
+        {"abc", "abd", false},
+        {"abc", "abcd", false},
+        // Only A to Z fold: "@" and "`", "[" and "{" sit 32 apart as the letters do.
+        {"@[", "`{", false},
+        {"été", "ÉTÉ", false},
+        {"été", "été", true},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(EgalSansCasseAscii(c.A, c.B), c.Egaux) << c.A << " / " << c.B;
+        EXPECT_EQ(EgalSansCasseAscii(c.B, c.A), c.Egaux) << c.B << " / " << c.A;
+    }
 }
 
 TEST(Chaines, RemplacerSuitesDeCaracteres) {

@@ -1,5 +1,6 @@
 #include "CommunProduits/base/Chemins.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using namespace qv;
 using qv::essai::TDossierTemporaire;
+using qv::essai::TVariableEnvironnement;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,28 +26,6 @@ public:
 
 private:
     fs::path FAncien;
-};
-
-class VariableEnvironnement {
-public:
-    VariableEnvironnement(const char* ANom, const char* AValeur) : FNom(ANom) {
-        if (const char* v = std::getenv(ANom))
-            FAncienne = v, FAvait = true;
-        if (AValeur)
-            ::setenv(ANom, AValeur, 1);
-        else
-            ::unsetenv(ANom);
-    }
-    ~VariableEnvironnement() {
-        if (FAvait)
-            ::setenv(FNom.c_str(), FAncienne.c_str(), 1);
-        else
-            ::unsetenv(FNom.c_str());
-    }
-
-private:
-    std::string FNom, FAncienne;
-    bool FAvait = false;
 };
 
 } // namespace
@@ -173,12 +153,12 @@ TEST(TPath, CorrespondentDeveloppeLesCheminsRelatifs) {
 TEST(DossierTemporaireSysteme, SuitTmpdirAvecUnSeparateurFinal) {
     TDossierTemporaire d;
     {
-        VariableEnvironnement v("TMPDIR", d.Chemin().c_str());
+        TVariableEnvironnement v("TMPDIR", d.Chemin().c_str());
         EXPECT_EQ(DossierTemporaireSysteme(), d.Chemin() + "/");
     }
     {
-        VariableEnvironnement v("TMPDIR", nullptr);
-        VariableEnvironnement t1("TMP", nullptr), t2("TEMP", nullptr), t3("TEMPDIR", nullptr);
+        TVariableEnvironnement v("TMPDIR", nullptr);
+        TVariableEnvironnement t1("TMP", nullptr), t2("TEMP", nullptr), t3("TEMPDIR", nullptr);
         EXPECT_EQ(DossierTemporaireSysteme(), "/tmp/");
     }
 }

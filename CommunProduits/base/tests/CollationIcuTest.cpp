@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Comparaisons.h"
 #include "CommunProduits/base/Exceptions.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,10 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 using Chaines = std::vector<std::string>;
 
 namespace {
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 int32_t Signe(int32_t v) {
     return (v > 0) - (v < 0);

@@ -1,5 +1,6 @@
 #include "CommunProduits/base/Compression.h"
 
+#include "OutilsEssai.h"
 #include "platform/compression/Zlib.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,9 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace {
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 std::vector<uint8_t> Texte(size_t ATaille) {
     std::vector<uint8_t> r;

@@ -1,6 +1,7 @@
 #include "CommunProduits/base/ConversionsTexte.h"
 
 #include "CommunProduits/base/Exceptions.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,9 @@
 #include <optional>
 
 using namespace qv;
+using qv::essai::TFuseauHoraireEssai;
 
 namespace {
-
-// The process's time zone for the scope (a POSIX rule: no zone database needed).
-class FuseauHoraire {
-public:
-    explicit FuseauHoraire(const char* ATz) {
-        if (const char* a = std::getenv("TZ"))
-            FAncien = a;
-        ::setenv("TZ", ATz, 1);
-        ::tzset();
-    }
-    ~FuseauHoraire() {
-        if (FAncien)
-            ::setenv("TZ", FAncien->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> FAncien;
-};
 
 constexpr const char* CParis = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr double CUneHeure = 1.0 / 24;
@@ -149,7 +130,7 @@ TEST(ConversionsTexte, Base64) {
 }
 
 TEST(ConversionsTexte, DateHeureVersIso8601) {
-    FuseauHoraire paris(CParis);
+    TFuseauHoraireEssai paris(CParis);
     struct Cas {
         double Valeur;
         bool Utc;
@@ -165,11 +146,11 @@ TEST(ConversionsTexte, DateHeureVersIso8601) {
           Cas{-693593.0, true, "0001-01-01T00:00:00.000Z"}, Cas{2958465.5, true, "9999-12-31T12:00:00.000Z"}})
         EXPECT_EQ(DateHeureVersIso8601(c.Valeur, c.Utc), c.Texte) << c.Valeur;
     {
-        FuseauHoraire utc("UTC0");
+        TFuseauHoraireEssai utc("UTC0");
         EXPECT_EQ(DateHeureVersIso8601(45000.5, false), "2023-03-15T12:00:00.000Z") << "no offset: Z stays";
     }
     {
-        FuseauHoraire ouest("XXX+03:30");
+        TFuseauHoraireEssai ouest("XXX+03:30");
         EXPECT_EQ(DateHeureVersIso8601(45000.5, false), "2023-03-15T12:00:00.000-03:30");
     }
     for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), 2958466.0, -693594.0})
@@ -177,7 +158,7 @@ TEST(ConversionsTexte, DateHeureVersIso8601) {
 }
 
 TEST(ConversionsTexte, Iso8601VersDateHeure) {
-    FuseauHoraire paris(CParis);
+    TFuseauHoraireEssai paris(CParis);
     struct Cas {
         const char* Texte;
         bool RetourUtc;

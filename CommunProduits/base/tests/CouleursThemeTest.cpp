@@ -20,10 +20,10 @@ TEST(Couleurs, TeinteLuminanceSaturation) {
         uint16_t H, L, S;
     };
     const TCas cas[] = {
-        {CouleurRVB(255, 0, 0), 0, 120, 240},    {CouleurRVB(0, 255, 0), 80, 120, 240},
-        {CouleurRVB(0, 0, 255), 160, 120, 240},  {CouleurRVB(255, 255, 255), 160, 240, 0},
-        {CouleurRVB(0, 0, 0), 160, 0, 0},        {CouleurRVB(128, 128, 128), 160, 120, 0},
-        {CouleurRVB(0, 0, 128), 160, 60, 240},   {CouleurRVB(255, 255, 0), 40, 120, 240},
+        {CouleurRVB(255, 0, 0), 0, 120, 240},     {CouleurRVB(0, 255, 0), 80, 120, 240},
+        {CouleurRVB(0, 0, 255), 160, 120, 240},   {CouleurRVB(255, 255, 255), 160, 240, 0},
+        {CouleurRVB(0, 0, 0), 160, 0, 0},         {CouleurRVB(128, 128, 128), 160, 120, 0},
+        {CouleurRVB(0, 0, 128), 160, 60, 240},    {CouleurRVB(255, 255, 0), 40, 120, 240},
         {CouleurRVB(255, 128, 128), 0, 180, 240}, {CouleurRVB(10, 200, 100), 99, 99, 217},
     };
     for (const TCas& c : cas) {
@@ -54,24 +54,21 @@ TEST(Couleurs, RetourDepuisTeinteLuminanceSaturation) {
 
 TEST(Couleurs, CouleurPale) {
     const std::pair<TCouleur, TCouleur> cas[] = {
-        {0x00808080, 0x00B4B4B4},             // greyish: 128 + 50 = 178 held to 180
-        {0x00000000, 0x00B4B4B4},             // black: 50 held to 180
-        {0x00F0F0F0, 0x00FFFFFF},             // 240 + 50 held to 255
+        {0x00808080, 0x00B4B4B4},                               // greyish: 128 + 50 = 178 held to 180
+        {0x00000000, 0x00B4B4B4},                               // black: 50 held to 180
+        {0x00F0F0F0, 0x00FFFFFF},                               // 240 + 50 held to 255
         {CouleurRVB(100, 105, 109), CouleurRVB(180, 180, 180)}, // components within 9
         {CouleurRVB(255, 0, 0), CouleurRVB(220, 120, 120)},     // luminance 120: 160
         {CouleurRVB(0, 0, 128), CouleurRVB(120, 120, 220)},
     };
     for (auto [couleur, pale] : cas)
         EXPECT_EQ(CouleurPale(couleur), pale) << std::hex << couleur;
-    // Luminance 140 to 159 goes to 200, 160 and above to 220 (saturation at least 60).
-    uint16_t h, l, s;
-    CouleurVersTSL(CouleurPale(CouleurRVB(255, 100, 100)), h, l, s); // luminance 167
-    EXPECT_NEAR(l, 220, 1);
-    EXPECT_NEAR(s, 140, 2);
-    CouleurVersTSL(CouleurPale(CouleurRVB(255, 50, 50)), h, l, s); // luminance 143
-    EXPECT_NEAR(l, 200, 1);
-    CouleurVersTSL(CouleurPale(CouleurRVB(150, 120, 100)), h, l, s); // saturation 40: 60
-    EXPECT_NEAR(s, 60, 2);
+    // Luminance 167 goes to 220, 144 to 200 (saturation 240 - 100), saturation 48 rises to 60.
+    EXPECT_EQ(CouleurPale(CouleurRVB(255, 100, 100)), TSLVersCouleur(0, 220, 140));
+    EXPECT_EQ(CouleurPale(CouleurRVB(255, 100, 100)), CouleurRVB(247, 221, 221));
+    EXPECT_EQ(CouleurPale(CouleurRVB(255, 50, 50)), CouleurRVB(237, 188, 188));
+    EXPECT_EQ(CouleurPale(CouleurRVB(150, 120, 100)), TSLVersCouleur(16, 160, 60));
+    EXPECT_EQ(CouleurPale(CouleurRVB(150, 120, 100)), CouleurRVB(191, 166, 149));
     // A desktop colour is resolved first (button face: light grey).
     EXPECT_EQ(CouleurPale(Bureau(15)), 0x00FFFFFF);
 }
@@ -88,8 +85,7 @@ TEST(Couleurs, ContrasteEtTexteLisible) {
         {0x00800000, clWhite}, // navy
         {0x00808080, clBlack}, // mid grey: white reaches only 3.9
         {0x00767676, clWhite}, // the darkest grey that white text passes: 4.54
-        {clBlack, clWhite},
-        {clWhite, clBlack},
+        {clBlack, clWhite},    {clWhite, clBlack},
     };
     for (auto [fond, texte] : cas)
         EXPECT_EQ(CouleurTexteContrastee(fond), texte) << std::hex << fond;

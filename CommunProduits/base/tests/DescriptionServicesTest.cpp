@@ -1,10 +1,12 @@
 #include "CommunProduits/base/DescriptionServices.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace qv::test_services {
 
@@ -145,15 +147,6 @@ template <class T> std::string DecrireType(std::span<const TInfoTypeParametre* c
     return Decrire(CreerSerialisateurParametre(&InfoTypeParametre<T>(), AInterdits).Get());
 }
 
-std::string Message(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(pas d'exception)";
-}
-
 TEST(DescriptionServices, SerialisateurDeChaqueGenre) {
     using F = void (*)();
     struct TCas {
@@ -228,10 +221,10 @@ TEST(DescriptionServices, TypesInterdits) {
     const TInfoTypeParametre* chaine = &InfoTypeParametre<std::string>();
     const std::vector<const TInfoTypeParametre*> interdits = {chaine};
     const std::string attendu = "Type interdit dans une structure de ce genre";
-    EXPECT_EQ(Message([&] { DecrireType<std::string>(interdits); }), attendu);
-    EXPECT_EQ(Message([&] { DecrireType<TypeNomNumero>(interdits); }), attendu);
-    EXPECT_EQ(Message([&] { DecrireType<std::vector<TypeNomNumero>>(interdits); }), attendu);
-    EXPECT_EQ(Message([&] { DecrireType<std::array<std::string, 2>>(interdits); }), attendu);
+    EXPECT_EQ(MessageLeve([&] { DecrireType<std::string>(interdits); }), attendu);
+    EXPECT_EQ(MessageLeve([&] { DecrireType<TypeNomNumero>(interdits); }), attendu);
+    EXPECT_EQ(MessageLeve([&] { DecrireType<std::vector<TypeNomNumero>>(interdits); }), attendu);
+    EXPECT_EQ(MessageLeve([&] { DecrireType<std::array<std::string, 2>>(interdits); }), attendu);
     // Not at any depth of a type that does not hold it.
     EXPECT_EQ(DecrireType<TypeEntierOctet>(interdits),
               "Record (8/4) [Entier@0: Raw 4 (4/4), Octet@4: Raw 1 (1/1)]");
@@ -252,15 +245,15 @@ TEST(DescriptionServices, EnregistrementsMalDisposes) {
     // Neither the aligned (8) nor the packed (5) layout gives 12.
     const TInfoChampType champs[] = {{"Entier", &entier, 0}, {"Octet", &octet, 4}};
     TInfoTypeParametre trop = enregistrement("TypeTrop", champs, 12);
-    EXPECT_EQ(Message([&] { CreerSerialisateurParametre(&trop); }),
+    EXPECT_EQ(MessageLeve([&] { CreerSerialisateurParametre(&trop); }),
               "La taille du type enregisrement TypeTrop n'a pas la valeur attendue.");
     // The size matches, an offset does not.
     const TInfoChampType decales[] = {{"a", &octet, 0}, {"b", &octet, 2}, {"c", &entier, 4}};
     TInfoTypeParametre decale = enregistrement("TypeDecale", decales, 8);
-    EXPECT_EQ(Message([&] { CreerSerialisateurParametre(&decale); }),
+    EXPECT_EQ(MessageLeve([&] { CreerSerialisateurParametre(&decale); }),
               "Le décalage du champ TypeDecale.b n'a pas la valeur attendue.");
     // Elements of 6 bytes that travel in 8.
-    EXPECT_EQ(Message([] { DecrireType<std::array<TypeUnion6, 2>>(); }),
+    EXPECT_EQ(MessageLeve([] { DecrireType<std::array<TypeUnion6, 2>>(); }),
               "Erreur dans le calcul de la taille d'un tableau de taille fixe");
     // Fields without type information are left out.
     const TInfoChampType avecVide[] = {{"Entier", &entier, 0}, {"Rien", nullptr, 4}};
@@ -418,10 +411,10 @@ TEST(DescriptionServices, InterfaceSansMethode) {
 
 TEST(DescriptionServices, DeclarationHorsDeLOrdreDeLInterface) {
     EXPECT_EQ(
-        Message([] { CreerInfoServiceInvocableAuto<IServiceDesordre>(); }),
+        MessageLeve([] { CreerInfoServiceInvocableAuto<IServiceDesordre>(); }),
         "La méthode Premier de IServiceDesordre n'est pas déclarée à sa place : la déclaration doit suivre "
         "l'ordre de l'interface sans en omettre.");
-    EXPECT_EQ(Message([] { CreerInfoServiceInvocableAuto<IServiceIncomplet>(); }),
+    EXPECT_EQ(MessageLeve([] { CreerInfoServiceInvocableAuto<IServiceIncomplet>(); }),
               "La méthode Troisieme de IServiceIncomplet n'est pas déclarée à sa place : la déclaration doit "
               "suivre l'ordre de l'interface sans en omettre.");
 }
@@ -484,9 +477,10 @@ TEST(DescriptionServices, RemplacementDeSerialisateur) {
     const std::string incompatibles = "Les types sérialisateurs de paramètres sont incompatibles.";
 
     auto avant = numero.GetSerialisateur();
-    EXPECT_EQ(Message([&] { numero.SetSerialisateur(Creer<TSerialisateurParametreRaw>(8)); }), incompatibles);
+    EXPECT_EQ(MessageLeve([&] { numero.SetSerialisateur(Creer<TSerialisateurParametreRaw>(8)); }),
+              incompatibles);
     // Same size, other alignment.
-    EXPECT_EQ(Message([&] { numero.SetSerialisateur(Creer<TSerialisateurParametreRaw>(4, 1)); }),
+    EXPECT_EQ(MessageLeve([&] { numero.SetSerialisateur(Creer<TSerialisateurParametreRaw>(4, 1)); }),
               incompatibles);
     EXPECT_EQ(numero.GetSerialisateur().Get(), avant.Get());
     TRef<ISerialisateurParametre> remplacant = Creer<TSerialisateurParametreRaw>(4);
@@ -500,14 +494,14 @@ TEST(DescriptionServices, RemplacementDeSerialisateur) {
 
     // Interfaces: only for the same GUID.
     TInfoParametreServiceInvocable& service = d->GetMethode(7).GetParametre(1);
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(MessageLeve([&] {
                   service.SetSerialisateur(Creer<TSerialisateurParametreInterface>(IServiceVide::IID));
               }),
               incompatibles);
     service.SetSerialisateur(Creer<TSerialisateurParametreInterface>(IServiceTest::IID));
     // The new serialiser judges: a string one takes the place of an interface one, not the reverse.
     service.SetSerialisateur(Creer<TSerialisateurParametreString>());
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(MessageLeve([&] {
                   service.SetSerialisateur(Creer<TSerialisateurParametreInterface>(IServiceTest::IID));
               }),
               incompatibles);
@@ -515,7 +509,7 @@ TEST(DescriptionServices, RemplacementDeSerialisateur) {
     // Array elements are checked the same way.
     auto t = Creer<TSerialisateurParametreTableauDynamique>();
     t->SetSerialisateurElement(Creer<TSerialisateurParametreRaw>(2));
-    EXPECT_EQ(Message([&] { t->SetSerialisateurElement(Creer<TSerialisateurParametreRaw>(4)); }),
+    EXPECT_EQ(MessageLeve([&] { t->SetSerialisateurElement(Creer<TSerialisateurParametreRaw>(4)); }),
               incompatibles);
 }
 

@@ -31,7 +31,8 @@ TEST(EncodageUrl, EncoderEtDecoderParametre) {
 }
 
 TEST(EncodageUrl, UrlEntiereEchappeeJusquALaRequete) {
-    EXPECT_EQ(EncoderUrlAvecPourcent("/mon dossier/100%/é?q=a b&r=é#f g"), "/mon%20dossier/100%25/%C3%A9?q=a b&r=é#f g");
+    EXPECT_EQ(EncoderUrlAvecPourcent("/mon dossier/100%/é?q=a b&r=é#f g"),
+              "/mon%20dossier/100%25/%C3%A9?q=a b&r=é#f g");
     EXPECT_EQ(EncoderUrlOptions("/a b#c d", 0), "/a%20b#c d");
     EXPECT_EQ(EncoderUrlOptions("50%/a+b=c&d", 0), "50%/a+b=c&d"); // "%" kept without the option
     EXPECT_EQ(EncoderUrlOptions("a/b c", URL_ESCAPE_SEGMENT_ONLY), "a%2Fb%20c");
@@ -44,16 +45,17 @@ TEST(EncodageUrl, DecodageSequencesMalFormees) {
         const char* Decode;
     };
     const Cas cas[] = {
-        {"%41%4a%4A", "AJJ"},  // either case
-        {"100%", "100%"},      // nothing after "%"
-        {"%4", "%4"},          // one digit
-        {"%G1%1G", "%G1%1G"},  // not hexadecimal
-        {"%%41", "%A"},        // the first "%" stays, the second starts a sequence
-        {"%2541", "%41"},      // decoded once only
-        {"a+b", "a+b"},        // "+" is not a blank here
+        {"%41%4a%4A", "AJJ"}, // either case
+        {"100%", "100%"},     // nothing after "%"
+        {"%4", "%4"},         // one digit
+        {"%G1%1G", "%G1%1G"}, // not hexadecimal
+        {"%%41", "%A"},       // the first "%" stays, the second starts a sequence
+        {"%2541", "%41"},     // decoded once only
+        {"a+b", "a+b"},       // "+" is not a blank here
         {"%C3%A9", "é"},
-        {"%C3", "\xEF\xBF\xBD"},        // a cut UTF-8 sequence
-        {"%FF%41", "\xEF\xBF\xBD" "A"}, // a byte that is never UTF-8
+        {"%C3", "\xEF\xBF\xBD"}, // a cut UTF-8 sequence
+        {"%FF%41", "\xEF\xBF\xBD"
+                   "A"}, // a byte that is never UTF-8
         {"%C3%A9%E9", "é\xEF\xBF\xBD"},
         {"é%20", "é "},
     };
@@ -76,19 +78,13 @@ TEST(EncodageUrl, ExtraireParametreUrl) {
         const char* UrlApres;
     };
     const Cas cas[] = {
-        {"x", "a?x=1&y=2", false, "1", "a?y=2"},
-        {"x", "a?y=2&x=1", false, "1", "a?y=2"},
-        {"x", "a?x=1#f", false, "1", "a?#f"},
-        {"x", "a?x=1", false, "1", "a"},
-        {"x", "a?y=2&x=1#f", false, "1", "a?y=2&#f"},
-        {"x", "a?y=2&x=1&z=3", false, "1", "a?y=2&z=3"},
+        {"x", "a?x=1&y=2", false, "1", "a?y=2"},      {"x", "a?y=2&x=1", false, "1", "a?y=2"},
+        {"x", "a?x=1#f", false, "1", "a?#f"},         {"x", "a?x=1", false, "1", "a"},
+        {"x", "a?y=2&x=1#f", false, "1", "a?y=2&#f"}, {"x", "a?y=2&x=1&z=3", false, "1", "a?y=2&z=3"},
         {"x", "a?x=1#f&z", false, "1", "a?#f&z"}, // a fragment ends the value
-        {"x", "a?xx=1&x=2", false, "2", "a?xx=1"},
-        {"x", "a?X=1", false, "", "a?X=1"}, // exact case
-        {"x", "a?y=2", false, "", "a?y=2"},
-        {"x", "a?x=", false, "", "a"},
-        {"x", "a?x=a+b%3D", true, "a b=", "a"},
-        {"x", "a?x=a+b%3D", false, "a+b%3D", "a"},
+        {"x", "a?xx=1&x=2", false, "2", "a?xx=1"},    {"x", "a?X=1", false, "", "a?X=1"}, // exact case
+        {"x", "a?y=2", false, "", "a?y=2"},           {"x", "a?x=", false, "", "a"},
+        {"x", "a?x=a+b%3D", true, "a b=", "a"},       {"x", "a?x=a+b%3D", false, "a+b%3D", "a"},
         {"x", "a&x=1?x=2", false, "2", "a&x=1"}, // "?" is looked for first
     };
     for (const Cas& c : cas) {

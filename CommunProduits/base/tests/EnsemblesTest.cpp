@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Guid.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace {
 
@@ -26,15 +28,6 @@ template <class C> auto Contenu(const C& c) {
     for (const auto& x : c)
         r.push_back(x);
     return r;
-}
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
 }
 
 const std::string CEtendue = "Erreur de vérification d'étendue";

@@ -1,6 +1,7 @@
 #include "CommunProduits/base/Entites.h"
 
 #include "CommunProduits/base/EncodageTexte.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,9 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace {
-
-std::string MessageDe(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(pas d'exception)";
-}
 
 // Exposes the protected registration.
 class TEntitesEssai : public TEntitesSgml {
@@ -80,9 +73,10 @@ TEST(Entites, ChercherParNom) {
             EXPECT_FALSE(e) << "nil on failure: " << c.Nom;
         }
     }
-    EXPECT_EQ(MessageDe([&] { html.ChercherEntiteParNom("#4294967296"); }),
+    EXPECT_EQ(MessageLeve([&] { html.ChercherEntiteParNom("#4294967296"); }),
               "L'entité '#4294967296' est inconnue");
-    EXPECT_EQ(MessageDe([&] { html.ChercherEntiteParNom("inconnue"); }), "L'entité 'inconnue' est inconnue");
+    EXPECT_EQ(MessageLeve([&] { html.ChercherEntiteParNom("inconnue"); }),
+              "L'entité 'inconnue' est inconnue");
 }
 
 TEST(Entites, EntiteNumeriqueHorsTable) {
@@ -100,7 +94,7 @@ TEST(Entites, EntiteNumeriqueHorsTable) {
 
 TEST(Entites, DoublonsRefuses) {
     TEntitesEssai t;
-    EXPECT_EQ(MessageDe([&] { t.AjouterEntiteSgml(38, "esperluette"); }), "Doublons non autorisés");
+    EXPECT_EQ(MessageLeve([&] { t.AjouterEntiteSgml(38, "esperluette"); }), "Doublons non autorisés");
     EXPECT_THROW(t.AjouterEntiteSgml(999, "amp"), EListError);
     t.AjouterEntiteSgml(999, "Amp");
     EXPECT_EQ(t.Nombre(), 5u) << "names are case-sensitive; refused additions left nothing";
@@ -129,12 +123,12 @@ TEST(Entites, DecoderEntites) {
 
 TEST(Entites, DecoderEntitesErreurs) {
     const TEntitesHtml& html = TEntitesHtml::Instance();
-    EXPECT_EQ(MessageDe([&] { DecoderEntites("x & y", html, false); }),
+    EXPECT_EQ(MessageLeve([&] { DecoderEntites("x & y", html, false); }),
               "Une entité n'est pas terminée dans la chaîne \"x & y\".");
-    EXPECT_EQ(MessageDe([&] { DecoderEntites("&lt; puis &amp", html, true); }),
+    EXPECT_EQ(MessageLeve([&] { DecoderEntites("&lt; puis &amp", html, true); }),
               "Une entité n'est pas terminée dans la chaîne \"&lt; puis &amp\".");
-    EXPECT_EQ(MessageDe([&] { DecoderEntites("x & y;", html, false); }), "L'entité ' y' est inconnue");
-    EXPECT_EQ(MessageDe([&] { DecoderEntites("&apos;", html, false); }), "L'entité 'apos' est inconnue");
+    EXPECT_EQ(MessageLeve([&] { DecoderEntites("x & y;", html, false); }), "L'entité ' y' est inconnue");
+    EXPECT_EQ(MessageLeve([&] { DecoderEntites("&apos;", html, false); }), "L'entité 'apos' est inconnue");
     EXPECT_EQ(DecoderEntites("&apos;", TEntitesXml(), false), "'");
 }
 

@@ -1,6 +1,8 @@
 #include "CommunProduits/base/Fichiers.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/Guid.h"
+#include "OutilsEssai.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +19,13 @@
 using namespace qv;
 using qv::essai::EcrireFichier;
 using qv::essai::LireFichier;
+using qv::essai::MessageLeve;
 using qv::essai::TDossierTemporaire;
+using qv::essai::TFuseauHoraireEssai;
+using qv::essai::TVariableEnvironnement;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string MessageDe(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(aucune exception)";
-}
 
 const std::string SAbsent = "Erreur interne (open, 0x00000002) : No such file or directory";
 const std::string SPartage = "Erreur interne (open, 0x00000010) : Device or resource busy";
@@ -62,19 +58,19 @@ TEST(TFluxFichier, EcritLitEtTronque) {
 
 TEST(TFluxFichier, ErreursSystemeAvecLeurMessage) {
     TDossierTemporaire d;
-    EXPECT_EQ(MessageDe([&] {
+    EXPECT_EQ(MessageLeve([&] {
                   TFluxFichier f(d / "absent", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
               }),
               SAbsent);
     EcrireFichier(d / "f", "x");
     TFluxFichier gardien(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture,
                          TypePartageFichier::RefusEcriture);
-    EXPECT_EQ(MessageDe([&] {
+    EXPECT_EQ(MessageLeve([&] {
                   TFluxFichier f(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture);
               }),
               SPartage);
     TFluxFichier lecteur(d / "f", TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
-    EXPECT_EQ(MessageDe([&] { lecteur.Ecrire("y", 1); }),
+    EXPECT_EQ(MessageLeve([&] { lecteur.Ecrire("y", 1); }),
               "Erreur interne (pwrite, 0x00000009) : Bad file descriptor");
 }
 
@@ -98,7 +94,7 @@ TEST(TFile, SameFile) {
         EcrireFichier(d / "b", c.B);
         EXPECT_EQ(TFile::SameFile(d / "a", d / "b"), c.Attendu) << c.A.size() << " " << c.B.size();
     }
-    EXPECT_EQ(MessageDe([&] { TFile::SameFile(d / "a", d / "absent"); }), SAbsent);
+    EXPECT_EQ(MessageLeve([&] { TFile::SameFile(d / "a", d / "absent"); }), SAbsent);
 }
 
 TEST(TFile, LastWriteTimeEnHeureLocale) {
@@ -107,16 +103,11 @@ TEST(TFile, LastWriteTimeEnHeureLocale) {
     // 2024-03-01 12:00:00.5 UTC
     struct timespec temps[2] = {{1709294400, 500000000}, {1709294400, 500000000}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), temps, 0), 0);
-    const char* ancien = std::getenv("TZ");
-    const std::string sauve = ancien ? ancien : "";
-    ::setenv("TZ", "XYZ-2", 1);
-    ::tzset();
-    const double t = TFile::LastWriteTime(d / "f");
-    if (ancien)
-        ::setenv("TZ", sauve.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
+    double t;
+    {
+        TFuseauHoraireEssai fuseau("XYZ-2");
+        t = TFile::LastWriteTime(d / "f");
+    }
     // 1 March 2024 is day 45352; 14:00:00.5 local.
     EXPECT_NEAR(t, 45352.0 + (14.0 * 3600 + 0.5) / 86400.0, 1e-9);
     EXPECT_EQ(TFile::LastWriteTime(d / "absent"), 0);
@@ -196,14 +187,11 @@ TEST(TFile, GetNomFichierTemporaire) {
     EXPECT_FALSE(fs::exists(nom));
     EXPECT_NE(TFile::GetNomFichierTemporaire(d.Chemin(), "pre", ".tmp"), nom);
 
-    const char* ancien = std::getenv("TMPDIR");
-    const std::string sauve = ancien ? ancien : "";
-    ::setenv("TMPDIR", d.Chemin().c_str(), 1);
-    const std::string parDefaut = TFile::GetNomFichierTemporaire("", "x", "");
-    if (ancien)
-        ::setenv("TMPDIR", sauve.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
+    std::string parDefaut;
+    {
+        TVariableEnvironnement tmpdir("TMPDIR", d.Chemin().c_str());
+        parDefaut = TFile::GetNomFichierTemporaire("", "x", "");
+    }
     EXPECT_EQ(fs::path(parDefaut).parent_path(), d.Chemin());
 
     // Relative folders come back absolute.
@@ -229,7 +217,7 @@ TEST(TFile, CreerFichierTemporaire) {
     EXPECT_TRUE(fs::is_regular_file(a));
     EXPECT_EQ(fs::file_size(a), 0u);
     EXPECT_EQ(fs::path(a).parent_path(), d.Chemin());
-    EXPECT_EQ(MessageDe([&] { TFile::CreerFichierTemporaire(d / "absent", "pre", ".dat"); }), SAbsent);
+    EXPECT_EQ(MessageLeve([&] { TFile::CreerFichierTemporaire(d / "absent", "pre", ".dat"); }), SAbsent);
 }
 
 // --- TDirectory ----------------------------------------------------------------------------------
@@ -471,8 +459,8 @@ class FluxTemoin : public TFlux {
 public:
     explicit FluxTemoin(bool& ALibere) : FLibere(ALibere) {}
     ~FluxTemoin() override { FLibere = true; }
-    size_t LireFichier(void*, size_t) override { return 0; }
-    size_t EcrireFichier(const void*, size_t n) override { return n; }
+    size_t Lire(void*, size_t) override { return 0; }
+    size_t Ecrire(const void*, size_t n) override { return n; }
     int64_t GetPosition() const override { return 0; }
     void SetPosition(int64_t) override {}
     int64_t GetTaille() const override { return 0; }
@@ -506,7 +494,7 @@ TEST(TQVStringList, SaveToFileEnUtf8AvecMarque) {
     l.Add("été");
     l.SaveToFile(d / "f");
     EXPECT_EQ(LireFichier(d / "f"), "\xEF\xBB\xBF"
-                             "a\r\nété\r\n");
+                                    "a\r\nété\r\n");
 }
 
 // --- Storages ------------------------------------------------------------------------------------
@@ -602,7 +590,7 @@ TEST(TFileStorage, CreeVideEtRefuseLesAutresEcrivains) {
         EXPECT_EQ(LireFichier(nom), "");
         s.ad("ligne é");
         s.adln();
-        EXPECT_EQ(MessageDe([&] { TFileStorage autre(nom); }), SPartage);
+        EXPECT_EQ(MessageLeve([&] { TFileStorage autre(nom); }), SPartage);
         EXPECT_EQ(LireFichier(nom), "ligne \xC3\xA9\r\n"); // the refused opening emptied nothing
         s.clear();
         s.ad("neuf");
@@ -613,5 +601,5 @@ TEST(TFileStorage, CreeVideEtRefuseLesAutresEcrivains) {
         suite.ad("+");
     }
     EXPECT_EQ(LireFichier(nom), "neuf+");
-    EXPECT_EQ(MessageDe([&] { TFileStorage s(d / "absent/x.log"); }), SAbsent);
+    EXPECT_EQ(MessageLeve([&] { TFileStorage s(d / "absent/x.log"); }), SAbsent);
 }

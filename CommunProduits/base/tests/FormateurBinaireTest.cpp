@@ -1,6 +1,7 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 
 #include "ObjetsTestSerialisation.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 using namespace qv;
+using qv::essai::TFluxEspion;
 using namespace qv::test_serial;
 
 namespace {
@@ -26,25 +28,6 @@ struct TLecteur {
         : Flux(std::move(AOctets)), F(AEncodage, &Flux) {}
     TFluxMemoire Flux;
     TBinaryFormatter F;
-};
-
-// A stream that is not in memory for the formatter, and records the largest read asked of it.
-class TFluxEspion : public TFlux {
-public:
-    explicit TFluxEspion(std::vector<uint8_t> AOctets) : FFlux(std::move(AOctets)) {}
-    size_t Lire(void* ABuffer, size_t ACompte) override {
-        PlusGrandeDemande = std::max(PlusGrandeDemande, ACompte);
-        return FFlux.Lire(ABuffer, ACompte);
-    }
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
-    int64_t GetPosition() const override { return FFlux.GetPosition(); }
-    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
-    int64_t GetTaille() const override { return FFlux.GetTaille(); }
-    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
-    size_t PlusGrandeDemande = 0;
-
-private:
-    TFluxMemoire FFlux;
 };
 
 struct TCasOctets {

@@ -3,6 +3,8 @@
 #include "CommunProduits/base/FichiersTexte.h"
 
 #include "ObjetsTestTexte.h"
+#include "OutilsEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include <optional>
 
 using namespace qv;
+using qv::essai::MessageLeve;
+using qv::essai::TFuseauHoraireEssai;
 using namespace qv::test_texte;
 namespace fs = std::filesystem;
 
@@ -52,35 +56,6 @@ struct TLecteur {
           F(&Flux) {}
     TFluxMemoire Flux;
     TFormateurXml F;
-};
-
-std::string MessageDe(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(pas d'exception)";
-}
-
-class FuseauHoraire {
-public:
-    explicit FuseauHoraire(const char* ATz) {
-        if (const char* a = std::getenv("TZ"))
-            FAncien = a;
-        ::setenv("TZ", ATz, 1);
-        ::tzset();
-    }
-    ~FuseauHoraire() {
-        if (FAncien)
-            ::setenv("TZ", FAncien->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> FAncien;
 };
 
 TRef<TTestTexteFiche> FicheComplete() {
@@ -254,7 +229,7 @@ TEST_F(FormateurXml, ValeursConsecutivesRelues) {
 }
 
 TEST_F(FormateurXml, ObjetsAllerRetour) {
-    FuseauHoraire paris("CET-1CEST,M3.5.0,M10.5.0/3");
+    TFuseauHoraireEssai paris("CET-1CEST,M3.5.0,M10.5.0/3");
     TRef<TTestTexteFiche> fiche = FicheComplete();
     TFluxMemoire flux;
     {
@@ -299,7 +274,7 @@ TEST_F(FormateurXml, ChaineVideEntreDeuxElements) {
     l.F.DebutLectureElement("C");
     EXPECT_EQ(l.F.LireString(), "y");
     EXPECT_EQ(l.F.LireString(), "") << "past the end";
-    EXPECT_EQ(MessageDe([&] { l.F.DebutLectureElement("D"); }), "Type de noeud inattendu");
+    EXPECT_EQ(MessageLeve([&] { l.F.DebutLectureElement("D"); }), "Type de noeud inattendu");
 }
 
 // An empty value closing an element is not taken from the parent's next value.
@@ -339,11 +314,11 @@ TEST_F(FormateurXml, ValeurVideEnFinDElement) {
 TEST_F(FormateurXml, NomsDElementsExacts) {
     for (const char* nom : {"objet", "OBJET", "Obj", "Objet "}) {
         TLecteur l("<Objet>1</Objet>");
-        EXPECT_EQ(MessageDe([&] { l.F.DebutLectureElement(nom); }), "Type de noeud inattendu") << nom;
+        EXPECT_EQ(MessageLeve([&] { l.F.DebutLectureElement(nom); }), "Type de noeud inattendu") << nom;
     }
     TLecteur texte("<A>1<B/></A>");
     texte.F.DebutLectureElement("A");
-    EXPECT_EQ(MessageDe([&] { texte.F.DebutLectureElement("B"); }), "Type de noeud inattendu")
+    EXPECT_EQ(MessageLeve([&] { texte.F.DebutLectureElement("B"); }), "Type de noeud inattendu")
         << "a text is next";
 }
 
@@ -351,7 +326,7 @@ TEST_F(FormateurXml, BalisesDiscordantes) {
     TFormateurXml f;
     f.DebutEcritureElement("A");
     f.FinEcritureElement();
-    EXPECT_EQ(MessageDe([&] { f.FinEcritureElement(); }),
+    EXPECT_EQ(MessageLeve([&] { f.FinEcritureElement(); }),
               "Des balises XML ouvrantes et fermantes ne concordent pas.");
     EXPECT_THROW(f.DebutEcritureElement("a b"), EWriteError);
     EXPECT_THROW(f.DebutEcritureElement("1a"), EWriteError);
@@ -362,7 +337,7 @@ TEST_F(FormateurXml, CaracteresInterditsRefuses) {
     TFluxMemoire flux;
     TFormateurXml f(&flux);
     f.DebutEcritureElement("S");
-    EXPECT_EQ(MessageDe([&] { f.EcrireString(std::string("a\x01", 2)); }),
+    EXPECT_EQ(MessageLeve([&] { f.EcrireString(std::string("a\x01", 2)); }),
               "Le caractère U+0001 ne peut pas être écrit en XML.");
     EXPECT_THROW(f.EcrireChar(u'\x1F'), EWriteError);
     EXPECT_THROW(f.EcrireString("\xEF\xBF\xBE"), EWriteError);
@@ -444,7 +419,7 @@ TEST_F(FormateurXml, ErreursDeConversion) {
     for (const Cas& c : cas) {
         TLecteur l(c.Xml);
         l.F.DebutLectureElement("V");
-        EXPECT_EQ(MessageDe([&] { c.Lire(l.F); }), c.Message) << c.Xml;
+        EXPECT_EQ(MessageLeve([&] { c.Lire(l.F); }), c.Message) << c.Xml;
     }
 }
 
@@ -473,8 +448,8 @@ TEST_F(FormateurXml, DocumentsRefuses) {
     };
     for (const std::string& xml : cas) {
         TLecteur l(xml);
-        EXPECT_EQ(MessageDe([&] { l.F.LireObjet(nullptr); }), "XML mal formé") << xml.substr(0, 80);
-        EXPECT_EQ(MessageDe([&] { l.F.LireString(); }), "XML mal formé") << "every read refuses";
+        EXPECT_EQ(MessageLeve([&] { l.F.LireObjet(nullptr); }), "XML mal formé") << xml.substr(0, 80);
+        EXPECT_EQ(MessageLeve([&] { l.F.LireString(); }), "XML mal formé") << "every read refuses";
     }
     EXPECT_FALSE(cibles.Contacte());
 }
@@ -536,5 +511,5 @@ TEST_F(FormateurXml, ExtensionsDuDocument) {
     mauvais.EcrireContenu("<pas-un-schema/>", TEncodage::UTF8());
     mauvais.SetPosition(0);
     TFlux* flux2[] = {&mauvais};
-    EXPECT_EQ(MessageDe([&] { TExtensionsMsxml::ConstruireListeSchemas(flux2); }), "Schéma XML invalide.");
+    EXPECT_EQ(MessageLeve([&] { TExtensionsMsxml::ConstruireListeSchemas(flux2); }), "Schéma XML invalide.");
 }

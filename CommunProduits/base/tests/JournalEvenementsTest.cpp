@@ -1,4 +1,5 @@
 #include "CommunProduits/base/JournalEvenements.h"
+#include "platform/journal_systeme/tests/SortieJournalEssai.h"
 
 #include <gtest/gtest.h>
 #include <syslog.h>
@@ -7,38 +8,9 @@ using namespace qv;
 
 namespace {
 
-struct TEntree {
-    std::string Source;
-    int Priorite;
-    std::string Texte;
-    friend bool operator==(const TEntree&, const TEntree&) = default;
-};
+using TEntree = essai::TEntreeJournalSysteme;
 
-class TSortieTest final : public plateforme::TSortieJournalSysteme {
-public:
-    bool Enregistrer(const std::string& AEtiquette) override {
-        Enregistrements.push_back(AEtiquette);
-        return Accepter;
-    }
-    void Ecrire(const std::string& AEtiquette, int APriorite, std::string_view ATexte) override {
-        Entrees.push_back({AEtiquette, APriorite, std::string(ATexte)});
-    }
-    void Desenregistrer(const std::string& AEtiquette) override { Desenregistrements.push_back(AEtiquette); }
-
-    bool Accepter = true;
-    std::vector<std::string> Enregistrements, Desenregistrements;
-    std::vector<TEntree> Entrees;
-};
-
-class JournalEvenements : public ::testing::Test {
-protected:
-    void SetUp() override { FPrecedente = plateforme::DefinirSortieJournalSysteme(&Sortie); }
-    void TearDown() override { plateforme::DefinirSortieJournalSysteme(FPrecedente); }
-    TSortieTest Sortie;
-
-private:
-    plateforme::TSortieJournalSysteme* FPrecedente = nullptr;
-};
+class JournalEvenements : public essai::TEssaiJournalSysteme {};
 
 TEST_F(JournalEvenements, NomDeSource) {
     EXPECT_EQ(TEventLogger("/opt/Vantrel/Halvane.exe", "2026").NomSource(), "Halvane 2026");
@@ -106,7 +78,7 @@ TEST_F(JournalEvenements, EvenementsDuProgramme) {
     for (size_t i = 0; i < std::size(cas); ++i) {
         EXPECT_EQ(Sortie.Entrees[i].Priorite, cas[i].Priorite) << cas[i].Type;
         EXPECT_EQ(Sortie.Entrees[i].Texte, "Application\r\nTexte 1\r\nTexte 2\r\n");
-        EXPECT_EQ(Sortie.Entrees[i].Source, "Halvane_2026");
+        EXPECT_EQ(Sortie.Entrees[i].Etiquette, "Halvane_2026");
     }
     j->OuvrirObservateur();
 }

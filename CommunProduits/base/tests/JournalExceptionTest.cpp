@@ -1,7 +1,7 @@
 #include "CommunProduits/base/JournalException.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/Resultat.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 

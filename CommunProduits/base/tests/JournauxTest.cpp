@@ -1,6 +1,7 @@
 #include "CommunProduits/base/Journaux.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "CommunProduits/base/DateHeure.h"
 #include "platform/fichiers/FichiersSysteme.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,7 @@ constexpr uint64_t Mo = 1048576;
 
 // An instant given by its local fields and the local offset.
 TypeInstantJournal Instant(int A, int M, int J, int h, int mi, int s, int ms, int32_t ADecalage = 3600) {
-    // Days since 1970 of a civil date.
-    int64_t a = A - (M <= 2);
-    int64_t ere = (a >= 0 ? a : a - 399) / 400;
-    int64_t ade = a - ere * 400;
-    int64_t jda = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + J - 1;
-    int64_t jde = ade * 365 + ade / 4 - ade / 100 + jda;
-    int64_t jours = ere * 146097 + jde - 719468;
+    int64_t jours = JourDepuisDate(A, M, J) - CJour1970;
     int64_t local = ((jours * 24 + h) * 60 + mi) * 60000 + s * 1000 + ms;
     return {local - int64_t{ADecalage} * 1000, ADecalage};
 }
@@ -417,9 +412,10 @@ TEST(JournauxAsync, LignesDateesUtcEcritesAvantLaLiberation) {
     j->Activer(0);
     j->Tracer("perdu");
     j->Liberer(); // waits for the thread
-    EXPECT_EQ(LireFichier(d / "VerificateurBase/2026-03-09.log"), "\xEF\xBB\xBF"
-                                                           "22:30:00.007Z Verificateur Base KO :\r\n"
-                                                           "22:30:00.007Z   détail 1\\r\\ndétail 2\r\n");
+    EXPECT_EQ(LireFichier(d / "VerificateurBase/2026-03-09.log"),
+              "\xEF\xBB\xBF"
+              "22:30:00.007Z Verificateur Base KO :\r\n"
+              "22:30:00.007Z   détail 1\\r\\ndétail 2\r\n");
 }
 
 } // namespace

@@ -60,17 +60,30 @@ TEST(LancementADistance, FaitsSelonLesArguments) {
     };
     const Cas cas[] = {
         {{"/local/X", "-CopieLocale", "-ExeOriginal", "\\\\srv\\app\\X.exe", "-Contexte", "C", "-maj"},
-         false, false, true, "\\\\srv\\app\\X.exe", "\\\\srv\\app\\X.exe -maj "},
+         false,
+         false,
+         true,
+         "\\\\srv\\app\\X.exe",
+         "\\\\srv\\app\\X.exe -maj "},
         {{"/local/X", "-DebugSimulerDistant"}, false, true, false, "", " -DebugSimulerDistant "},
         {{"/reseau/X", "-maj"}, true, true, false, "", " -maj "},
         {{"/local/X"}, false, false, false, "", " "},
         {{"/local/X", "-ExeOriginal"}, false, false, false, "", " "}, // the option is last
         {{"/local/X", "-ExeOriginal", "-maj"}, false, false, false, "-maj", "-maj "},
         // Options are "-" + the exact name, never "/" (a path) nor another case.
-        {{"/local/X", "/CopieLocale", "-copielocale", "-Contexte"}, false, false, false, "", " /CopieLocale -copielocale "},
+        {{"/local/X", "/CopieLocale", "-copielocale", "-Contexte"},
+         false,
+         false,
+         false,
+         "",
+         " /CopieLocale -copielocale "},
         // After "--" nothing is an option; "--" itself is kept.
         {{"/local/X", "-ExeOriginal", "/srv/X", "--", "-CopieLocale", "-Contexte", "C"},
-         false, false, false, "/srv/X", "/srv/X -- -CopieLocale -Contexte C "},
+         false,
+         false,
+         false,
+         "/srv/X",
+         "/srv/X -- -CopieLocale -Contexte C "},
         {{"/local/X", "a b", "", "c"}, false, false, false, "", " a b  c "},
     };
     for (const Cas& c : cas) {
@@ -81,7 +94,8 @@ TEST(LancementADistance, FaitsSelonLesArguments) {
         EXPECT_EQ(l.ExeOriginalDistant(), c.Exe) << quoi;
         EXPECT_EQ(l.LigneDeCommandeOriginale(), c.Ligne) << quoi;
     }
-    EXPECT_EQ(TLancementADistance({"/x", "-CopieLocale", "-ExeOriginal", "/srv/X", "a b", "-Contexte", "C D", "e"}, false)
+    EXPECT_EQ(TLancementADistance(
+                  {"/x", "-CopieLocale", "-ExeOriginal", "/srv/X", "a b", "-Contexte", "C D", "e"}, false)
                   .ArgumentsLigneDeCommandeOriginale(),
               (V{"/srv/X", "a b", "e"}));
 }
@@ -90,7 +104,8 @@ TEST(LancementADistance, SingletonLitLaLigneDeCommandeUneFois) {
     const std::string local = DossierTemporaireSysteme() + "programme";
     {
         TArgumentsEssai args({local, "-CopieLocale", "-ExeOriginal", "/srv/app/X", "-Contexte", "C", "-maj"});
-        EXPECT_FALSE(TSingletonLancementADistance::EstLanceSurDisqueDistant()); // the temporary folder is local
+        EXPECT_FALSE(
+            TSingletonLancementADistance::EstLanceSurDisqueDistant()); // the temporary folder is local
         EXPECT_TRUE(TSingletonLancementADistance::EstInitialementLanceSurDisqueDistant());
         EXPECT_EQ(TSingletonLancementADistance::ExeOriginalDistant(), "/srv/app/X");
         EXPECT_EQ(TSingletonLancementADistance::LigneDeCommandeOriginale(), "/srv/app/X -maj ");
@@ -109,7 +124,8 @@ TEST(LancementADistance, SingletonLitLaLigneDeCommandeUneFois) {
 TEST(LancementADistance, RelanceDuProgrammeOriginalArgumentsIntacts) {
     ASSERT_FALSE(GEchoEnfant);
     const std::string exe = CheminExecutable();
-    const std::vector<std::string> gardes = {"a b", "\"entre guillemets\"", "l'apostrophe", "$HOME; echo x", "", "*"};
+    const std::vector<std::string> gardes = {
+        "a b", "\"entre guillemets\"", "l'apostrophe", "$HOME; echo x", "", "*"};
     std::vector<std::string> args = {"/copie/locale/X", "-CopieLocale", "-ExeOriginal", exe};
     args.insert(args.end(), gardes.begin(), gardes.end());
     args.insert(args.end(), {"-Contexte", "C D"});

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Aleatoire.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Exceptions.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,10 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 using Octets = std::vector<uint8_t>;
 
 namespace {
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 Octets OctetsDe(std::string_view s) {
     return Octets(s.begin(), s.end());

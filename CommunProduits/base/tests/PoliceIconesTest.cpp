@@ -13,8 +13,9 @@ TEST(PoliceIcones, ListeDesNoms) {
     for (size_t i = 0; i < l.size(); ++i) {
         noms.insert(l[i].Nom);
         EXPECT_EQ(l[i].Nom.rfind("C_icon_", 0), 0u) << l[i].Nom;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(l[i].Code, l[i - 1].Code) << l[i].Nom; // ascending, so codes are unique
+        }
     }
     EXPECT_EQ(noms.size(), 565u);
     EXPECT_EQ(l.front().Code, 0xE900);
@@ -27,10 +28,18 @@ TEST(PoliceIcones, ListeDesNoms) {
 
 TEST(PoliceIcones, CodesDesGroupes) {
     const std::pair<const char*, char16_t> cas[] = {
-        {"C_icon_encouragement", 0xE901},  {"C_icon_chaise_ergo", 0xEA52}, {"C_icon_glass", 0xF000},
-        {"C_icon_zoom_in", 0xF00E},        {"C_icon_zoom_out", 0xF010},    {"C_icon_off", 0xF011},
-        {"C_icon_cog", 0xF013},            {"C_icon_picture", 0xF03E},     {"C_icon_envoyer", 0xF1D9},
-        {"C_icon_uniF2BE", 0xF2BE},        {"C_icon_mars", 0xF222},        {"C_icon_fichier_web", 0xF1C9},
+        {"C_icon_encouragement", 0xE901},
+        {"C_icon_chaise_ergo", 0xEA52},
+        {"C_icon_glass", 0xF000},
+        {"C_icon_zoom_in", 0xF00E},
+        {"C_icon_zoom_out", 0xF010},
+        {"C_icon_off", 0xF011},
+        {"C_icon_cog", 0xF013},
+        {"C_icon_picture", 0xF03E},
+        {"C_icon_envoyer", 0xF1D9},
+        {"C_icon_uniF2BE", 0xF2BE},
+        {"C_icon_mars", 0xF222},
+        {"C_icon_fichier_web", 0xF1C9},
         {"C_icon_Masquer_cours_annule", 0xE988},
     };
     for (auto [nom, code] : cas)
@@ -40,8 +49,8 @@ TEST(PoliceIcones, CodesDesGroupes) {
 }
 
 TEST(PoliceIcones, EnregistrementsDeCaracteres) {
-    const TypeInfoChar b = TypeInfoChar::CreateBasic(0xE901, 0x123456, TypeGlyvaneState::efsDown,
-                                                     TypeGlyvaneRatio::rPetit);
+    const TypeInfoChar b =
+        TypeInfoChar::CreateBasic(0xE901, 0x123456, TypeGlyvaneState::efsDown, TypeGlyvaneRatio::rPetit);
     EXPECT_EQ(b.FCodeChar, 0xE901);
     EXPECT_EQ(b.FontColor, 0x123456);
     EXPECT_EQ(b.BkgColor, clNone);
@@ -53,9 +62,9 @@ TEST(PoliceIcones, EnregistrementsDeCaracteres) {
     EXPECT_TRUE(b.Initialized());
     EXPECT_EQ(b.CharsString(), "\xEE\xA4\x81"); // U+E901
 
-    const TypeInfoChar f = TypeInfoChar::CreateFull(0xF000, TypeGlyvaneSuperposition::fsLock,
-                                                    TypeAlignementVertical::Bas, TypeGlyvaneColor::fcRed,
-                                                    TypeGlyvaneState::efsDisabled);
+    const TypeInfoChar f =
+        TypeInfoChar::CreateFull(0xF000, TypeGlyvaneSuperposition::fsLock, TypeAlignementVertical::Bas,
+                                 TypeGlyvaneColor::fcRed, TypeGlyvaneState::efsDisabled);
     EXPECT_EQ(f.FontColor, clNone);
     EXPECT_EQ(f.FRatio, TypeGlyvaneRatio::rNormal);
     EXPECT_EQ(f.InfoSuperposition.Superposition, TypeGlyvaneSuperposition::fsLock);
@@ -63,8 +72,8 @@ TEST(PoliceIcones, EnregistrementsDeCaracteres) {
     EXPECT_EQ(f.InfoSuperposition.SuperposClr, TypeGlyvaneColor::fcRed);
     EXPECT_EQ(f.PictoState, TypeGlyvaneState::efsDisabled);
 
-    const TypeInfoChar t = TypeInfoChar::CreateFullSupText(0xF000, "12", TypeAlignementVertical::Centre,
-                                                           TypeGlyvaneColor::fcBlue, TypeGlyvaneState::efsNormal);
+    const TypeInfoChar t = TypeInfoChar::CreateFullSupText(
+        0xF000, "12", TypeAlignementVertical::Centre, TypeGlyvaneColor::fcBlue, TypeGlyvaneState::efsNormal);
     EXPECT_EQ(t.InfoSuperposition.Superposition, TypeGlyvaneSuperposition::fsNone);
     EXPECT_EQ(t.InfoSuperposition.SuperposText, "12");
     EXPECT_EQ(t.InfoSuperposition.SuperposClr, TypeGlyvaneColor::fcBlue);
@@ -76,7 +85,8 @@ TEST(PoliceIcones, EnregistrementsDeCaracteres) {
     e.FGlyvString = "\xEE\xA4\x80\xEE\xA4\x81";
     EXPECT_TRUE(e.Initialized());
     EXPECT_EQ(e.CharsString(), e.FGlyvString);
-    EXPECT_EQ(TypeInfoChar::CreateBasic(0x41, 0, TypeGlyvaneState::efsNormal, TypeGlyvaneRatio::rNormal).CharsString(),
+    EXPECT_EQ(TypeInfoChar::CreateBasic(0x41, 0, TypeGlyvaneState::efsNormal, TypeGlyvaneRatio::rNormal)
+                  .CharsString(),
               "A");
 }
 

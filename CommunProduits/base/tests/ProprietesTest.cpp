@@ -1,4 +1,5 @@
 #include "CommunProduits/base/Proprietes.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,11 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 
 namespace {
 
 using TypeValeurProp = TProprietes::TypeValeurProp;
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 // Every leaf as "path=value" in enumeration order.
 std::vector<std::string> Feuilles(const TProprietes& P) {

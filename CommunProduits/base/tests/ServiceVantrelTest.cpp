@@ -3,6 +3,7 @@
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/LigneDeCommande.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 
 #include "platform/service/Notification.h"
 #include "platform/service/Signaux.h"
@@ -267,6 +268,34 @@ TEST(ServiceNTVantrel, ArretDemandeAvantLeDemarrage) {
     }
 }
 
+// The stop is slowed down by the option, and only when a wrapper is there to stop.
+TEST(ServiceNTVantrel, RalentissementDeLArretSelonLOption) {
+    TNettoyage nettoyage;
+    struct TRestaurerOption {
+        ~TRestaurerOption() { OptionsLibrairies.TempsRalentissementArretServiceWindows = 0; }
+    } restaurer;
+    TArguments args({"/usr/bin/programme"});
+    using horloge = std::chrono::steady_clock;
+
+    OptionsLibrairies.TempsRalentissementArretServiceWindows = 1;
+    TSingletonServiceNTVantrel::Demarrer(Parametres(), 60000);
+    auto debut = horloge::now();
+    TSingletonServiceNTVantrel::Finaliser();
+    EXPECT_GE(horloge::now() - debut, std::chrono::milliseconds(1000));
+
+    debut = horloge::now();
+    TSingletonServiceNTVantrel::Finaliser();
+    EXPECT_LT(horloge::now() - debut, std::chrono::milliseconds(500));
+
+    for (int32_t secondes : {0, -5}) {
+        OptionsLibrairies.TempsRalentissementArretServiceWindows = secondes;
+        TSingletonServiceNTVantrel::Demarrer(Parametres(), 60000);
+        debut = horloge::now();
+        TSingletonServiceNTVantrel::Finaliser();
+        EXPECT_LT(horloge::now() - debut, std::chrono::milliseconds(500)) << secondes;
+    }
+}
+
 TEST(ServiceNTVantrel, CodesDeControle) {
     TArguments args({"/usr/bin/programme"});
     struct Cas {
@@ -399,6 +428,69 @@ TEST(ServiceNTVantrel, FichierDeTestDuLancement) {
         TSingletonServiceNTVantrel::Finaliser();
         EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
         EXPECT_EQ(gestionnaire.Recevoir(), Arrete(0, 0));
+    }
+}
+
+namespace {
+
+class TParametresMultiServeurTest : public TParametresServicesNTMultiServeur {
+public:
+    using TParametresServicesNTMultiServeur::TParametresServicesNTMultiServeur;
+    std::string LibelleServeur() override { return "Serveur " + FNomServeur; }
+};
+
+} // namespace
+
+TEST(ParametresServicesNTMultiServeur, NomsEtArguments) {
+    struct Cas {
+        TypeVersion Version;
+        const char* Serveur;
+        const char* NomService;
+        const char* NomAffiche;
+        const char* Parametres;
+        std::vector<std::string> Arguments;
+    } cas[] = {
+        // The second number loses its low byte: 5.515 (5.0x20B) is main version 5.2.
+        {{5, 0x020B, 9},
+         "Lycée Nord",
+         "Halvane52Service9C6A048A",
+         "Halvane.zez 52 Serveur Lycée Nord (9C6A048A)",
+         " -Serveur \"Lycée Nord\"",
+         {"-Serveur", "Lycée Nord"}},
+        // Hexadecimal without leading zeros; a quote in the name stays inside the one argument.
+        {{2026, 0x01FF},
+         "A\"B",
+         "Halvane20261ServiceC7093FB",
+         "Halvane.zez 20261 Serveur A\"B (C7093FB)",
+         " -Serveur \"A\\\"B\"",
+         {"-Serveur", "A\"B"}},
+        // A backslash before a quote would quote it: ending backslashes go after the closing quote.
+        {{5, 0x0200},
+         "B\\\\",
+         "Halvane52ServiceD5450925",
+         "Halvane.zez 52 Serveur B\\\\ (D5450925)",
+         " -Serveur \"B\"\\\\",
+         {"-Serveur", "B\\\\"}},
+        {{}, "", "Halvane00Service0", "Halvane.zez 00 Serveur  (0)", " -Serveur \"\"", {"-Serveur", ""}},
+    };
+    for (auto& c : cas) {
+        SCOPED_TRACE(c.Serveur);
+        auto info = Creer<TInformationApplication>("HALVANE", pvKalendra, GAI_ServeurHttp, c.Version, 1,
+                                                   FRANCE, meAucun);
+        auto arret = Creer<TGestionArretCompteur>();
+        TRef<IParametresServicesNT> p = Creer<TParametresMultiServeurTest>(
+            *info, TRef<IGestionArretApp>(arret), c.Serveur, "Halvane", "Halvane.zez", "Serveur HTTP",
+            "/opt/vantrel/Halvane", std::vector<std::string>{"postgresql"},
+            TypeLoginOffusque::Create("vantrel"), TypeMotDePasseOffusque::Create("s3cret!"));
+        EXPECT_EQ(p->GetNomService(), c.NomService);
+        EXPECT_EQ(p->GetNomAffiche(), c.NomAffiche);
+        EXPECT_EQ(p->GetParametres(), c.Parametres);
+        EXPECT_EQ(DecouperLigneDeCommande(p->GetParametres()), c.Arguments);
+        EXPECT_EQ(p->GetDescription(), "Serveur HTTP");
+        EXPECT_EQ(p->GetCheminExecutable(), "/opt/vantrel/Halvane");
+        EXPECT_EQ(p->GetDependances(), std::vector<std::string>{"postgresql"});
+        p->DemanderArret();
+        EXPECT_EQ(arret->Demandes.load(), 1);
     }
 }
 

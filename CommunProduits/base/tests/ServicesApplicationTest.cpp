@@ -580,8 +580,13 @@ TEST_F(ServicesApplication, AttenteFenetreeImbriqueeEtArretDeLApplication) {
         return appels >= 2;
     };
     attente->Attendre(externe.Get(), 5000);
-    // Outer look, inner look, the loop's extra check (idle step), the outer look that ends it.
-    EXPECT_EQ(periodes, (std::vector<int64_t>{5000, 1000, 5000, 5000}));
+    // Outer look, inner look, then outer looks only (how many depends on the idle steps the loop
+    // takes before the condition holds).
+    ASSERT_GE(periodes.size(), 3u);
+    EXPECT_EQ(periodes[0], 5000);
+    EXPECT_EQ(periodes[1], 1000);
+    for (size_t i = 2; i < periodes.size(); ++i)
+        EXPECT_EQ(periodes[i], 5000) << i;
     EXPECT_EQ(attente->DelaiMaxAvantVerif(), 0);
     // A quit message ends a delay wait: the condition sees the terminated flag.
     int crochet = 0;

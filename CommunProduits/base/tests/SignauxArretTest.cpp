@@ -1,10 +1,12 @@
 #include "CommunProduits/base/SignauxArret.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/LigneDeCommande.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include "platform/service/Signaux.h"
+#include "platform/systeme/tests/EnfantEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,10 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::AttendreEnfant;
+using qv::essai::EcrireOctet;
+using qv::essai::LancerEnfant;
+using qv::essai::LireOctet;
 
 namespace {
 
@@ -35,23 +41,12 @@ public:
 // Slots and message sockets go to a runtime folder of the test's own.
 class TDossierExecutionDeTest {
 public:
-    TDossierExecutionDeTest() {
-        if (const char* v = std::getenv("XDG_RUNTIME_DIR"))
-            FAvant = v;
-        ::chmod(FDossier.Chemin().c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", FDossier.Chemin().c_str(), 1);
-    }
-    ~TDossierExecutionDeTest() {
-        if (FAvant)
-            ::setenv("XDG_RUNTIME_DIR", FAvant->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    TDossierExecutionDeTest() { ::chmod(FDossier.Chemin().c_str(), 0700); }
     std::string Dossier() const { return FDossier.Chemin() + "/vantrel"; }
 
 private:
     TDossierTemporaire FDossier;
-    std::optional<std::string> FAvant;
+    qv::essai::TVariableEnvironnement FVariable{"XDG_RUNTIME_DIR", FDossier.Chemin().c_str()};
 };
 
 struct TArguments {
@@ -66,37 +61,6 @@ public:
     void DemanderArret() override { ++Demandes; }
     std::atomic<int> Demandes{0};
 };
-
-pid_t LancerEnfant(const std::function<int()>& AEnfant) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = AEnfant();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int AttendreEnfant(pid_t APid) {
-    int statut = 0;
-    ::waitpid(APid, &statut, 0);
-    return statut;
-}
-
-int LireOctet(int AFd) {
-    pollfd p{AFd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0)
-        return -1;
-    unsigned char c;
-    return ::read(AFd, &c, 1) == 1 ? c : -1;
-}
-
-void EcrireOctet(int AFd, char AOctet) {
-    (void)::write(AFd, &AOctet, 1);
-}
 
 // Runs the loop until it is terminated, or ends it after 10 s; False when the time ran out.
 bool TournerJusquAQuitter(TApplicationBoucle& ABoucle) {

@@ -1,4 +1,5 @@
 #include "CommunProduits/base/StockageTLV.h"
+#include "OutilsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,13 @@
 #include <vector>
 
 using namespace qv;
+using qv::essai::MessageLeve;
+using qv::essai::TFluxEspion;
 
 namespace {
 
 using TypeValeurProp = TProprietes::TypeValeurProp;
 using TOctets = std::vector<uint8_t>;
-
-template <class E, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
 
 // Builds documents byte by byte.
 struct TDoc {
@@ -86,25 +80,6 @@ std::vector<std::string> Contenu(const TProprietes& P) {
     }
     return r;
 }
-
-// A stream that records the largest read asked of it.
-class TFluxEspion : public TFlux {
-public:
-    explicit TFluxEspion(TOctets AOctets) : FFlux(std::move(AOctets)) {}
-    size_t Lire(void* ABuffer, size_t ACompte) override {
-        PlusGrandeDemande = std::max(PlusGrandeDemande, ACompte);
-        return FFlux.Lire(ABuffer, ACompte);
-    }
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
-    int64_t GetPosition() const override { return FFlux.GetPosition(); }
-    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
-    int64_t GetTaille() const override { return FFlux.GetTaille(); }
-    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
-    size_t PlusGrandeDemande = 0;
-
-private:
-    TFluxMemoire FFlux;
-};
 
 struct TCasForme {
     const char* Nom;

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Traces.h"
 
+#include "OutilsEssai.h"
 #include "platform/systeme/Systeme.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace qv;
+using qv::essai::MessageLeve;
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,15 +84,6 @@ public:
     }
     bool Fait = false;
 };
-
-template <class E> std::string MessageLeve(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(rien)";
-}
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "CommunProduits/base/Traces.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +283,8 @@ TEST(TraceSimple, NiveauxDesLignes) {
         TTraceSimple t("Niveaux", fichier, false, 3, false);
         t.Activer(c.niveauTrace);
         t.Tracer("ligne", c.niveauLigne);
-        EXPECT_EQ(LireFichier(fichier), c.ecrite ? "ligne\r\n" : "") << c.niveauTrace << " / " << c.niveauLigne;
+        EXPECT_EQ(LireFichier(fichier), c.ecrite ? "ligne\r\n" : "")
+            << c.niveauTrace << " / " << c.niveauLigne;
     }
 }
 
@@ -302,11 +303,11 @@ TEST(TraceSimple, LignesDActivation) {
         t.Tracer("texte", 2);
     } // destroyed at level 2
     EXPECT_EQ(LireFichier(fichier), "Trace activée (3).\r\n"
-                             "Trace désactivée.\r\n"
-                             "Trace désactivée.\r\n"
-                             "Trace activée (2).\r\n"
-                             "texte\r\n"
-                             "Trace désactivée.\r\n");
+                                    "Trace désactivée.\r\n"
+                                    "Trace désactivée.\r\n"
+                                    "Trace activée (2).\r\n"
+                                    "texte\r\n"
+                                    "Trace désactivée.\r\n");
     // Without control traces, none of these lines.
     std::string muet = d / "muet.traces";
     {
@@ -353,9 +354,9 @@ TEST(TraceSimple, LigneDatee) {
     t.Activer(1);
     t.Indenter();
     t.Tracer("texte", 1);
-    EXPECT_TRUE(
-        std::regex_match(LireFichier(fichier), std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:"
-                                                   "[0-5][0-9]:[0-9]{3} :   texte\r\n")))
+    EXPECT_TRUE(std::regex_match(LireFichier(fichier),
+                                 std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4} [0-2][0-9]:[0-5][0-9]:"
+                                            "[0-5][0-9]:[0-9]{3} :   texte\r\n")))
         << LireFichier(fichier);
 }
 

@@ -45,7 +45,8 @@ TEST(TypesMime, TableDuProcessus) {
         {"pdf ", "application/octet-stream"},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(TTypesMIMECourants::StrMIMEPourLExtension(c.Extension), c.Type) << "[" << c.Extension << "]";
+        EXPECT_EQ(TTypesMIMECourants::StrMIMEPourLExtension(c.Extension), c.Type)
+            << "[" << c.Extension << "]";
 }
 
 TEST(TypesMime, ContenuDeLaTable) {
@@ -99,16 +100,25 @@ TEST(TypesMime, Constantes) {
     EXPECT_EQ(TTypesMIME::C_ImageXIcon(), "image/ico");
     EXPECT_EQ(TTypesMIME::C_TexteCalendar(), "text/calendar");
     // Each constant a type of the table names gives back that type.
-    for (auto [e, c] : std::vector<std::pair<const char*, std::string>>{
-             {"doc", TTypesMIME::C_ApplicationMsWord()},   {"bin", TTypesMIME::C_ApplicationOctetStream()},
-             {"pdf", TTypesMIME::C_ApplicationPdf()},      {"xls", TTypesMIME::C_ApplicationMsExcel()},
-             {"zip", TTypesMIME::C_ApplicationZip()},      {"json", TTypesMIME::C_ApplicationJSON()},
-             {"xml", TTypesMIME::C_ApplicationXml()},      {"bmp", TTypesMIME::C_ImageBmp()},
-             {"jpg", TTypesMIME::C_ImageJpeg()},           {"tif", TTypesMIME::C_ImageTiff()},
-             {"png", TTypesMIME::C_ImagePng()},            {"css", TTypesMIME::C_TexteCss()},
-             {"html", TTypesMIME::C_TexteHtml()},          {"txt", TTypesMIME::C_TextePlain()},
-             {"csv", TTypesMIME::C_TexteCsv()},            {"js", TTypesMIME::C_ApplicationJavascript()},
-             {"ppt", TTypesMIME::C_ApplicationMsPowerPoint()}, {"ico", TTypesMIME::C_ImageXIcon()}})
+    for (auto [e, c] :
+         std::vector<std::pair<const char*, std::string>>{{"doc", TTypesMIME::C_ApplicationMsWord()},
+                                                          {"bin", TTypesMIME::C_ApplicationOctetStream()},
+                                                          {"pdf", TTypesMIME::C_ApplicationPdf()},
+                                                          {"xls", TTypesMIME::C_ApplicationMsExcel()},
+                                                          {"zip", TTypesMIME::C_ApplicationZip()},
+                                                          {"json", TTypesMIME::C_ApplicationJSON()},
+                                                          {"xml", TTypesMIME::C_ApplicationXml()},
+                                                          {"bmp", TTypesMIME::C_ImageBmp()},
+                                                          {"jpg", TTypesMIME::C_ImageJpeg()},
+                                                          {"tif", TTypesMIME::C_ImageTiff()},
+                                                          {"png", TTypesMIME::C_ImagePng()},
+                                                          {"css", TTypesMIME::C_TexteCss()},
+                                                          {"html", TTypesMIME::C_TexteHtml()},
+                                                          {"txt", TTypesMIME::C_TextePlain()},
+                                                          {"csv", TTypesMIME::C_TexteCsv()},
+                                                          {"js", TTypesMIME::C_ApplicationJavascript()},
+                                                          {"ppt", TTypesMIME::C_ApplicationMsPowerPoint()},
+                                                          {"ico", TTypesMIME::C_ImageXIcon()}})
         EXPECT_EQ(TTypesMIMECourants::StrMIMEPourLExtension(e), c) << e;
 }
 
@@ -117,7 +127,8 @@ TEST(TypesMime, PremiereUtilisationSimultaneeEtApresFinalisation) {
     std::vector<std::string> resultats(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < resultats.size(); ++i)
-        threads.emplace_back([&resultats, i] { resultats[i] = TTypesMIMECourants::StrMIMEPourLExtension("png"); });
+        threads.emplace_back(
+            [&resultats, i] { resultats[i] = TTypesMIMECourants::StrMIMEPourLExtension("png"); });
     for (auto& t : threads)
         t.join();
     for (const std::string& r : resultats)

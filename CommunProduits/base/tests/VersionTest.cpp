@@ -2,6 +2,7 @@
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/VersionConstruction.h"
+#include "platform/xml/Xml.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,77 @@ TEST(Version, FormeFormateurInvalide) {
         TBinaryFormatter f(TEncodage::UTF8(), &flux);
         TypeVersion v{7, 7};
         EXPECT_THROW(v.Deserialiser(f), Exception);
+        EXPECT_EQ(v.Numeros, (std::vector<uint32_t>{7, 7})); // left as it was
+    }
+}
+
+TEST(Version, FormeXml) {
+    plateforme::TDocumentXml d;
+    ASSERT_TRUE(
+        d.Charger(std::string_view("<Racine><TypeVersion><Numero>9</Numero></TypeVersion><Autre/></Racine>"))
+            .Reussi);
+    plateforme::TNoeudXml e = TypeVersion{5, 2, 0, 4294967295u}.SerialiserDansXml(d.Racine());
+    EXPECT_EQ(e.Nom(), "TypeVersion");
+    EXPECT_TRUE(e.Parent() == d.Racine());
+    // The previous version is replaced, not kept beside the new one.
+    EXPECT_EQ(d.Enregistrer(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Racine><Autre/><TypeVersion><Numero>5</Numero>"
+              "<Numero>2</Numero><Numero>0</Numero><Numero>4294967295</Numero></TypeVersion></Racine>\n");
+
+    TypeVersion lu{1};
+    lu.DeserialiserDepuisXml(d.Racine());
+    EXPECT_EQ(lu.Numeros, (std::vector<uint32_t>{5, 2, 0, 4294967295u}));
+
+    TypeVersion().SerialiserDansXml(d.Racine());
+    EXPECT_EQ(d.Enregistrer(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Racine><Autre/><TypeVersion/></Racine>\n");
+    lu.DeserialiserDepuisXml(d.Racine());
+    EXPECT_TRUE(lu.Numeros.empty());
+}
+
+TEST(Version, LectureXml) {
+    struct Cas {
+        const char* xml;
+        std::vector<uint32_t> attendu;
+    } cas[] = {
+        {"<R/>", {}},
+        {"<R><TypeVersion/></R>", {}},
+        // Only the first version counts; elements other than "Numero" are not numbers.
+        {"<R><TypeVersion><Numero>3</Numero><Autre>8</Autre><Numero> 14</Numero></TypeVersion>"
+         "<TypeVersion><Numero>6</Numero></TypeVersion></R>",
+         {3, 14}},
+        // An empty "Numero" brings no number; each text inside one is a number.
+        {"<R><TypeVersion><Numero/><Numero>1<!---->2</Numero><Numero><![CDATA[7]]></Numero></TypeVersion></"
+         "R>",
+         {1, 2, 7}},
+        // A version deeper down is not the node's own.
+        {"<R><X><TypeVersion><Numero>4</Numero></TypeVersion></X></R>", {}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.xml);
+        plateforme::TDocumentXml d;
+        ASSERT_TRUE(d.Charger(std::string_view(c.xml)).Reussi);
+        TypeVersion v{9, 9};
+        v.DeserialiserDepuisXml(d.Racine());
+        EXPECT_EQ(v.Numeros, c.attendu);
+    }
+}
+
+TEST(Version, LectureXmlInvalide) {
+    for (const char* texte : {"abc", "-1", "4294967296", "1.5", "12 "}) {
+        SCOPED_TRACE(texte);
+        plateforme::TDocumentXml d;
+        ASSERT_TRUE(d.Charger("<R><TypeVersion><Numero>1</Numero><Numero>" + std::string(texte) +
+                              "</Numero></TypeVersion></R>")
+                        .Reussi);
+        TypeVersion v{7, 7};
+        try {
+            v.DeserialiserDepuisXml(d.Racine());
+            ADD_FAILURE() << "pas d'exception";
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(),
+                         ("'" + std::string(texte) + "' n'est pas une valeur entière valide").c_str());
+        }
         EXPECT_EQ(v.Numeros, (std::vector<uint32_t>{7, 7})); // left as it was
     }
 }

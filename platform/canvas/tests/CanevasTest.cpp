@@ -167,6 +167,15 @@ TEST(Canevas, AccelerateurSouligneLeCaractereSuivant) {
         if (EstEncre(a.S.Pixel(x, ea.Bottom - 1)))
             xMax = x;
     EXPECT_LT(xMax, a.C.MesurerTexte("a").Largeur + 1);
+
+    // Each prefix underlines its own character.
+    TSurfaceBlanche c(120, 30);
+    c.C.DessinerTexte(r, "&a&b", 0);
+    int32_t xMaxC = 0;
+    for (int32_t x = 0; x < 120; ++x)
+        if (EstEncre(c.S.Pixel(x, ea.Bottom - 1)))
+            xMaxC = x;
+    EXPECT_GT(xMaxC, c.C.MesurerTexte("a").Largeur + 1);
 }
 
 TEST(Canevas, DessinDansLaBoiteEtRienAuDehors) {
@@ -189,8 +198,8 @@ TEST(Canevas, DessinDansLaBoiteEtRienAuDehors) {
 TEST(Canevas, AlignementsHorizontauxEtVerticaux) {
     struct TCas {
         uint32_t Format;
-        bool Droite;  // ink in the right half
-        bool Bas;     // ink in the lower half
+        bool Droite; // ink in the right half
+        bool Bas;    // ink in the lower half
     };
     for (const TCas& cas : {TCas{ftGauche, false, false}, TCas{ftDroite, true, false},
                             TCas{ftDroite | ftBas, true, true}, TCas{ftBas, false, true}}) {
@@ -229,7 +238,7 @@ TEST(Canevas, FondDuPinceauDerriereLeTexte) {
     c.Pinceau = {{0, 0, 255, 255}, false};
     TRect r{0, 0, 100, 30};
     c.DessinerTexte(r, "ab", ftLigneUnique);
-    EXPECT_EQ(s.Pixel(1, 1), 0xFF0000FFu); // inside the line's cell
+    EXPECT_EQ(s.Pixel(1, 1), 0xFF0000FFu);  // inside the line's cell
     EXPECT_EQ(s.Pixel(90, 1), 0xFFFFFFFFu); // past the text
     c.Pinceau.Vide = true;
     c.RemplirRect({0, 0, 100, 30});
@@ -350,7 +359,7 @@ TEST(Canevas, PixelsEtiresDansLaDestination) {
     EXPECT_EQ(s.Pixel(27, 12), 0xFF00FF00u);
     EXPECT_EQ(s.Pixel(12, 27), 0xFF0000FFu);
     EXPECT_EQ(s.Pixel(27, 27), 0xFFFFFFFFu); // transparent source pixel
-    EXPECT_EQ(s.Pixel(5, 5), 0xFFFFFFFFu);    // outside the destination
+    EXPECT_EQ(s.Pixel(5, 5), 0xFFFFFFFFu);   // outside the destination
     EXPECT_EQ(s.Pixel(31, 20), 0xFFFFFFFFu);
 }
 

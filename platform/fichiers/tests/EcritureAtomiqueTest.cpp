@@ -14,7 +14,6 @@ using qv::essai::LireFichier;
 using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
-
 TEST(EcritureAtomique, CreeRemplaceEtGardeLeMode) {
     TDossierTemporaire d("atomique");
     const std::string f = d.Chemin() + "/module.bin";

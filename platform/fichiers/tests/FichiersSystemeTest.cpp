@@ -1,5 +1,6 @@
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +20,10 @@ using namespace qv::plateforme;
 using qv::essai::EcrireFichier;
 using qv::essai::LireFichier;
 using qv::essai::TDossierTemporaire;
+using qv::essai::TFuseauHoraireEssai;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FuseauHoraire {
-public:
-    explicit FuseauHoraire(const char* ATz) {
-        if (const char* t = std::getenv("TZ"))
-            FAncien = t, FAvait = true;
-        ::setenv("TZ", ATz, 1);
-        ::tzset();
-    }
-    ~FuseauHoraire() {
-        if (FAvait)
-            ::setenv("TZ", FAncien.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string FAncien;
-    bool FAvait = false;
-};
 
 constexpr auto L = TypeAccesFichier::Lecture;
 constexpr auto E = TypeAccesFichier::Ecriture;
@@ -223,16 +204,16 @@ TEST(Volumes, UnDossierLocalNEstPasDistant) {
 
 TEST(HeureLocale, DecalageSelonLeFuseau) {
     {
-        FuseauHoraire tz("XYZ-2");
+        TFuseauHoraireEssai tz("XYZ-2");
         EXPECT_EQ(DecalageHeureLocale(1709294400), 7200);
     }
     {
-        FuseauHoraire tz("UTC0");
+        TFuseauHoraireEssai tz("UTC0");
         EXPECT_EQ(DecalageHeureLocale(1709294400), 0);
     }
     {
         // Central European rules: winter +1 h, summer +2 h.
-        FuseauHoraire tz("CET-1CEST,M3.5.0,M10.5.0/3");
+        TFuseauHoraireEssai tz("CET-1CEST,M3.5.0,M10.5.0/3");
         EXPECT_EQ(DecalageHeureLocale(1704110400), 3600); // 2024-01-01
         EXPECT_EQ(DecalageHeureLocale(1719835200), 7200); // 2024-07-01
     }

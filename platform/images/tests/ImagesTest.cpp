@@ -26,7 +26,9 @@ TImagePixels Quartiers(int32_t l, int32_t h) {
     TImagePixels p(l, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < l; ++x)
-            p.SetPixel(x, y, y < h / 2 ? (x < l / 2 ? 0xFFFF0000 : 0xFF00FF00) : (x < l / 2 ? 0xFF0000FF : 0xFFFFFFFF));
+            p.SetPixel(x, y,
+                       y < h / 2 ? (x < l / 2 ? 0xFFFF0000 : 0xFF00FF00)
+                                 : (x < l / 2 ? 0xFF0000FF : 0xFFFFFFFF));
     return p;
 }
 
@@ -83,8 +85,8 @@ std::vector<uint8_t> JpegAvecExif(const std::vector<uint8_t>& jpeg, const std::v
 
 void AjouterChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& donnees) {
     const uint32_t l = static_cast<uint32_t>(donnees.size());
-    png.insert(png.end(), {static_cast<uint8_t>(l >> 24), static_cast<uint8_t>(l >> 16), static_cast<uint8_t>(l >> 8),
-                           static_cast<uint8_t>(l)});
+    png.insert(png.end(), {static_cast<uint8_t>(l >> 24), static_cast<uint8_t>(l >> 16),
+                           static_cast<uint8_t>(l >> 8), static_cast<uint8_t>(l)});
     std::vector<uint8_t> corps(type, type + 4);
     corps.insert(corps.end(), donnees.begin(), donnees.end());
     png.insert(png.end(), corps.begin(), corps.end());
@@ -96,10 +98,19 @@ void AjouterChunk(std::vector<uint8_t>& png, const char* type, const std::vector
 // A PNG whose header announces the given size; its data is that of a 1 × 1 picture.
 std::vector<uint8_t> PngAnnoncant(uint32_t l, uint32_t h) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> ihdr = {static_cast<uint8_t>(l >> 24), static_cast<uint8_t>(l >> 16),
-                                 static_cast<uint8_t>(l >> 8), static_cast<uint8_t>(l),
-                                 static_cast<uint8_t>(h >> 24), static_cast<uint8_t>(h >> 16),
-                                 static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h), 8, 2, 0, 0, 0};
+    std::vector<uint8_t> ihdr = {static_cast<uint8_t>(l >> 24),
+                                 static_cast<uint8_t>(l >> 16),
+                                 static_cast<uint8_t>(l >> 8),
+                                 static_cast<uint8_t>(l),
+                                 static_cast<uint8_t>(h >> 24),
+                                 static_cast<uint8_t>(h >> 16),
+                                 static_cast<uint8_t>(h >> 8),
+                                 static_cast<uint8_t>(h),
+                                 8,
+                                 2,
+                                 0,
+                                 0,
+                                 0};
     AjouterChunk(png, "IHDR", ihdr);
     const uint8_t brut[4] = {0, 1, 2, 3};
     uLongf taille = 64;
@@ -131,7 +142,8 @@ TEST(Images, JpegAllerRetourApproche) {
     ASSERT_EQ(d.Largeur(), 32);
     ASSERT_EQ(d.Hauteur(), 32);
     for (auto [x, y] : {std::pair{4, 4}, {27, 4}, {4, 27}, {27, 27}})
-        EXPECT_TRUE(Proche(d.Pixel(x, y), p.Pixel(x, y))) << x << "," << y << " " << std::hex << d.Pixel(x, y);
+        EXPECT_TRUE(Proche(d.Pixel(x, y), p.Pixel(x, y)))
+            << x << "," << y << " " << std::hex << d.Pixel(x, y);
     // Translucent pixels go over white.
     TImagePixels t(16, 16);
     const TImagePixels dt = DecoderImage(EncoderJpeg(t));
@@ -155,14 +167,18 @@ TEST(Images, OctetsRefuses) {
         {"vide", {}, TypeErreurImage::FormatInconnu},
         {"texte", {'b', 'o', 'n', 'j', 'o', 'u', 'r'}, TypeErreurImage::FormatInconnu},
         {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, TypeErreurImage::FormatNonPrisEnCharge},
-        {"png coupé", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), TypeErreurImage::DonneesCorrompues},
-        {"png signature seule", std::vector<uint8_t>(png.begin(), png.begin() + 8), TypeErreurImage::DonneesCorrompues},
+        {"png coupé", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
+         TypeErreurImage::DonneesCorrompues},
+        {"png signature seule", std::vector<uint8_t>(png.begin(), png.begin() + 8),
+         TypeErreurImage::DonneesCorrompues},
         {"png crc faux", pngCrc, TypeErreurImage::DonneesCorrompues},
         {"png immense", PngAnnoncant(1000000, 1000000), TypeErreurImage::TailleHorsLimites},
         {"png trop large", PngAnnoncant(30000, 1), TypeErreurImage::TailleHorsLimites},
         {"png données trop courtes", PngAnnoncant(500, 500), TypeErreurImage::DonneesCorrompues},
-        {"jpeg coupé", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), TypeErreurImage::DonneesCorrompues},
-        {"jpeg entête seul", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 3), TypeErreurImage::DonneesCorrompues},
+        {"jpeg coupé", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
+         TypeErreurImage::DonneesCorrompues},
+        {"jpeg entête seul", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 3),
+         TypeErreurImage::DonneesCorrompues},
         {"jpeg abîmé", jpegAbime, TypeErreurImage::DonneesCorrompues},
     };
     for (const TCas& c : cas) {
@@ -199,11 +215,13 @@ TEST(Images, LimitesAppliqueesAvantLeDecodage) {
 }
 
 TEST(Images, LectureDeFichier) {
-    const auto dossier = std::filesystem::temp_directory_path() / ("images_essai_" + std::to_string(::getpid()));
+    const auto dossier =
+        std::filesystem::temp_directory_path() / ("images_essai_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dossier);
     const auto chemin = (dossier / "a.png").string();
     const auto png = EncoderPng(Petite());
-    std::ofstream(chemin, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(chemin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     EXPECT_EQ(LireFichierImage(chemin), png);
     TLimitesImage l;
     l.OctetsMax = 10;
@@ -282,8 +300,9 @@ TEST(Images, TransformationsDeplacentLesPixels) {
 
 TEST(Images, RedimensionnementAuxDimensionsDemandees) {
     const TImagePixels q = Quartiers(8, 8);
-    for (auto mode : {TypeInterpolation::PlusProcheVoisin, TypeInterpolation::Lineaire, TypeInterpolation::Cubique,
-                      TypeInterpolation::Surface, TypeInterpolation::CubiqueHauteQualite}) {
+    for (auto mode :
+         {TypeInterpolation::PlusProcheVoisin, TypeInterpolation::Lineaire, TypeInterpolation::Cubique,
+          TypeInterpolation::Surface, TypeInterpolation::CubiqueHauteQualite}) {
         const TImagePixels r = Redimensionner(q, 5, 12, mode);
         EXPECT_EQ(r.Largeur(), 5);
         EXPECT_EQ(r.Hauteur(), 12);

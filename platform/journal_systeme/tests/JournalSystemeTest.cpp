@@ -1,4 +1,5 @@
 #include "platform/journal_systeme/JournalSysteme.h"
+#include "platform/journal_systeme/tests/SortieJournalEssai.h"
 
 #include <gtest/gtest.h>
 #include <syslog.h>
@@ -7,37 +8,7 @@
 namespace qv::plateforme {
 namespace {
 
-struct TEntree {
-    std::string Etiquette;
-    int Priorite;
-    std::string Texte;
-};
-
-class TSortieTest final : public TSortieJournalSysteme {
-public:
-    bool Enregistrer(const std::string& AEtiquette) override {
-        Enregistrements.push_back(AEtiquette);
-        return Accepter;
-    }
-    void Ecrire(const std::string& AEtiquette, int APriorite, std::string_view ATexte) override {
-        Entrees.push_back({AEtiquette, APriorite, std::string(ATexte)});
-    }
-    void Desenregistrer(const std::string& AEtiquette) override { Desenregistrements.push_back(AEtiquette); }
-
-    bool Accepter = true;
-    std::vector<std::string> Enregistrements, Desenregistrements;
-    std::vector<TEntree> Entrees;
-};
-
-class JournalSysteme : public ::testing::Test {
-protected:
-    void SetUp() override { FPrecedente = DefinirSortieJournalSysteme(&Sortie); }
-    void TearDown() override { DefinirSortieJournalSysteme(FPrecedente); }
-    TSortieTest Sortie;
-
-private:
-    TSortieJournalSysteme* FPrecedente = nullptr;
-};
+class JournalSysteme : public essai::TEssaiJournalSysteme {};
 
 TEST(JournalSystemePriorites, ChaqueTypeASaPriorite) {
     struct {

@@ -1,5 +1,5 @@
-#include "platform/processus/EtatProcessus.h"
 #include "platform/processus/Lancement.h"
+#include "platform/processus/EtatProcessus.h"
 #include "platform/processus/ProcessusSysteme.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +60,10 @@ TEST(Lancement, ArgumentsRecusTelsQuelsSansShellNiDescripteursHerites) {
     const int fdFichier = ::mkstemp(modele);
     ASSERT_GE(fdFichier, 0);
     ::close(fdFichier);
-    // A descriptor without close-on-exec, as a socket or an instance lock would be.
-    const int fdHerite = ::dup(STDERR_FILENO);
-    ASSERT_GE(fdHerite, 3);
+    // A descriptor without close-on-exec, as a socket or an instance lock would be; numbered high so
+    // that the child's own first files cannot take its number.
+    const int fdHerite = ::fcntl(STDERR_FILENO, F_DUPFD, 200);
+    ASSERT_GE(fdHerite, 200);
     ::setenv("QV_ESSAI_ECHO_ARGUMENTS", modele, 1);
     ::setenv("QV_ESSAI_DESCRIPTEUR", std::to_string(fdHerite).c_str(), 1);
     sigset_t usr1, ancien;
@@ -71,8 +72,8 @@ TEST(Lancement, ArgumentsRecusTelsQuelsSansShellNiDescripteursHerites) {
     pthread_sigmask(SIG_BLOCK, &usr1, &ancien);
 
     const std::string exe = CheminExecutable();
-    const std::vector<std::string> args = {exe,          "a b",         "\"guillemets\"", "l'apostrophe",
-                                           "$(touch x)", "; rm -rf /", "",              "é\\t*"};
+    const std::vector<std::string> args = {
+        exe, "a b", "\"guillemets\"", "l'apostrophe", "$(touch x)", "; rm -rf /", "", "é\\t*"};
     uint32_t id = 0;
     const int e = LancerProgramme(exe, args, id);
 

@@ -15,7 +15,8 @@ TExpressionReguliere Compilee(std::string_view AMotif) {
     return e;
 }
 
-std::vector<std::string> Textes(const TExpressionReguliere& e, std::string_view ATexte, uint32_t AOptions = 0) {
+std::vector<std::string> Textes(const TExpressionReguliere& e, std::string_view ATexte,
+                                uint32_t AOptions = 0) {
     std::string erreur;
     auto c = e.Correspondances(ATexte, AOptions, erreur);
     EXPECT_TRUE(c.has_value()) << erreur;
@@ -64,7 +65,9 @@ TEST(Regex, ParcoursDesCorrespondancesVidesAvanceToujours) {
 TEST(Regex, TexteUtf8ParCaractereEtOctetsInvalidesToleres) {
     EXPECT_EQ(Textes(Compilee("^.{2}$"), "éà"), (std::vector<std::string>{"éà"}));
     // A malformed byte is not a character, yet the search goes on around it.
-    EXPECT_EQ(Textes(Compilee("[a-z]+"), "ab\xFF" "cd"), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(Textes(Compilee("[a-z]+"), "ab\xFF"
+                                         "cd"),
+              (std::vector<std::string>{"ab", "cd"}));
 }
 
 TEST(Regex, CorrespondanceEntiereRefuseLeSautDeLigneFinal) {

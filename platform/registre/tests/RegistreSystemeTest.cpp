@@ -1,5 +1,6 @@
 #include "platform/registre/RegistreSysteme.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -184,16 +185,10 @@ TEST_F(Registre, EcrituresConcurrentesToutesConservees) {
 TEST(RegistreFichiers, EmplacementsParDefaut) {
     DefinirFichierRegistre(R::Machine, {});
     EXPECT_EQ(FichierRegistre(R::Machine), "/etc/vantrel/registre.xml");
-    const char* avant = std::getenv("XDG_CONFIG_HOME");
-    std::string ancien = avant ? avant : "";
-    ::setenv("XDG_CONFIG_HOME", "/srv/config", 1);
+    qv::essai::TVariableEnvironnement configuration("XDG_CONFIG_HOME", "/srv/config");
     DefinirFichierRegistre(R::Utilisateur, {});
     EXPECT_EQ(FichierRegistre(R::Utilisateur), "/srv/config/vantrel/registre.xml");
     DefinirFichierRegistre(R::Utilisateur, "/tmp/autre.xml");
     EXPECT_EQ(FichierRegistre(R::Utilisateur), "/tmp/autre.xml");
     DefinirFichierRegistre(R::Utilisateur, {});
-    if (avant)
-        ::setenv("XDG_CONFIG_HOME", ancien.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }

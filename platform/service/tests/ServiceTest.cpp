@@ -1,10 +1,12 @@
 #include "platform/service/FichierUnite.h"
-#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "platform/service/Instances.h"
 #include "platform/service/MessagesProcessus.h"
 #include "platform/service/Notification.h"
 #include "platform/service/ServiceSysteme.h"
 #include "platform/service/Signaux.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnfantEssai.h"
+#include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,10 @@
 #include <vector>
 
 using namespace qv::plateforme;
+using qv::essai::AttendreEnfant;
+using qv::essai::LancerEnfant;
+using qv::essai::LireOctet;
+using qv::essai::TVariableEnvironnement;
 
 namespace {
 
@@ -72,57 +78,6 @@ public:
 
 private:
     int FSocket = -1;
-};
-
-// Runs AEnfant in a child process whose exit code is what it returns; an exception gives 99.
-pid_t LancerEnfant(const std::function<int()>& AEnfant) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = AEnfant();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int AttendreEnfant(pid_t APid) {
-    int statut = 0;
-    ::waitpid(APid, &statut, 0);
-    return statut;
-}
-
-// One byte from the pipe within 10 s, -1 otherwise.
-int LireOctet(int AFd) {
-    pollfd p{AFd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0)
-        return -1;
-    unsigned char c;
-    return ::read(AFd, &c, 1) == 1 ? c : -1;
-}
-
-class TVariableEnvironnement {
-public:
-    TVariableEnvironnement(const char* ANom, const char* AValeur) : FNom(ANom) {
-        if (const char* v = std::getenv(ANom))
-            FAvant = v;
-        if (AValeur)
-            ::setenv(ANom, AValeur, 1);
-        else
-            ::unsetenv(ANom);
-    }
-    ~TVariableEnvironnement() {
-        if (FAvant)
-            ::setenv(FNom.c_str(), FAvant->c_str(), 1);
-        else
-            ::unsetenv(FNom.c_str());
-    }
-
-private:
-    std::string FNom;
-    std::optional<std::string> FAvant;
 };
 
 } // namespace

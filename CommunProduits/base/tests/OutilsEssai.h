@@ -1,0 +1,48 @@
+#pragma once
+// Small tools shared by the tests of the base library.
+#include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/Flux.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace qv::essai {
+
+// The message of the exception E that AAppel raises, "<rien levé>" when it raises nothing; any
+// other exception goes through.
+template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
+    try {
+        AAppel();
+    } catch (const E& e) {
+        if constexpr (std::is_base_of_v<Exception, E>)
+            return e.Message();
+        else
+            return e.what();
+    }
+    return "<rien levé>";
+}
+
+// A stream that is not in memory for the code that reads it, and records the largest read asked of
+// it.
+class TFluxEspion : public TFlux {
+public:
+    explicit TFluxEspion(std::vector<uint8_t> AOctets) : FFlux(std::move(AOctets)) {}
+    size_t Lire(void* ABuffer, size_t ACompte) override {
+        PlusGrandeDemande = std::max(PlusGrandeDemande, ACompte);
+        return FFlux.Lire(ABuffer, ACompte);
+    }
+    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
+    int64_t GetPosition() const override { return FFlux.GetPosition(); }
+    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
+    int64_t GetTaille() const override { return FFlux.GetTaille(); }
+    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
+    size_t PlusGrandeDemande = 0;
+
+private:
+    TFluxMemoire FFlux;
+};
+
+} // namespace qv::essai

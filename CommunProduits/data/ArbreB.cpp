@@ -1,0 +1,578 @@
+#include "CommunProduits/data/ArbreB.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+int32_t DegreValide(int32_t ADegree) noexcept {
+    return ADegree < 2 ? 2 : ADegree;
+}
+// Header, then 2d keys (one more than the maximum, used just before a split).
+int32_t OffsetEnfants(int32_t ADegree) noexcept {
+    const int32_t d = DegreValide(ADegree);
+    return (static_cast<int32_t>(sizeof(Node)) + 2 * d * 4 + 7) & ~7;
+}
+int32_t TailleFeuille(int32_t ADegree) noexcept {
+    return OffsetEnfants(ADegree);
+}
+// The leaf block plus 2d + 1 child pointers.
+int32_t TailleInterne(int32_t ADegree) noexcept {
+    const int32_t d = DegreValide(ADegree);
+    return OffsetEnfants(ADegree) + (2 * d + 1) * static_cast<int32_t>(sizeof(PNode));
+}
+
+int32_t OrdreNaturel(void*, uint32_t A, uint32_t B) {
+    return (A > B) - (A < B);
+}
+
+template <class T> void Decaler(T* ATableau, int32_t ADe, int32_t AVers, int32_t ANombre) noexcept {
+    if (ANombre > 0)
+        std::memmove(ATableau + AVers, ATableau + ADe, static_cast<size_t>(ANombre) * sizeof(T));
+}
+
+} // namespace
+
+// ---- LeafNodeRef ----
+
+bool LeafNodeRef::Next() noexcept {
+    if (!node || index < 0)
+        return false;
+    ++index;
+    while (index >= node->keysCount) {
+        if (!node->pRight) {
+            index = -1;
+            return false;
+        }
+        node = node->pRight;
+        index = 0;
+    }
+    return true;
+}
+
+void LeafNodeRef::NextRealRef() noexcept {
+    if (AfterLastElemFromInnerNode()) {
+        node = node->pRight;
+        index = 0;
+    }
+}
+
+int32_t LeafNodeRef::GetOrder(int32_t ATotal) const noexcept {
+    if (!node)
+        return 0;
+    if (node->pLeft && !node->pRight)
+        return ATotal - node->size + index + 1;
+    int32_t rang = index + 1;
+    PNode p = node->pParent;
+    PNode q = node->pLeft;
+    while (q) {
+        if (q->pParent != p) {
+            // q is the last child of the node left of p: count that whole node, one level up.
+            q = q->pParent;
+            p = q->pParent;
+        }
+        rang += q->size;
+        q = q->pLeft;
+    }
+    return rang;
+}
+
+// ---- Allocators, journal ----
+
+void* TAllocNodes::ZeroAlloc() {
+    void* c = Allouer();
+    std::memset(c, 0, static_cast<size_t>(TailleBloc()));
+    return c;
+}
+
+bool TJournalRollbackTree::AddClearRestore(PNode ARoot, int32_t ACount) {
+    if (FTransactionCourante->FullBackup)
+        return true;
+    EmpilerRestore(ACount, ARoot);
+    return false;
+}
+
+// ---- BTreeSet ----
+
+BTreeSet::BTreeSet(int32_t ADegree, NodeComparer AComparer)
+    : FAllocInner(TailleInterne(ADegree), 16), FAllocLeaf(TailleFeuille(ADegree), 16),
+      FDegree(DegreValide(ADegree)), FOffsetChildren(OffsetEnfants(ADegree)) {
+    FParams.innerSize = TailleInterne(ADegree);
+    FParams.leafSize = TailleFeuille(ADegree);
+    FParams.minkeys = FDegree - 1;
+    FParams.maxkeys = 2 * FDegree - 1;
+    FParams.comparer = AComparer.Fonction ? AComparer : NodeComparer{&OrdreNaturel, nullptr};
+    root = NewLeaf();
+}
+
+BTreeSet::~BTreeSet() {
+    // The journal's backups hold whole trees of our allocators: release them first.
+    FJournal.reset();
+    // The allocators free every node at once.
+}
+
+PNode BTreeSet::NewLeaf() {
+    return static_cast<PNode>(FAllocLeaf.ZeroAlloc());
+}
+
+PNode BTreeSet::NewInner() {
+    auto* n = static_cast<PNode>(FAllocInner.ZeroAlloc());
+    n->children = reinterpret_cast<PPNode>(reinterpret_cast<char*>(n) + FOffsetChildren);
+    return n;
+}
+
+void BTreeSet::ReleaseNode(PNode ANode) noexcept {
+    if (ANode->isLeaf())
+        FAllocLeaf.Liberer(ANode);
+    else
+        FAllocInner.Liberer(ANode);
+}
+
+void BTreeSet::ReleaseTree(PNode ANode) noexcept {
+    if (!ANode->isLeaf())
+        for (int32_t i = 0; i <= ANode->keysCount; ++i)
+            ReleaseTree(ANode->children[i]);
+    ReleaseNode(ANode);
+}
+
+PNode BTreeSet::LeftmostLeaf(PNode ANode) noexcept {
+    while (!ANode->isLeaf())
+        ANode = ANode->children[0];
+    return ANode;
+}
+
+PNode BTreeSet::RightmostLeaf(PNode ANode) noexcept {
+    while (!ANode->isLeaf())
+        ANode = ANode->children[ANode->keysCount];
+    return ANode;
+}
+
+uint32_t BTreeSet::GetMin(PNode ANode) noexcept {
+    PNode f = LeftmostLeaf(ANode);
+    return f->keysCount > 0 ? f->keys()[0] : 0;
+}
+
+uint32_t BTreeSet::GetMax(PNode ANode) noexcept {
+    PNode f = RightmostLeaf(ANode);
+    return f->keysCount > 0 ? f->keys()[f->keysCount - 1] : 0;
+}
+
+int32_t BTreeSet::IndexOfChild(PNode AParent, PNode AChild) noexcept {
+    int32_t i = 0;
+    while (AParent->children[i] != AChild)
+        ++i;
+    return i;
+}
+
+bool BTreeSet::Search(PNode ANode, uint32_t AValue, int32_t& APosition) const {
+    const uint32_t* k = ANode->keys();
+    int32_t lo = 0, hi = ANode->keysCount - 1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const int32_t c = FParams.comparer(k[mid], AValue);
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid - 1;
+        else {
+            APosition = mid;
+            return true;
+        }
+    }
+    APosition = lo;
+    return false;
+}
+
+LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
+    PNode n = root;
+    for (;;) {
+        int32_t pos;
+        const bool trouve = Search(n, AValue, pos);
+        if (n->isLeaf())
+            return {n, pos, trouve};
+        if (trouve)
+            return {LeftmostLeaf(n->children[pos + 1]), 0, true};
+        n = n->children[pos];
+    }
+}
+
+bool BTreeSet::Contains(uint32_t AValue) const {
+    PNode n = root;
+    for (;;) {
+        int32_t pos;
+        if (Search(n, AValue, pos))
+            return true;
+        if (n->isLeaf())
+            return false;
+        n = n->children[pos];
+    }
+}
+
+bool BTreeSet::Add(uint32_t AValue) {
+    const LeafNodeRef r = FindNodeRef(AValue);
+    if (r.found)
+        return false;
+    InsertAt(AValue, r);
+    return true;
+}
+
+bool BTreeSet::Remove(uint32_t AValue) {
+    const LeafNodeRef r = FindNodeRef(AValue);
+    if (!r.found)
+        return false;
+    RemoveAt(AValue, r);
+    return true;
+}
+
+void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef) {
+    BeforeChange();
+    if (FJournal)
+        FJournal->AddOp<uint32_t>(opDel, ARef.GetOrder(Count()), AValue);
+    DoInsert(AValue, ARef.node, ARef.index);
+}
+
+void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {
+    BeforeChange();
+    if (FJournal)
+        FJournal->AddOp<uint32_t>(opInsert, ARef.GetOrder(Count()), AValue);
+    DoRemove(ARef.node, ARef.index);
+}
+
+void BTreeSet::UpdateSeparator(PNode ANode) noexcept {
+    if (ANode->keysCount == 0)
+        return;
+    const uint32_t premier = ANode->keys()[0];
+    PNode c = ANode;
+    while (c->pParent && c->pParent->children[0] == c)
+        c = c->pParent;
+    if (c->pParent)
+        c->pParent->keys()[IndexOfChild(c->pParent, c) - 1] = premier;
+}
+
+void BTreeSet::DoInsert(uint32_t AValue, PNode ALeaf, int32_t AIndex) {
+    AIndex = std::clamp(AIndex, 0, ALeaf->keysCount);
+    uint32_t* k = ALeaf->keys();
+    Decaler(k, AIndex, AIndex + 1, ALeaf->keysCount - AIndex);
+    k[AIndex] = AValue;
+    ++ALeaf->keysCount;
+    for (PNode n = ALeaf; n; n = n->pParent)
+        ++n->size;
+    if (AIndex == 0)
+        UpdateSeparator(ALeaf);
+    if (ALeaf->keysCount > FParams.maxkeys)
+        SplitUp(ALeaf);
+}
+
+void BTreeSet::SplitUp(PNode ANode) {
+    while (ANode && ANode->keysCount > FParams.maxkeys) {
+        if (!ANode->pParent) {
+            PNode r = NewInner();
+            r->children[0] = ANode;
+            r->size = ANode->size;
+            ANode->pParent = r;
+            root = r;
+        }
+        PNode parent = ANode->pParent;
+        SplitChild(parent, IndexOfChild(parent, ANode));
+        ANode = parent;
+    }
+}
+
+void BTreeSet::SplitChild(PNode AParent, int32_t AChildIndex) {
+    const int32_t d = FDegree;
+    PNode enfant = AParent->children[AChildIndex];
+    PNode nouveau = enfant->isLeaf() ? NewLeaf() : NewInner();
+    nouveau->pParent = AParent;
+    nouveau->pLeft = enfant;
+    nouveau->pRight = enfant->pRight;
+    if (enfant->pRight)
+        enfant->pRight->pLeft = nouveau;
+    enfant->pRight = nouveau;
+
+    uint32_t separateur;
+    if (enfant->isLeaf()) {
+        std::memcpy(nouveau->keys(), enfant->keys() + d, static_cast<size_t>(d) * 4);
+        enfant->keysCount = d;
+        enfant->size = d;
+        nouveau->keysCount = d;
+        nouveau->size = d;
+        separateur = nouveau->keys()[0];
+    } else {
+        // 2d keys, 2d + 1 children: key d goes up, keys d+1.. and children d+1.. move.
+        separateur = enfant->keys()[d];
+        std::memcpy(nouveau->keys(), enfant->keys() + d + 1, static_cast<size_t>(d - 1) * 4);
+        std::memcpy(nouveau->children, enfant->children + d + 1, static_cast<size_t>(d) * sizeof(PNode));
+        nouveau->keysCount = d - 1;
+        enfant->keysCount = d;
+        int32_t taille = 0;
+        for (int32_t i = 0; i < d; ++i) {
+            nouveau->children[i]->pParent = nouveau;
+            taille += nouveau->children[i]->size;
+        }
+        nouveau->size = taille;
+        enfant->size -= taille;
+    }
+    uint32_t* k = AParent->keys();
+    Decaler(k, AChildIndex, AChildIndex + 1, AParent->keysCount - AChildIndex);
+    k[AChildIndex] = separateur;
+    Decaler(AParent->children, AChildIndex + 1, AChildIndex + 2, AParent->keysCount - AChildIndex);
+    AParent->children[AChildIndex + 1] = nouveau;
+    ++AParent->keysCount;
+}
+
+void BTreeSet::DoRemove(PNode ALeaf, int32_t AIndex) {
+    uint32_t* k = ALeaf->keys();
+    Decaler(k, AIndex + 1, AIndex, ALeaf->keysCount - AIndex - 1);
+    --ALeaf->keysCount;
+    k[ALeaf->keysCount] = 0;
+    for (PNode n = ALeaf; n; n = n->pParent)
+        --n->size;
+    if (AIndex == 0)
+        UpdateSeparator(ALeaf);
+    Rebalance(ALeaf);
+    ShrinkRoot();
+}
+
+void BTreeSet::ShrinkRoot() noexcept {
+    while (!root->isLeaf() && root->keysCount == 0) {
+        PNode ancien = root;
+        root = ancien->children[0];
+        root->pParent = nullptr;
+        FAllocInner.Liberer(ancien);
+    }
+}
+
+void BTreeSet::Rebalance(PNode ANode) {
+    const int32_t minkeys = FParams.minkeys;
+    while (ANode->pParent && ANode->keysCount < minkeys) {
+        PNode parent = ANode->pParent;
+        const int32_t i = IndexOfChild(parent, ANode);
+        PNode g = i > 0 ? parent->children[i - 1] : nullptr;
+        PNode dr = i < parent->keysCount ? parent->children[i + 1] : nullptr;
+        const int32_t nbG = g ? g->keysCount : 0;
+        const int32_t nbD = dr ? dr->keysCount : 0;
+        const bool etaitVide = ANode->keysCount == 0;
+        if (nbG > minkeys) {
+            uint32_t* k = ANode->keys();
+            Decaler(k, 0, 1, ANode->keysCount);
+            if (ANode->isLeaf()) {
+                k[0] = g->keys()[g->keysCount - 1];
+                parent->keys()[i - 1] = k[0];
+                --g->size;
+                ++ANode->size;
+            } else {
+                PNode c = g->children[g->keysCount];
+                Decaler(ANode->children, 0, 1, ANode->keysCount + 1);
+                ANode->children[0] = c;
+                c->pParent = ANode;
+                k[0] = parent->keys()[i - 1];
+                parent->keys()[i - 1] = g->keys()[g->keysCount - 1];
+                g->size -= c->size;
+                ANode->size += c->size;
+            }
+            g->keys()[g->keysCount - 1] = 0;
+            --g->keysCount;
+            ++ANode->keysCount;
+            return;
+        }
+        if (nbD > minkeys) {
+            uint32_t* kd = dr->keys();
+            if (ANode->isLeaf()) {
+                ANode->keys()[ANode->keysCount] = kd[0];
+                --dr->size;
+                ++ANode->size;
+                Decaler(kd, 1, 0, dr->keysCount - 1);
+                parent->keys()[i] = kd[0];
+            } else {
+                PNode c = dr->children[0];
+                ANode->children[ANode->keysCount + 1] = c;
+                c->pParent = ANode;
+                ANode->keys()[ANode->keysCount] = parent->keys()[i];
+                parent->keys()[i] = kd[0];
+                Decaler(kd, 1, 0, dr->keysCount - 1);
+                Decaler(dr->children, 1, 0, dr->keysCount);
+                dr->size -= c->size;
+                ANode->size += c->size;
+            }
+            --dr->keysCount;
+            kd[dr->keysCount] = 0;
+            ++ANode->keysCount;
+            if (etaitVide && ANode->isLeaf())
+                UpdateSeparator(ANode);
+            return;
+        }
+        if (g && nbG == minkeys)
+            Merge(parent, i - 1);
+        else if (dr && nbD == minkeys) {
+            Merge(parent, i);
+            if (etaitVide && ANode->isLeaf())
+                UpdateSeparator(ANode);
+        } else
+            return;
+        ANode = parent;
+    }
+}
+
+void BTreeSet::Merge(PNode AParent, int32_t ASeparator) {
+    PNode g = AParent->children[ASeparator];
+    PNode dr = AParent->children[ASeparator + 1];
+    const uint32_t separateur = AParent->keys()[ASeparator];
+    if (g->isLeaf()) {
+        std::memcpy(g->keys() + g->keysCount, dr->keys(), static_cast<size_t>(dr->keysCount) * 4);
+        g->keysCount += dr->keysCount;
+    } else {
+        g->keys()[g->keysCount] = separateur;
+        std::memcpy(g->keys() + g->keysCount + 1, dr->keys(), static_cast<size_t>(dr->keysCount) * 4);
+        std::memcpy(g->children + g->keysCount + 1, dr->children,
+                    static_cast<size_t>(dr->keysCount + 1) * sizeof(PNode));
+        for (int32_t j = 0; j <= dr->keysCount; ++j)
+            dr->children[j]->pParent = g;
+        g->keysCount += dr->keysCount + 1;
+    }
+    g->size += dr->size;
+    g->pRight = dr->pRight;
+    if (dr->pRight)
+        dr->pRight->pLeft = g;
+    uint32_t* k = AParent->keys();
+    Decaler(k, ASeparator + 1, ASeparator, AParent->keysCount - ASeparator - 1);
+    Decaler(AParent->children, ASeparator + 2, ASeparator + 1, AParent->keysCount - ASeparator - 1);
+    --AParent->keysCount;
+    k[AParent->keysCount] = 0;
+    AParent->children[AParent->keysCount + 1] = nullptr;
+    ReleaseNode(dr);
+}
+
+void BTreeSet::Clear() {
+    BeforeChange();
+    const bool liberer = FJournal ? FJournal->AddClearRestore(root, Count()) : true;
+    if (liberer)
+        ReleaseTree(root);
+    root = NewLeaf();
+}
+
+std::vector<uint32_t> BTreeSet::GetItems() const {
+    std::vector<uint32_t> r;
+    r.reserve(static_cast<size_t>(Count()));
+    for (PNode f = LeftmostLeaf(root); f; f = f->pRight)
+        r.insert(r.end(), f->keys(), f->keys() + f->keysCount);
+    return r;
+}
+
+uint32_t BTreeSet::FindNThElement(int32_t AN) const noexcept {
+    if (AN < 1 || AN > Count())
+        return 0;
+    PNode n = root;
+    while (!n->isLeaf()) {
+        int32_t i = 0;
+        while (AN > n->children[i]->size) {
+            AN -= n->children[i]->size;
+            ++i;
+        }
+        n = n->children[i];
+    }
+    return n->keys()[AN - 1];
+}
+
+LeafNodeRef BTreeSet::FindNThRef(int32_t AN) const noexcept {
+    if (AN < 1)
+        return {LeftmostLeaf(root), -1, false};
+    if (AN > Count()) {
+        PNode f = RightmostLeaf(root);
+        return {f, AN - 1 - (Count() - f->size), false};
+    }
+    int32_t r = AN - 1;
+    PNode n = root;
+    while (!n->isLeaf()) {
+        int32_t i = 0;
+        while (r >= n->children[i]->size) {
+            r -= n->children[i]->size;
+            ++i;
+        }
+        n = n->children[i];
+    }
+    return {n, r, true};
+}
+
+LeafNodeRef BTreeSet::FindNThRefForInsert(int32_t AN, bool AAfter) const noexcept {
+    if (!AAfter)
+        return FindNThRef(AN);
+    LeafNodeRef r = FindNThRef(AN - 1);
+    ++r.index;
+    r.found = false;
+    return r;
+}
+
+LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
+    PNode f = RightmostLeaf(root);
+    return {f, f->keysCount, false};
+}
+
+// ---- Transactions ----
+
+void BTreeSet::InitTrans() {
+    if (!FJournal) {
+        FJournal = std::make_unique<TJournalRollbackTree>(16);
+        FJournal->FBackupMemFree = [this](void* p) { ReleaseTree(static_cast<PNode>(p)); };
+    }
+    FJournal->InitNewTrans();
+}
+
+void BTreeSet::Commit() {
+    if (!FJournal)
+        return;
+    if (FJournal->NbTrans() <= 1) {
+        FJournal.reset();
+        return;
+    }
+    FJournal->ValiderNiveau();
+}
+
+void BTreeSet::Rollback() {
+    if (!FJournal)
+        return;
+    BeforeChange();
+    std::unique_ptr<TJournalRollbackTree> journal = std::move(FJournal);
+    journal->DiscardOpsAfterBackup();
+    TTransaction* t = journal->FTransactionCourante;
+    while (journal->FOp && journal->FOp != t->PrevOp) {
+        TOpRollback op = journal->FOp;
+        journal->FOp = op->Next;
+        switch (op->Genre) {
+        case opInsert: {
+            auto* d = static_cast<TypeDonneesOpElement<uint32_t>*>(op->PData());
+            const LeafNodeRef r = FindNThRef(d->Position);
+            DoInsert(d->Valeur, r.node, r.index);
+            break;
+        }
+        case opDel: {
+            auto* d = static_cast<TypeDonneesOpElement<uint32_t>*>(op->PData());
+            const LeafNodeRef r = FindNThRef(d->Position);
+            if (r.found)
+                DoRemove(r.node, r.index);
+            break;
+        }
+        case opRestore: {
+            auto* d = static_cast<TypeDonneesOpRestore*>(op->PData());
+            t->FullBackup = nullptr;
+            ReleaseTree(root);
+            root = static_cast<PNode>(d->Data);
+            d->Count = -1;
+            d->Data = nullptr;
+            --journal->FNbBackups;
+            break;
+        }
+        default:
+            break;
+        }
+        journal->ReleaseOp(op);
+    }
+    if (journal->NbTrans() <= 1)
+        return; // the journal goes with this level
+    journal->FOp = t->PrevOp;
+    journal->EndTrans();
+    FJournal = std::move(journal);
+}
+
+} // namespace qv

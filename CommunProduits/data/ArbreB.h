@@ -1,0 +1,183 @@
+#pragma once
+// An ordered set of article numbers in a B+ tree whose nodes count the elements of their subtree,
+// so that the n-th element and the rank of an element cost O(log n). The order comes from a
+// comparer over two numbers; the sorted indexes give one that reads the records behind the numbers
+// and breaks ties by number. The keys are therefore not in the tree: a number's place must be found
+// (FindNodeRef, GetOrder) while its record still holds the values it was inserted with.
+//
+//   BTreeSet s(32, NodeComparer::De(&index, &TIndex::ComparerNumeros));
+//   s.Add(12);  s.FindNThElement(1);  s.GetOrder(s.FindNodeRef(12));
+//
+// Transactions journal insertions and removals by rank, so that a rollback never calls the
+// comparer (the records it reads may be half restored); a clear inside a transaction keeps the
+// whole old tree as the level's backup.
+#include "CommunProduits/data/JournalRollback.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+struct Node;
+using PNode = Node*;
+using PPNode = PNode*;
+
+// The header of a node block; the keys follow it, then (inner nodes) the child pointers.
+struct Node {
+    PPNode children; // null for a leaf
+    int32_t size;    // elements in the leaves of this subtree
+    int32_t keysCount;
+    PNode pParent;
+    PNode pLeft;  // previous node of the same depth, across parents
+    PNode pRight; // next node of the same depth, across parents
+
+    uint32_t* keys() noexcept { return reinterpret_cast<uint32_t*>(this + 1); }
+    const uint32_t* keys() const noexcept { return reinterpret_cast<const uint32_t*>(this + 1); }
+    bool isLeaf() const noexcept { return children == nullptr; }
+};
+static_assert(sizeof(Node) % 8 == 0);
+
+// A comparison of two numbers bound to an object: negative, zero or positive.
+struct NodeComparer {
+    int32_t (*Fonction)(void* AObjet, uint32_t A, uint32_t B) = nullptr;
+    void* Objet = nullptr;
+
+    // A comparer calling AMethode on AObjet.
+    template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t)>
+    static NodeComparer De(C* AObjet) noexcept {
+        return {[](void* o, uint32_t a, uint32_t b) { return (static_cast<C*>(o)->*AMethode)(a, b); },
+                AObjet};
+    }
+    int32_t operator()(uint32_t A, uint32_t B) const { return Fonction(Objet, A, B); }
+};
+
+// A cursor: a place in a leaf.
+struct LeafNodeRef {
+    PNode node = nullptr;
+    int32_t index = -1;
+    bool found = false;
+
+    // The key at the cursor, 0 outside the node's keys.
+    uint32_t Value() const noexcept {
+        return node && index >= 0 && index < node->keysCount ? node->keys()[index] : 0;
+    }
+    bool IsValid() const noexcept { return node && index >= 0 && index < node->keysCount; }
+    // To the next element along the leaves; false (index -1) past the end, false at once when the
+    // cursor is before the start.
+    bool Next() noexcept;
+    // Just past the last key of a leaf with a right neighbour: onto that neighbour's first key.
+    void NextRealRef() noexcept;
+    bool AfterLastElemFromInnerNode() const noexcept {
+        return node && index >= node->keysCount && node->pRight;
+    }
+    // Past the last key of the last leaf.
+    bool IsMaxElem() const noexcept { return node && index >= node->keysCount && !node->pRight; }
+    // The 1-based rank of the cursor's place; ATotal is the set's Count.
+    int32_t GetOrder(int32_t ATotal) const noexcept;
+};
+
+struct TreeParams {
+    int32_t innerSize;
+    int32_t leafSize;
+    int32_t minkeys;
+    int32_t maxkeys;
+    NodeComparer comparer;
+};
+
+// Node cells, handed out zero-filled.
+class TAllocNodes : public TAllocateurParBloc {
+public:
+    using TAllocateurParBloc::TAllocateurParBloc;
+    void* ZeroAlloc();
+};
+
+class TJournalRollbackTree : public TJournalRollback {
+public:
+    using TJournalRollback::TJournalRollback;
+    // Before a clear: false when the old tree became the innermost level's backup (it must then
+    // be kept whole), true when the level already had one (the old tree may be freed).
+    bool AddClearRestore(PNode ARoot, int32_t ACount);
+};
+
+class BTreeSet {
+public:
+    // ADegree d >= 2: nodes other than the root hold d - 1 to 2d - 1 keys. Without a comparer
+    // function, the natural unsigned order.
+    explicit BTreeSet(int32_t ADegree = 32, NodeComparer AComparer = {});
+    BTreeSet(const BTreeSet&) = delete;
+    BTreeSet& operator=(const BTreeSet&) = delete;
+    virtual ~BTreeSet();
+
+    int32_t Count() const noexcept { return root->size; }
+    bool Contains(uint32_t AValue) const;
+    // False (nothing changed, nothing journaled) when the comparer finds an equal element.
+    bool Add(uint32_t AValue);
+    bool Remove(uint32_t AValue);
+    void Clear();
+
+    // At a cursor positioned beforehand (an insertion place; an element for RemoveAt). The cursor
+    // is not valid afterwards.
+    void InsertAt(uint32_t AValue, const LeafNodeRef& ARef);
+    void RemoveAt(uint32_t AValue, const LeafNodeRef& ARef);
+
+    std::vector<uint32_t> GetItems() const;
+    // The n-th element (1-based), 0 outside 1..Count.
+    uint32_t FindNThElement(int32_t AN) const noexcept;
+    // On the value, or on its insertion place with found false.
+    LeafNodeRef FindNodeRef(uint32_t AValue) const;
+    LeafNodeRef FindNThElementNodeRef(int32_t AN) const noexcept { return FindNThRef(AN); }
+    // The cursor of element n, or with AAfter the cursor of element n - 1 moved one place on.
+    LeafNodeRef FindNThRefForInsert(int32_t AN, bool AAfter) const noexcept;
+    // The place after the last element.
+    LeafNodeRef FindLastRefForInsert() const noexcept;
+    // The rank of a cursor of this set.
+    int32_t GetOrder(const LeafNodeRef& ARef) const noexcept { return ARef.GetOrder(Count()); }
+    uint32_t GetMin() const noexcept { return GetMin(root); }
+    uint32_t GetMax() const noexcept { return GetMax(root); }
+
+    void InitTrans();
+    void Commit();
+    void Rollback();
+    bool EnTransaction() const noexcept { return FJournal != nullptr; }
+
+    PNode Root() const noexcept { return root; }
+    const TreeParams& Params() const noexcept { return FParams; }
+
+protected:
+    // Before every change and at the start of a rollback.
+    virtual void BeforeChange() {}
+
+private:
+    LeafNodeRef FindNThRef(int32_t AN) const noexcept;
+    static uint32_t GetMin(PNode ANode) noexcept;
+    static uint32_t GetMax(PNode ANode) noexcept;
+    static PNode LeftmostLeaf(PNode ANode) noexcept;
+    static PNode RightmostLeaf(PNode ANode) noexcept;
+    static int32_t IndexOfChild(PNode AParent, PNode AChild) noexcept;
+    bool Search(PNode ANode, uint32_t AValue, int32_t& APosition) const;
+
+    PNode NewLeaf();
+    PNode NewInner();
+    void ReleaseNode(PNode ANode) noexcept;
+    void ReleaseTree(PNode ANode) noexcept;
+
+    void DoInsert(uint32_t AValue, PNode ALeaf, int32_t AIndex);
+    void DoRemove(PNode ALeaf, int32_t AIndex);
+    static void UpdateSeparator(PNode ANode) noexcept;
+    void SplitUp(PNode ANode);
+    void SplitChild(PNode AParent, int32_t AChildIndex);
+    void Rebalance(PNode ANode);
+    void Merge(PNode AParent, int32_t ASeparator);
+    void ShrinkRoot() noexcept;
+
+    PNode root = nullptr;
+    TAllocNodes FAllocInner;
+    TAllocNodes FAllocLeaf;
+    TreeParams FParams;
+    int32_t FDegree;
+    int32_t FOffsetChildren;
+    std::unique_ptr<TJournalRollbackTree> FJournal;
+};
+
+} // namespace qv

@@ -1,0 +1,355 @@
+#include "CommunProduits/data/ArbreB.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace qv;
+
+namespace {
+
+// Records indexed by article number; the tree holds numbers ordered by (key, number), like a
+// non-unique sorted index. The comparer reads the records: the tree never stores keys.
+struct TFixtureEnregistrements {
+    std::vector<int32_t> Cles = std::vector<int32_t>(1, 0);
+    bool Departager = true;
+    bool ComparaisonInterdite = false;
+    int32_t ComparaisonsInterdites = 0;
+
+    int32_t Comparer(uint32_t A, uint32_t B) {
+        if (ComparaisonInterdite)
+            ++ComparaisonsInterdites;
+        const int32_t a = Cles[A], b = Cles[B];
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (!Departager)
+            return 0;
+        return (A > B) - (A < B);
+    }
+    NodeComparer Comparateur() {
+        return NodeComparer::De<TFixtureEnregistrements, &TFixtureEnregistrements::Comparer>(this);
+    }
+    uint32_t Nouveau(int32_t ACle) {
+        Cles.push_back(ACle);
+        return static_cast<uint32_t>(Cles.size() - 1);
+    }
+};
+
+using TModele = std::set<std::pair<int32_t, uint32_t>>;
+
+std::vector<uint32_t> Numeros(const TModele& AModele) {
+    std::vector<uint32_t> r;
+    for (const auto& [cle, num] : AModele)
+        r.push_back(num);
+    return r;
+}
+
+// Checks every structural invariant; answers the depth of the leaves.
+int32_t VerifierNoeud(const BTreeSet& AArbre, PNode ANoeud, PNode AParent,
+                      const std::function<int32_t(uint32_t, uint32_t)>& AComparer, uint32_t* AMin) {
+    const TreeParams& p = AArbre.Params();
+    EXPECT_EQ(ANoeud->pParent, AParent);
+    if (AParent) {
+        EXPECT_GE(ANoeud->keysCount, p.minkeys);
+    }
+    EXPECT_LE(ANoeud->keysCount, p.maxkeys);
+    const uint32_t* k = ANoeud->keys();
+    if (ANoeud->isLeaf()) {
+        EXPECT_EQ(ANoeud->size, ANoeud->keysCount);
+        for (int32_t i = 1; i < ANoeud->keysCount; ++i)
+            EXPECT_LT(AComparer(k[i - 1], k[i]), 0);
+        if (AMin && ANoeud->keysCount > 0)
+            *AMin = k[0];
+        return 0;
+    }
+    int32_t taille = 0, profondeur = -1;
+    for (int32_t i = 0; i <= ANoeud->keysCount; ++i) {
+        PNode c = ANoeud->children[i];
+        uint32_t min = 0;
+        const int32_t pr = VerifierNoeud(AArbre, c, ANoeud, AComparer, &min);
+        if (profondeur >= 0) {
+            EXPECT_EQ(pr, profondeur);
+        }
+        profondeur = pr;
+        taille += c->size;
+        if (i > 0) {
+            EXPECT_EQ(k[i - 1], min) << "separator " << i - 1 << " does not name its child";
+        } else if (AMin) {
+            *AMin = min;
+        }
+        if (i < ANoeud->keysCount) {
+            EXPECT_EQ(c->pRight, ANoeud->children[i + 1]);
+        }
+    }
+    EXPECT_EQ(ANoeud->size, taille);
+    return profondeur + 1;
+}
+
+void VerifierArbre(const BTreeSet& AArbre, const TModele& AModele, TFixtureEnregistrements& AEnr) {
+    const auto cmp = [&](uint32_t a, uint32_t b) { return AEnr.Comparer(a, b); };
+    ASSERT_EQ(AArbre.Root()->pParent, nullptr);
+    VerifierNoeud(AArbre, AArbre.Root(), nullptr, cmp, nullptr);
+    // Same-depth chains, both ways, from the leftmost node of each level.
+    for (PNode debut = AArbre.Root(); debut; debut = debut->isLeaf() ? nullptr : debut->children[0]) {
+        EXPECT_EQ(debut->pLeft, nullptr);
+        for (PNode n = debut; n->pRight; n = n->pRight)
+            EXPECT_EQ(n->pRight->pLeft, n);
+    }
+    const std::vector<uint32_t> attendu = Numeros(AModele);
+    ASSERT_EQ(AArbre.Count(), static_cast<int32_t>(attendu.size()));
+    ASSERT_EQ(AArbre.GetItems(), attendu);
+}
+
+} // namespace
+
+TEST(ArbreB, RacineFeuilleSeDivise64ValeursCroissantes) {
+    BTreeSet s(32);
+    for (uint32_t v = 1; v <= 63; ++v)
+        ASSERT_TRUE(s.Add(v));
+    EXPECT_TRUE(s.Root()->isLeaf());
+    ASSERT_TRUE(s.Add(64));
+    PNode r = s.Root();
+    ASSERT_FALSE(r->isLeaf());
+    ASSERT_EQ(r->keysCount, 1);
+    EXPECT_EQ(r->keys()[0], 33u);
+    EXPECT_EQ(r->children[0]->keysCount, 32);
+    EXPECT_EQ(r->children[1]->keysCount, 32);
+    EXPECT_EQ(r->size, 64);
+}
+
+TEST(ArbreB, OrdreNaturelNonSigne) {
+    BTreeSet s(2);
+    for (uint32_t v : {0x80000000u, 5u, 0xFFFFFFFFu, 7u})
+        s.Add(v);
+    EXPECT_EQ(s.GetItems(), (std::vector<uint32_t>{5u, 7u, 0x80000000u, 0xFFFFFFFFu}));
+    EXPECT_EQ(s.GetMin(), 5u);
+    EXPECT_EQ(s.GetMax(), 0xFFFFFFFFu);
+}
+
+namespace {
+class TArbreCompte : public BTreeSet {
+public:
+    using BTreeSet::BTreeSet;
+    int32_t NbChangements = 0;
+
+protected:
+    void BeforeChange() override { ++NbChangements; }
+};
+} // namespace
+
+TEST(ArbreB, DoublonsRefusesSansChangement) {
+    TFixtureEnregistrements enr;
+    enr.Departager = false; // a unique index: equal keys are the same element
+    TArbreCompte s(2, enr.Comparateur());
+    const uint32_t a = enr.Nouveau(10), b = enr.Nouveau(20), c = enr.Nouveau(10);
+    ASSERT_TRUE(s.Add(a));
+    ASSERT_TRUE(s.Add(b));
+    s.InitTrans();
+    const int32_t avant = s.NbChangements;
+    EXPECT_FALSE(s.Add(c)); // same key as a
+    EXPECT_FALSE(s.Add(a));
+    EXPECT_FALSE(s.Remove(enr.Nouveau(15)));
+    EXPECT_EQ(s.NbChangements, avant);
+    s.Rollback();
+    EXPECT_EQ(s.GetItems(), (std::vector<uint32_t>{a, b}));
+    // Searching by key finds the number that holds it.
+    const LeafNodeRef r = s.FindNodeRef(c);
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.Value(), a);
+}
+
+TEST(ArbreB, CurseursRangsEtFinDeSequence) {
+    BTreeSet s(2);
+    for (uint32_t v = 10; v <= 200; v += 10)
+        s.Add(v);
+    // Absent values: the rank they would get.
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(5)), 1);
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(15)), 2);
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(105)), 11);
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(205)), 21);
+    // Past the end of the last leaf; inserting there appends.
+    LeafNodeRef fin = s.FindNThElementNodeRef(s.Count() + 1);
+    EXPECT_FALSE(fin.found);
+    EXPECT_TRUE(fin.IsMaxElem());
+    EXPECT_EQ(fin.node, s.FindLastRefForInsert().node);
+    EXPECT_EQ(fin.index, s.FindLastRefForInsert().index);
+    s.InsertAt(300, fin);
+    EXPECT_EQ(s.GetMax(), 300u);
+    EXPECT_EQ(s.FindNThElement(21), 300u);
+    EXPECT_EQ(s.FindNThElement(0), 0u);
+    EXPECT_EQ(s.FindNThElement(22), 0u);
+    // Walking with Next visits every element in order.
+    std::vector<uint32_t> vus;
+    LeafNodeRef r = s.FindNThElementNodeRef(1);
+    do
+        vus.push_back(r.Value());
+    while (r.Next());
+    EXPECT_EQ(vus, s.GetItems());
+    EXPECT_EQ(r.index, -1);
+    // The cursor of element n-1 moved one place on is the place of element n.
+    LeafNodeRef apres = s.FindNThRefForInsert(8, true);
+    apres.NextRealRef();
+    EXPECT_EQ(apres.Value(), s.FindNThElement(8));
+}
+
+TEST(ArbreB, ViderEntierementRendUneFeuilleVide) {
+    BTreeSet s(2);
+    for (uint32_t v = 1; v <= 100; ++v)
+        s.Add(v);
+    for (uint32_t v = 1; v <= 100; ++v) {
+        ASSERT_TRUE(s.Remove(v));
+        ASSERT_EQ(s.Count(), static_cast<int32_t>(100 - v));
+        ASSERT_EQ(s.GetMin(), v == 100 ? 0u : v + 1);
+    }
+    EXPECT_TRUE(s.Root()->isLeaf());
+    EXPECT_EQ(s.Root()->keysCount, 0);
+}
+
+// Random insertions and removals against a model, for small and table-sized degrees.
+TEST(ArbreB, ModeleAleatoire) {
+    for (int32_t degre : {2, 3, 5, 32}) {
+        SCOPED_TRACE(degre);
+        TFixtureEnregistrements enr;
+        BTreeSet s(degre, enr.Comparateur());
+        TModele m;
+        std::mt19937 gen(1234u + static_cast<uint32_t>(degre));
+        const int32_t nbOps = degre == 32 ? 12000 : 4000;
+        for (int32_t op = 0; op < nbOps; ++op) {
+            // Phases that grow then shrink the set, with few distinct keys (many duplicates).
+            const bool croissance = (op / 1000) % 2 == 0;
+            if (m.empty() || gen() % 100 < (croissance ? 65u : 35u)) {
+                const uint32_t n = enr.Nouveau(static_cast<int32_t>(gen() % 50));
+                ASSERT_TRUE(s.Add(n));
+                m.insert({enr.Cles[n], n});
+            } else {
+                auto it = std::next(m.begin(), static_cast<long>(gen() % m.size()));
+                const uint32_t n = it->second;
+                const LeafNodeRef r = s.FindNodeRef(n);
+                ASSERT_TRUE(r.found);
+                ASSERT_EQ(r.Value(), n);
+                ASSERT_EQ(s.GetOrder(r), std::distance(m.begin(), it) + 1);
+                if (gen() % 2)
+                    s.RemoveAt(n, r);
+                else
+                    ASSERT_TRUE(s.Remove(n));
+                m.erase(it);
+            }
+            if (op % 97 == 0)
+                VerifierArbre(s, m, enr);
+        }
+        VerifierArbre(s, m, enr);
+        int32_t rang = 1;
+        for (const auto& [cle, num] : m) {
+            ASSERT_EQ(s.FindNThElement(rang), num);
+            const LeafNodeRef r = s.FindNThElementNodeRef(rang);
+            ASSERT_TRUE(r.found);
+            ASSERT_EQ(r.Value(), num);
+            ASSERT_EQ(s.GetOrder(r), rang);
+            ASSERT_TRUE(s.Contains(num));
+            ++rang;
+        }
+    }
+}
+
+TEST(ArbreB, RetirerPremierDUneFeuilleMetAJourLeSeparateur) {
+    BTreeSet s(2);
+    for (uint32_t v = 1; v <= 30; ++v)
+        s.Add(v * 10);
+    // The first element of every leaf but the first.
+    for (PNode f = s.FindNThElementNodeRef(1).node->pRight; f; f = f->pRight) {
+        const uint32_t premier = f->keys()[0];
+        ASSERT_TRUE(s.Remove(premier));
+        break;
+    }
+    TFixtureEnregistrements rien;
+    TModele m;
+    for (uint32_t v : s.GetItems())
+        m.insert({static_cast<int32_t>(v), v});
+    // Keys equal their numbers here: check with the natural order.
+    rien.Cles.resize(400);
+    for (uint32_t v = 0; v < 400; ++v)
+        rien.Cles[v] = static_cast<int32_t>(v);
+    VerifierArbre(s, m, rien);
+    for (uint32_t v : s.GetItems())
+        EXPECT_TRUE(s.FindNodeRef(v).found) << v;
+}
+
+// Nested transactions against a model: every rollback gives back exactly the set from before the
+// level, without calling the comparer.
+TEST(ArbreB, TransactionsImbriqueesAleatoires) {
+    for (int32_t degre : {2, 4, 32}) {
+        SCOPED_TRACE(degre);
+        TFixtureEnregistrements enr;
+        BTreeSet s(degre, enr.Comparateur());
+        TModele m;
+        std::vector<TModele> niveaux;
+        std::mt19937 gen(99u + static_cast<uint32_t>(degre));
+        for (int32_t op = 0; op < 6000; ++op) {
+            const uint32_t t = gen() % 1000;
+            if (t < 30 && niveaux.size() < 6) {
+                s.InitTrans();
+                niveaux.push_back(m);
+            } else if (t < 50 && !niveaux.empty()) {
+                s.Commit();
+                niveaux.pop_back();
+            } else if (t < 70 && !niveaux.empty()) {
+                enr.ComparaisonInterdite = true;
+                s.Rollback();
+                enr.ComparaisonInterdite = false;
+                m = niveaux.back();
+                niveaux.pop_back();
+                VerifierArbre(s, m, enr);
+            } else if (t < 75) {
+                s.Clear();
+                m.clear();
+            } else if (t < 600 || m.empty()) {
+                const uint32_t n = enr.Nouveau(static_cast<int32_t>(gen() % 40));
+                ASSERT_TRUE(s.Add(n));
+                m.insert({enr.Cles[n], n});
+            } else {
+                auto it = std::next(m.begin(), static_cast<long>(gen() % m.size()));
+                ASSERT_TRUE(s.Remove(it->second));
+                m.erase(it);
+            }
+            ASSERT_EQ(s.EnTransaction(), !niveaux.empty());
+        }
+        while (!niveaux.empty()) {
+            s.Rollback();
+            m = niveaux.back();
+            niveaux.pop_back();
+        }
+        VerifierArbre(s, m, enr);
+        EXPECT_EQ(enr.ComparaisonsInterdites, 0);
+    }
+}
+
+TEST(ArbreB, ViderDansUneTransactionPuisAnnuler) {
+    BTreeSet s(2);
+    for (uint32_t v : {4u, 8u, 15u, 16u, 23u, 42u})
+        s.Add(v);
+    const std::vector<uint32_t> avant = s.GetItems();
+    s.InitTrans();
+    s.Add(7);
+    s.Remove(15);
+    s.Rollback();
+    EXPECT_EQ(s.GetItems(), avant);
+    EXPECT_FALSE(s.EnTransaction());
+
+    s.InitTrans();
+    s.Add(99);
+    s.Clear();
+    s.Add(1);
+    s.InitTrans(); // an inner level that clears and commits hands its backup outward
+    s.Clear();
+    s.Add(2);
+    s.Commit();
+    EXPECT_EQ(s.GetItems(), std::vector<uint32_t>{2});
+    s.Rollback();
+    EXPECT_EQ(s.GetItems(), avant);
+}
