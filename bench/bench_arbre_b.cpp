@@ -17,7 +17,7 @@ namespace {
 using namespace qv;
 
 constexpr int64_t CNombre = 1000000;
-constexpr int32_t CNbRangs = 200;
+constexpr int32_t CNbRangs = 10;
 
 struct TEnregistrements {
     std::vector<int32_t> Cles;

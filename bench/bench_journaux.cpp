@@ -3,6 +3,7 @@
 // threads queue their lines, then frees it, which waits until every line is in the file.
 #include "CommunProduits/base/Journaux.h"
 #include "bench/BenchCommun.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -37,24 +38,14 @@ template <class F> void EnParallele(F AEcrire) {
         t.join();
 }
 
-class Dossier {
+class Dossier : public qv::essai::TDossierTemporaire {
 public:
-    Dossier() {
-        std::string modele = (fs::temp_directory_path() / "bench-journaux-XXXXXX").string();
-        if (!::mkdtemp(modele.data()))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~Dossier() { fs::remove_all(FChemin); }
+    Dossier() : TDossierTemporaire("bench-journaux") {}
     // Empties the folder between iterations.
     void Vider() {
-        for (auto& e : fs::directory_iterator(FChemin))
+        for (auto& e : fs::directory_iterator(Chemin()))
             fs::remove_all(e.path());
     }
-    std::string operator/(const std::string& ANom) const { return FChemin + "/" + ANom; }
-
-private:
-    std::string FChemin;
 };
 
 void LignesNous(benchmark::State& state) {

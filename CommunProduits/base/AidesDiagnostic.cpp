@@ -111,42 +111,6 @@ bool EstAdministrateur() {
 
 namespace {
 
-int64_t LireOrdinal(const void* AValeur, TypeOrdinal AOrdinal) {
-    switch (AOrdinal) {
-    case TypeOrdinal::S8: {
-        int8_t v;
-        std::memcpy(&v, AValeur, 1);
-        return v;
-    }
-    case TypeOrdinal::U8: {
-        uint8_t v;
-        std::memcpy(&v, AValeur, 1);
-        return v;
-    }
-    case TypeOrdinal::S16: {
-        int16_t v;
-        std::memcpy(&v, AValeur, 2);
-        return v;
-    }
-    case TypeOrdinal::U16: {
-        uint16_t v;
-        std::memcpy(&v, AValeur, 2);
-        return v;
-    }
-    case TypeOrdinal::S32: {
-        int32_t v;
-        std::memcpy(&v, AValeur, 4);
-        return v;
-    }
-    case TypeOrdinal::U32: {
-        uint32_t v;
-        std::memcpy(&v, AValeur, 4);
-        return v;
-    }
-    }
-    return 0;
-}
-
 std::string NomOrdinal(const TInfoType* AInfo, int64_t AOrdinal) {
     const std::string_view nom = AInfo ? AInfo->Identifiant(AOrdinal) : std::string_view();
     return nom.empty() ? std::to_string(AOrdinal) : std::string(nom);

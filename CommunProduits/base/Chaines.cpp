@@ -253,16 +253,6 @@ std::string ConvertirEnAscii(std::string_view ATexte) {
     return r;
 }
 
-int ValeurHexa(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::atomic<char32_t> GSeparateurDate{U'/'};
 
 } // namespace
@@ -725,6 +715,16 @@ std::string TexteVersHtml(std::string_view ATexte) {
 
 // ---- Hexadecimal ----
 
+int ValeurChiffreHexa(char c) noexcept {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 std::string TamponVersHexa(const void* ATampon, size_t ATaille, bool AMajuscules) {
     static constexpr char CMaj[] = "0123456789ABCDEF", CMin[] = "0123456789abcdef";
     const char* chiffres = AMajuscules ? CMaj : CMin;
@@ -746,7 +746,7 @@ bool TryHexaVersTampon(std::string_view ATexte, void* ATampon, size_t ATaille) n
         return false;
     auto* o = static_cast<uint8_t*>(ATampon);
     for (size_t i = 0; i < ATaille; ++i) {
-        const int h = ValeurHexa(ATexte[2 * i]), b = ValeurHexa(ATexte[2 * i + 1]);
+        const int h = ValeurChiffreHexa(ATexte[2 * i]), b = ValeurChiffreHexa(ATexte[2 * i + 1]);
         if (h < 0 || b < 0)
             return false;
         o[i] = static_cast<uint8_t>(h << 4 | b);

@@ -131,6 +131,9 @@ std::string TexteVersHtml(std::string_view ATexte);
 
 // ---- Hexadecimal: written in upper case unless asked, read in either case ----
 
+// The value of a hexadecimal digit in either case, -1 for any other character.
+int ValeurChiffreHexa(char c) noexcept;
+
 std::string TamponVersHexa(const void* ATampon, size_t ATaille, bool AMajuscules = true);
 std::string OctetsVersHexa(std::span<const uint8_t> AOctets, bool AMajuscules = true);
 // True when ATexte holds exactly 2 × ATaille hexadecimal digits; bytes are written as pairs are

@@ -1,5 +1,7 @@
 #include "CommunProduits/base/CouleursTheme.h"
 
+#include "CommunProduits/base/Chaines.h"
+
 #include "platform/canvas/Canevas.h"
 
 #include <algorithm>
@@ -97,13 +99,6 @@ constexpr TNomCouleur CNomsCouleurs[] = {
     {"clWindowFrame", Bureau(6)},
     {"clWindowText", Bureau(8)},
 };
-
-bool EgalSansCasseAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto m = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return m(x) == m(y);
-           });
-}
 
 int ValeurHexa(char c) {
     if (c >= '0' && c <= '9')

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 namespace qv {
@@ -42,14 +41,10 @@ void Couper(std::string& ATexte, size_t AMax) {
     }
 }
 
-// The canvas shared for measuring ink, and its lock: a canvas belongs to one thread at a time.
-struct TCanevasMesure {
-    std::mutex Verrou;
-    TCanevas Canevas;
-};
-
-TCanevasMesure& CanevasMesure() {
-    static TCanevasMesure mesure;
+// The canvas on which ink is measured. One per thread: the fonts behind a canvas belong to the
+// thread that made it.
+TCanevas& CanevasMesure() {
+    thread_local TCanevas mesure;
     return mesure;
 }
 
@@ -271,20 +266,16 @@ TTaille TailleTexteAvecResolution(const plateforme::TPolice& APolice, std::strin
 }
 
 bool LimitesExactesTexte(TCanevas& ACanevas, std::string_view ATexte, TTaille& ATaille, TPoint& ADecalage) {
-    std::vector<plateforme::TPointChemin> points;
-    {
-        TCanevasMesure& m = CanevasMesure();
-        std::lock_guard<std::mutex> g(m.Verrou);
-        m.Canevas.Police = ACanevas.Police;
-        m.Canevas.Police.Orientation = 0;
-        m.Canevas.CommencerChemin();
-        m.Canevas.TexteA(0, 0, ATexte);
-        m.Canevas.TerminerChemin();
-        m.Canevas.AplatirChemin();
-        points = m.Canevas.Chemin();
-        m.Canevas.CommencerChemin(); // leaves no path behind
-        m.Canevas.TerminerChemin();
-    }
+    TCanevas& m = CanevasMesure();
+    m.Police = ACanevas.Police;
+    m.Police.Orientation = 0;
+    m.CommencerChemin();
+    m.TexteA(0, 0, ATexte);
+    m.TerminerChemin();
+    m.AplatirChemin();
+    const std::vector<plateforme::TPointChemin> points = m.Chemin();
+    m.CommencerChemin(); // leaves no path behind
+    m.TerminerChemin();
     double gauche = 0, haut = 0, droite = 0, bas = 0;
     bool trouve = false;
     for (const plateforme::TPointChemin& p : points) {

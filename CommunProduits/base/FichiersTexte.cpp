@@ -25,13 +25,7 @@ int64_t LireTexteFlux(TFlux& AFlux, std::string& ATexte, const TEncodage& AEncod
     if (taille <= 0)
         return 0;
     std::vector<uint8_t> octets(static_cast<size_t>(taille));
-    size_t lus = 0;
-    while (lus < octets.size()) {
-        size_t n = AFlux.Lire(octets.data() + lus, octets.size() - lus);
-        if (!n)
-            throw EReadError(SErreurLectureFlux);
-        lus += n;
-    }
+    AFlux.LireExactement(octets.data(), octets.size());
     const TEncodage* encodage = nullptr;
     const int32_t marque = DetecterEncodage(octets, encodage, &AEncodageParDefaut);
     ATexte = encodage->Decoder(std::span<const uint8_t>(octets).subspan(static_cast<size_t>(marque)));

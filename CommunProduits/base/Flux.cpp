@@ -4,6 +4,17 @@
 
 namespace qv {
 
+void TFlux::LireExactement(void* ABuffer, size_t ATaille) {
+    auto* p = static_cast<uint8_t*>(ABuffer);
+    while (ATaille > 0) {
+        const size_t n = Lire(p, ATaille);
+        if (n == 0)
+            throw EReadError(SErreurLectureFlux);
+        p += n;
+        ATaille -= n;
+    }
+}
+
 void TFluxMemoire::Preparer(size_t AFin) {
     if (AFin > FOctets.size()) {
         // Growth by half at least, so that value-by-value writing stays linear.

@@ -42,6 +42,9 @@ public:
         int64_t r = GetTaille() - GetPosition();
         return r > 0 ? r : 0;
     }
+    // Reads until ATaille bytes came, over as many reads as it takes; EReadError "Erreur de lecture
+    // du flux" when the stream ends first.
+    void LireExactement(void* ABuffer, size_t ATaille);
 };
 
 // In-memory byte stream: size, position and a growable array. Reads and writes are inline: the

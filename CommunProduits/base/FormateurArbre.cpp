@@ -148,31 +148,6 @@ void TCustomFormateur::VerifierNombreLu(int64_t ANombre, int64_t AOctetsParEleme
 
 namespace {
 
-void EcrireOrdinal(void* p, TypeOrdinal o, int64_t v) {
-    switch (TailleOrdinal(o)) {
-    case 1:
-        *static_cast<uint8_t*>(p) = static_cast<uint8_t>(v);
-        break;
-    case 2:
-        *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
-        break;
-    default:
-        *static_cast<uint32_t*>(p) = static_cast<uint32_t>(v);
-        break;
-    }
-}
-// Enumerations: ordinal taken unsigned with the width of the type's storage.
-int64_t OrdinalEnumeration(const void* p, const TInfoType& t) {
-    switch (TailleOrdinal(t.Ordinal)) {
-    case 1:
-        return *static_cast<const uint8_t*>(p);
-    case 2:
-        return *static_cast<const uint16_t*>(p);
-    default:
-        return *static_cast<const uint32_t*>(p);
-    }
-}
-
 // The ordinal of the element type named AIdentifiant, or -1. Element types without identifiers
 // (integer sub-ranges) are named by their decimal value.
 int64_t OrdinalDeNom(const TInfoType& AElement, std::string_view AIdentifiant) {
@@ -220,7 +195,7 @@ void TCustomFormateur::Write(const void* AValeur, TypeOptionsFormateur AOptions,
         }
         break;
     case TypeGenreType::Enumeration: {
-        int64_t o = OrdinalEnumeration(AValeur, AType);
+        int64_t o = LireOrdinal(AValeur, AType.Ordinal);
         if (o < AType.Min || o > AType.Max)
             throw ERangeError(SErreurEcritureFlux);
         return EcrireString(NomDOrdinal(AType, o));

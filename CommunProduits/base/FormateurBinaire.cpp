@@ -122,18 +122,7 @@ void TBinaryFormatter::Write(const void* AValeur, TypeOptionsFormateur AOptions,
     case TypeGenreType::Enumeration: {
         if (parNom)
             break;
-        uint32_t o;
-        switch (TailleOrdinal(AType.Ordinal)) {
-        case 1:
-            o = *static_cast<const uint8_t*>(AValeur);
-            break;
-        case 2:
-            o = *static_cast<const uint16_t*>(AValeur);
-            break;
-        default:
-            o = *static_cast<const uint32_t*>(AValeur);
-            break;
-        }
+        const int64_t o = LireOrdinal(AValeur, AType.Ordinal);
         if (o < AType.Min || o > AType.Max)
             throw ERangeError(SErreurEcritureFlux);
         return EcrireInteger(static_cast<int32_t>(o));
@@ -180,17 +169,7 @@ void TBinaryFormatter::Read(void* AValeur, TypeOptionsFormateur AOptions, const 
                 throw ERangeError(SErreurLectureFlux);
             o = AType.Min;
         }
-        switch (TailleOrdinal(AType.Ordinal)) {
-        case 1:
-            *static_cast<uint8_t*>(AValeur) = static_cast<uint8_t>(o);
-            break;
-        case 2:
-            *static_cast<uint16_t*>(AValeur) = static_cast<uint16_t>(o);
-            break;
-        default:
-            *static_cast<uint32_t*>(AValeur) = static_cast<uint32_t>(o);
-            break;
-        }
+        EcrireOrdinal(AValeur, AType.Ordinal, o);
         return;
     }
     case TypeGenreType::Ensemble: {

@@ -59,13 +59,7 @@ std::string_view TexteXml(std::string_view ATexte, std::string& ARepare) {
 
 std::vector<uint8_t> LireReste(TFlux& AFlux) {
     std::vector<uint8_t> octets(static_cast<size_t>(AFlux.OctetsRestants()));
-    size_t lus = 0;
-    while (lus < octets.size()) {
-        size_t n = AFlux.Lire(octets.data() + lus, octets.size() - lus);
-        if (!n)
-            throw EReadError(SErreurLectureFlux);
-        lus += n;
-    }
+    AFlux.LireExactement(octets.data(), octets.size());
     return octets;
 }
 

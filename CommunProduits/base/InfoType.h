@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,6 +74,55 @@ constexpr size_t TailleOrdinal(TypeOrdinal AOrdinal) noexcept {
         return 2;
     default:
         return 4;
+    }
+}
+
+// The ordinal held by a storage of that kind (the signed kinds sign-extended), and the storage set
+// to an ordinal (cut to its width). The storage need not be aligned.
+inline int64_t LireOrdinal(const void* AValeur, TypeOrdinal AOrdinal) noexcept {
+    switch (AOrdinal) {
+    case TypeOrdinal::S8:
+        return *static_cast<const int8_t*>(AValeur);
+    case TypeOrdinal::U8:
+        return *static_cast<const uint8_t*>(AValeur);
+    case TypeOrdinal::S16: {
+        int16_t v;
+        std::memcpy(&v, AValeur, sizeof v);
+        return v;
+    }
+    case TypeOrdinal::U16: {
+        uint16_t v;
+        std::memcpy(&v, AValeur, sizeof v);
+        return v;
+    }
+    case TypeOrdinal::S32: {
+        int32_t v;
+        std::memcpy(&v, AValeur, sizeof v);
+        return v;
+    }
+    case TypeOrdinal::U32: {
+        uint32_t v;
+        std::memcpy(&v, AValeur, sizeof v);
+        return v;
+    }
+    }
+    return 0;
+}
+inline void EcrireOrdinal(void* AValeur, TypeOrdinal AOrdinal, int64_t AOrdinalValeur) noexcept {
+    // Two's complement: the low bytes are the same for the signed and the unsigned kinds.
+    const auto v = static_cast<uint32_t>(AOrdinalValeur);
+    switch (TailleOrdinal(AOrdinal)) {
+    case 1:
+        *static_cast<uint8_t*>(AValeur) = static_cast<uint8_t>(v);
+        break;
+    case 2: {
+        const auto v16 = static_cast<uint16_t>(v);
+        std::memcpy(AValeur, &v16, sizeof v16);
+        break;
+    }
+    default:
+        std::memcpy(AValeur, &v, sizeof v);
+        break;
     }
 }
 

@@ -62,47 +62,6 @@ TypeBornes BornesOrdinal(TypeOrdinal AOrdinal) noexcept {
     return {0, 0};
 }
 
-int64_t LireOrdinal(TypeOrdinal AOrdinal, const void* AValeur) noexcept {
-    switch (AOrdinal) {
-    case TypeOrdinal::S8:
-        return *static_cast<const int8_t*>(AValeur);
-    case TypeOrdinal::U8:
-        return *static_cast<const uint8_t*>(AValeur);
-    case TypeOrdinal::S16:
-        return *static_cast<const int16_t*>(AValeur);
-    case TypeOrdinal::U16:
-        return *static_cast<const uint16_t*>(AValeur);
-    case TypeOrdinal::S32:
-        return *static_cast<const int32_t*>(AValeur);
-    case TypeOrdinal::U32:
-        return *static_cast<const uint32_t*>(AValeur);
-    }
-    return 0;
-}
-
-void EcrireOrdinal(TypeOrdinal AOrdinal, int64_t AOrdinalValeur, void* AValeur) noexcept {
-    switch (AOrdinal) {
-    case TypeOrdinal::S8:
-        *static_cast<int8_t*>(AValeur) = static_cast<int8_t>(AOrdinalValeur);
-        break;
-    case TypeOrdinal::U8:
-        *static_cast<uint8_t*>(AValeur) = static_cast<uint8_t>(AOrdinalValeur);
-        break;
-    case TypeOrdinal::S16:
-        *static_cast<int16_t*>(AValeur) = static_cast<int16_t>(AOrdinalValeur);
-        break;
-    case TypeOrdinal::U16:
-        *static_cast<uint16_t*>(AValeur) = static_cast<uint16_t>(AOrdinalValeur);
-        break;
-    case TypeOrdinal::S32:
-        *static_cast<int32_t*>(AValeur) = static_cast<int32_t>(AOrdinalValeur);
-        break;
-    case TypeOrdinal::U32:
-        *static_cast<uint32_t*>(AValeur) = static_cast<uint32_t>(AOrdinalValeur);
-        break;
-    }
-}
-
 // The ordinal of an identifier of the enumeration, any case; -1 when none matches.
 int64_t OrdinalDIdentifiant(const TInfoType& AType, std::string_view AIdentifiant) noexcept {
     for (size_t i = 0; i < AType.NombreIdentifiants; ++i)
@@ -142,9 +101,9 @@ bool MembreEnsemble(const TInfoType& AType, const void* AValeur, int AOrdinal) n
 std::string ValeurOptionEnTexte(const TInfoType& AType, const void* AValeur) {
     switch (AType.Genre) {
     case TypeGenreType::Enumeration:
-        return std::string(AType.Identifiant(LireOrdinal(AType.Ordinal, AValeur)));
+        return std::string(AType.Identifiant(LireOrdinal(AValeur, AType.Ordinal)));
     case TypeGenreType::Entier:
-        return std::to_string(LireOrdinal(AType.Ordinal, AValeur));
+        return std::to_string(LireOrdinal(AValeur, AType.Ordinal));
     case TypeGenreType::ChaineUnicode:
         return *static_cast<const std::string*>(AValeur);
     case TypeGenreType::Ensemble: {
@@ -169,14 +128,14 @@ bool TexteEnValeurOption(const TInfoType& AType, std::string_view ATexte, void* 
         int64_t o = OrdinalDIdentifiant(AType, SansBlancs(ATexte));
         if (o < 0)
             return false;
-        EcrireOrdinal(AType.Ordinal, o, AValeur);
+        EcrireOrdinal(AValeur, AType.Ordinal, o);
         return true;
     }
     case TypeGenreType::Entier: {
         int64_t v = 0;
         if (!LireEntier(SansBlancs(ATexte), BornesOrdinal(AType.Ordinal), v))
             return false;
-        EcrireOrdinal(AType.Ordinal, v, AValeur);
+        EcrireOrdinal(AValeur, AType.Ordinal, v);
         return true;
     }
     case TypeGenreType::ChaineUnicode:

@@ -1,20 +1,12 @@
 #include "CommunProduits/base/SelectionTableaux.h"
 
+#include "CommunProduits/base/Chaines.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
 namespace qv {
-
-namespace {
-
-bool EgalSansCasse(std::string_view a, std::string_view b) {
-    auto m = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&m](char x, char y) { return m(x) == m(y); });
-}
-
-} // namespace
 
 // ---- Field descriptions ----
 
@@ -24,7 +16,7 @@ void TInfosChamps::Ajouter(std::unique_ptr<TInfoChamp> AChamp) {
 
 const TInfoChamp* TInfosChamps::GetInfoChamp(std::string_view ANomChamp) const {
     for (const auto& c : FChamps)
-        if (EgalSansCasse(c->FNomChamp, ANomChamp))
+        if (EgalSansCasseAscii(c->FNomChamp, ANomChamp))
             return c.get();
     return nullptr;
 }

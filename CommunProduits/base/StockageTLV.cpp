@@ -61,20 +61,9 @@ int32_t NiveauxDuNom(std::string_view ANom) noexcept {
 
 } // namespace
 
-void TSauvegardeurTLV::LireExactement(void* ABuffer, size_t ATaille) {
-    auto* p = static_cast<uint8_t*>(ABuffer);
-    while (ATaille > 0) {
-        const size_t n = FSTream->Lire(p, ATaille);
-        if (n == 0)
-            throw EReadError(SErreurLectureFlux);
-        p += n;
-        ATaille -= n;
-    }
-}
-
 int32_t TSauvegardeurTLV::LireEntier() {
     uint8_t o[4];
-    LireExactement(o, sizeof o);
+    FSTream->LireExactement(o, sizeof o);
     return static_cast<int32_t>(static_cast<uint32_t>(LirePetitBoutiste(o, sizeof o)));
 }
 
@@ -91,7 +80,7 @@ void TSauvegardeurTLV::Sauter(int32_t ATaille) {
 int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
     AProprietes.Vider();
     uint8_t entete[CTailleEntete];
-    LireExactement(entete, sizeof entete);
+    FSTream->LireExactement(entete, sizeof entete);
     if (std::memcmp(entete, SEnteteTLV, CTailleEntete) != 0)
         throw EExceptionSauvegardeurTLV(
             Formater(STLVEnteteNonRespecte, {SEnteteTLV, OctetsVersHexa(std::span<const uint8_t>(entete))}));
@@ -107,7 +96,7 @@ int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
             throw EExceptionSauvegardeurTLV(STLVNomLuVide);
         VerifierRestant(longueurNom);
         std::vector<uint8_t> octetsNom(static_cast<size_t>(longueurNom));
-        LireExactement(octetsNom.data(), octetsNom.size());
+        FSTream->LireExactement(octetsNom.data(), octetsNom.size());
         const std::string nom = TEncodage::UTF8().Decoder(octetsNom);
         // A name is a path: its levels count with the nested documents.
         const int32_t niveau = FNiveau + NiveauxDuNom(nom);
@@ -115,7 +104,7 @@ int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
             ImbricationExcessive();
 
         uint8_t tag;
-        LireExactement(&tag, 1);
+        FSTream->LireExactement(&tag, 1);
         if (tag == TProprietes::tvProprietes) {
             if (niveau + 1 > CImbricationMaxTLV)
                 ImbricationExcessive();
@@ -133,7 +122,7 @@ int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
         case TProprietes::tvString: {
             VerifierRestant(taille);
             std::vector<uint8_t> octets(static_cast<size_t>(taille));
-            LireExactement(octets.data(), octets.size());
+            FSTream->LireExactement(octets.data(), octets.size());
             AProprietes.Ajouter(nom, TEncodage::UTF8().Decoder(octets));
             break;
         }
@@ -142,7 +131,7 @@ int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
             TypeValeurProp v;
             v.TypeProp = TProprietes::tvBlob;
             v.VBlob.resize(static_cast<size_t>(taille));
-            LireExactement(v.VBlob.data(), v.VBlob.size());
+            FSTream->LireExactement(v.VBlob.data(), v.VBlob.size());
             AProprietes.Ajouter(nom, std::move(v));
             break;
         }
@@ -159,7 +148,7 @@ int32_t TSauvegardeurTLV::Lire(TProprietes& AProprietes) {
             }
             TypeValeurProp v;
             v.TypeProp = static_cast<TProprietes::TypeTypeProp>(tag);
-            LireExactement(v.VSet.data(), static_cast<size_t>(taille));
+            FSTream->LireExactement(v.VSet.data(), static_cast<size_t>(taille));
             if (tag == TProprietes::tvBoolean) {
                 v.VBoolean = v.VSet[0] != 0;
             } else if (tag != TProprietes::tvSet) {

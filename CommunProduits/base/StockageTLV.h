@@ -51,7 +51,6 @@ public:
 private:
     TSauvegardeurTLV(TFlux& AStream, int32_t ANiveau) noexcept : FSTream(&AStream), FNiveau(ANiveau) {}
 
-    void LireExactement(void* ABuffer, size_t ATaille);
     int32_t LireEntier();
     // Refuses a length that goes past the end of the stream.
     void VerifierRestant(int32_t ATaille);

@@ -75,16 +75,6 @@ void AjouterUtf16(std::u16string& AUnites, char32_t ACode) {
     }
 }
 
-int ValeurHexa(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The literal of the key in the string table, from APosition on (the table lists the keys in the
 // order of their definitions); APosition moves past its closing quote. False when the key has no
 // literal from there: the position stays.
@@ -110,7 +100,7 @@ bool LireValeurDrc(std::string_view ADrc, std::string_view ACle, size_t& APositi
             int v = 0;
             bool hexa = true;
             for (size_t k = i + 2; k < i + 6 && hexa; ++k) {
-                const int h = ValeurHexa(ADrc[k]);
+                const int h = ValeurChiffreHexa(ADrc[k]);
                 hexa = h >= 0;
                 v = v * 16 + h;
             }

@@ -222,6 +222,8 @@ template <class E, class R, class M> TDescriptionChamp ChampIndexe(std::string A
 
 // ---- Descriptions ----
 
+class TInfosChamps;
+
 class TInfoChamp {
 public:
     TInfoChamp(TInfoChamp* AParent, std::string ANom, int32_t AOffset, const TDescriptionType* AType);
@@ -253,7 +255,6 @@ public:
 
 private:
     friend class TInfosChamps;
-    template <class R> friend std::unique_ptr<class TInfosChamps> CreerInfosChamps();
     friend void DecrireType(TInfosChamps&, const TDescriptionType&, const std::string&, int32_t, TInfoChamp*);
 
     std::string FNomChamp;

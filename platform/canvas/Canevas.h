@@ -12,7 +12,8 @@
 //   c.DessinerTexte(r, "Bonjour", ftCentre | ftCentreVertical | ftLigneUnique);
 //
 // A canvas without a surface measures as one with a surface does and draws nowhere.
-// A canvas and its surface belong to one thread at a time.
+// A canvas is used by the thread that made it (the fonts behind it are that thread's); a surface by
+// one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>

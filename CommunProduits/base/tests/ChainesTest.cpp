@@ -200,6 +200,15 @@ TEST(Chaines, EgalSansCasseAscii) {
     }
 }
 
+TEST(Chaines, ValeurChiffreHexa) {
+    EXPECT_EQ(ValeurChiffreHexa('0'), 0);
+    EXPECT_EQ(ValeurChiffreHexa('9'), 9);
+    EXPECT_EQ(ValeurChiffreHexa('a'), 10);
+    EXPECT_EQ(ValeurChiffreHexa('F'), 15);
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'})
+        EXPECT_EQ(ValeurChiffreHexa(c), -1) << int(c);
+}
+
 TEST(Chaines, RemplacerSuitesDeCaracteres) {
     const TEnsembleCaracteres8 blancs = EnsembleCaracteres8(U" \t");
     EXPECT_EQ(RemplacerSuitesDeCaracteres("  a\t \tb  ", blancs, '_'), "_a_b_");

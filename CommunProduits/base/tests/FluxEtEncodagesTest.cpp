@@ -1,6 +1,8 @@
 #include "CommunProduits/base/EncodageTexte.h"
 #include "CommunProduits/base/Flux.h"
 
+#include "OutilsEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -33,6 +35,18 @@ TEST(FluxMemoire, LectureEcriturePosition) {
     EXPECT_EQ(f.OctetsRestants(), 0);
     f.SetPosition(-5);
     EXPECT_EQ(f.GetPosition(), 0);
+}
+
+TEST(Flux, LireExactementAssembleLesLecturesCourtes) {
+    // Three bytes a read at the most.
+    essai::TFluxEspion f(V({1, 2, 3, 4, 5, 6, 7, 8}), 3);
+    uint8_t b[7] = {};
+    f.LireExactement(b, 7);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 7), V({1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(f.Lectures, 3);
+    f.LireExactement(b, 0);
+    // One byte left: asking for two fails.
+    EXPECT_THROW(f.LireExactement(b, 2), EReadError);
 }
 
 TEST(Encodages, VersOctetsEtRetour) {

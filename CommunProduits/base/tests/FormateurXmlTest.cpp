@@ -5,6 +5,7 @@
 #include "ObjetsTestTexte.h"
 #include "OutilsEssai.h"
 #include "platform/systeme/tests/EnvironnementEssai.h"
+#include "platform/xml/tests/CiblesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -122,38 +123,6 @@ void Comparer(const TTestTexteFiche& a, const TTestTexteFiche& b) {
     if (a.Suivant)
         Comparer(*a.Suivant, *b.Suivant);
 }
-
-// A file outside the document, and a loopback listener: a hostile document must reach neither.
-class Cibles {
-public:
-    Cibles() {
-        std::string modele = (fs::temp_directory_path() / "xml-secret-XXXXXX").string();
-        int fd = ::mkstemp(modele.data());
-        Fichier = modele;
-        const std::string secret = "CONTENU-SECRET";
-        EXPECT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
-        ::close(fd);
-        Ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(Ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(Ecoute, 4);
-        socklen_t n = sizeof a;
-        ::getsockname(Ecoute, reinterpret_cast<sockaddr*>(&a), &n);
-        Url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x.dtd";
-    }
-    ~Cibles() {
-        ::close(Ecoute);
-        fs::remove(Fichier);
-    }
-    bool Contacte() const {
-        pollfd p{Ecoute, POLLIN, 0};
-        return ::poll(&p, 1, 50) > 0;
-    }
-    std::string Fichier, Url;
-    int Ecoute;
-};
 
 } // namespace
 
@@ -424,7 +393,10 @@ TEST_F(FormateurXml, ErreursDeConversion) {
 }
 
 TEST_F(FormateurXml, DocumentsRefuses) {
-    Cibles cibles;
+    // A hostile document must reach neither.
+    essai::TFichierSecret secret;
+    essai::TEcouteLocale ecoute;
+    const std::string url = ecoute.Url("/x.dtd");
     std::string profond;
     for (int i = 0; i < TFormateurXml::ProfondeurMaximaleXml + 1; ++i)
         profond += "<Objet>";
@@ -432,12 +404,11 @@ TEST_F(FormateurXml, DocumentsRefuses) {
         "",
         "<Objet>",
         "<Objet><NomMetaInfo>NIL</NomMetaInfo></Objet><Objet/>",
-        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"file://" + cibles.Fichier +
+        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"file://" + secret.Chemin +
             "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
-        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"" + cibles.Url +
-            "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
-        "<!DOCTYPE Objet SYSTEM \"" + cibles.Url + "\"><Objet><NomMetaInfo>NIL</NomMetaInfo></Objet>",
-        "<!DOCTYPE Objet [<!ENTITY % p SYSTEM \"" + cibles.Url + "\"> %p;]><Objet/>",
+        "<!DOCTYPE Objet [<!ENTITY e SYSTEM \"" + url + "\">]><Objet><NomMetaInfo>&e;</NomMetaInfo></Objet>",
+        "<!DOCTYPE Objet SYSTEM \"" + url + "\"><Objet><NomMetaInfo>NIL</NomMetaInfo></Objet>",
+        "<!DOCTYPE Objet [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><Objet/>",
         "<!DOCTYPE Objet [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
@@ -451,7 +422,7 @@ TEST_F(FormateurXml, DocumentsRefuses) {
         EXPECT_EQ(MessageLeve([&] { l.F.LireObjet(nullptr); }), "XML mal formé") << xml.substr(0, 80);
         EXPECT_EQ(MessageLeve([&] { l.F.LireString(); }), "XML mal formé") << "every read refuses";
     }
-    EXPECT_FALSE(cibles.Contacte());
+    EXPECT_FALSE(ecoute.ConnexionRecue());
 }
 
 TEST_F(FormateurXml, ImbricationProfondeDObjetsRefusee) {

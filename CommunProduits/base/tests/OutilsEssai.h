@@ -25,14 +25,16 @@ template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
     return "<rien levé>";
 }
 
-// A stream that is not in memory for the code that reads it, and records the largest read asked of
-// it.
+// A stream that is not in memory for the code that reads it, and records the reads asked of it.
+// With ALectureMax, a read hands out no more than that, as a pipe or a socket may.
 class TFluxEspion : public TFlux {
 public:
-    explicit TFluxEspion(std::vector<uint8_t> AOctets) : FFlux(std::move(AOctets)) {}
+    explicit TFluxEspion(std::vector<uint8_t> AOctets, size_t ALectureMax = SIZE_MAX)
+        : FFlux(std::move(AOctets)), FLectureMax(ALectureMax) {}
     size_t Lire(void* ABuffer, size_t ACompte) override {
         PlusGrandeDemande = std::max(PlusGrandeDemande, ACompte);
-        return FFlux.Lire(ABuffer, ACompte);
+        ++Lectures;
+        return FFlux.Lire(ABuffer, std::min(ACompte, FLectureMax));
     }
     size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
     int64_t GetPosition() const override { return FFlux.GetPosition(); }
@@ -40,9 +42,11 @@ public:
     int64_t GetTaille() const override { return FFlux.GetTaille(); }
     void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
     size_t PlusGrandeDemande = 0;
+    int Lectures = 0;
 
 private:
     TFluxMemoire FFlux;
+    size_t FLectureMax;
 };
 
 } // namespace qv::essai

@@ -240,8 +240,15 @@ TEST(ArbreB, ModeleAleatoire) {
                     ASSERT_TRUE(s.Remove(n));
                 m.erase(it);
             }
-            if (op % 97 == 0)
+            if (op % 97 == 0) {
                 VerifierArbre(s, m, enr);
+                // The insertion place of an absent number has the rank it would get.
+                const uint32_t absent = enr.Nouveau(static_cast<int32_t>(gen() % 50));
+                const LeafNodeRef r = s.FindNodeRef(absent);
+                ASSERT_FALSE(r.found);
+                ASSERT_EQ(s.GetOrder(r),
+                          std::distance(m.begin(), m.lower_bound({enr.Cles[absent], absent})) + 1);
+            }
         }
         VerifierArbre(s, m, enr);
         int32_t rang = 1;
@@ -352,4 +359,31 @@ TEST(ArbreB, ViderDansUneTransactionPuisAnnuler) {
     EXPECT_EQ(s.GetItems(), std::vector<uint32_t>{2});
     s.Rollback();
     EXPECT_EQ(s.GetItems(), avant);
+}
+
+// The keys live in the records: an article's entry is found while its record still holds the old
+// key, then the record changes and the article goes back in at its new place.
+TEST(ArbreB, ChangementDeCleParCurseurTrouveAvant) {
+    TFixtureEnregistrements enr;
+    BTreeSet s(2, enr.Comparateur());
+    std::vector<uint32_t> n;
+    for (int32_t k = 0; k < 40; ++k) {
+        n.push_back(enr.Nouveau(k * 10));
+        s.Add(n.back());
+    }
+    s.InitTrans();
+    const LeafNodeRef ancien = s.FindNodeRef(n[3]);
+    ASSERT_TRUE(ancien.found);
+    s.RemoveAt(n[3], ancien);
+    enr.Cles[n[3]] = 1000;
+    ASSERT_TRUE(s.Add(n[3]));
+    EXPECT_EQ(s.GetMax(), n[3]);
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(n[3])), 40);
+    // Rolling back by rank needs no comparison: the old key comes back with the record.
+    enr.Cles[n[3]] = 30;
+    enr.ComparaisonInterdite = true;
+    s.Rollback();
+    enr.ComparaisonInterdite = false;
+    EXPECT_EQ(s.GetItems(), n);
+    EXPECT_EQ(enr.ComparaisonsInterdites, 0);
 }

@@ -1,4 +1,5 @@
 #include "platform/xml/Xml.h"
+#include "platform/xml/tests/CiblesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -16,47 +17,10 @@
 #include <vector>
 
 using namespace qv::plateforme;
+using qv::essai::TEcouteLocale;
+using qv::essai::TFichierSecret;
 
 namespace {
-
-// A file outside the document that a hostile document tries to pull in.
-class Secret {
-public:
-    Secret() {
-        char modele[] = "/tmp/xml_secret_XXXXXX";
-        int fd = mkstemp(modele);
-        EXPECT_GE(fd, 0);
-        Chemin = modele;
-        const std::string contenu = "CONTENU-SECRET";
-        EXPECT_EQ(write(fd, contenu.data(), contenu.size()), static_cast<ssize_t>(contenu.size()));
-        close(fd);
-    }
-    ~Secret() { std::remove(Chemin.c_str()); }
-    std::string Chemin;
-};
-
-// A loopback listener: any connection attempt shows up as a pending accept.
-class Ecoute {
-public:
-    Ecoute() {
-        Fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(Fd, 4), 0);
-        socklen_t n = sizeof a;
-        getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &n);
-        Port = ntohs(a.sin_port);
-    }
-    ~Ecoute() { close(Fd); }
-    bool ConnexionRecue() const {
-        pollfd p{Fd, POLLIN, 0};
-        return poll(&p, 1, 50) > 0;
-    }
-    int Fd;
-    int Port;
-};
 
 std::string Imbrique(int AProfondeur) {
     std::string r;
@@ -221,7 +185,7 @@ TEST(DocumentXml, ProfondeurLimitee) {
 }
 
 TEST(DocumentXml, DoctypeRefuse) {
-    Secret secret;
+    TFichierSecret secret;
     const std::vector<std::string> cas = {
         "<!DOCTYPE r><r/>",
         "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret.Chemin + "\">]><r>&e;</r>",
@@ -240,9 +204,9 @@ TEST(DocumentXml, DoctypeRefuse) {
 
 // With the DOCTYPE allowed, entity declarations still bring nothing in and nothing is fetched.
 TEST(DocumentXml, DtdAutoriseeSansEntitesNiChargement) {
-    Secret secret;
-    Ecoute ecoute;
-    const std::string http = "http://127.0.0.1:" + std::to_string(ecoute.Port) + "/x";
+    TFichierSecret secret;
+    TEcouteLocale ecoute;
+    const std::string http = ecoute.Url("/x");
     const std::vector<std::string> cas = {
         "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret.Chemin + "\">]><r>&e;</r>",
         "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + http + "\">]><r>&e;</r>",
@@ -271,7 +235,7 @@ TEST(DocumentXml, DtdAutoriseeSansEntitesNiChargement) {
 }
 
 TEST(DocumentXml, Fichiers) {
-    Secret dossier; // a unique name to derive ours from
+    TFichierSecret dossier; // a unique name to derive ours from
     const std::string nom = dossier.Chemin + ".xml";
     TDocumentXml d;
     d.CreerRacine("r").DefinirTexte("é");
@@ -339,7 +303,7 @@ TEST(SchemasXml, Validation) {
 }
 
 TEST(SchemasXml, InclusionsJamaisChargees) {
-    Ecoute ecoute;
+    TEcouteLocale ecoute;
     const std::string xsd = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
                             "<xs:include schemaLocation=\"http://127.0.0.1:" +
                             std::to_string(ecoute.Port) + "/a.xsd\"/></xs:schema>";
