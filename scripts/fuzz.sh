@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a bounded time (seconds, default 30) on its seeds.
 set -euo pipefail
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp"
 cd "$(dirname "$0")/.."
 DUREE="${1:-30}"
 cmake --preset fuzz >/dev/null

@@ -59,8 +59,8 @@ public:
     using TObjetInterfacable::TObjetInterfacable;
     // True when the number's slot holds an article.
     virtual bool ArticleExiste(uint32_t ANumero) = 0;
-    // The field descriptions of the record type (SelectionTableaux.h); nullptr when the table
-    // describes none.
+    // The field descriptions of the record type (CommunProduits/data/InfosChamps.h); nullptr when
+    // the table describes none.
     virtual const TInfosChamps* GetInfosChamps() { return nullptr; }
     // The record of the article ANumero; nullptr when there is none.
     virtual const uint8_t* GetArticle(uint32_t /*ANumero*/) { return nullptr; }

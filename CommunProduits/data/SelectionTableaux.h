@@ -9,9 +9,12 @@
 //   g.SetLignesSelectionnees({{2, 5}});
 //   g.GetArticlesSelectionnes();                  // their article numbers in index order
 //
-// The managers have no lock: they belong to the thread that owns the display table.
+// The selection set belongs to the caller: clearing and removing go through its rollback journal
+// when it has one. The managers have no lock: they belong to the thread that owns the display table.
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/ResultatOperationTableau.h"
+#include "CommunProduits/data/CollectionsTransactionnelles.h"
+#include "CommunProduits/data/InfosChamps.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,54 +25,10 @@
 
 namespace qv {
 
-// ---- What selections use of the in-memory tables (implemented by the data layers) ----
-
-// The description of one field of a table's record type.
-class TInfoChamp {
+// The sort index of a display table over its in-memory table, as the selection managers use it.
+class TVueIndexTri {
 public:
-    TInfoChamp(std::string ANomChamp, int32_t AOffset, int32_t ASize)
-        : FNomChamp(std::move(ANomChamp)), FOffset(AOffset), FSize(ASize) {}
-    virtual ~TInfoChamp() = default;
-
-    std::string FNomChamp;
-    // Byte position of the field in the record.
-    int32_t FOffset;
-    // Byte size of its type; -1 when unknown.
-    int32_t FSize;
-};
-
-// The field descriptions of a record type, found by name without regard to case.
-class TInfosChamps {
-public:
-    virtual ~TInfosChamps() = default;
-    void Ajouter(std::unique_ptr<TInfoChamp> AChamp);
-    // nullptr when no field has that name.
-    const TInfoChamp* GetInfoChamp(std::string_view ANomChamp) const;
-
-private:
-    std::vector<std::unique_ptr<TInfoChamp>> FChamps;
-};
-
-// A sorted set of article numbers (ascending, unsigned order, no repeats) whose clearing and
-// removals go through its rollback journal when it has one.
-class TEnsemble_Transactionnel {
-public:
-    virtual ~TEnsemble_Transactionnel() = default;
-    virtual int32_t Count() const = 0;
-    // The number at a 0-based position.
-    virtual uint32_t Items(int32_t APosition) const = 0;
-    // False when already present.
-    virtual bool Add(uint32_t ANumero) = 0;
-    // Removes and returns the number at a 0-based position.
-    virtual uint32_t Delete(int32_t APosition) = 0;
-    virtual void Clear() = 0;
-    virtual std::vector<uint32_t> ToArray() const = 0;
-};
-
-// The sort index of a display table over its in-memory table.
-class TIndexComparaison_ {
-public:
-    virtual ~TIndexComparaison_() = default;
+    virtual ~TVueIndexTri() = default;
     // The indexed table.
     virtual TCustomXi* GetXi() = 0;
     // The article at a 1-based position; 0 outside 1 .. count.
@@ -121,7 +80,7 @@ struct IGestionSelectionAvecNumeroArticleExterne : virtual IGestionSelection {
 // IGestionSelection is a virtual base here so that the derived manager's interface shares it.
 class TGestionSelection : public TObjetInterfacable, public virtual IGestionSelection {
 public:
-    TGestionSelection(TEnsemble_Transactionnel* ASelection, TIndexComparaison_* AIndex);
+    TGestionSelection(TEnsemble_Transactionnel* ASelection, TVueIndexTri* AIndex);
 
     int32_t QueryInterface(const TGuid& AIID, void** AObj) override {
         return TObjetInterfacable::QueryInterface(AIID, AObj);
@@ -143,16 +102,16 @@ protected:
     bool EstSelectionne(uint32_t ANumero) const;
 
     TEnsemble_Transactionnel* FSelection;
-    TIndexComparaison_* FIndex;
+    TVueIndexTri* FIndex;
 };
 
 class TGestionSelectionAvecNumeroArticleExterne
     : public TImplemente<TGestionSelection, IGestionSelectionAvecNumeroArticleExterne> {
 public:
-    // AChamp: a field of 4 bytes of the table's record type.
+    // AChamp: a field of 4 bytes of the table's record type (kept: the table's descriptions live as
+    // long as the table).
     TGestionSelectionAvecNumeroArticleExterne(TCustomXi* AXi, const TInfoChamp* AChamp,
-                                              TEnsemble_Transactionnel* ASelection,
-                                              TIndexComparaison_* AIndex);
+                                              TEnsemble_Transactionnel* ASelection, TVueIndexTri* AIndex);
 
     uint32_t GetPremierNumeroExterne() override;
     std::vector<uint32_t> GetNumerosExternes() override;
@@ -177,6 +136,6 @@ private:
 // of 4 bytes.
 TRef<IGestionSelectionAvecNumeroArticleExterne>
 CreerGestionSelectionSurChamp(std::string_view ANomChamp, TEnsemble_Transactionnel* ASelection,
-                              TIndexComparaison_* AIndex);
+                              TVueIndexTri* AIndex);
 
 } // namespace qv

@@ -1,4 +1,4 @@
-#include "CommunProduits/base/SelectionTableaux.h"
+#include "CommunProduits/data/SelectionTableaux.h"
 
 #include <gtest/gtest.h>
 
@@ -10,47 +10,19 @@ using namespace qv;
 
 namespace {
 
-// A sorted set of numbers in a vector.
-class TEnsembleEssai : public TEnsemble_Transactionnel {
-public:
-    int32_t Count() const override { return static_cast<int32_t>(FValeurs.size()); }
-    uint32_t Items(int32_t APosition) const override { return FValeurs.at(static_cast<size_t>(APosition)); }
-    bool Add(uint32_t ANumero) override {
-        const auto it = std::lower_bound(FValeurs.begin(), FValeurs.end(), ANumero);
-        if (it != FValeurs.end() && *it == ANumero)
-            return false;
-        FValeurs.insert(it, ANumero);
-        return true;
-    }
-    uint32_t Delete(int32_t APosition) override {
-        const uint32_t v = Items(APosition);
-        FValeurs.erase(FValeurs.begin() + APosition);
-        return v;
-    }
-    void Clear() override { FValeurs.clear(); }
-    std::vector<uint32_t> ToArray() const override { return FValeurs; }
-
-private:
-    std::vector<uint32_t> FValeurs;
-};
-
 // Records of 12 bytes: a key, a filler and the external number at offset 8.
 struct TEnregistrement {
-    uint32_t Cle;
-    uint16_t Bourrage;
-    uint16_t Autre;
-    uint32_t Externe;
+    uint32_t Cle = 0;
+    uint16_t Bourrage = 0;
+    uint16_t Autre = 0;
+    uint32_t NumeroExterne = 0;
 };
+QV_CHAMPS(TEnregistrement, QV_CHAMP(Cle), QV_CHAMP(Autre), QV_CHAMP(NumeroExterne));
 
 class TTableEssai : public TCustomXi {
 public:
-    TTableEssai() {
-        FChamps.Ajouter(std::make_unique<TInfoChamp>("Cle", 0, 4));
-        FChamps.Ajouter(std::make_unique<TInfoChamp>("Autre", 6, 2));
-        FChamps.Ajouter(std::make_unique<TInfoChamp>("NumeroExterne", 8, 4));
-    }
     bool ArticleExiste(uint32_t ANumero) override { return FArticles.count(ANumero) != 0; }
-    const TInfosChamps* GetInfosChamps() override { return &FChamps; }
+    const TInfosChamps* GetInfosChamps() override { return FChamps.get(); }
     const uint8_t* GetArticle(uint32_t ANumero) override {
         const auto it = FArticles.find(ANumero);
         return it == FArticles.end() ? nullptr : reinterpret_cast<const uint8_t*>(&it->second);
@@ -59,11 +31,11 @@ public:
     std::map<uint32_t, TEnregistrement> FArticles;
 
 private:
-    TInfosChamps FChamps;
+    std::unique_ptr<TInfosChamps> FChamps = CreerInfosChamps<TEnregistrement>();
 };
 
 // An index in an explicit order of article numbers; absent articles are not in it.
-class TIndexEssai : public TIndexComparaison_ {
+class TIndexEssai : public TVueIndexTri {
 public:
     explicit TIndexEssai(TTableEssai* ATable) : FTable(ATable) {}
     TCustomXi* GetXi() override { return FTable; }
@@ -94,7 +66,7 @@ private:
 struct TFixture {
     TRef<TTableEssai> Table = Creer<TTableEssai>();
     TIndexEssai Index{Table.Get()};
-    TEnsembleEssai Selection;
+    TEnsemble_Transactionnel Selection;
 
     // Articles 1 to 6 with their external numbers; the index lists them in a sort order that is not
     // the numbers' one.
@@ -229,4 +201,20 @@ TEST(GestionSelection, CreationSurUnChampAbsent) {
     // A field of 2 bytes cannot hold the 32-bit number.
     EXPECT_FALSE(CreerGestionSelectionSurChamp("Autre", &f.Selection, &f.Index));
     EXPECT_TRUE(CreerGestionSelectionSurChamp("Cle", &f.Selection, &f.Index));
+}
+
+TEST(GestionSelection, ChangementsAnnulesAvecLaTransaction) {
+    TFixture f;
+    auto g = Creer<TGestionSelection>(&f.Selection, &f.Index);
+    const int32_t avant[] = {1, 2, 3};
+    g->SetLignesSelectionnees(avant);
+    f.Selection.InitTrans();
+    const int32_t apres[] = {6};
+    g->SetLignesSelectionnees(apres);
+    f.Table->FArticles.erase(3);
+    f.Index.Ordre.erase(f.Index.Ordre.begin());
+    g->EpurerSelection();
+    EXPECT_EQ(f.Selection.ToArray(), (std::vector<uint32_t>{4}));
+    f.Selection.Rollback();
+    EXPECT_EQ(f.Selection.ToArray(), (std::vector<uint32_t>{1, 3, 6}));
 }

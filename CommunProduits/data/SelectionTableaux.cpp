@@ -1,6 +1,4 @@
-#include "CommunProduits/base/SelectionTableaux.h"
-
-#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/data/SelectionTableaux.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,22 +6,9 @@
 
 namespace qv {
 
-// ---- Field descriptions ----
-
-void TInfosChamps::Ajouter(std::unique_ptr<TInfoChamp> AChamp) {
-    FChamps.push_back(std::move(AChamp));
-}
-
-const TInfoChamp* TInfosChamps::GetInfoChamp(std::string_view ANomChamp) const {
-    for (const auto& c : FChamps)
-        if (EgalSansCasseAscii(c->FNomChamp, ANomChamp))
-            return c.get();
-    return nullptr;
-}
-
 // ---- By position ----
 
-TGestionSelection::TGestionSelection(TEnsemble_Transactionnel* ASelection, TIndexComparaison_* AIndex)
+TGestionSelection::TGestionSelection(TEnsemble_Transactionnel* ASelection, TVueIndexTri* AIndex)
     : FSelection(ASelection), FIndex(AIndex) {}
 
 bool TGestionSelection::ObtenirInterface(const TGuid& AIID, void** AObj) {
@@ -36,19 +21,8 @@ bool TGestionSelection::ObtenirInterface(const TGuid& AIID, void** AObj) {
 }
 
 bool TGestionSelection::EstSelectionne(uint32_t ANumero) const {
-    // The set is in ascending order.
-    int32_t bas = 0, haut = FSelection->Count() - 1;
-    while (bas <= haut) {
-        const int32_t milieu = bas + (haut - bas) / 2;
-        const uint32_t v = FSelection->Items(milieu);
-        if (v == ANumero)
-            return true;
-        if (v < ANumero)
-            bas = milieu + 1;
-        else
-            haut = milieu - 1;
-    }
-    return false;
+    int32_t position;
+    return FSelection->Find(ANumero, position);
 }
 
 std::vector<int32_t> TGestionSelection::GetLignesSelectionnees() {
@@ -99,9 +73,8 @@ std::vector<uint32_t> TGestionSelection::GetArticlesSelectionnes() {
 // ---- By external number ----
 
 TGestionSelectionAvecNumeroArticleExterne::TGestionSelectionAvecNumeroArticleExterne(
-    TCustomXi* AXi, const TInfoChamp* AChamp, TEnsemble_Transactionnel* ASelection,
-    TIndexComparaison_* AIndex)
-    : TImplemente(ASelection, AIndex), FXi(AXi), FOffset(AChamp->FOffset) {}
+    TCustomXi* AXi, const TInfoChamp* AChamp, TEnsemble_Transactionnel* ASelection, TVueIndexTri* AIndex)
+    : TImplemente(ASelection, AIndex), FXi(AXi), FOffset(AChamp->Offset()) {}
 
 uint32_t TGestionSelectionAvecNumeroArticleExterne::NumeroExterne(uint32_t ANumero) const {
     const uint8_t* enregistrement = FXi ? FXi->GetArticle(ANumero) : nullptr;
@@ -162,12 +135,12 @@ void TGestionSelectionAvecNumeroArticleExterne::SetAccepterNumeroZero(bool AAcce
 
 TRef<IGestionSelectionAvecNumeroArticleExterne>
 CreerGestionSelectionSurChamp(std::string_view ANomChamp, TEnsemble_Transactionnel* ASelection,
-                              TIndexComparaison_* AIndex) {
+                              TVueIndexTri* AIndex) {
     TCustomXi* xi = AIndex ? AIndex->GetXi() : nullptr;
     const TInfosChamps* infos = xi ? xi->GetInfosChamps() : nullptr;
     const TInfoChamp* champ = infos ? infos->GetInfoChamp(ANomChamp) : nullptr;
-    // Only a 32-bit field can be read as the external number.
-    if (!champ || champ->FSize != static_cast<int32_t>(sizeof(uint32_t)) || champ->FOffset < 0)
+    // Only a field of 4 bytes can be read as the external number.
+    if (!champ || champ->Size() != static_cast<int32_t>(sizeof(uint32_t)) || champ->Offset() < 0)
         return nullptr;
     TRef<TGestionSelectionAvecNumeroArticleExterne> g =
         Creer<TGestionSelectionAvecNumeroArticleExterne>(xi, champ, ASelection, AIndex);
