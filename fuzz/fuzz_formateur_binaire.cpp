@@ -3,6 +3,7 @@
 // other exception or allocation beyond what the input can hold is a finding.
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Serialisable.h"
+#include "ObjetsFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,40 +14,20 @@ namespace fuzz_formateur {
 
 using namespace qv;
 
-enum TypeGenreFuzz : uint8_t { gfA, gfB, gfC, gfD, gfE };
-QV_INFO_TYPE_ENUMERATION(TypeGenreFuzz, "TypeGenreFuzz", "gfA", "gfB", "gfC", "gfD", "gfE");
-using TypeGenresFuzz = TEnsemble<uint8_t, 3, 20>;
+using namespace fuzz_objets;
 
 // Every kind of field, and nested objects of its own class.
-class TFuzzPoint : public TObjetSerialisable {
+class TFuzzPoint : public TObjetSerialisable, public TChampsFuzz<TFuzzPoint> {
     QV_CLASSE_SERIALISABLE(TFuzzPoint, TObjetSerialisable)
     using TObjetSerialisable::TObjetSerialisable;
-    bool B = false;
-    int8_t I8 = 0;
-    uint16_t U16 = 0;
-    int32_t I32 = 0;
-    uint64_t U64 = 0;
-    double D = 0;
-    std::string Nom;
-    TGuid Guid;
-    std::vector<uint8_t> Octets;
-    std::vector<uint32_t> Cardinaux;
     std::vector<std::vector<std::string>> Noms;
-    TypeGenreFuzz Genre = gfA;
-    TypeGenresFuzz Genres;
-    TClasse Classe = nullptr;
-    TRef<TFuzzPoint> Gauche, Droite;
     QV_CHAMPS_SERIALISES(TObjetSerialisable, B, I8, U16, I32, U64, D, Nom, Guid, Octets, Cardinaux, Noms,
                          Genre, Genres, Classe, Gauche, Droite)
 };
 
 // A class the reader must refuse where a TFuzzPoint is expected.
-class TFuzzAutre : public TObjetSerialisable {
-    QV_CLASSE_SERIALISABLE(TFuzzAutre, TObjetSerialisable)
-    using TObjetSerialisable::TObjetSerialisable;
-    std::string Texte;
-    QV_CHAMPS_SERIALISES(TObjetSerialisable, Texte)
-};
+inline constexpr char NomFuzzAutre[] = "TFuzzAutre";
+using TFuzzAutre = TFuzzAutreNommee<NomFuzzAutre>;
 
 bool Declarer() {
     DeclarerClassesSerialisation_Base();

@@ -3,6 +3,7 @@
 // An object read is written again, read back and written once more: both writings must be equal.
 #include "CommunProduits/base/FormateurXml.h"
 #include "CommunProduits/base/Serialisable.h"
+#include "ObjetsFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,32 +17,16 @@ namespace fuzz_formateur_xml {
 
 using namespace qv;
 
-enum TypeGenreFuzz : uint8_t { gfA, gfB, gfC, gfD, gfE };
-QV_INFO_TYPE_ENUMERATION(TypeGenreFuzz, "TypeGenreFuzz", "gfA", "gfB", "gfC", "gfD", "gfE");
-using TypeGenresFuzz = TEnsemble<uint8_t, 3, 20>;
+using namespace fuzz_objets;
 
 // Every value the XML form carries, in elements and one after another, and nested objects.
-class TFuzzXmlPoint : public TObjetSerialisable {
+class TFuzzXmlPoint : public TObjetSerialisable, public TChampsFuzz<TFuzzXmlPoint> {
     QV_CLASSE_SERIALISABLE(TFuzzXmlPoint, TObjetSerialisable)
     using TObjetSerialisable::TObjetSerialisable;
-    bool B = false;
-    int8_t I8 = 0;
-    uint16_t U16 = 0;
-    int32_t I32 = 0;
-    uint64_t U64 = 0;
     float F = 0;
-    double D = 0;
-    std::string Nom;
     char16_t Car = u'a';
     double Quand = 0;
     double Local = 0;
-    TGuid Guid;
-    std::vector<uint8_t> Octets;
-    std::vector<uint32_t> Cardinaux;
-    TypeGenreFuzz Genre = gfA;
-    TypeGenresFuzz Genres;
-    TClasse Classe = nullptr;
-    TRef<TFuzzXmlPoint> Gauche, Droite;
     uint8_t Bloc[4] = {};
 
     void SerialiserTout(IFormatter& AF, TypeClasseFormatSerialisation C) override {
@@ -69,12 +54,8 @@ class TFuzzXmlPoint : public TObjetSerialisable {
 };
 
 // A class the reader must refuse where a TFuzzXmlPoint is expected.
-class TFuzzXmlAutre : public TObjetSerialisable {
-    QV_CLASSE_SERIALISABLE(TFuzzXmlAutre, TObjetSerialisable)
-    using TObjetSerialisable::TObjetSerialisable;
-    std::string Texte;
-    QV_CHAMPS_SERIALISES(TObjetSerialisable, Texte)
-};
+inline constexpr char NomFuzzXmlAutre[] = "TFuzzXmlAutre";
+using TFuzzXmlAutre = TFuzzAutreNommee<NomFuzzXmlAutre>;
 
 bool Declarer() {
     // Local date-times in a fixed zone: the run does not depend on the machine.

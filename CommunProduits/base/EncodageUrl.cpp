@@ -45,16 +45,6 @@ bool AEchapper(unsigned char c, uint32_t AOptions) noexcept {
     }
 }
 
-int ValeurHexa(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 void VerifierOptions(uint32_t AOptions, uint32_t AAdmises) {
     if (AOptions & ~AAdmises)
         throw EArgumentException(Formater(SOptionsUrlNonPrisesEnCharge, {AOptions}));
@@ -69,21 +59,6 @@ std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche,
         r.append(ATexte.substr(debut, p - debut)).append(ARemplacement);
     r.append(ATexte.substr(debut));
     return r;
-}
-
-bool MemeNomSansCasse(std::string_view A, std::string_view B) noexcept {
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i) {
-        char a = A[i], b = B[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
 }
 
 const plateforme::TExpressionReguliere& ExpressionParametres() {
@@ -128,8 +103,8 @@ std::string DecoderUrlOptions(std::string_view ATexte, uint32_t AOptions) {
     r.reserve(ATexte.size());
     for (size_t i = 0; i < ATexte.size(); ++i) {
         int h, l;
-        if (ATexte[i] == '%' && i + 2 < ATexte.size() && (h = ValeurHexa(ATexte[i + 1])) >= 0 &&
-            (l = ValeurHexa(ATexte[i + 2])) >= 0) {
+        if (ATexte[i] == '%' && i + 2 < ATexte.size() && (h = ValeurChiffreHexa(ATexte[i + 1])) >= 0 &&
+            (l = ValeurChiffreHexa(ATexte[i + 2])) >= 0) {
             r.push_back(static_cast<char>(h << 4 | l));
             i += 2;
         } else {
@@ -219,7 +194,7 @@ void TypeParametresUrl::Ajouter(std::string_view AUrl) {
         const std::string_view valeur = c.Groupe(AUrl, 3);
         bool remplace = false;
         for (size_t i = Liste.size(); i-- > 0;)
-            if (MemeNomSansCasse(Liste[i].nom, nom)) {
+            if (EgalSansCasseAscii(Liste[i].nom, nom)) {
                 Liste[i].valeur = valeur;
                 remplace = true;
                 break;

@@ -439,41 +439,32 @@ void TProprietes::GetPropNumero(int32_t APosition, std::string& ANom, TypeValeur
     AValeur = e.Noeud->Valeur();
 }
 
-void TProprietes::Lier(std::string_view APath, int32_t& AVariable, TypeSensLiaison ASens) {
+template <typename T>
+void TProprietes::LierValeur(std::string_view APath, T& AVariable, TypeSensLiaison ASens,
+                             T (TypeValeurProp::*AConversion)() const) {
     if (ASens == sEcrire)
         Ajouter(APath, AVariable);
     else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnInteger();
+        AVariable = (n->Valeur().*AConversion)();
+}
+
+void TProprietes::Lier(std::string_view APath, int32_t& AVariable, TypeSensLiaison ASens) {
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnInteger);
 }
 void TProprietes::Lier(std::string_view APath, uint32_t& AVariable, TypeSensLiaison ASens) {
-    if (ASens == sEcrire)
-        Ajouter(APath, AVariable);
-    else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnCardinal();
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnCardinal);
 }
 void TProprietes::Lier(std::string_view APath, int64_t& AVariable, TypeSensLiaison ASens) {
-    if (ASens == sEcrire)
-        Ajouter(APath, AVariable);
-    else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnInt64();
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnInt64);
 }
 void TProprietes::Lier(std::string_view APath, double& AVariable, TypeSensLiaison ASens) {
-    if (ASens == sEcrire)
-        Ajouter(APath, AVariable);
-    else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnDouble();
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnDouble);
 }
 void TProprietes::Lier(std::string_view APath, std::string& AVariable, TypeSensLiaison ASens) {
-    if (ASens == sEcrire)
-        Ajouter(APath, AVariable);
-    else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnString();
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnString);
 }
 void TProprietes::Lier(std::string_view APath, bool& AVariable, TypeSensLiaison ASens) {
-    if (ASens == sEcrire)
-        Ajouter(APath, AVariable);
-    else if (const TValeurProp* n = Chercher(APath))
-        AVariable = n->Valeur().EnBoolean();
+    LierValeur(APath, AVariable, ASens, &TypeValeurProp::EnBoolean);
 }
 void TProprietes::LierDateTime(std::string_view APath, double& AVariable, TypeSensLiaison ASens) {
     if (ASens == sEcrire)

@@ -266,6 +266,10 @@ private:
     // The node at the path, nullptr when absent; EExceptionProprietePathInvalide through a leaf.
     const TValeurProp* Chercher(std::string_view APath) const;
     void LierOctet(std::string_view APath, uint8_t& AOctet, TypeSensLiaison ASens);
+    // The common form of the Lier overloads: AConversion reads the stored value as T.
+    template <typename T>
+    void LierValeur(std::string_view APath, T& AVariable, TypeSensLiaison ASens,
+                    T (TypeValeurProp::*AConversion)() const);
 
     std::vector<TEntree> FProps;
 };

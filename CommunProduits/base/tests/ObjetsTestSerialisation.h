@@ -17,11 +17,8 @@ QV_INFO_TYPE_ENUMERATION(TypeCouleurTest, "TypeCouleurTest", "ctRouge", "ctVert"
                          "ctNoir");
 using TypeCouleursTest = TEnsemble<TypeCouleurTest, ctRouge, ctNoir>;
 
-// Every kind of field.
-class TTestPoint : public TObjetSerialisable {
-    QV_CLASSE_SERIALISABLE(TTestPoint, TObjetSerialisable)
-    using TObjetSerialisable::TObjetSerialisable;
-
+// The scalar fields and the name the test classes of every format carry, in their written order.
+struct TChampsScalairesTest {
     bool B = false;
     int8_t I8 = 0;
     uint8_t U8 = 0;
@@ -34,6 +31,13 @@ class TTestPoint : public TObjetSerialisable {
     float F = 0;
     double D = 0;
     std::string Nom;
+};
+
+// Every kind of field.
+class TTestPoint : public TObjetSerialisable, public TChampsScalairesTest {
+    QV_CLASSE_SERIALISABLE(TTestPoint, TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+
     TGuid Guid;
     std::vector<uint8_t> Octets;
     std::vector<int32_t> Entiers;

@@ -16,22 +16,10 @@ using test_serial::TypeCouleursTest;
 using test_serial::TypeCouleurTest;
 
 // Every value the text forms carry, some bracketed by elements, most written one after another.
-class TTestTexteFiche : public TObjetSerialisable {
+class TTestTexteFiche : public TObjetSerialisable, public test_serial::TChampsScalairesTest {
     QV_CLASSE_SERIALISABLE(TTestTexteFiche, TObjetSerialisable)
     using TObjetSerialisable::TObjetSerialisable;
 
-    bool B = false;
-    int8_t I8 = 0;
-    uint8_t U8 = 0;
-    int16_t I16 = 0;
-    uint16_t U16 = 0;
-    int32_t I32 = 0;
-    uint32_t U32 = 0;
-    int64_t I64 = 0;
-    uint64_t U64 = 0;
-    float F = 0;
-    double D = 0;
-    std::string Nom;
     std::string Vide;
     std::string Suite;
     char16_t Car = u' ';
