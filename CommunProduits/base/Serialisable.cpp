@@ -64,51 +64,6 @@ void TFSPourTrace::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
 }
 void TFSPourTrace::Lire(IInterface*, IFormatter&, TypeClasseFormatSerialisation) const {}
 
-void TFSSerialisationGeneriqueV1::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                                         TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSSerialisationGeneriqueV1>(AInstance))
-        i->SerialiserGeneriqueV1(AFormateur, AFormat);
-    else
-        TFSTout::Ecrire(AInstance, AFormateur, AFormat);
-}
-void TFSSerialisationGeneriqueV1::Lire(IInterface* AInstance, IFormatter& AFormateur,
-                                       TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSSerialisationGeneriqueV1>(AInstance))
-        i->DeserialiserGeneriqueV1(AFormateur, AFormat);
-    else
-        TFSTout::Lire(AInstance, AFormateur, AFormat);
-}
-
-void TFSSerialisationGeneriqueV1SousParametre::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                                                      TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSSerialisationGeneriqueV1SousParametre>(AInstance))
-        i->SerialiserSousParametre(AFormateur, AFormat);
-    else
-        TFSSerialisationGeneriqueV1::Ecrire(AInstance, AFormateur, AFormat);
-}
-void TFSSerialisationGeneriqueV1SousParametre::Lire(IInterface* AInstance, IFormatter& AFormateur,
-                                                    TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSSerialisationGeneriqueV1SousParametre>(AInstance))
-        i->DeserialiserSousParametre(AFormateur, AFormat);
-    else
-        TFSSerialisationGeneriqueV1::Lire(AInstance, AFormateur, AFormat);
-}
-
-void TFSElements::Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                         TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSElements>(AInstance))
-        i->SerialiserElements(AFormateur, AFormat);
-    else
-        TFSTout::Ecrire(AInstance, AFormateur, AFormat);
-}
-void TFSElements::Lire(IInterface* AInstance, IFormatter& AFormateur,
-                       TypeClasseFormatSerialisation AFormat) const {
-    if (auto i = Supports<IFSElements>(AInstance))
-        i->DeserialiserElements(AFormateur, AFormat);
-    else
-        TFSTout::Lire(AInstance, AFormateur, AFormat);
-}
-
 // ---- Serialisable objects ----
 
 const TInfoClasseSerialisable& TObjetSerialisable::InfoClasse() noexcept {

@@ -40,6 +40,35 @@ struct IFSTout : virtual IInterface {
     virtual void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) = 0;
     virtual void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) = 0;
 };
+// A format that hands the operations to the object's interface I when it offers it, else to the
+// format Base; a null operation always goes to Base.
+template <class Base, class I, void (I::*AEcrire)(IFormatter&, TypeClasseFormatSerialisation),
+          void (I::*ALire)(IFormatter&, TypeClasseFormatSerialisation)>
+class TFormatParInterface : public Base {
+public:
+    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
+                TypeClasseFormatSerialisation AFormat) const override {
+        if constexpr (AEcrire != nullptr)
+            if (auto i = Supports<I>(AInstance)) {
+                (i.Get()->*AEcrire)(AFormateur, AFormat);
+                return;
+            }
+        Base::Ecrire(AInstance, AFormateur, AFormat);
+    }
+    void Lire(IInterface* AInstance, IFormatter& AFormateur,
+              TypeClasseFormatSerialisation AFormat) const override {
+        if constexpr (ALire != nullptr)
+            if (auto i = Supports<I>(AInstance)) {
+                (i.Get()->*ALire)(AFormateur, AFormat);
+                return;
+            }
+        Base::Lire(AInstance, AFormateur, AFormat);
+    }
+
+protected:
+    TFormatParInterface() = default;
+};
+
 // Short form for traces; write-only.
 struct IFSPourTrace : virtual IInterface {
     QV_INTERFACE("{D4A6F564-CD4E-408B-98B6-96CCB6025934}");
@@ -122,40 +151,35 @@ protected:
     TFSPourTrace() = default;
 };
 
-class TFSSerialisationGeneriqueV1 : public TFSTout {
+class TFSSerialisationGeneriqueV1
+    : public TFormatParInterface<TFSTout, IFSSerialisationGeneriqueV1,
+                                 &IFSSerialisationGeneriqueV1::SerialiserGeneriqueV1,
+                                 &IFSSerialisationGeneriqueV1::DeserialiserGeneriqueV1> {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSSerialisationGeneriqueV1"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur,
-              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSSerialisationGeneriqueV1() = default;
 };
 
-class TFSSerialisationGeneriqueV1SousParametre : public TFSSerialisationGeneriqueV1 {
+class TFSSerialisationGeneriqueV1SousParametre
+    : public TFormatParInterface<TFSSerialisationGeneriqueV1, IFSSerialisationGeneriqueV1SousParametre,
+                                 &IFSSerialisationGeneriqueV1SousParametre::SerialiserSousParametre,
+                                 &IFSSerialisationGeneriqueV1SousParametre::DeserialiserSousParametre> {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSSerialisationGeneriqueV1SousParametre"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur,
-              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSSerialisationGeneriqueV1SousParametre() = default;
 };
 
-class TFSElements : public TFSTout {
+class TFSElements : public TFormatParInterface<TFSTout, IFSElements, &IFSElements::SerialiserElements,
+                                               &IFSElements::DeserialiserElements> {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSElements"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur,
-              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSElements() = default;

@@ -37,26 +37,25 @@ struct IFSRollbackTransaction : IFSElements {
 };
 
 // Writes element-wise; reads through IFSPersistanceParametresBase when the object offers it.
-class TFSPersistanceParametresBase : public TFSElements {
+class TFSPersistanceParametresBase
+    : public TFormatParInterface<TFSElements, IFSPersistanceParametresBase, nullptr,
+                                 &IFSPersistanceParametresBase::DeserialiserPersistance> {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSPersistanceParametresBase"; }
-    void Lire(IInterface* AInstance, IFormatter& AFormateur,
-              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSPersistanceParametresBase() = default;
 };
 
 // Writes and reads through IFSRollbackTransaction when the object offers it.
-class TFSRollbackTransaction : public TFSElements {
+class TFSRollbackTransaction
+    : public TFormatParInterface<TFSElements, IFSRollbackTransaction,
+                                 &IFSRollbackTransaction::SerialiserRollbackTransaction,
+                                 &IFSRollbackTransaction::DeserialiserRollbackTransaction> {
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSRollbackTransaction"; }
-    void Ecrire(IInterface* AInstance, IFormatter& AFormateur,
-                TypeClasseFormatSerialisation AFormat) const override;
-    void Lire(IInterface* AInstance, IFormatter& AFormateur,
-              TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSRollbackTransaction() = default;
