@@ -1,5 +1,7 @@
 #include "CommunProduits/base/ResultatOperationTableau.h"
 
+#include "CommunProduits/base/OptionsDynamiques.h"
+
 namespace qv {
 
 namespace {
@@ -42,7 +44,7 @@ TRef<IResultat> ResultatDeLException(const std::exception& AException) {
     return Creer<TErreur>(std::string(AException.what()));
 }
 
-std::string NomStockage(TCustomXi* AXi) {
+std::string NomStockage(TXiVue* AXi) {
     if (!AXi)
         throw Exception(SPasDeTable);
     TRef<IPersistanceXi> p;
@@ -53,36 +55,36 @@ std::string NomStockage(TCustomXi* AXi) {
     return p->GetNomStockage();
 }
 
-TXiClientServeur_& XiAvecIdentifiants(TCustomXi* AXi) {
+TIdentsXi& XiAvecIdentifiants(TXiVue* AXi) {
     if (!AXi)
         throw Exception(SPasDeTable);
-    auto* xi = dynamic_cast<TXiClientServeur_*>(AXi);
+    auto* xi = dynamic_cast<TIdentsXi*>(AXi);
     if (!xi)
         throw Exception(Formater(STableSansStockage, {AXi->NomClasse()}));
     return *xi;
 }
 
 // The table registered under the storage name read from the stream.
-TXiClientServeur_& LireXi(IFormatter& AFormateur) {
+TXiVue& LireXi(IFormatter& AFormateur) {
     const std::string nom = AFormateur.LireString();
     auto contexte = Supports<IContexteSerialisation>(AFormateur.GetContexte());
     if (!contexte)
         throw Exception(SElementIntrouvable);
-    auto* zez = dynamic_cast<TZezXi*>(contexte->GetObjet(nom));
-    TXiClientServeur_* xi = zez ? zez->GetXiClientServeur() : nullptr;
-    if (!xi)
+    auto* zez = dynamic_cast<TZezXiVue*>(contexte->GetObjet(nom));
+    TXiVue* xi = zez ? zez->GetXiVue() : nullptr;
+    if (!xi || !dynamic_cast<TIdentsXi*>(xi))
         throw Exception(Formater(SPasUneTableStockee, {nom}));
     return *xi;
 }
 
-void EcrireNumeros(IFormatter& AFormateur, TXiClientServeur_& AXi, const TypeListe<uint32_t>& ANumeros,
+void EcrireNumeros(IFormatter& AFormateur, TIdentsXi& AXi, const TypeListe<uint32_t>& ANumeros,
                    bool ATolerer) {
     AFormateur.EcrireInteger(ANumeros.Count());
     for (uint32_t n : ANumeros)
         AFormateur.EcrireCardinal(ATolerer ? AXi.GetIdent(n) : AXi.IdentParNumero(n));
 }
 
-void LireNumeros(IFormatter& AFormateur, TXiClientServeur_& AXi, TypeListe<uint32_t>& ANumeros) {
+void LireNumeros(IFormatter& AFormateur, TIdentsXi& AXi, TypeListe<uint32_t>& ANumeros) {
     ANumeros.Vider();
     const int32_t n = AFormateur.LireInteger();
     // Nothing is sized by the count: a damaged count runs into the end of the stream.
@@ -94,23 +96,35 @@ void LireNumeros(IFormatter& AFormateur, TXiClientServeur_& AXi, TypeListe<uint3
 
 // ---- Tables ----
 
-uint32_t TXiClientServeur_::IdentParNumero(uint32_t ANumero) {
+EExceptionArticleInexistant::EExceptionArticleInexistant(const TXiVue* AXi, uint32_t ANumero)
+    : Exception(AXi && OptionsLibrairies.debug ? std::string(AXi->NomClasse()) + " " + SArticleInexistant
+                                               : std::string(SArticleInexistant)),
+      FXi(AXi), FNumero(ANumero) {}
+
+namespace {
+const char* NomClasseDe(const TIdentsXi* AXi) {
+    auto* o = dynamic_cast<const TObjetInterfacable*>(AXi);
+    return o ? o->NomClasse() : "TIdentsXi";
+}
+} // namespace
+
+uint32_t TIdentsXi::IdentParNumero(uint32_t ANumero) {
     if (ANumero == 0)
         return 0;
     const uint32_t ident = GetIdent(ANumero);
     if (ident == 0)
         throw EExceptionArticleInexistant(
-            Formater("Aucun article de numéro %u dans la table %s.", {ANumero, NomClasse()}));
+            Formater("Aucun article de numéro %u dans la table %s.", {ANumero, NomClasseDe(this)}));
     return ident;
 }
 
-uint32_t TXiClientServeur_::NumeroParIdent(uint32_t AIdent) {
+uint32_t TIdentsXi::NumeroParIdent(uint32_t AIdent) {
     if (AIdent == 0)
         return 0;
     uint32_t numero = 0;
     if (!ChercherNumeroParIdent(AIdent, numero))
         throw EExceptionArticleInexistant(
-            Formater("Aucun article d'identifiant %u dans la table %s.", {AIdent, NomClasse()}));
+            Formater("Aucun article d'identifiant %u dans la table %s.", {AIdent, NomClasseDe(this)}));
     return numero;
 }
 
@@ -180,7 +194,7 @@ void TResultatOperationTableau::SerialiserTout(IFormatter& AFormateur,
                                                TypeClasseFormatSerialisation AFormat) {
     TResultat::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireString(NomStockage(FXi));
-    TXiClientServeur_& xi = *FXi;
+    TIdentsXi& xi = XiAvecIdentifiants(FXi);
     AFormateur.EcrireInteger(FNombreSucces);
     EcrireNumeros(AFormateur, xi, FNumerosEnErreur, FTolererArticlesInexistants);
     EcrireNumeros(AFormateur, xi, FNumerosAnnules, FTolererArticlesInexistants);
@@ -189,8 +203,8 @@ void TResultatOperationTableau::SerialiserTout(IFormatter& AFormateur,
 void TResultatOperationTableau::DeserialiserTout(IFormatter& AFormateur,
                                                  TypeClasseFormatSerialisation AFormat) {
     TResultat::DeserialiserTout(AFormateur, AFormat);
-    TXiClientServeur_& xi = LireXi(AFormateur);
-    FXi = &xi;
+    FXi = &LireXi(AFormateur);
+    TIdentsXi& xi = XiAvecIdentifiants(FXi);
     FNombreSucces = AFormateur.LireInteger();
     LireNumeros(AFormateur, xi, FNumerosEnErreur);
     LireNumeros(AFormateur, xi, FNumerosAnnules);
@@ -198,7 +212,7 @@ void TResultatOperationTableau::DeserialiserTout(IFormatter& AFormateur,
 
 // ---- TResultatOperationTableauAvecIndices ----
 
-TResultatOperationTableauAvecIndices::TResultatOperationTableauAvecIndices(int32_t ANombre, TCustomXi* AXi)
+TResultatOperationTableauAvecIndices::TResultatOperationTableauAvecIndices(int32_t ANombre, TXiVue* AXi)
     : TImplemente(true), FXi(AXi) {
     if (ANombre < 0)
         throw ERangeError(SErreurVerificationEtendue);
@@ -322,7 +336,7 @@ void TResultatOperationTableauAvecIndices::SerialiserTout(IFormatter& AFormateur
                                                           TypeClasseFormatSerialisation AFormat) {
     TResultat::SerialiserTout(AFormateur, AFormat);
     AFormateur.EcrireString(NomStockage(FXi));
-    TXiClientServeur_& xi = XiAvecIdentifiants(FXi);
+    TIdentsXi& xi = XiAvecIdentifiants(FXi);
     AFormateur.EcrireInteger(Nombre());
     for (size_t i = 0; i < FEtats.size(); ++i) {
         AFormateur.EcrireCardinal(xi.GetIdent(FNumeros[i]));
@@ -333,8 +347,8 @@ void TResultatOperationTableauAvecIndices::SerialiserTout(IFormatter& AFormateur
 void TResultatOperationTableauAvecIndices::DeserialiserTout(IFormatter& AFormateur,
                                                             TypeClasseFormatSerialisation AFormat) {
     TResultat::DeserialiserTout(AFormateur, AFormat);
-    TXiClientServeur_& xi = LireXi(AFormateur);
-    FXi = &xi;
+    FXi = &LireXi(AFormateur);
+    TIdentsXi& xi = XiAvecIdentifiants(FXi);
     FNumeros.clear();
     FEtats.clear();
     const int32_t n = AFormateur.LireInteger();
@@ -369,7 +383,7 @@ CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants) {
     return CreerCollecteur<TResultatBaseCreationTableauPartielle>(ATolererArticlesInexistants);
 }
 TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre,
-                                                                                 TCustomXi* AXi) {
+                                                                                 TXiVue* AXi) {
     return Creer<TResultatOperationTableauAvecIndices>(ANombre, AXi);
 }
 

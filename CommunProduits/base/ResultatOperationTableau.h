@@ -34,10 +34,8 @@
 namespace qv {
 
 // ---- The tables as bulk results see them ----
-// The in-memory tables and their stored forms belong to the data layers; these are the few
-// operations bulk results use, which those layers implement.
-
-QV_DECLARER_EXCEPTION(EExceptionArticleInexistant, Exception);
+// The in-memory tables and their stored forms belong to the data layers, which derive from these
+// views; bulk results only test numbers and translate them to persistent identifiers.
 
 // The stored form of a table.
 struct IPersistanceXi : virtual IInterface {
@@ -51,28 +49,37 @@ struct IXiClientServeur : virtual IInterface {
     virtual TRef<IPersistanceXi> GetPersistanceXi() = 0;
 };
 
-class TInfosChamps;
-
-// An in-memory table whose articles are designated by numbers.
-class TCustomXi : public TObjetInterfacable {
+// An in-memory table whose articles are designated by numbers (TCustomXi derives from it).
+class TXiVue : public TObjetInterfacable {
 public:
     using TObjetInterfacable::TObjetInterfacable;
-    // True when the number's slot holds an article.
-    virtual bool ArticleExiste(uint32_t ANumero) = 0;
-    // The field descriptions of the record type (CommunProduits/data/InfosChamps.h); nullptr when
-    // the table describes none.
-    virtual const TInfosChamps* GetInfosChamps() { return nullptr; }
-    // The record of the article ANumero; nullptr when there is none.
-    virtual const uint8_t* GetArticle(uint32_t /*ANumero*/) { return nullptr; }
+    // True when the number designates an article.
+    virtual bool ArticleExiste(uint32_t ANumero) const noexcept = 0;
 
 protected:
-    ~TCustomXi() override = default;
+    ~TXiVue() override = default;
 };
 
-// A table whose articles also carry a persistent identifier, the same on every peer of the base.
-class TXiClientServeur_ : public TImplemente<TCustomXi, IXiClientServeur> {
+inline constexpr const char* SArticleInexistant = "Article inexistant";
+
+class EExceptionArticleInexistant : public Exception {
 public:
-    using TImplemente::TImplemente;
+    explicit EExceptionArticleInexistant(std::string AMessage) : Exception(std::move(AMessage)) {}
+    // "Article inexistant", preceded by the table's class name with the library option debug.
+    EExceptionArticleInexistant(const TXiVue* AXi, uint32_t ANumero);
+    const char* NomClasse() const noexcept override { return "EExceptionArticleInexistant"; }
+    const TXiVue* Xi() const noexcept { return FXi; }
+    uint32_t Numero() const noexcept { return FNumero; }
+
+private:
+    const TXiVue* FXi = nullptr;
+    uint32_t FNumero = 0;
+};
+
+// The persistent identifiers of a table's articles, the same on every peer of the base: a mix-in
+// of the tables that have them (the client-server tables).
+class TIdentsXi {
+public:
     // The identifier of the article of ANumero; 0 when there is none. Never raises.
     virtual uint32_t GetIdent(uint32_t ANumero) = 0;
     // The number of the article whose identifier is AIdent; False when none.
@@ -84,19 +91,18 @@ public:
     uint32_t NumeroParIdent(uint32_t AIdent);
 
 protected:
-    ~TXiClientServeur_() override = default;
+    virtual ~TIdentsXi() = default;
 };
-using TXiClientServeur = TXiClientServeur_;
 
 // The stored form of a table, registered in a serialisation context under its storage name.
-class TZezXi : public TObjetInterfacable {
+class TZezXiVue : public TObjetInterfacable {
 public:
     using TObjetInterfacable::TObjetInterfacable;
     // The in-memory table it stores.
-    virtual TXiClientServeur_* GetXiClientServeur() = 0;
+    virtual TXiVue* GetXiVue() = 0;
 
 protected:
-    ~TZezXi() override = default;
+    ~TZezXiVue() override = default;
 };
 
 // ---- Bulk results ----
@@ -139,8 +145,8 @@ struct IEditionResultatOperationTableau : virtual IInterface {
     virtual void AjouterResultat(const TRef<IResultat>& AResultat) = 0;
     // With True, numbers without article are written as identifier 0 instead of failing the writing.
     virtual void SetTolererArticlesInexistants(bool ATolerer) = 0;
-    // The table whose numbers the lists hold; not owned.
-    virtual void SetXi(TXiClientServeur_* AXi) = 0;
+    // The table whose numbers the lists hold (a table with identifiers); not owned.
+    virtual void SetXi(TXiVue* AXi) = 0;
 };
 
 // The collector of a creation over an array, by position in the array.
@@ -181,7 +187,7 @@ class TResultatOperationTableau
     void AjouterNumeroAnnule(uint32_t ANumero) override { FNumerosAnnules.Ajouter(ANumero); }
     void AjouterResultat(const TRef<IResultat>& AResultat) override { TResultat::AjouterResultat(AResultat); }
     void SetTolererArticlesInexistants(bool ATolerer) override { FTolererArticlesInexistants = ATolerer; }
-    void SetXi(TXiClientServeur_* AXi) override { FXi = AXi; }
+    void SetXi(TXiVue* AXi) override { FXi = AXi; }
 
     int32_t GetNombreSucces() override { return FNombreSucces; }
     std::vector<uint32_t> GetNumerosEnErreur() override { return FNumerosEnErreur.EnTableau(); }
@@ -206,7 +212,7 @@ private:
     int32_t FNombreSucces = 0;
     TypeListe<uint32_t> FNumerosEnErreur;
     TypeListe<uint32_t> FNumerosAnnules;
-    TXiClientServeur_* FXi = nullptr;
+    TXiVue* FXi = nullptr;
     bool FTolererArticlesInexistants = false;
 };
 
@@ -219,7 +225,7 @@ class TResultatOperationTableauAvecIndices
     explicit TResultatOperationTableauAvecIndices(bool ALiberationAutomatique = true) noexcept
         : TImplemente(ALiberationAutomatique) {}
     // ANombre positions, all NonDefini with number 0; ERangeError for a negative count.
-    TResultatOperationTableauAvecIndices(int32_t ANombre, TCustomXi* AXi);
+    TResultatOperationTableauAvecIndices(int32_t ANombre, TXiVue* AXi);
 
     bool AjouterException(const std::exception& AException, int32_t APosition,
                           bool AContinuerSiErreur) override;
@@ -265,7 +271,7 @@ private:
 
     std::vector<uint32_t> FNumeros;
     std::vector<TypeEtatOperation> FEtats;
-    TCustomXi* FXi = nullptr;
+    TXiVue* FXi = nullptr;
 };
 
 // ---- Fixed bulk results raised by the data services ----
@@ -307,7 +313,7 @@ CreerResultatModificationTableauPartielle(bool ATolererArticlesInexistants);
 TRef<IEditionResultatOperationTableau>
 CreerResultatCreationTableauPartielle(bool ATolererArticlesInexistants);
 TRef<ICreationResultatOperationTableau> CreerResultatOperationTableauAvecIndices(int32_t ANombre,
-                                                                                 TCustomXi* AXi);
+                                                                                 TXiVue* AXi);
 
 // Declares the bulk results of this unit. Called at start-up (and by tests) before any stream is
 // read; safe to call again.

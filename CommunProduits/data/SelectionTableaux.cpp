@@ -77,7 +77,7 @@ TGestionSelectionAvecNumeroArticleExterne::TGestionSelectionAvecNumeroArticleExt
     : TImplemente(ASelection, AIndex), FXi(AXi), FOffset(AChamp->Offset()) {}
 
 uint32_t TGestionSelectionAvecNumeroArticleExterne::NumeroExterne(uint32_t ANumero) const {
-    const uint8_t* enregistrement = FXi ? FXi->GetArticle(ANumero) : nullptr;
+    const auto* enregistrement = static_cast<const uint8_t*>(TCustomXi::GetPtrContenuArticle(FXi, ANumero));
     if (!enregistrement)
         return 0;
     uint32_t v;
@@ -137,7 +137,9 @@ TRef<IGestionSelectionAvecNumeroArticleExterne>
 CreerGestionSelectionSurChamp(std::string_view ANomChamp, TEnsemble_Transactionnel* ASelection,
                               TVueIndexTri* AIndex) {
     TCustomXi* xi = AIndex ? AIndex->GetXi() : nullptr;
-    const TInfosChamps* infos = xi ? xi->GetInfosChamps() : nullptr;
+    const TDescriptionType* type = xi ? xi->Descripteur().TypeInfo : nullptr;
+    const TInfosChamps* infos =
+        type && type->Kind == TypeKindChamp::tkRecord ? &xi->GetInfosChamps() : nullptr;
     const TInfoChamp* champ = infos ? infos->GetInfoChamp(ANomChamp) : nullptr;
     // Only a field of 4 bytes can be read as the external number.
     if (!champ || champ->Size() != static_cast<int32_t>(sizeof(uint32_t)) || champ->Offset() < 0)

@@ -12,9 +12,9 @@
 // The selection set belongs to the caller: clearing and removing go through its rollback journal
 // when it has one. The managers have no lock: they belong to the thread that owns the display table.
 #include "CommunProduits/base/ObjetInterfacable.h"
-#include "CommunProduits/base/ResultatOperationTableau.h"
 #include "CommunProduits/data/CollectionsTransactionnelles.h"
 #include "CommunProduits/data/InfosChamps.h"
+#include "CommunProduits/data/TableXi.h"
 
 #include <cstdint>
 #include <memory>

@@ -44,13 +44,13 @@ private:
 };
 
 // Articles by number, each with its persistent identifier.
-class TXiTest : public TXiClientServeur_ {
+class TXiTest : public TImplemente<TXiVue, IXiClientServeur>, public TIdentsXi {
 public:
     TXiTest(std::string ANomStockage, std::map<uint32_t, uint32_t> AIdents)
-        : TXiClientServeur_(true), Idents(std::move(AIdents)),
-          FPersistance(Creer<TPersistanceTest>(ANomStockage)) {}
+        : TImplemente(true), Idents(std::move(AIdents)), FPersistance(Creer<TPersistanceTest>(ANomStockage)) {
+    }
 
-    bool ArticleExiste(uint32_t ANumero) override { return Idents.contains(ANumero); }
+    bool ArticleExiste(uint32_t ANumero) const noexcept override { return Idents.contains(ANumero); }
     uint32_t GetIdent(uint32_t ANumero) override {
         auto it = Idents.find(ANumero);
         return it == Idents.end() ? 0 : it->second;
@@ -71,13 +71,13 @@ private:
     TRef<IPersistanceXi> FPersistance;
 };
 
-class TZezTest : public TZezXi {
+class TZezTest : public TZezXiVue {
 public:
-    explicit TZezTest(TXiClientServeur_* AXi) : TZezXi(true), FXi(AXi) {}
-    TXiClientServeur_* GetXiClientServeur() override { return FXi; }
+    explicit TZezTest(TXiVue* AXi) : TZezXiVue(true), FXi(AXi) {}
+    TXiVue* GetXiVue() override { return FXi; }
 
 private:
-    TXiClientServeur_* FXi;
+    TXiVue* FXi;
 };
 
 using TIdents = std::map<uint32_t, uint32_t>;
@@ -117,7 +117,7 @@ enum class TypeIssue { Succes, ExceptionSimple, DroitsInsuffisants, NonConcerne 
 struct TServiceTest {
     std::vector<uint32_t> Modifies; // the base's committed changes
 
-    TRef<IResultat> Modifier(TXiClientServeur_* AXi, const std::vector<uint32_t>& ANumeros,
+    TRef<IResultat> Modifier(TXiVue* AXi, const std::vector<uint32_t>& ANumeros,
                              const std::map<uint32_t, TypeIssue>& AIssues,
                              TypeOptionOperationTableau AOption) {
         // With OOT_AnnulerSiErreur the whole operation is one transaction, committed at the end; an

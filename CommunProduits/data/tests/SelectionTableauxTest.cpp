@@ -19,19 +19,10 @@ struct TEnregistrement {
 };
 QV_CHAMPS(TEnregistrement, QV_CHAMP(Cle), QV_CHAMP(Autre), QV_CHAMP(NumeroExterne));
 
+// The table holds articles 1 to 6; deleting one leaves a hole.
 class TTableEssai : public TCustomXi {
 public:
-    bool ArticleExiste(uint32_t ANumero) override { return FArticles.count(ANumero) != 0; }
-    const TInfosChamps* GetInfosChamps() override { return FChamps.get(); }
-    const uint8_t* GetArticle(uint32_t ANumero) override {
-        const auto it = FArticles.find(ANumero);
-        return it == FArticles.end() ? nullptr : reinterpret_cast<const uint8_t*>(&it->second);
-    }
-
-    std::map<uint32_t, TEnregistrement> FArticles;
-
-private:
-    std::unique_ptr<TInfosChamps> FChamps = CreerInfosChamps<TEnregistrement>();
+    TTableEssai() : TCustomXi(DescripteurArticle<TEnregistrement>()) {}
 };
 
 // An index in an explicit order of article numbers; absent articles are not in it.
@@ -72,8 +63,10 @@ struct TFixture {
     // the numbers' one.
     TFixture() {
         const uint32_t externes[] = {0, 40, 0, 10, 40, 20};
-        for (uint32_t n = 1; n <= 6; ++n)
-            Table->FArticles[n] = {n * 100, 0, 0, externes[n - 1]};
+        for (uint32_t n = 1; n <= 6; ++n) {
+            const TEnregistrement e{n * 100, 0, 0, externes[n - 1]};
+            EXPECT_EQ(Table->AjouterArticle(&e), n);
+        }
         Index.Ordre = {3, 1, 6, 2, 5, 4};
     }
 };
@@ -121,7 +114,7 @@ TEST(GestionSelection, ArticlesHorsIndexEtEpuration) {
     EXPECT_EQ(g->GetArticlesSelectionnes(), (std::vector<uint32_t>{6, 2}));
 
     // The record of article 6 is deleted: the index no longer holds it.
-    f.Table->FArticles.erase(6);
+    f.Table->SupprimerArticle(6);
     f.Index.Ordre.erase(std::find(f.Index.Ordre.begin(), f.Index.Ordre.end(), 6u));
     g->EpurerSelection();
     EXPECT_EQ(g->GetNombreSelectionnes(), 1);
@@ -211,7 +204,7 @@ TEST(GestionSelection, ChangementsAnnulesAvecLaTransaction) {
     f.Selection.InitTrans();
     const int32_t apres[] = {6};
     g->SetLignesSelectionnees(apres);
-    f.Table->FArticles.erase(3);
+    f.Table->SupprimerArticle(3);
     f.Index.Ordre.erase(f.Index.Ordre.begin());
     g->EpurerSelection();
     EXPECT_EQ(f.Selection.ToArray(), (std::vector<uint32_t>{4}));
