@@ -575,6 +575,10 @@ void TCustomXi::AjouterHook(THookXi* AHook) {
 void TCustomXi::RetirerHook(THookXi* AHook) {
     for (size_t i = FHooks.size(); i-- > 0;)
         if (FHooks[i].Get() == AHook) {
+            // The open levels match saved states to hooks by position: the hook's own goes too.
+            for (TInfosTransaction* t = FTransaction; t; t = t->Copie->Transaction)
+                if (i < t->EtatsHooks.size())
+                    t->EtatsHooks.erase(t->EtatsHooks.begin() + static_cast<std::ptrdiff_t>(i));
             TRef<THookXi> h = std::move(FHooks[i]);
             FHooks.erase(FHooks.begin() + static_cast<std::ptrdiff_t>(i));
             return;

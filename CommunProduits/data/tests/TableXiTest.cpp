@@ -629,6 +629,24 @@ TEST(TableXiTransactions, DestructionAvecNiveauxOuverts) {
     xi = nullptr; // rolls back both materialised levels; the sanitizers watch for leaks
 }
 
+TEST(TableXiTransactions, UnHookRetireEmporteSonEtatSauve) {
+    std::vector<std::string> j;
+    TRef<TCustomXi> xi = TableDe(2);
+    auto* a = new THookJournal(xi.Get(), j, "A");
+    xi->AjouterHook(a);
+    xi->AjouterHook(new THookJournal(xi.Get(), j, "B"));
+    xi->DebuterTransaction();
+    Ajouter(*xi, "x");
+    xi->DebuterTransaction();
+    Ajouter(*xi, "y");
+    xi->RetirerHook(a);
+    j.clear();
+    xi->AnnulerTransaction();
+    xi->ValiderTransaction();
+    // B gets back the states it saved at each level (2, then 1), not A's.
+    EXPECT_EQ(j, (std::vector<std::string>{"B.AnnulationTransaction 2", "B.ValidationTransaction 1"}));
+}
+
 TEST(TableXiTransactions, FinSansTransactionEstUneErreur) {
     TRef<TCustomXi> xi = TableDe(1);
     EXPECT_THROW(xi->ValiderTransaction(), EListError);

@@ -1,0 +1,139 @@
+#include "CommunProduits/security/ChaineChiffree.h"
+
+#include "CommunProduits/base/Comparaisons.h"
+#include "CommunProduits/base/EncodageTexte.h"
+#include "CommunProduits/security/Chiffrement.h"
+#include "CommunProduits/security/Hachage.h"
+#include "platform/crypto/Crypto.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace qv {
+
+namespace {
+
+// The random prefix in front of the text.
+constexpr size_t CTaillePrefixe = 4;
+
+// Characters U+0000 to U+0020 at both ends.
+std::string_view Rogner(std::string_view ATexte) noexcept {
+    while (!ATexte.empty() && static_cast<uint8_t>(ATexte.front()) <= 0x20)
+        ATexte.remove_prefix(1);
+    while (!ATexte.empty() && static_cast<uint8_t>(ATexte.back()) <= 0x20)
+        ATexte.remove_suffix(1);
+    return ATexte;
+}
+
+IChiffreur& ChiffreurAssigne(IChiffreur* AChiffreur) {
+    if (!AChiffreur)
+        throw Exception(SChiffreurNonAssigne);
+    return *AChiffreur;
+}
+
+TTableauPartage<uint8_t> EnTableau(std::vector<uint8_t>&& AOctets) {
+    TTableauPartage<uint8_t> r(std::span<const uint8_t>(AOctets.data(), AOctets.size()));
+    plateforme::EffacerMemoire(AOctets.data(), AOctets.size());
+    return r;
+}
+
+} // namespace
+
+std::vector<uint8_t> ChiffrerTexte(std::string_view AClair, IChiffreur* AChiffreur) {
+    const std::string_view texte = Rogner(AClair);
+    if (texte.empty())
+        return {};
+    IChiffreur& chiffreur = ChiffreurAssigne(AChiffreur);
+    std::vector<uint8_t> clair(CTaillePrefixe + texte.size());
+    RemplirOctetsAleatoires(clair.data(), CTaillePrefixe);
+    std::memcpy(clair.data() + CTaillePrefixe, texte.data(), texte.size());
+    std::vector<uint8_t> chiffre;
+    try {
+        chiffre = chiffreur.Chiffrer(clair);
+    } catch (...) {
+        plateforme::EffacerMemoire(clair.data(), clair.size());
+        throw;
+    }
+    plateforme::EffacerMemoire(clair.data(), clair.size());
+    return chiffre;
+}
+
+std::string DechiffrerTexte(std::span<const uint8_t> AChiffre, IChiffreur* AChiffreur) {
+    if (AChiffre.empty())
+        return {};
+    std::vector<uint8_t> clair = ChiffreurAssigne(AChiffreur).Dechiffrer(AChiffre);
+    std::string texte;
+    if (clair.size() > CTaillePrefixe)
+        texte = TEncodage::UTF8().Decoder(std::span<const uint8_t>(clair).subspan(CTaillePrefixe));
+    plateforme::EffacerMemoire(clair.data(), clair.size());
+    return texte;
+}
+
+// ---- TypeChaineChiffree ----
+
+TypeChaineChiffree TypeChaineChiffree::CreateValChiffree(std::span<const uint8_t> AOctets) {
+    return {TTableauPartage<uint8_t>(AOctets)};
+}
+
+TypeChaineChiffree TypeChaineChiffree::CreateValChiffree(TTableauPartage<uint8_t> AOctets) {
+    return {std::move(AOctets)};
+}
+
+TypeChaineChiffree TypeChaineChiffree::Create(std::string_view AClair, IFournisseurChiffreurs& AFournisseur,
+                                              bool ALecture) {
+    if (Rogner(AClair).empty())
+        return {};
+    return {EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurNormal(ALecture).Get()))};
+}
+
+std::string TypeChaineChiffree::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {
+    if (EstVide())
+        return {};
+    return DechiffrerTexte(FValeurChiffree.Vue(), AFournisseur.GetChiffreurNormal(ALecture).Get());
+}
+
+// ---- TypeChaineChiffreeSensible ----
+
+TypeChaineChiffreeSensible TypeChaineChiffreeSensible::CreateValChiffree(std::span<const uint8_t> AOctets) {
+    return {TTableauPartage<uint8_t>(AOctets)};
+}
+
+TypeChaineChiffreeSensible TypeChaineChiffreeSensible::CreateValChiffree(TTableauPartage<uint8_t> AOctets) {
+    return {std::move(AOctets)};
+}
+
+TypeChaineChiffreeSensible TypeChaineChiffreeSensible::Create(std::string_view AClair,
+                                                              IFournisseurChiffreurs& AFournisseur,
+                                                              bool ALecture) {
+    if (Rogner(AClair).empty())
+        return {};
+    return {EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurSensible(ALecture).Get()))};
+}
+
+std::string TypeChaineChiffreeSensible::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {
+    if (EstVide())
+        return {};
+    return DechiffrerTexte(FValeurChiffree.Vue(), AFournisseur.GetChiffreurSensible(ALecture).Get());
+}
+
+// ---- TComparateurChaineChiffree_ ----
+
+static_assert(std::is_standard_layout_v<TypeChaineChiffree> &&
+              std::is_standard_layout_v<TypeChaineChiffreeSensible> &&
+              sizeof(TypeChaineChiffree) == sizeof(TTableauPartage<uint8_t>) &&
+              sizeof(TypeChaineChiffreeSensible) == sizeof(TTableauPartage<uint8_t>));
+
+int32_t TComparateurChaineChiffree_::Comparer(const void* A, const void* B) {
+    return ComparerOctets(static_cast<const TypeChaineChiffree*>(A)->FValeurChiffree.Vue(),
+                          static_cast<const TypeChaineChiffree*>(B)->FValeurChiffree.Vue());
+}
+
+int32_t TComparateurChaineChiffree_::ComparerOctets(std::span<const uint8_t> A, std::span<const uint8_t> B) {
+    if (OctetsIdentiques(A, B))
+        return 0;
+    TRef<IChiffreur> chiffreur = GetChiffreur();
+    return ComparerChainesLocale(DechiffrerTexte(A, chiffreur.Get()), DechiffrerTexte(B, chiffreur.Get()),
+                                 TCompareOptions{coIgnoreCase});
+}
+
+} // namespace qv

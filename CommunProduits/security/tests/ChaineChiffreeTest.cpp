@@ -1,0 +1,164 @@
+#include "CommunProduits/security/ChaineChiffree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qv;
+
+namespace {
+
+std::vector<uint8_t> Suite(uint8_t ADebut, size_t ANombre) {
+    std::vector<uint8_t> r(ANombre);
+    for (size_t i = 0; i < ANombre; ++i)
+        r[i] = static_cast<uint8_t>(ADebut + i * 7);
+    return r;
+}
+
+// Two distinct ciphers, and a third one for the reading direction of cipher 0.
+class TFournisseurEssai : public TImplemente<TObjetInterfacable, IFournisseurChiffreurs> {
+public:
+    TRef<IChiffreur> Normal = CreerChiffreurAES(Suite(1, 16), Suite(2, 16));
+    TRef<IChiffreur> Sensible = CreerChiffreurAES(Suite(3, 32), Suite(4, 16));
+    TRef<IChiffreur> NormalLecture = CreerChiffreurAES(Suite(5, 16), Suite(6, 16));
+
+    TRef<IChiffreur> GetChiffreurNormal(bool ALecture) override { return ALecture ? NormalLecture : Normal; }
+    TRef<IChiffreur> GetChiffreurSensible(bool) override { return Sensible; }
+};
+
+// Decrypts with one cipher and gives the text after the 4-byte prefix.
+std::string TexteDechiffre(IChiffreur& AChiffreur, const TTableauPartage<uint8_t>& AValeur) {
+    const std::vector<uint8_t> clair = AChiffreur.Dechiffrer(AValeur.Vue());
+    EXPECT_GE(clair.size(), 4u);
+    return std::string(clair.begin() + 4, clair.end());
+}
+
+} // namespace
+
+// Each kind goes through its own cipher, trimmed, with a random prefix.
+TEST(ChaineChiffree, AllerRetourParLeBonChiffreur) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    const std::string texte = "Élève Noël – 2ᵉ";
+
+    const TypeChaineChiffree normale = TypeChaineChiffree::Create(" \t" + texte + "  \r\n", *f);
+    EXPECT_EQ(TexteDechiffre(*f->Normal, normale.FValeurChiffree), texte);
+    EXPECT_FALSE(f->Sensible->VerifierChiffrement({}, normale.FValeurChiffree.Vue()));
+    EXPECT_EQ(normale.EnClair(*f), texte);
+
+    const TypeChaineChiffreeSensible sensible = TypeChaineChiffreeSensible::Create(texte, *f);
+    EXPECT_EQ(TexteDechiffre(*f->Sensible, sensible.FValeurChiffree), texte);
+    EXPECT_EQ(sensible.EnClair(*f), texte);
+
+    // The direction reaches the provider.
+    const TypeChaineChiffree lue = TypeChaineChiffree::Create(texte, *f, true);
+    EXPECT_EQ(TexteDechiffre(*f->NormalLecture, lue.FValeurChiffree), texte);
+    EXPECT_EQ(lue.EnClair(*f, true), texte);
+    EXPECT_THROW(lue.EnClair(*f), EExceptionChiffrement);
+}
+
+TEST(ChaineChiffree, DeuxChiffrementsDUnTexteDifferent) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    const TypeChaineChiffree a = TypeChaineChiffree::Create("Dupont", *f);
+    const TypeChaineChiffree b = TypeChaineChiffree::Create("Dupont", *f);
+    ASSERT_EQ(a.FValeurChiffree.Longueur(), b.FValeurChiffree.Longueur());
+    EXPECT_FALSE(std::equal(a.FValeurChiffree.begin(), a.FValeurChiffree.end(), b.FValeurChiffree.begin()));
+    EXPECT_EQ(a.EnClair(*f), b.EnClair(*f));
+    const std::vector<uint8_t> clairA = f->Normal->Dechiffrer(a.FValeurChiffree.Vue());
+    const std::vector<uint8_t> clairB = f->Normal->Dechiffrer(b.FValeurChiffree.Vue());
+    EXPECT_NE(std::vector<uint8_t>(clairA.begin(), clairA.begin() + 4),
+              std::vector<uint8_t>(clairB.begin(), clairB.begin() + 4));
+}
+
+// Blank texts need no cipher at all: the provider here has none.
+TEST(ChaineChiffree, TexteVideOuBlancDonneLeTableauVide) {
+    TRef<TFournisseurChiffreurNormale> sansChiffreur = Creer<TFournisseurChiffreurNormale>(nullptr);
+    for (const char* texte : {"", " ", " \t\r\n ", "\x01\x1f"}) {
+        SCOPED_TRACE(texte);
+        const TypeChaineChiffree n = TypeChaineChiffree::Create(texte, *sansChiffreur);
+        EXPECT_TRUE(n.EstVide());
+        EXPECT_FALSE(n.FValeurChiffree.EstAssigne());
+        EXPECT_EQ(n.EnClair(*sansChiffreur), "");
+        EXPECT_TRUE(TypeChaineChiffreeSensible::Create(texte, *sansChiffreur).EstVide());
+    }
+}
+
+TEST(ChaineChiffree, SansChiffreurErreur) {
+    TRef<IChiffreur> c = CreerChiffreurAES(Suite(9, 16), Suite(8, 16));
+    TRef<TFournisseurChiffreurNormale> f = Creer<TFournisseurChiffreurNormale>(c);
+    // Cipher 0 in both directions, no cipher 1.
+    EXPECT_EQ(f->GetChiffreurNormal(true), c);
+    EXPECT_EQ(f->GetChiffreurNormal(false), c);
+    EXPECT_EQ(f->GetChiffreurSensible(false), nullptr);
+    EXPECT_EQ(TypeChaineChiffree::Create("abc", *f).EnClair(*f), "abc");
+    try {
+        TypeChaineChiffreeSensible::Create("abc", *f);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Chiffreur non assigné");
+    }
+    const TypeChaineChiffreeSensible valeur =
+        TypeChaineChiffreeSensible::CreateValChiffree(c->Chiffrer(Suite(0, 9)));
+    EXPECT_THROW(valeur.EnClair(*f), Exception);
+}
+
+// Decrypted bytes no longer than the prefix, or not UTF-8, give a text without failing.
+TEST(ChaineChiffree, ContenuDechiffreInhabituel) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    EXPECT_EQ(TypeChaineChiffree::CreateValChiffree(f->Normal->Chiffrer(Suite(0, 3))).EnClair(*f), "");
+    EXPECT_EQ(TypeChaineChiffree::CreateValChiffree(f->Normal->Chiffrer(std::vector<uint8_t>(4))).EnClair(*f),
+              "");
+    const std::vector<uint8_t> invalide = {1, 2, 3, 4, 'a', 0xFF, 'b'};
+    EXPECT_EQ(TypeChaineChiffree::CreateValChiffree(f->Normal->Chiffrer(invalide)).EnClair(*f), "a\uFFFDb");
+}
+
+TEST(ChaineChiffree, CreateValChiffreePartageOuCopie) {
+    const std::vector<uint8_t> octets = Suite(0, 32);
+    TTableauPartage<uint8_t> tableau{std::span<const uint8_t>(octets)};
+    const TypeChaineChiffree partagee = TypeChaineChiffree::CreateValChiffree(tableau);
+    EXPECT_EQ(partagee.FValeurChiffree.Donnees(), tableau.Donnees());
+    const TypeChaineChiffreeSensible copiee = TypeChaineChiffreeSensible::CreateValChiffree(octets);
+    EXPECT_NE(copiee.FValeurChiffree.Donnees(), octets.data());
+    EXPECT_TRUE(std::equal(octets.begin(), octets.end(), copiee.FValeurChiffree.begin()));
+}
+
+namespace {
+
+class TComparateurEssai : public TComparateurChaineChiffree_ {
+public:
+    TRef<IChiffreur> Chiffreur;
+    int Appels = 0;
+
+protected:
+    TRef<IChiffreur> GetChiffreur() override {
+        ++Appels;
+        return Chiffreur;
+    }
+};
+
+} // namespace
+
+TEST(ChaineChiffree, ComparateurSansCasse) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    TRef<TComparateurEssai> comparateur = Creer<TComparateurEssai>();
+    comparateur->Chiffreur = f->Normal;
+    auto c = [&](const char* A, const char* B) {
+        const TypeChaineChiffree a = TypeChaineChiffree::Create(A, *f), b = TypeChaineChiffree::Create(B, *f);
+        return comparateur->Comparer(&a, &b);
+    };
+    EXPECT_EQ(c("Dupont", "DUPONT"), 0);
+    // Case ignored: a byte order would put "Beta" first.
+    EXPECT_LT(c("alpha", "Beta"), 0);
+    EXPECT_GT(c("Beta", "alpha"), 0);
+    EXPECT_LT(c("", "a"), 0);
+    EXPECT_NE(c("été", "ete"), 0);
+
+    // The same bytes are equal without asking for a cipher (this one has none).
+    comparateur->Chiffreur = nullptr;
+    comparateur->Appels = 0;
+    const TypeChaineChiffree a = TypeChaineChiffree::Create("x", *f);
+    const TypeChaineChiffree copie = TypeChaineChiffree::CreateValChiffree(a.FValeurChiffree.Vue());
+    EXPECT_EQ(comparateur->Comparer(&a, &copie), 0);
+    EXPECT_EQ(comparateur->Appels, 0);
+    const TypeChaineChiffree b = TypeChaineChiffree::Create("x", *f);
+    EXPECT_THROW(comparateur->Comparer(&a, &b), Exception);
+}
