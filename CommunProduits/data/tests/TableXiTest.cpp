@@ -13,7 +13,7 @@
 
 using namespace qv;
 
-namespace essai {
+namespace essai_table {
 
 struct TSalle {
     std::string Nom;
@@ -21,9 +21,9 @@ struct TSalle {
 };
 QV_CHAMPS(TSalle, QV_CHAMP(Nom), QV_CHAMP(Places));
 
-} // namespace essai
+} // namespace essai_table
 
-using essai::TSalle;
+using essai_table::TSalle;
 
 namespace {
 
