@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Application.h"
 #include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/SignauxArret.h"
+#include "CommunProduits/data/DeclarationsData.h"
 
 #include <memory>
 
@@ -37,5 +38,6 @@ private:
 } // namespace
 
 int main() {
-    return qv::ExecuterProgramme([] { return std::make_unique<TApplicationCorvane>(); });
+    return qv::ExecuterProgramme([] { return std::make_unique<TApplicationCorvane>(); },
+                                 {qv::DeclarerClasses_CommunProduitsData});
 }

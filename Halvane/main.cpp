@@ -8,6 +8,7 @@
 #include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/SignauxArret.h"
+#include "CommunProduits/data/DeclarationsData.h"
 
 #include <memory>
 
@@ -69,5 +70,6 @@ private:
 } // namespace
 
 int main() {
-    return qv::ExecuterProgramme([] { return std::make_unique<TApplicationHalvane>(); });
+    return qv::ExecuterProgramme([] { return std::make_unique<TApplicationHalvane>(); },
+                                 {qv::DeclarerClasses_CommunProduitsData});
 }

@@ -11,11 +11,14 @@
 
 namespace qv {
 
-int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique) {
+int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique,
+                      std::initializer_list<void (*)()> ADeclarations) {
     // Before any thread: the stop signals are read by a thread of ours only.
     plateforme::BloquerSignauxArret();
     try {
         DeclarerClasses_CommunProduitsBase();
+        for (void (*declarer)() : ADeclarations)
+            declarer();
         // The translation module is checked once the application has attached it.
         TInitialisationsDifferees::Enregistrer(VerifierDictionnaireTraductions);
         TApplicationBoucle boucle;

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Application.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace qv {
@@ -22,9 +23,11 @@ protected:
 };
 
 // Builds the application object with AFabrique once the loop exists, runs it and returns the
-// process exit code. An exception that escapes the phases is written on the standard error and
-// gives exit code 1.
-int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique);
+// process exit code. ADeclarations: the declaration functions of the libraries the program links
+// beyond this one, run after this library's. An exception that escapes the phases is written on the
+// standard error and gives exit code 1.
+int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique,
+                      std::initializer_list<void (*)()> ADeclarations = {});
 
 // Writes one line on the standard output at once (start and stop lines of the programs).
 void EcrireLigneSortie(const char* ALigne);
