@@ -109,8 +109,16 @@ public:
 
     // A comparison index over the whole table; the table owns it.
     TIndexComparaison<T>* CreerIndex(bool AUnique, TComparaison AComparaison) {
-        TComparateurAdapte c = AdapterComparateur<T>(
-            this, [f = std::move(AComparaison)](const T& A, const T& B, int32_t) { return f(A, B); });
+        TComparateurAdapte c;
+        if constexpr (sizeof(T) <= 4) {
+            c = AdapterComparateur<T>(
+                this, [f = std::move(AComparaison)](const T& A, const T& B, int32_t) { return f(A, B); });
+        } else {
+            // One call layer fewer on the tree's hot path.
+            c.Comparaison = [f = std::move(AComparaison)](const void* A, const void* B, int32_t) {
+                return f(*static_cast<const T*>(A), *static_cast<const T*>(B));
+            };
+        }
         return new TIndexComparaison<T>(this, std::vector<TInfoChamp*>{}, std::move(c.Comparaison),
                                         std::move(c.Adaptateur), ModeIndexDeclare(AUnique));
     }
