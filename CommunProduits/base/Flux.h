@@ -47,6 +47,19 @@ public:
     void LireExactement(void* ABuffer, size_t ATaille);
 };
 
+// Puts a stream's position back whatever happens in between.
+class TRestaurerPositionFlux {
+public:
+    explicit TRestaurerPositionFlux(TFlux& AFlux) : FFlux(AFlux), FPosition(AFlux.GetPosition()) {}
+    ~TRestaurerPositionFlux() { FFlux.SetPosition(FPosition); }
+    TRestaurerPositionFlux(const TRestaurerPositionFlux&) = delete;
+    TRestaurerPositionFlux& operator=(const TRestaurerPositionFlux&) = delete;
+
+private:
+    TFlux& FFlux;
+    int64_t FPosition;
+};
+
 // In-memory byte stream: size, position and a growable array. Reads and writes are inline: the
 // formatters call them for every value.
 class TFluxMemoire final : public TFlux {

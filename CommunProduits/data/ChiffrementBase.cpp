@@ -74,18 +74,6 @@ TDateTime Maintenant() {
            static_cast<double>(ms) / static_cast<double>(CMillisecondesParJour);
 }
 
-class TRestaurerPosition {
-public:
-    explicit TRestaurerPosition(TFlux& AFlux) : FFlux(AFlux), FPosition(AFlux.GetPosition()) {}
-    ~TRestaurerPosition() { FFlux.SetPosition(FPosition); }
-    TRestaurerPosition(const TRestaurerPosition&) = delete;
-    TRestaurerPosition& operator=(const TRestaurerPosition&) = delete;
-
-private:
-    TFlux& FFlux;
-    int64_t FPosition;
-};
-
 constexpr size_t CTailleMorceau = 64 * 1024;
 
 // Copies up to ANombre bytes (-1: up to the end) from the source's position to the target's.
@@ -331,7 +319,7 @@ bool TGestionSecretChiffrementSymetrique::DoitRechiffrer(uint8_t AGenreSupport) 
 
 void TGestionSecretChiffrementSymetrique::RecrireAvecNouveauBloc(TFlux& ASource, TFlux& ACible,
                                                                  uint8_t AModeCle, TDateTime ADate) {
-    TRestaurerPosition restaurer(ASource);
+    TRestaurerPositionFlux restaurer(ASource);
     ACible.SetTaille(0);
     ACible.SetPosition(0);
     const int64_t position = ChercherCanaryChiffrement(ASource);
@@ -352,7 +340,7 @@ void TGestionSecretChiffrementSymetrique::RecrireAvecNouveauBloc(TFlux& ASource,
 bool TGestionSecretChiffrementSymetrique::MettreAJourBloc(TFlux& AFlux, uint8_t AModeCle, TDateTime ADate,
                                                           bool ATolererSansCanary,
                                                           bool AConserverCopieSupport) {
-    TRestaurerPosition restaurer(AFlux);
+    TRestaurerPositionFlux restaurer(AFlux);
     const int64_t position = ChercherCanaryChiffrement(AFlux);
     if (position < 0) {
         if (ATolererSansCanary)
@@ -375,7 +363,7 @@ bool TGestionSecretChiffrementSymetrique::MettreAJourBloc(TFlux& AFlux, uint8_t 
 }
 
 int64_t ChercherCanaryChiffrement(TFlux& AFlux) {
-    TRestaurerPosition restaurer(AFlux);
+    TRestaurerPositionFlux restaurer(AFlux);
     const int64_t taille = AFlux.GetTaille();
     const int64_t limite = taille - static_cast<int64_t>(CCanaryChiffrement.size()); // first start refused
     std::vector<uint8_t> tampon;

@@ -18,12 +18,6 @@ EExceptionChiffrement CreerExceptionChiffrement(std::string_view AFormat, unsign
     return EExceptionChiffrement(MessageErreurCrypto(AFormat, ACode, AFonction));
 }
 
-EExceptionChiffrement CreerExceptionEchecChiffrement() {
-    return EExceptionChiffrement(SEchecOperationChiffrement);
-}
-
-namespace {
-
 const char* NomAlgorithmeHachage(THandleAlgorithme AAlgorithme) {
     switch (AAlgorithme) {
     case CAlgoMD5:
@@ -39,7 +33,9 @@ const char* NomAlgorithmeHachage(THandleAlgorithme AAlgorithme) {
     }
 }
 
-} // namespace
+EExceptionChiffrement CreerExceptionEchecChiffrement() {
+    return EExceptionChiffrement(SEchecOperationChiffrement);
+}
 
 std::vector<uint8_t> HacherTampon(THandleAlgorithme AAlgorithme, const void* ADonnees, size_t ATaille) {
     std::array<uint8_t, 64> empreinte{};

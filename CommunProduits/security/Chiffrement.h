@@ -41,6 +41,8 @@ inline constexpr THandleAlgorithme CAlgoAesCbc = 0x1A1;
 
 // The digest of the bytes with a hash algorithm handle; another handle raises
 // SPseudoHandleNonGere.
+// The digest name of a hash handle; Exception SPseudoHandleNonGere for another handle.
+const char* NomAlgorithmeHachage(THandleAlgorithme AAlgorithme);
 std::vector<uint8_t> HacherTampon(THandleAlgorithme AAlgorithme, const void* ADonnees, size_t ATaille);
 std::vector<uint8_t> Hacher(THandleAlgorithme AAlgorithme, std::span<const uint8_t> AOctets);
 

@@ -14,44 +14,16 @@ namespace {
 
 constexpr size_t CTailleMorceauFlux = 1024 * 1024;
 
-const char* NomAlgorithme(THandleAlgorithme AAlgorithme) {
-    switch (AAlgorithme) {
-    case CAlgoMD5:
-        return "MD5";
-    case CAlgoSHA1:
-        return "SHA1";
-    case CAlgoSHA256:
-        return "SHA256";
-    case CAlgoSHA384:
-        return "SHA384";
-    default:
-        throw Exception(Formater(SPseudoHandleNonGere, {static_cast<unsigned long long>(AAlgorithme)}));
-    }
-}
-
 void VerifierResultat(const plateforme::TResultatCrypto& AResultat) {
     if (!AResultat.Reussi())
         throw Exception(MessageErreurCrypto(SEchecOperationHachage, AResultat.Code, AResultat.Fonction));
 }
 
-// Puts the stream's position back whatever happens in between.
-class TRestaurerPosition {
-public:
-    explicit TRestaurerPosition(TFlux& AFlux) : FFlux(AFlux), FPosition(AFlux.GetPosition()) {}
-    ~TRestaurerPosition() { FFlux.SetPosition(FPosition); }
-    TRestaurerPosition(const TRestaurerPosition&) = delete;
-    TRestaurerPosition& operator=(const TRestaurerPosition&) = delete;
-
-private:
-    TFlux& FFlux;
-    int64_t FPosition;
-};
-
 } // namespace
 
 std::vector<uint8_t> HacherFlux(THandleAlgorithme AAlgorithme, TFlux& AFlux) {
-    const char* nom = NomAlgorithme(AAlgorithme);
-    TRestaurerPosition restaurer(AFlux);
+    const char* nom = NomAlgorithmeHachage(AAlgorithme);
+    TRestaurerPositionFlux restaurer(AFlux);
     plateforme::TEmpreinteIncrementale empreinte;
     VerifierResultat(empreinte.Demarrer(nom));
     AFlux.SetPosition(0);

@@ -9,12 +9,6 @@ namespace qv::plateforme {
 
 namespace {
 
-TResultatCrypto Echec(const char* AFonction) noexcept {
-    unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    return {code ? code : ULONG_MAX, AFonction};
-}
-
 const EVP_CIPHER* Algorithme(TAlgorithmeSymetrique AAlgorithme, size_t ATailleCle) noexcept {
     if (AAlgorithme == TAlgorithmeSymetrique::TripleDesCbc)
         return ATailleCle == 24 ? EVP_des_ede3_cbc() : nullptr;
@@ -50,19 +44,19 @@ TResultatCrypto TCleSymetrique::Creer(TAlgorithmeSymetrique AAlgorithme, const u
     const EVP_CIPHER* algorithme = Algorithme(AAlgorithme, ATailleCle);
     if (!algorithme) {
         ERR_raise(ERR_LIB_EVP, EVP_R_INVALID_KEY_LENGTH);
-        return Echec("EVP_CipherInit_ex2");
+        return EchecCrypto("EVP_CipherInit_ex2");
     }
     EVP_CIPHER_CTX* chiffrement = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX* dechiffrement = EVP_CIPHER_CTX_new();
     if (!chiffrement || !dechiffrement) {
         EVP_CIPHER_CTX_free(chiffrement);
         EVP_CIPHER_CTX_free(dechiffrement);
-        return Echec("EVP_CIPHER_CTX_new");
+        return EchecCrypto("EVP_CIPHER_CTX_new");
     }
     // The key schedules are computed once here; each operation only sets the IV again.
     if (EVP_CipherInit_ex2(chiffrement, algorithme, ACle, nullptr, 1, nullptr) != 1 ||
         EVP_CipherInit_ex2(dechiffrement, algorithme, ACle, nullptr, 0, nullptr) != 1) {
-        TResultatCrypto r = Echec("EVP_CipherInit_ex2");
+        TResultatCrypto r = EchecCrypto("EVP_CipherInit_ex2");
         EVP_CIPHER_CTX_free(chiffrement);
         EVP_CIPHER_CTX_free(dechiffrement);
         return r;
@@ -89,10 +83,10 @@ TResultatCrypto TCleSymetrique::Executer(evp_cipher_ctx_st* AContexte, bool AChi
     ATailleSortie = 0;
     if (!AContexte) {
         ERR_raise(ERR_LIB_EVP, EVP_R_NO_KEY_SET);
-        return Echec("EVP_CipherInit_ex2");
+        return EchecCrypto("EVP_CipherInit_ex2");
     }
     if (EVP_CipherInit_ex2(AContexte, nullptr, nullptr, AIv, AChiffrement ? 1 : 0, nullptr) != 1)
-        return Echec("EVP_CipherInit_ex2");
+        return EchecCrypto("EVP_CipherInit_ex2");
     const auto* source = static_cast<const unsigned char*>(ASource);
     auto* sortie = static_cast<unsigned char*>(ASortie);
     size_t ecrit = 0;
@@ -100,14 +94,14 @@ TResultatCrypto TCleSymetrique::Executer(evp_cipher_ctx_st* AContexte, bool AChi
         const size_t n = ATaille < CTailleMorceau ? ATaille : CTailleMorceau;
         int produit = 0;
         if (EVP_CipherUpdate(AContexte, sortie + ecrit, &produit, source, static_cast<int>(n)) != 1)
-            return Echec(AChiffrement ? "EVP_EncryptUpdate" : "EVP_DecryptUpdate");
+            return EchecCrypto(AChiffrement ? "EVP_EncryptUpdate" : "EVP_DecryptUpdate");
         ecrit += static_cast<size_t>(produit);
         source += n;
         ATaille -= n;
     }
     int produit = 0;
     if (EVP_CipherFinal_ex(AContexte, sortie + ecrit, &produit) != 1)
-        return Echec(AChiffrement ? "EVP_EncryptFinal_ex" : "EVP_DecryptFinal_ex");
+        return EchecCrypto(AChiffrement ? "EVP_EncryptFinal_ex" : "EVP_DecryptFinal_ex");
     ATailleSortie = ecrit + static_cast<size_t>(produit);
     return {};
 }
@@ -118,7 +112,7 @@ TResultatCrypto EmpreinteNommee(const char* AAlgorithme, const void* ADonnees, s
     static_assert(EVP_MAX_MD_SIZE <= 64);
     EVP_MD* algorithme = EVP_MD_fetch(nullptr, AAlgorithme, nullptr);
     if (!algorithme)
-        return Echec("EVP_MD_fetch");
+        return EchecCrypto("EVP_MD_fetch");
     unsigned int taille = 0;
     // A valid address for empty input.
     static const unsigned char vide = 0;
@@ -126,7 +120,7 @@ TResultatCrypto EmpreinteNommee(const char* AAlgorithme, const void* ADonnees, s
         EVP_Digest(ATaille ? ADonnees : &vide, ATaille, AEmpreinte.data(), &taille, algorithme, nullptr);
     EVP_MD_free(algorithme);
     if (ok != 1)
-        return Echec("EVP_Digest");
+        return EchecCrypto("EVP_Digest");
     ATailleEmpreinte = taille;
     return {};
 }

@@ -9,17 +9,11 @@
 
 namespace qv::plateforme {
 
-namespace {
-
-TResultatCrypto Echec(const char* AFonction) noexcept {
+TResultatCrypto EchecCrypto(const char* AFonction) noexcept {
     unsigned long code = ERR_get_error();
-    // Drop the rest of the queue: the first error says what went wrong, the others would be
-    // reported against a later, unrelated call.
     ERR_clear_error();
     return {code ? code : ULONG_MAX, AFonction};
 }
-
-} // namespace
 
 std::string TexteErreurCrypto(unsigned long ACode) {
     char texte[256];
@@ -32,7 +26,7 @@ TResultatCrypto OctetsAleatoires(void* ATampon, size_t ATaille) noexcept {
     while (ATaille > 0) {
         const int n = ATaille > INT_MAX ? INT_MAX : static_cast<int>(ATaille);
         if (RAND_bytes(p, n) != 1)
-            return Echec("RAND_bytes");
+            return EchecCrypto("RAND_bytes");
         p += n;
         ATaille -= static_cast<size_t>(n);
     }
@@ -73,7 +67,7 @@ TResultatCrypto EmpreinteMd5(const void* ADonnees, size_t ATaille, std::array<ui
     static_assert(EVP_MAX_MD_SIZE <= 64);
     unsigned int taille = 0;
     if (EVP_Digest(ADonnees, ATaille, AEmpreinte.data(), &taille, EVP_md5(), nullptr) != 1)
-        return Echec("EVP_Digest");
+        return EchecCrypto("EVP_Digest");
     ATailleEmpreinte = taille;
     return {};
 }
@@ -82,7 +76,7 @@ TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille,
                                 std::array<uint8_t, 32>& AEmpreinte) noexcept {
     unsigned int taille = 0;
     if (EVP_Digest(ADonnees, ATaille, AEmpreinte.data(), &taille, EVP_sha256(), nullptr) != 1 || taille != 32)
-        return Echec("EVP_Digest");
+        return EchecCrypto("EVP_Digest");
     return {};
 }
 

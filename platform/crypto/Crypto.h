@@ -19,6 +19,10 @@ struct TResultatCrypto {
 std::string TexteErreurCrypto(unsigned long ACode);
 
 // ATaille bytes from the system's secure random source (never a seeded generator).
+// The failure of AFonction with the first queued library error, the queue then emptied (the later
+// entries would be reported against an unrelated call).
+TResultatCrypto EchecCrypto(const char* AFonction) noexcept;
+
 TResultatCrypto OctetsAleatoires(void* ATampon, size_t ATaille) noexcept;
 // A value drawn uniformly in [0, ABorne) from the secure source; ABorne 0 or 1 gives 0.
 TResultatCrypto EntierAleatoire(uint32_t ABorne, uint32_t& AValeur) noexcept;

@@ -7,15 +7,7 @@
 
 namespace qv::plateforme {
 
-namespace {
-
-TResultatCrypto Echec(const char* AFonction) noexcept {
-    unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    return {code ? code : ULONG_MAX, AFonction};
-}
-
-} // namespace
+namespace {} // namespace
 
 TEmpreinteIncrementale::~TEmpreinteIncrementale() {
     EVP_MD_CTX_free(FContexte);
@@ -26,15 +18,15 @@ TResultatCrypto TEmpreinteIncrementale::Demarrer(const char* AAlgorithme) noexce
     if (!FContexte) {
         FContexte = EVP_MD_CTX_new();
         if (!FContexte)
-            return Echec("EVP_MD_CTX_new");
+            return EchecCrypto("EVP_MD_CTX_new");
     }
     EVP_MD* algorithme = EVP_MD_fetch(nullptr, AAlgorithme, nullptr);
     if (!algorithme)
-        return Echec("EVP_MD_fetch");
+        return EchecCrypto("EVP_MD_fetch");
     const int ok = EVP_DigestInit_ex(FContexte, algorithme, nullptr);
     EVP_MD_free(algorithme);
     if (ok != 1)
-        return Echec("EVP_DigestInit_ex");
+        return EchecCrypto("EVP_DigestInit_ex");
     FDemarre = true;
     return {};
 }
@@ -45,7 +37,7 @@ TResultatCrypto TEmpreinteIncrementale::Ajouter(const void* ADonnees, size_t ATa
     if (ATaille == 0)
         return {};
     if (EVP_DigestUpdate(FContexte, ADonnees, ATaille) != 1)
-        return Echec("EVP_DigestUpdate");
+        return EchecCrypto("EVP_DigestUpdate");
     return {};
 }
 
@@ -58,7 +50,7 @@ TResultatCrypto TEmpreinteIncrementale::Terminer(std::array<uint8_t, 64>& AEmpre
     FDemarre = false;
     unsigned int taille = 0;
     if (EVP_DigestFinal_ex(FContexte, AEmpreinte.data(), &taille) != 1)
-        return Echec("EVP_DigestFinal_ex");
+        return EchecCrypto("EVP_DigestFinal_ex");
     ATailleEmpreinte = taille;
     return {};
 }
