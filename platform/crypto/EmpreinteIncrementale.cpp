@@ -7,7 +7,6 @@
 
 namespace qv::plateforme {
 
-namespace {} // namespace
 
 TEmpreinteIncrementale::~TEmpreinteIncrementale() {
     EVP_MD_CTX_free(FContexte);
