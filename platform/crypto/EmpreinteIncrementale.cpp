@@ -7,7 +7,6 @@
 
 namespace qv::plateforme {
 
-
 TEmpreinteIncrementale::~TEmpreinteIncrementale() {
     EVP_MD_CTX_free(FContexte);
 }
