@@ -1,0 +1,250 @@
+// Crashes at every write point of a scripted run, over a simulated disk that keeps only what was
+// synchronised (or a torn block of the write in progress), then a reopening.
+#include "CommunProduits/data/StockageMonoFichier.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace qv;
+
+namespace {
+
+struct EPanne : std::runtime_error {
+    EPanne() : std::runtime_error("panne") {}
+};
+
+// Files are inodes with a volatile and a durable content; the folder has a volatile and a durable
+// list of names. A crash keeps only the durable side.
+class TDisqueSimule : public ISupportFichiersMft, public std::enable_shared_from_this<TDisqueSimule> {
+public:
+    struct TInode {
+        std::vector<uint8_t> Volatil, Durable;
+    };
+    using PInode = std::shared_ptr<TInode>;
+
+    int PanneAu = -1;      // number of the write point that fails
+    bool Dechirer = false; // the failing write leaves its first half on the disk
+    int Points = 0;
+    bool EnPanne = false;
+
+    void Point(TInode* AInode = nullptr, uint64_t APosition = 0, const void* ADonnees = nullptr,
+               size_t ATaille = 0) {
+        if (EnPanne)
+            throw EPanne();
+        if (++Points != PanneAu)
+            return;
+        if (Dechirer && AInode && ATaille > 1) {
+            const size_t moitie = ATaille / 2;
+            for (auto* cible : {&AInode->Volatil, &AInode->Durable}) {
+                if (cible->size() < APosition + moitie)
+                    cible->resize(APosition + moitie);
+                std::memcpy(cible->data() + APosition, ADonnees, moitie);
+            }
+        }
+        EnPanne = true;
+        throw EPanne();
+    }
+    void Redemarrer() {
+        std::lock_guard v(Mutex);
+        Volatil = Durable;
+        for (auto& [nom, inode] : Volatil)
+            inode->Volatil = inode->Durable;
+        EnPanne = false;
+        PanneAu = -1;
+        Points = 0;
+    }
+
+    class TFichier : public IFichierMft {
+    public:
+        TFichier(std::shared_ptr<TDisqueSimule> D, PInode I) : FDisque(std::move(D)), FInode(std::move(I)) {}
+        void Lire(uint64_t P, void* T, size_t N) override {
+            std::lock_guard v(FDisque->Mutex);
+            if (FDisque->EnPanne)
+                throw EPanne();
+            if (P + N > FInode->Volatil.size())
+                throw EMonoFichierTransactionnel(SFichierAltereMft);
+            std::memcpy(T, FInode->Volatil.data() + P, N);
+        }
+        void Ecrire(uint64_t P, const void* D, size_t N) override {
+            std::lock_guard v(FDisque->Mutex);
+            FDisque->Point(FInode.get(), P, D, N);
+            if (FInode->Volatil.size() < P + N)
+                FInode->Volatil.resize(P + N);
+            std::memcpy(FInode->Volatil.data() + P, D, N);
+        }
+        uint64_t Taille() override {
+            std::lock_guard v(FDisque->Mutex);
+            return FInode->Volatil.size();
+        }
+        void DefinirTaille(uint64_t T) override {
+            std::lock_guard v(FDisque->Mutex);
+            FDisque->Point();
+            FInode->Volatil.resize(T);
+        }
+        void Synchroniser() override {
+            std::lock_guard v(FDisque->Mutex);
+            FDisque->Point();
+            FInode->Durable = FInode->Volatil;
+        }
+
+    private:
+        std::shared_ptr<TDisqueSimule> FDisque;
+        PInode FInode;
+    };
+
+    std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
+        std::lock_guard v(Mutex);
+        if (EnPanne)
+            throw EPanne();
+        auto it = Volatil.find(ANom);
+        if (AOuverture == TypeOuvertureMft::NouveauFichier || it == Volatil.end()) {
+            if (AOuverture == TypeOuvertureMft::Lecture)
+                throw EPanne();
+            Point();
+            it = Volatil.insert_or_assign(ANom, std::make_shared<TInode>()).first;
+        }
+        return std::make_unique<TFichier>(shared_from_this(), it->second);
+    }
+    bool Existe(const std::string& ANom) override {
+        std::lock_guard v(Mutex);
+        return Volatil.count(ANom) != 0;
+    }
+    void Renommer(const std::string& A, const std::string& B) override {
+        std::lock_guard v(Mutex);
+        Point();
+        Volatil[B] = Volatil.at(A);
+        Volatil.erase(A);
+        Point();
+        Durable = Volatil;
+    }
+    void Lier(const std::string& A, const std::string& B) override {
+        std::lock_guard v(Mutex);
+        Point();
+        Volatil[B] = Volatil.at(A);
+        Point();
+        Durable = Volatil;
+    }
+    void Supprimer(const std::string& ANom) override {
+        std::lock_guard v(Mutex);
+        if (EnPanne)
+            throw EPanne();
+        Volatil.erase(ANom);
+    }
+    void SynchroniserDossier(const std::string&) override {
+        std::lock_guard v(Mutex);
+        Point();
+        Durable = Volatil;
+    }
+    std::vector<std::pair<std::string, int64_t>> Lister(const std::string&) override { return {}; }
+
+    std::mutex Mutex;
+    std::map<std::string, PInode> Volatil, Durable;
+};
+
+const std::string CNom = "/disque/Ressources.bin";
+
+TBytesSfv Motif(size_t ATaille, int AGraine) {
+    TBytesSfv r(ATaille);
+    for (size_t i = 0; i < ATaille; ++i)
+        r[i] = static_cast<uint8_t>(i * 13 + static_cast<size_t>(AGraine) * 5 + 3);
+    return r;
+}
+
+using TEtat = std::map<int32_t, TBytesSfv>;
+
+// The scripted commits: changes, growth, deletions, and two commits replacing a pending one.
+const std::vector<std::pair<TEtat, bool>>& Script() {
+    // Empty data: a deletion. The flag: wait for the persistence thread after the commit.
+    static const std::vector<std::pair<TEtat, bool>> s = {
+        {{{2, Motif(100, 1)}, {3, Motif(5000, 2)}}, true},
+        {{{2, Motif(9000, 3)}, {4, Motif(300, 4)}}, true},
+        {{{3, {}}}, false},
+        {{{5, Motif(40000, 5)}}, false},
+        {{{2, Motif(50, 6)}, {4, {}}}, true},
+        {{{6, Motif(4094, 7)}, {5, {}}}, true},
+    };
+    return s;
+}
+
+TEtat Appliquer(TEtat AEtat, const TEtat& AChangements) {
+    for (const auto& [i, d] : AChangements)
+        if (d.empty())
+            AEtat.erase(i);
+        else
+            AEtat[i] = d;
+    return AEtat;
+}
+
+// Runs the script until the disk fails; gives the state of the last commit that returned and
+// that of the commit in flight.
+void Executer(const std::shared_ptr<TDisqueSimule>& ADisque, TEtat& AConfirme, TEtat& AEnCours) {
+    AConfirme.clear();
+    AEnCours.clear();
+    try {
+        TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, ADisque);
+        for (const auto& [changements, attendre] : Script()) {
+            AEnCours = Appliquer(AConfirme, changements);
+            for (const auto& [i, d] : changements)
+                m.EcrireDonnees(i, 0, d);
+            m.Commit();
+            AConfirme = AEnCours;
+            if (attendre)
+                for (int k = 0; k < 2000 && ADisque->Existe(m.NomFichierRecup()) && !ADisque->EnPanne; ++k)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    } catch (const EPanne&) {
+    } catch (const std::exception& e) {
+        // A failure caused by the crash reaches the caller under the store's own exception.
+        if (!ADisque->EnPanne)
+            throw;
+    }
+}
+
+TEtat Relire(TMonoFichierTransactionnel& M) {
+    TEtat r;
+    for (int32_t i = 2; i < 8; ++i) {
+        TBytesSfv d = M.LireDonnees(i, 1);
+        if (!d.empty())
+            r[i] = std::move(d);
+    }
+    return r;
+}
+
+TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
+    auto disque = std::make_shared<TDisqueSimule>();
+    TEtat confirme, enCours;
+    Executer(disque, confirme, enCours);
+    const int total = disque->Points;
+    ASSERT_GT(total, 30);
+    {
+        TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+        ASSERT_EQ(Relire(m), confirme) << "the whole script without a crash";
+    }
+    for (bool dechirer : {false, true})
+        for (int point = 1; point <= total + 2; ++point) {
+            disque = std::make_shared<TDisqueSimule>();
+            disque->PanneAu = point;
+            disque->Dechirer = dechirer;
+            Executer(disque, confirme, enCours);
+            disque->Redemarrer();
+            std::unique_ptr<TMonoFichierTransactionnel> m;
+            ASSERT_NO_THROW(
+                m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque))
+                << "point " << point << (dechirer ? " (torn)" : "");
+            const TEtat lu = Relire(*m);
+            ASSERT_TRUE(lu == confirme || lu == enCours) << "point " << point << (dechirer ? " (torn)" : "");
+            // The reopened store goes on: one more commit, and it reads back.
+            m->EcrireDonnees(7, 0, Motif(10, point));
+            m->Commit();
+            m.reset();
+            TMonoFichierTransactionnel n(mftAutonome, "", CNom, 0, disque);
+            ASSERT_EQ(n.LireDonnees(7, 1), Motif(10, point)) << "point " << point;
+        }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "platform/partage/Partage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qv::plateforme;
+
+namespace {
+
+struct TZoneTest {
+    TMutexPartage Mutex;
+    TGroupeEvenements Evenements;
+    int Valeur;
+};
+
+class PartageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FNom = "test-partage-" + std::to_string(::getpid()) + "/" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        TMemoirePartagee::Supprimer(FNom);
+    }
+    void TearDown() override { TMemoirePartagee::Supprimer(FNom); }
+    std::string FNom;
+};
+
+TEST_F(PartageTest, MemoireCreeeUneFoisPuisOuverteParUnAutre) {
+    TMemoirePartagee a, b;
+    bool cree = false;
+    ASSERT_TRUE(a.Ouvrir(FNom, 4096, true, cree).Reussi());
+    EXPECT_TRUE(cree);
+    static_cast<char*>(a.Adresse())[10] = 42;
+    ASSERT_TRUE(b.Ouvrir(FNom, 4096, true, cree).Reussi());
+    EXPECT_FALSE(cree);
+    EXPECT_EQ(static_cast<char*>(b.Adresse())[10], 42);
+    TMemoirePartagee c;
+    EXPECT_EQ(c.Ouvrir(FNom + "x", 4096, false, cree).Code, ENOENT);
+}
+
+// A holder killed while holding the mutex: the next taker is told and gets a working mutex.
+TEST_F(PartageTest, MutexRobusteApresMortDuDetenteur) {
+    TMemoirePartagee m;
+    bool cree = false;
+    ASSERT_TRUE(m.Ouvrir(FNom, sizeof(TZoneTest), true, cree).Reussi());
+    auto* zone = new (m.Adresse()) TZoneTest;
+    ASSERT_TRUE(zone->Mutex.Initialiser(true).Reussi());
+    zone->Evenements.Initialiser(0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        bool mort = false;
+        zone->Mutex.Verrouiller(mort);
+        zone->Valeur = 7;
+        zone->Evenements.Signaler(0);
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_EQ(zone->Evenements.Attendre(1, 5000), 0);
+    ::kill(enfant, SIGKILL);
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+    bool mort = false;
+    ASSERT_TRUE(zone->Mutex.Verrouiller(mort).Reussi());
+    EXPECT_TRUE(mort);
+    EXPECT_EQ(zone->Valeur, 7);
+    zone->Mutex.Deverrouiller();
+    ASSERT_TRUE(zone->Mutex.Verrouiller(mort).Reussi());
+    EXPECT_FALSE(mort);
+    zone->Mutex.Deverrouiller();
+}
+
+TEST(Evenements, AutoEtManuel) {
+    TGroupeEvenements g;
+    g.Initialiser(0b10); // event 1 manual
+    EXPECT_EQ(g.Attendre(0b11, 0), -1);
+    g.Signaler(0);
+    EXPECT_EQ(g.Attendre(0b11, 0), 0);
+    EXPECT_EQ(g.Attendre(0b11, 0), -1) << "an auto-reset event is taken once";
+    g.Signaler(1);
+    EXPECT_EQ(g.Attendre(0b10, 0), 1);
+    EXPECT_EQ(g.Attendre(0b10, 0), 1) << "a manual-reset event stays signalled";
+    g.Reinitialiser(1);
+    EXPECT_FALSE(g.EstSignale(1));
+    // Several signalled: the lowest index first, the other left for the next wait.
+    g.Signaler(2);
+    g.Signaler(0);
+    EXPECT_EQ(g.Attendre(0b101, 0), 0);
+    EXPECT_EQ(g.Attendre(0b101, 0), 2);
+}
+
+TEST(Evenements, ReveilDUnAutreThreadEtDelai) {
+    TGroupeEvenements g;
+    g.Initialiser(0);
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(g.Attendre(1, 50), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(45));
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g.Signaler(3);
+    });
+    EXPECT_EQ(g.Attendre(1u << 3, 5000), 3);
+    t.join();
+}
+
+TEST(Threads, ExistenceDUnThreadEtDUnProcessusMort) {
+    EXPECT_TRUE(ThreadExiste(static_cast<uint64_t>(::gettid()), false));
+    EXPECT_TRUE(ThreadExiste(0, true));
+    EXPECT_FALSE(ThreadExiste(0, false));
+    uint64_t tid = 0;
+    std::thread t([&] { tid = static_cast<uint64_t>(::gettid()); });
+    t.join();
+    EXPECT_FALSE(ThreadExiste(tid, true));
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_TRUE(ThreadExiste(static_cast<uint64_t>(enfant), false));
+    ::kill(enfant, SIGKILL);
+    // Killed but not yet reaped: a zombie no longer counts.
+    for (int i = 0; i < 200 && ThreadExiste(static_cast<uint64_t>(enfant), false); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ThreadExiste(static_cast<uint64_t>(enfant), true));
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+}
+
+TEST(FichiersDurables, RenommerLierListerSupprimer) {
+    char modele[] = "/tmp/qv-partage-XXXXXX";
+    ASSERT_NE(::mkdtemp(modele), nullptr);
+    const std::string dossier = modele;
+    const std::string a = dossier + "/donnees.rec";
+    {
+        TFichierSysteme f;
+        ASSERT_TRUE(f.Ouvrir(a, TypeAccesFichier::Ecriture, TypeOuvertureFichier::Creer,
+                             TypePartageFichier::AucunRefus)
+                        .Reussi());
+        ASSERT_TRUE(f.EcrireA(0, "abc", 3).Reussi());
+    }
+    EXPECT_EQ(DossierDuFichier(a), dossier);
+    EXPECT_EQ(DossierDuFichier("x"), ".");
+    ASSERT_TRUE(LierFichierDurable(a, a + "_1.cnp").Reussi());
+    EXPECT_EQ(LierFichierDurable(a, a + "_1.cnp").Code, EEXIST);
+    ASSERT_TRUE(RenommerFichierDurable(a, a + "_2").Reussi());
+    EXPECT_FALSE(FichierExiste(a));
+    std::vector<TEntreeDateeDossier> entrees;
+    ASSERT_TRUE(ListerFichiersDates(dossier, "donnees.rec_", entrees).Reussi());
+    EXPECT_EQ(entrees.size(), 2u);
+    for (const auto& e : entrees)
+        EXPECT_GT(e.DateModificationMs, 0);
+    EXPECT_TRUE(SupprimerFichierChemin(a).Reussi()) << "missing file";
+    ASSERT_TRUE(SupprimerFichierChemin(a + "_2").Reussi());
+    ASSERT_TRUE(SupprimerFichierChemin(a + "_1.cnp").Reussi());
+    EXPECT_EQ(::rmdir(dossier.c_str()), 0);
+}
+
+} // namespace
