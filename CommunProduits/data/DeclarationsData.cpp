@@ -1,5 +1,6 @@
 #include "CommunProduits/data/DeclarationsData.h"
 
+#include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/FormatsPersistance.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
@@ -8,6 +9,7 @@ namespace qv {
 void DeclarerClasses_CommunProduitsData() {
     DeclarerClasses_CommunProduitsSecurity();
     DeclarerInterfacesFormatsPersistance_Data();
+    DeclarerClassesExceptionsZez_Data();
 }
 
 } // namespace qv
