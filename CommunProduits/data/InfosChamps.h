@@ -35,6 +35,11 @@
 
 namespace qv {
 
+// Encrypted strings (security/ChaineChiffree.h): described as records without parts; a table
+// gives their fields the comparer that decrypts with its base's cipher.
+struct TypeChaineChiffree;
+struct TypeChaineChiffreeSensible;
+
 QV_DECLARER_EXCEPTION(EExceptionErreurCreationIndex, Exception);
 
 enum class TypeKindChamp : uint8_t {
@@ -97,6 +102,9 @@ template <class T> struct EstStdArray : std::false_type {};
 template <class T, size_t N> struct EstStdArray<std::array<T, N>> : std::true_type {};
 template <class T> struct EstStdVector : std::false_type {};
 template <class T, class A> struct EstStdVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+inline constexpr bool EstChaineChiffree =
+    std::is_same_v<T, TypeChaineChiffree> || std::is_same_v<T, TypeChaineChiffreeSensible>;
 
 std::string TexteEntier(int64_t AValeur);
 std::string TexteReel(double AValeur);
@@ -185,6 +193,8 @@ template <class T> TDescriptionType Decrire() {
     } else if constexpr (AvecChamps<T>) {
         d.Kind = TypeKindChamp::tkRecord;
         d.Champs = DecrireChamps(static_cast<const T*>(nullptr));
+    } else if constexpr (EstChaineChiffree<T>) {
+        d.Kind = TypeKindChamp::tkRecord;
     }
     return d;
 }
@@ -192,7 +202,8 @@ template <class T> TDescriptionType Decrire() {
 
 template <class T> const TDescriptionType* DescriptionType() {
     if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-                  detail::EstStdArray<T>::value || detail::EstStdVector<T>::value || detail::AvecChamps<T>) {
+                  detail::EstStdArray<T>::value || detail::EstStdVector<T>::value || detail::AvecChamps<T> ||
+                  detail::EstChaineChiffree<T>) {
         static const TDescriptionType d = detail::Decrire<T>();
         return &d;
     } else {
@@ -238,6 +249,14 @@ public:
     TSerialiseur_ Serialiseur() const noexcept { return FSerialiseur; }
     const TClasseStringRepr* StringRepr() const noexcept { return FStringRepr; }
     const std::vector<std::string>& ValeursEnum() const noexcept { return FValeursEnum; }
+    // For the types whose comparer depends on their owner (encrypted strings and their cipher).
+    void SetComparateur(TRef<IComparateurNonType> AComparateur) noexcept {
+        FComparateur = std::move(AComparateur);
+    }
+    // The field's type is exactly that of T.
+    template <class T> bool EstDeType() const noexcept {
+        return FTypeInfo && FTypeInfo->InfoChamp == &InfoTypeChamp<T>();
+    }
 
     // Boolean fields only: otherwise false, and writing does nothing.
     bool GetBoolean(const void* APourContenu) const noexcept;

@@ -1,5 +1,7 @@
 #include "CommunProduits/data/Referencements.h"
 
+#include "CommunProduits/data/AssociationsGenresXi.h"
+
 namespace qv {
 
 std::string TReferencement::ToStringAvecNumeros(std::span<const uint32_t> ANumeros) const {
@@ -142,6 +144,155 @@ void TReferencementSimple::AjouterValeurInterdite(uint32_t ANumero) {
     entree->FValeur = ANumero;
     entree->FNext = std::move(FValsInterdites);
     FValsInterdites = std::move(entree);
+}
+
+// ---- TReferencementParGenre ----
+
+TReferencementParGenre::TReferencementParGenre(TXiClientServeur_* AOwner, const TInfoType& AGenre,
+                                               TInfoChamp* AChamp, TInfoChamp* AChampGenre,
+                                               bool ANullAutorise)
+    : TImplReferencement(AOwner, AChamp, ANullAutorise, false), FChampGenre(AChampGenre),
+      FTypeInfoChampGenre(&AGenre) {
+    FIndexRecherche_ = AOwner->IndexDeRecherche({AChampGenre, AChamp});
+    FNbChamps = 2;
+    if (const TAssocParGenreValeurEtTable* assoc = AOwner->GetAssocGenres())
+        if (const std::vector<TXiClientServeur_*>* tables = assoc->Tables(AGenre))
+            FTables = *tables;
+    // Kinds are bytes.
+    if (FTables.size() > 256)
+        FTables.resize(256);
+    FMaxValGenre = static_cast<int32_t>(FTables.size());
+    FValsInterdites.resize(FTables.size());
+    FAutorises.assign(FTables.size(), true);
+    FInscrits.assign(FTables.size(), false);
+}
+
+TRef<TReferencementParGenre> TReferencementParGenre::Create(TXiClientServeur_* AOwner,
+                                                            const TInfoType& AGenre, TInfoChamp* AChamp,
+                                                            TInfoChamp* AChampGenre, bool ANullAutorise) {
+    return Creer<TReferencementParGenre>(AOwner, AGenre, AChamp, AChampGenre, ANullAutorise);
+}
+
+TXiClientServeur_* TReferencementParGenre::TableCible(const void* ARecord) {
+    const uint8_t k = Genre(ARecord);
+    return Autorise(k) ? FTables[k] : nullptr;
+}
+
+void TReferencementParGenre::TraduireValeur(void* ARecord, const TTraducteurValeurReference& ATraducteur) {
+    FAvecTransfo = false;
+    TImplReferencement::TraduireValeur(ARecord, ATraducteur);
+    if (FAvecTransfo)
+        *(static_cast<uint8_t*>(ARecord) + FChampGenre->Offset()) = FGenreCibleTransfo;
+}
+
+bool TReferencementParGenre::AccepteClasseCible(TClassXiCS AClasseSource, TClassXiCS AClasseCible) {
+    FGenreCibleTransfo = 0;
+    if (AClasseSource == AClasseCible)
+        return true;
+    for (int32_t k = 0; k < FMaxValGenre; ++k)
+        if (FAutorises[k] && FTables[k] && FTables[k]->ClasseXi() == AClasseCible) {
+            FGenreCibleTransfo = static_cast<uint8_t>(k);
+            FAvecTransfo = true;
+            return true;
+        }
+    return false;
+}
+
+bool TReferencementParGenre::EstAutoReference() {
+    if (!FOwner)
+        return false;
+    for (int32_t k = 0; k < FMaxValGenre; ++k)
+        if (FAutorises[k] && FTables[k] == FOwner)
+            return true;
+    return false;
+}
+
+void TReferencementParGenre::DeclarerAupresDesCibles() {
+    // Allowed or not: a restriction comes later and withdraws what it refuses.
+    for (int32_t k = 0; k < FMaxValGenre; ++k)
+        if (FTables[k]) {
+            FTables[k]->AjouterReferencant(this);
+            FInscrits[k] = true;
+        }
+}
+
+std::vector<TXiClientServeur_*> TReferencementParGenre::TablesCibles() {
+    std::vector<TXiClientServeur_*> r;
+    for (int32_t k = 0; k < FMaxValGenre; ++k)
+        if (FAutorises[k])
+            r.push_back(FTables[k]);
+    return r;
+}
+
+void TReferencementParGenre::LibererValeursInterdites() {
+    for (std::unique_ptr<TListeValInterdites>& l : FValsInterdites)
+        l.reset();
+}
+
+std::vector<uint32_t> TReferencementParGenre::ListeNumerosReferencant(TXiClientServeur_* ATable,
+                                                                      uint32_t ANumero,
+                                                                      bool AIgnorerAutoReference) {
+    // 0 designates nothing (see TReferencementSimple).
+    if (!FOwner || !ATable || ANumero == 0)
+        return {};
+    const uint32_t exclu = AIgnorerAutoReference && ATable == FOwner ? ANumero : 0;
+    std::vector<uint32_t> r;
+    void* recherche = nullptr;
+    try {
+        for (int32_t k = 0; k < FMaxValGenre; ++k) {
+            if (!FAutorises[k] || FTables[k] != ATable)
+                continue;
+            if (!recherche) {
+                recherche = FOwner->AllouerArticle();
+                FChamp->SetCardinal(recherche, ANumero);
+            }
+            *(static_cast<uint8_t*>(recherche) + FChampGenre->Offset()) = static_cast<uint8_t>(k);
+            for (uint32_t n : FIndexRecherche_->ChercherNumeros(recherche, FNbChamps))
+                if (n != exclu)
+                    r.push_back(n);
+        }
+    } catch (...) {
+        if (recherche)
+            FOwner->LibererArticle(recherche);
+        throw;
+    }
+    if (recherche)
+        FOwner->LibererArticle(recherche);
+    return r;
+}
+
+const TListeValInterdites* TReferencementParGenre::ValeursInterdites(const void* ARecord) {
+    const uint8_t k = Genre(ARecord);
+    return k < FMaxValGenre ? FValsInterdites[k].get() : nullptr;
+}
+
+void TReferencementParGenre::OublierTable(TXiClientServeur_* ATable) noexcept {
+    for (size_t k = 0; k < FTables.size(); ++k)
+        if (FTables[k] == ATable) {
+            FTables[k] = nullptr;
+            FInscrits[k] = false;
+        }
+}
+
+void TReferencementParGenre::DeclarerGenresAutorises(std::span<const uint8_t> AGenres) {
+    FAutorises.assign(FTables.size(), false);
+    for (uint8_t k : AGenres)
+        if (k < FMaxValGenre)
+            FAutorises[k] = true;
+    for (int32_t k = 0; k < FMaxValGenre; ++k)
+        if (!FAutorises[k] && FInscrits[k] && FTables[k]) {
+            FTables[k]->RetirerReferencant(this);
+            FInscrits[k] = false;
+        }
+}
+
+void TReferencementParGenre::AjouterValeurInterdite(uint8_t AGenre, uint32_t ANumero) {
+    if (AGenre >= FMaxValGenre)
+        return;
+    auto entree = std::make_unique<TListeValInterdites>();
+    entree->FValeur = ANumero;
+    entree->FNext = std::move(FValsInterdites[AGenre]);
+    FValsInterdites[AGenre] = std::move(entree);
 }
 
 } // namespace qv

@@ -23,14 +23,6 @@ struct TListeValInterdites {
     std::unique_ptr<TListeValInterdites> FNext;
 };
 
-// Whether a class may stand for the target class when values are translated.
-using TAccepteurClasse = std::function<bool(TClassXiCS AClasseSource, TClassXiCS AClasseCible)>;
-// Gives the value to write into a reference field when articles are copied from another base:
-// field name, target table, target number, by Ident, null allowed, class acceptor.
-using TTraducteurValeurReference =
-    std::function<uint32_t(const std::string& ANomChamp, TXiClientServeur_* ATable, uint32_t ANumero,
-                           bool AParIdent, bool ANullAutorise, const TAccepteurClasse& AAccepteur)>;
-
 class TReferencement : public TObjetInterfacable {
 public:
     TReferencement(TXiClientServeur_* AOwner, TInfoChamp* AChamp) noexcept : FChamp(AChamp), FOwner(AOwner) {}
@@ -138,6 +130,71 @@ protected:
 private:
     TXiClientServeur_* FTableDest;
     std::unique_ptr<TListeValInterdites> FValsInterdites;
+};
+
+// A Cardinal field that designates, by article number, an article of the table that the base's kind
+// map gives for the kind held in a Byte field beside it. The tables of the kinds are those of the
+// map when the reference is created.
+class TReferencementParGenre : public TImplReferencement {
+public:
+    static TRef<TReferencementParGenre> Create(TXiClientServeur_* AOwner, const TInfoType& AGenre,
+                                               TInfoChamp* AChamp, TInfoChamp* AChampGenre,
+                                               bool ANullAutorise);
+
+    const char* NomClasse() const noexcept override { return "TReferencementParGenre"; }
+
+    bool GenreValide(const void* ARecord) override { return Autorise(Genre(ARecord)); }
+    TXiClientServeur_* TableCible(const void* ARecord) override;
+    uint32_t NumeroCible(const void* ARecord) override { return Valeur(ARecord); }
+    void TraduireValeur(void* ARecord, const TTraducteurValeurReference& ATraducteur) override;
+    bool AccepteClasseCible(TClassXiCS AClasseSource, TClassXiCS AClasseCible) override;
+    bool EstAutoReference() override;
+    void DeclarerAupresDesCibles() override;
+    bool MemeValeur(const void* ARecordA, const void* ARecordB) override {
+        return Valeur(ARecordA) == Valeur(ARecordB) && Genre(ARecordA) == Genre(ARecordB);
+    }
+    std::vector<TXiClientServeur_*> TablesCibles() override;
+    void LibererValeursInterdites() override;
+    std::vector<uint32_t> ListeNumerosReferencant(TXiClientServeur_* ATable, uint32_t ANumero,
+                                                  bool AIgnorerAutoReference) override;
+    const TListeValInterdites* ValeursInterdites(const void* ARecord) override;
+    std::string DescriptionCible() const override { return "Table du genre " + FChampGenre->NomChamp(); }
+    void OublierTable(TXiClientServeur_* ATable) noexcept override;
+
+    // Only the listed kinds (below the number of kinds) are allowed from then on; the tables of the
+    // other kinds forget the reference. A kind allowed again later is not registered again.
+    void DeclarerGenresAutorises(std::span<const uint8_t> AGenres);
+    // Forbids a target number for one kind until the forbidden targets are released.
+    void AjouterValeurInterdite(uint8_t AGenre, uint32_t ANumero);
+
+    TInfoChamp* ChampGenre() const noexcept { return FChampGenre; }
+    const TInfoType* TypeInfoChampGenre() const noexcept { return FTypeInfoChampGenre; }
+    int32_t MaxValGenre() const noexcept { return FMaxValGenre; }
+    bool GenreAutorise(uint8_t AGenre) const noexcept { return Autorise(AGenre); }
+
+    TReferencementParGenre(TXiClientServeur_* AOwner, const TInfoType& AGenre, TInfoChamp* AChamp,
+                           TInfoChamp* AChampGenre, bool ANullAutorise);
+
+protected:
+    ~TReferencementParGenre() override = default;
+
+private:
+    uint8_t Genre(const void* ARecord) const noexcept {
+        return *(static_cast<const uint8_t*>(ARecord) + FChampGenre->Offset());
+    }
+    bool Autorise(uint8_t AGenre) const noexcept { return AGenre < FMaxValGenre && FAutorises[AGenre]; }
+
+    int32_t FMaxValGenre = 0;
+    uint8_t FGenreCibleTransfo = 0;
+    bool FAvecTransfo = false;
+    TInfoChamp* FChampGenre;
+    const TInfoType* FTypeInfoChampGenre;
+    std::vector<TXiClientServeur_*> FTables;
+    std::vector<bool> FAutorises;
+    std::vector<std::unique_ptr<TListeValInterdites>> FValsInterdites;
+    // The kinds whose table holds this reference among its referencing ones: a later restriction
+    // withdraws only what was registered, so that a table serving an allowed kind keeps it.
+    std::vector<bool> FInscrits;
 };
 
 } // namespace qv

@@ -101,21 +101,42 @@ const TInfoClasse& TXiClientServeur_::InfoClasse() noexcept {
 }
 
 TXiClientServeur_::TXiClientServeur_(const TypeDescripteurArticle& ADescripteur,
-                                     TypeModeIndexation AModeIndexParIdent)
+                                     TypeModeIndexation AModeIndexParIdent,
+                                     TCreateurIndexParIdent ACreateurIndexParIdent)
     : TImplemente(ADescripteur), FModeIndexParIdent(AModeIndexParIdent) {
-    if (ADescripteur.TypeInfo) {
-        const TInfoChamp* c = GetInfosChamps().GetInfoChamp("Ident");
-        if (c && !c->Parent() && c->TypeInfo() && c->TypeInfo()->InfoChamp == &InfoTypeChamp<uint32_t>()) {
-            FChampIdent = c;
-            FOffsetIdent = c->Offset();
+    if (!ADescripteur.TypeInfo || ADescripteur.TypeInfo->Kind != TypeKindChamp::tkRecord)
+        return;
+    const TInfoChamp* c = GetInfosChamps().GetInfoChamp("Ident");
+    if (c && !c->Parent() && c->EstDeType<uint32_t>()) {
+        FChampIdent = c;
+        FOffsetIdent = c->Offset();
+    }
+    if (FChampIdent && AModeIndexParIdent != modeNonIndexe && ACreateurIndexParIdent)
+        FIndexParIdent_ = ACreateurIndexParIdent(this, AModeIndexParIdent == modeUnique);
+    // Encrypted strings compare by their clear texts, through this table's base cipher.
+    TRef<IComparateurNonType> normal;
+    TRef<IComparateurNonType> sensible;
+    for (TInfoChamp* champ : GetInfosChamps().GetListeChamps()) {
+        if (champ->Comparateur())
+            continue;
+        if (champ->EstDeType<TypeChaineChiffree>()) {
+            if (!normal)
+                normal = qv::Creer<TComparateurChaineChiffreeXi>(this, SD_Normale);
+            champ->SetComparateur(normal);
+        } else if (champ->EstDeType<TypeChaineChiffreeSensible>()) {
+            if (!sensible)
+                sensible = qv::Creer<TComparateurChaineChiffreeXi>(this, SD_Sensible);
+            champ->SetComparateur(sensible);
         }
     }
-    if (FChampIdent && AModeIndexParIdent != modeNonIndexe) {
-        auto comparateur = std::make_unique<TComparateurChamps>();
-        comparateur->CreerDepuisInfosChamps({const_cast<TInfoChamp*>(FChampIdent)});
-        FIndexParIdent_ = TIndexComparaison_::Create(this, std::move(comparateur),
-                                                     ModeIndexDeclare(AModeIndexParIdent == modeUnique));
-    }
+}
+
+TIndexComparaison_* TXiClientServeur_::CreerIndexParIdentNonType(TXiClientServeur_* AXi, bool AUnique) {
+    if (!AXi || !AXi->FChampIdent)
+        return nullptr;
+    auto comparateur = std::make_unique<TComparateurChamps>();
+    comparateur->CreerDepuisInfosChamps({const_cast<TInfoChamp*>(AXi->FChampIdent)});
+    return TIndexComparaison_::Create(AXi, std::move(comparateur), ModeIndexDeclare(AUnique));
 }
 
 TXiClientServeur_::~TXiClientServeur_() {
@@ -512,6 +533,106 @@ TIndexComparaison_* TXiClientServeur_::IndexDeRecherche(const std::vector<TInfoC
     auto comparateur = std::make_unique<TComparateurChamps>();
     comparateur->CreerDepuisInfosChamps(AChamps);
     return CreerIndexReferencement(this, std::move(comparateur));
+}
+
+void TXiClientServeur_::DeclarerReferenceParGenre(const TInfoType& AGenre, const std::string& AChamp,
+                                                  const std::string& AChampGenre, bool ANullAutorise) {
+    for (TInfoChamp* champ : GetInfosChamps().GetChamps(AChamp)) {
+        if (!champ)
+            continue;
+        TInfoChamp* champGenre = GetInfosChamps().GetInfoChamp(AChampGenre);
+        // The kind is read and written as one byte.
+        if (!champGenre || champGenre->Size() != 1)
+            throw Exception(std::string(SReferenceChampInvalide) + AChampGenre);
+        TRef<TReferencementParGenre> r =
+            TReferencementParGenre::Create(this, AGenre, champ, champGenre, ANullAutorise);
+        AjouterReferencement(r.Get());
+    }
+}
+
+void TXiClientServeur_::DeclarerGenresAutorises(const std::string& AChamp, std::span<const uint8_t> AGenres) {
+    const TInfoChamp* champ = GetInfosChamps().GetInfoChamp(AChamp);
+    if (!champ)
+        throw Exception(std::string(SReferenceChampInvalide) + AChamp);
+    auto it = std::find_if(FReferencements.begin(), FReferencements.end(),
+                           [&](const TRef<TReferencement>& r) { return r->Champ() == champ; });
+    if (it == FReferencements.end())
+        throw Exception(std::string(SReferencementNonDeclare) + AChamp);
+    auto* parGenre = dynamic_cast<TReferencementParGenre*>(it->Get());
+    if (!parGenre)
+        throw EInvalidCast("DeclarerGenresAutorises : le référencement du champ " + AChamp +
+                           " n'est pas un référencement par genre");
+    parGenre->DeclarerGenresAutorises(AGenres);
+}
+
+std::vector<TypeCibleReferencee> TXiClientServeur_::CiblesReferencees(uint32_t ANumero) {
+    const void* contenu = GetPtrContenuArticle(this, ANumero);
+    if (!contenu)
+        throw EExceptionArticleInexistant(this, ANumero);
+    std::vector<TypeCibleReferencee> r;
+    for (const TRef<TReferencement>& ref : FReferencements) {
+        TXiClientServeur_* table = ref->TableCible(contenu);
+        const uint32_t numero = ref->NumeroCible(contenu);
+        if (table && numero != 0)
+            r.push_back({table, numero});
+    }
+    return r;
+}
+
+bool TXiClientServeur_::CibleDeChamp(const TInfoChamp* AChamp, const void* ARecord,
+                                     TXiClientServeur_*& ATable, uint32_t& ANumero) {
+    ATable = nullptr;
+    ANumero = 0;
+    for (const TRef<TReferencement>& r : FReferencements)
+        if (r->Champ() == AChamp) {
+            ATable = r->TableCible(ARecord);
+            ANumero = r->NumeroCible(ARecord);
+            return true;
+        }
+    return false;
+}
+
+bool TXiClientServeur_::TableCibleDeClasse(TClassXiCS AClasse, TXiClientServeur_*& ATable) {
+    for (const TRef<TReferencement>& r : FReferencements)
+        for (TXiClientServeur_* t : r->TablesCibles())
+            if (t && t->ClasseXi() == AClasse) {
+                ATable = t;
+                return true;
+            }
+    ATable = nullptr;
+    return false;
+}
+
+std::vector<TInfoChamp*> TXiClientServeur_::ChampsAutoReferences() {
+    std::vector<TInfoChamp*> r;
+    for (const TRef<TReferencement>& ref : FReferencements)
+        if (ref->EstAutoReference())
+            r.push_back(ref->Champ());
+    return r;
+}
+
+TIndexComparaison_* TXiClientServeur_::IndexUniqueHorsIdent() const {
+    for (TIndexComparaison_* index : GetIndexUniques(this))
+        if (index != FIndexParIdent_)
+            return index;
+    return nullptr;
+}
+
+TIndexComparaison_* TXiClientServeur_::IndexUniqueSansAutoReference() {
+    const std::vector<TInfoChamp*> autoReferences = ChampsAutoReferences();
+    for (TIndexComparaison_* index : GetIndexUniques(this))
+        if (index != FIndexParIdent_ && !index->GetChampsCle().empty() &&
+            !ContientUnChampDe(index->GetChampsCle(), autoReferences))
+            return index;
+    return nullptr;
+}
+
+void TXiClientServeur_::TraduireReferences(void* ARecord, const TTraducteurValeurReference& ATraducteur,
+                                           bool AVerifierAvant) {
+    if (AVerifierAvant)
+        VerifierReferences(ARecord);
+    for (const TRef<TReferencement>& r : FReferencements)
+        r->TraduireValeur(ARecord, ATraducteur);
 }
 
 // ---- Debugging ----

@@ -27,6 +27,7 @@
 #include "CommunProduits/security/ChaineChiffree.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ class TDictionnaireExtensions;
 class TAssocParGenreValeurEtTable;
 class TReferencement;
 class TXiClientServeur_;
+
+// ---- Translation of references ----
+
+// Whether a class may stand for the target class when values are translated.
+using TAccepteurClasse = std::function<bool(TClasse AClasseSource, TClasse AClasseCible)>;
+// Gives the value to write into a reference field when articles are copied from another base:
+// field name, target table, target number, by Ident, null allowed, class acceptor.
+using TTraducteurValeurReference =
+    std::function<uint32_t(const std::string& ANomChamp, TXiClientServeur_* ATable, uint32_t ANumero,
+                           bool AParIdent, bool ANullAutorise, const TAccepteurClasse& AAccepteur)>;
 
 // ---- Idents ----
 
@@ -71,6 +82,8 @@ inline constexpr const char* SSuppressionArticleReference = "Tentative de suppre
 inline constexpr const char* SModificationArticleImpossible = "Erreur : modification de l'article impossible";
 inline constexpr const char* SCreationArticleImpossible = "Erreur : création de l'article impossible";
 inline constexpr const char* SModificationChampProtege = "Tentative de modification d'un champ protégé";
+inline constexpr const char* SReferenceChampInvalide = "Reference champ invalide : ";
+inline constexpr const char* SReferencementNonDeclare = "Referencement non declare sur champ : ";
 inline constexpr const char* SIdentsEpuises =
     "Erreur : création de l'article impossible, plus aucun ident disponible dans la table %s";
 
@@ -161,12 +174,25 @@ enum TypeOptionModificationVerifiee : uint8_t {
 // A set of TypeOptionModificationVerifiee bits.
 using TypeOptionsModificationVerifiee = uint8_t;
 
+// A target of a reference: a table and an article number there.
+struct TypeCibleReferencee {
+    TXiClientServeur_* Table = nullptr;
+    uint32_t Numero = 0;
+    bool operator==(const TypeCibleReferencee&) const = default;
+};
+
 class TXiClientServeur_ : public TImplemente<TCustomXi, IXiClientServeur>, public TIdentsXi {
 public:
+    // Creates the Ident index of a table whose record has an Ident field (unique or not); the
+    // index registers itself on the table.
+    using TCreateurIndexParIdent = TIndexComparaison_* (*)(TXiClientServeur_* AXi, bool AUnique);
+
     // C++ constructors cannot reach a derived class's overrides, so the mode of the Ident index
-    // (modeNonIndexe, modeUnique, modeNonUnique) is an argument rather than read from a virtual.
+    // (modeNonIndexe, modeUnique, modeNonUnique) and the maker of that index (the typed tables give
+    // theirs) are arguments rather than virtuals.
     explicit TXiClientServeur_(const TypeDescripteurArticle& ADescripteur,
-                               TypeModeIndexation AModeIndexParIdent = modeUnique);
+                               TypeModeIndexation AModeIndexParIdent = modeUnique,
+                               TCreateurIndexParIdent ACreateurIndexParIdent = &CreerIndexParIdentNonType);
     ~TXiClientServeur_() override;
 
     static const TInfoClasse& InfoClasse() noexcept;
@@ -279,8 +305,42 @@ public:
     int32_t NombreReferencants(uint32_t ANumero);
     std::vector<uint32_t> ListeNumerosReferencants(uint32_t ANumero, TXiClientServeur_* ASource);
     std::vector<TXiClientServeur_*> TablesReferencantes() const;
+    // Through AGenre's tables in the base's kind map, as they are now: every field that AChamp names
+    // designates, by number, an article of the table of the kind held in the Byte field AChampGenre.
+    // Exception "Reference champ invalide : " when the record has no one-byte field AChampGenre.
+    void DeclarerReferenceParGenre(const TInfoType& AGenre, const std::string& AChamp,
+                                   const std::string& AChampGenre, bool ANullAutorise);
+    // Restricts the reference by kind on AChamp to the kinds listed (the others are refused from
+    // then on, for good). Exception "Reference champ invalide : " for a field the record does not
+    // have, "Referencement non declare sur champ : " for a field without reference; EInvalidCast when
+    // the reference is not by kind.
+    void DeclarerGenresAutorises(const std::string& AChamp, std::span<const uint8_t> AGenres);
+
+    // The (table, number) pairs that present article ANumero designates, in declaration order,
+    // leaving out those without table or with number 0. EExceptionArticleInexistant when absent.
+    std::vector<TypeCibleReferencee> CiblesReferencees(uint32_t ANumero);
+    // The first reference declared on AChamp: its target for ARecord and true; null, 0 and false
+    // when the field has none.
+    bool CibleDeChamp(const TInfoChamp* AChamp, const void* ARecord, TXiClientServeur_*& ATable,
+                      uint32_t& ANumero);
+    // The first target table of the declared references whose class is exactly AClasse.
+    bool TableCibleDeClasse(TClassXiCS AClasse, TXiClientServeur_*& ATable);
+    // The fields of the declared self-references.
+    std::vector<TInfoChamp*> ChampsAutoReferences();
+    // The first uniform unique index other than the Ident index, null when none; the second form
+    // also skips the indexes without key fields and those with a key field of a self-reference.
+    TIndexComparaison_* IndexUniqueHorsIdent() const;
+    TIndexComparaison_* IndexUniqueSansAutoReference();
+    // Rewrites every reference field of ARecord with ATraducteur, in declaration order; with
+    // AVerifierAvant, VerifierReferences first.
+    void TraduireReferences(void* ARecord, const TTraducteurValeurReference& ATraducteur,
+                            bool AVerifierAvant);
+
     // An index serving a search on these fields: an existing one or a new internal one.
     TIndexComparaison_* IndexDeRecherche(const std::vector<TInfoChamp*>& AChamps);
+
+    // The Ident index of the untyped tables: a field comparer over "Ident".
+    static TIndexComparaison_* CreerIndexParIdentNonType(TXiClientServeur_* AXi, bool AUnique);
 
     // ---- Debugging ----
     std::string DebugNumeroEnIdent(uint32_t ANumero);
