@@ -34,7 +34,13 @@ public:
     std::vector<TObjetTransactionnel*> ObjetsTransactionnels() override { return {Compteur}; }
 };
 
-class TParametresEssai : public TParametresBase {};
+class TParametresEssai : public TParametresBase {
+public:
+    const char* NomClasse() const noexcept override { return "TParametresEssai"; }
+    void EcrireValeurs(IFormatter&) override {}
+    void LireValeurs(IFormatter&) override {}
+    void AppliquerModification(uint32_t, const TDictionnaireParametres&) override {}
+};
 
 // Every slot writes its name; two tables share the class TXiClasses.
 class TBaseComplete : public TBaseXi {

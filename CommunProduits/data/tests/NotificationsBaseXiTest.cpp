@@ -52,6 +52,9 @@ struct TAbonneEvenements {
 class TParametresEssai : public TParametresBase {
 public:
     const char* NomClasse() const noexcept override { return "TParametresEssai"; }
+    void EcrireValeurs(IFormatter&) override {}
+    void LireValeurs(IFormatter&) override {}
+    void AppliquerModification(uint32_t, const TDictionnaireParametres&) override {}
 };
 
 class NotificationsBaseXi : public ::testing::Test {
