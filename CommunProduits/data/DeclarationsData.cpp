@@ -1,6 +1,7 @@
 #include "CommunProduits/data/DeclarationsData.h"
 
 #include "CommunProduits/data/ExceptionsZez.h"
+#include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
@@ -10,6 +11,7 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerClasses_CommunProduitsSecurity();
     DeclarerInterfacesFormatsPersistance_Data();
     DeclarerClassesExceptionsZez_Data();
+    DeclarerClassesFormatBase_Data();
 }
 
 } // namespace qv
