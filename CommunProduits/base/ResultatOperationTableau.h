@@ -94,15 +94,16 @@ protected:
     virtual ~TIdentsXi() = default;
 };
 
-// The stored form of a table, registered in a serialisation context under its storage name.
-class TZezXiVue : public TObjetInterfacable {
+// The stored form of a table, registered in a serialisation context under its storage name. A
+// mix-in: the stored tables are serialisable objects already, and the context finds this view from
+// the registered object.
+class TZezXiVue {
 public:
-    using TObjetInterfacable::TObjetInterfacable;
     // The in-memory table it stores.
     virtual TXiVue* GetXiVue() = 0;
 
 protected:
-    ~TZezXiVue() override = default;
+    virtual ~TZezXiVue() = default;
 };
 
 // ---- Bulk results ----

@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -54,10 +55,31 @@ private:
 class TGestionnaireInvocateursMultiplesCS;
 
 // A peer: the data layer asks it for its service proxies and its invoker manager.
+// A subscriber of a peer: told of its connection, its image identifiers and each notification it is
+// about to send (AEnvoyer False keeps it from being sent).
+struct IAbonneInterlocuteur : virtual IInterface {
+    QV_INTERFACE("{9D8E5B3D-6769-4A69-BC01-70C675506F93}");
+    virtual void SurConnexion() = 0;
+    virtual void SurDeconnexion() = 0;
+    virtual void SurVerificationContraintesApplicatives() = 0;
+    virtual void SurAjoutIdentifiantImage(const TGuid& AIdentifiant) = 0;
+    virtual void SurSuppressionIdentifiantImage(const TGuid& AIdentifiant) = 0;
+    virtual void SurEnvoiNotification(const TGuid& ACible, uint32_t ADrapeaux, bool& AEnvoyer) = 0;
+    virtual void SurTrace(const std::string& ATexte) = 0;
+    virtual void SurErreur(const std::string& ATexte) = 0;
+    virtual void SurActivationConnecteur() = 0;
+    virtual void SurDesactivationConnecteur() = 0;
+};
+
 struct IInterlocuteur : virtual IInterface {
     QV_INTERFACE("{C9C09F2B-DEB1-4224-B008-D7852952F4A4}");
     virtual TListeProxiesServicesInvocables& GetListeProxies() = 0;
     virtual TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() = 0;
+    // What the stored bases use of the remote-invocation side; the peers of that layer give them,
+    // the defaults do nothing.
+    virtual void Activer(bool AActif) { (void)AActif; }
+    virtual void AjouterAbonne(IAbonneInterlocuteur* AAbonne) { (void)AAbonne; }
+    virtual void RetirerAbonne(IAbonneInterlocuteur* AAbonne) { (void)AAbonne; }
 };
 
 // ---- Multicast invokers of plain events ----

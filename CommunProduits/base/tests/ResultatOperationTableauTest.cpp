@@ -71,9 +71,9 @@ private:
     TRef<IPersistanceXi> FPersistance;
 };
 
-class TZezTest : public TZezXiVue {
+class TZezTest : public TObjetInterfacable, public TZezXiVue {
 public:
-    explicit TZezTest(TXiVue* AXi) : TZezXiVue(true), FXi(AXi) {}
+    explicit TZezTest(TXiVue* AXi) : TObjetInterfacable(true), FXi(AXi) {}
     TXiVue* GetXiVue() override { return FXi; }
 
 private:
