@@ -3,6 +3,7 @@
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
+#include "CommunProduits/data/ZezXi.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
 namespace qv {
@@ -12,6 +13,7 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerInterfacesFormatsPersistance_Data();
     DeclarerClassesExceptionsZez_Data();
     DeclarerClassesFormatBase_Data();
+    TErreurAbandonLectureArticle::DeclarerMetaInfoClasse();
 }
 
 } // namespace qv

@@ -12,7 +12,8 @@ TEST(DeclarationsData, ClassesEtInterfacesDesBibliotheques) {
     for (int fois = 0; fois < 2; ++fois) {
         DeclarerClasses_CommunProduitsData();
         for (const char* nom :
-             {"TChiffreurAESSerialisable", "IFSPersistanceParametresBase", "IFSRollbackTransaction"})
+             {"TChiffreurAESSerialisable", "IFSPersistanceParametresBase", "IFSRollbackTransaction",
+              "TErreurAbandonLectureArticle", "IFSFichierCommandes"})
             EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom(nom)) << nom;
     }
 }

@@ -30,11 +30,11 @@ public:
     void SerialiserTout(IFormatter& F, TypeClasseFormatSerialisation) override {
         F.EcrireBytes(Contenu);
         if (EchecEcriture)
-            throw EExceptionSerializationZezDonnee(Creer<TErreur>("échec écriture"));
+            throw EExceptionSerializationZezDonnee(qv::Creer<TErreur>("échec écriture"));
     }
     void DeserialiserTout(IFormatter& F, TypeClasseFormatSerialisation) override {
         if (EchecLecture)
-            throw EExceptionDeserializationZezDonnee(Creer<TErreur>("échec lecture"));
+            throw EExceptionDeserializationZezDonnee(qv::Creer<TErreur>("échec lecture"));
         if (LectureCourte) {
             F.LireInteger();
             return;
@@ -51,9 +51,9 @@ TCustomZezDonnee* CommeDonnee(TTableEssai* ATable) {
 class TBaseEssai : public TImplemente<TObjetInterfacable, IFichierZezBase>, public IAccesBaseFluxZez {
 public:
     TBaseEssai() {
-        Application = Creer<TInformationApplication>("KALENDRA", pvKalendra, GAI_ServeurHttp,
-                                                     TypeVersion{2025, 0, 1, 0}, 0, FRANCE, meAucun);
-        Chiffreur = Creer<TChiffreurBase>(TGestionSecretChiffrementSymetrique::Creer(nullptr, 0).Get());
+        Application = qv::Creer<TInformationApplication>("KALENDRA", pvKalendra, GAI_ServeurHttp,
+                                                         TypeVersion{2025, 0, 1, 0}, 0, FRANCE, meAucun);
+        Chiffreur = qv::Creer<TChiffreurBase>(TGestionSecretChiffrementSymetrique::Creer(nullptr, 0).Get());
         Charger({});
     }
 
@@ -111,7 +111,7 @@ public:
     TTableEssai& Table(const std::string& ANom) {
         auto& t = Tables[ANom];
         if (!t)
-            t = Creer<TTableEssai>();
+            t = qv::Creer<TTableEssai>();
         return *t;
     }
 
@@ -268,8 +268,8 @@ protected:
 
 TEST_F(FormatBase, DebutDuFluxCommeLExempleDeReference) {
     TBaseEssai base;
-    base.Application = Creer<TInformationApplication>("KALENDRA", pvKalendra, GAI_ServeurHttp,
-                                                      TypeVersion{2025, 0, 1, 0}, 0, FRANCE, meAucun);
+    base.Application = qv::Creer<TInformationApplication>("KALENDRA", pvKalendra, GAI_ServeurHttp,
+                                                          TypeVersion{2025, 0, 1, 0}, 0, FRANCE, meAucun);
     base.Table("COURS").Contenu = {1, 2, 3};
     const Octets o = Ecrire(base);
 
@@ -328,7 +328,7 @@ TEST_F(FormatBase, CommandeAjouteeEnFinAvecSonMarqueur) {
     const size_t taille = o.size();
     auto f = Formateur(base);
     f->GetFlux().SetPosition(0);
-    f->EcrireObjetCommande(Creer<TErreur>("cmd")->CommeInterface());
+    f->EcrireObjetCommande(qv::Creer<TErreur>("cmd")->CommeInterface());
     o = base.Contenu();
     EXPECT_EQ(Octets(o.begin() + taille, o.begin() + taille + 7), (Octets{3, 0, 0, 0, 0x43, 0x4D, 0x44}));
     int32_t l = 0;
@@ -411,11 +411,11 @@ TEST_F(FormatBase, EchecDeDeserialisationDevientLeResultatEtLaLectureContinue) {
     struct TEchecApresLecture : TTableEssai {
         void DeserialiserTout(IFormatter& F, TypeClasseFormatSerialisation) override {
             F.LireBytes();
-            throw EExceptionDeserializationZezDonnee(Creer<TErreur>("échec lecture"));
+            throw EExceptionDeserializationZezDonnee(qv::Creer<TErreur>("échec lecture"));
         }
     };
     TBaseEssai cible2;
-    cible2.Tables["A"] = Creer<TEchecApresLecture>();
+    cible2.Tables["A"] = qv::Creer<TEchecApresLecture>();
     cible2.Table("B");
     cible2.Charger(Ecrire(source));
     const auto r = Lire(cible2);
@@ -461,7 +461,7 @@ TEST_F(FormatBase, EcritureDesParametresEnEchecCorrigeQuandMemeLaLongueur) {
 
 TEST_F(FormatBase, EcritureSansGestionnaireDeClesRefusee) {
     TBaseEssai base;
-    base.Chiffreur = Creer<TChiffreurBase>();
+    base.Chiffreur = qv::Creer<TChiffreurBase>();
     auto f = Formateur(base);
     EXPECT_THROW(f->EcrireEntete(2, 0), EExceptionEcritureFichier);
 }
@@ -471,8 +471,8 @@ TEST_F(FormatBase, CommandesRelues) {
     Ecrire(base);
     {
         auto f = Formateur(base);
-        f->EcrireObjetCommande(Creer<TErreur>("un")->CommeInterface());
-        f->EcrireObjetCommande(Creer<TErreur>("deux")->CommeInterface());
+        f->EcrireObjetCommande(qv::Creer<TErreur>("un")->CommeInterface());
+        f->EcrireObjetCommande(qv::Creer<TErreur>("deux")->CommeInterface());
     }
     auto f = Formateur(base);
     f->GetFlux().SetPosition(0);
@@ -788,7 +788,7 @@ TEST_F(FormatBase, ConstructeurRecoitLesBlocsSansToucherLaBase) {
 // ---- Formats and registries ----
 
 TEST_F(FormatBase, RegistreDuProduit) {
-    TRef<TListeZezFormatterClassZK> liste = Creer<TListeZezFormatterClassZK>(nullptr);
+    TRef<TListeZezFormatterClassZK> liste = qv::Creer<TListeZezFormatterClassZK>(nullptr);
     EXPECT_EQ(liste->ClasseEcriture(), Qxv());
     const std::vector<TZezFormatterClass> lecture = {&TSupFormatterSMPMultiFichier::InfoClasse(), Qxv(),
                                                      &TZezDataBaseFormatterZK7::InfoClasse()};
@@ -804,7 +804,7 @@ TEST_F(FormatBase, RegistreDuProduit) {
     EXPECT_EQ(TSupFormatterQxvMonoFichier::InfoClasse().ProduitFormat(), pvKalendra);
 
     TRef<TListeZezFormatterClassBaseUtilisateurs> utilisateurs =
-        Creer<TListeZezFormatterClassBaseUtilisateurs>(nullptr);
+        qv::Creer<TListeZezFormatterClassBaseUtilisateurs>(nullptr);
     EXPECT_EQ(utilisateurs->ClasseEcriture(), &TZezFormatterBaseUtilisateurs::InfoClasse());
     TBinaryFormatter f;
     f.EcrireWord(341);
@@ -815,7 +815,7 @@ TEST_F(FormatBase, RegistreDuProduit) {
 TEST_F(FormatBase, TesterVersionParLeRegistre) {
     TBaseEssai base;
     const Octets o = Ecrire(base);
-    TRef<TListeZezFormatterClassZK> liste = Creer<TListeZezFormatterClassZK>(nullptr);
+    TRef<TListeZezFormatterClassZK> liste = qv::Creer<TListeZezFormatterClassZK>(nullptr);
     {
         TBinaryFormatter f(TEncodage::UTF8(), new TFluxMemoire(o), true);
         TZezFormatterClass classe;
@@ -861,7 +861,7 @@ TEST_F(FormatBase, BaseUtilisateursRefuseUnAutreProduit) {
     EXPECT_EQ(MessageLecture([&] { Lire(memeProduit, &TZezFormatterBaseUtilisateurs::InfoClasse()); }), "");
     TBaseEssai autre;
     autre.Application =
-        Creer<TInformationApplication>("X", pvSorelle, GAI_Client, TypeVersion{2025}, 0, FRANCE, meAucun);
+        qv::Creer<TInformationApplication>("X", pvSorelle, GAI_Client, TypeVersion{2025}, 0, FRANCE, meAucun);
     autre.Charger(o);
     EXPECT_EQ(MessageLecture([&] { Lire(autre, &TZezFormatterBaseUtilisateurs::InfoClasse()); }),
               SProfilsMauvaisProduit);
