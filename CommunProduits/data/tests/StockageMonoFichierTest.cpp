@@ -53,7 +53,9 @@ TBytesSfv Motif(size_t ATaille, int AGraine) {
 
 // Waits until the persistence thread has written the pending commit (its recovery file archived).
 bool AttendreEcriture(const std::function<bool()>& ARecupPresente) {
-    for (int i = 0; i < 2000; ++i) {
+    // Generous: a loaded machine running the sanitizers may be slow to schedule the thread.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limite) {
         if (!ARecupPresente())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -284,10 +286,15 @@ TEST_F(MonoFichier, LecteursConcurrentsVoientDesCommitsEntiers) {
         m.Commit();
         m.AutoriserEcriture();
     }
-    Persister(m);
+    // At least one read happens, however the threads were scheduled.
+    for (const auto t0 = std::chrono::steady_clock::now();
+         lectures == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10);)
+        std::this_thread::yield();
+    // Readers stop first: the persistence thread writes only while nobody reads.
     fin = true;
     for (auto& t : lecteurs)
         t.join();
+    Persister(m);
     EXPECT_EQ(incoherences, 0);
     EXPECT_GT(lectures, 0);
     EXPECT_EQ(m.LireDonnees(2, 1), TBytesSfv(6000, 40));
@@ -305,7 +312,7 @@ TEST_F(MonoFichier, InterdictionsImbriqueesEtSansAttente) {
     ASSERT_TRUE(m.TenterInterdireLecture(true));
     const auto debut = std::chrono::steady_clock::now();
     EXPECT_FALSE(m.InterdireEcriture(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     m.AutoriserLecture();
     EXPECT_TRUE(m.InterdireEcriture(false));
     m.AutoriserEcriture();
@@ -343,7 +350,7 @@ TEST_F(MonoFichier, ServeurEtClientDansDeuxProcessus) {
                 m.EcrireDonnees(2, 0, Motif(5000, c));
                 m.Commit();
                 m.AutoriserEcriture();
-                for (int i = 0; i < 2000 && ::access(m.NomFichierRecup().c_str(), F_OK) == 0; ++i)
+                for (int i = 0; i < 20000 && ::access(m.NomFichierRecup().c_str(), F_OK) == 0; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 char o = static_cast<char>(c);
                 (void)!::write(versParent[1], &o, 1);

@@ -125,7 +125,7 @@ TEST(Threads, ExistenceDUnThreadEtDUnProcessusMort) {
     EXPECT_TRUE(ThreadExiste(static_cast<uint64_t>(enfant), false));
     ::kill(enfant, SIGKILL);
     // Killed but not yet reaped: a zombie no longer counts.
-    for (int i = 0; i < 200 && ThreadExiste(static_cast<uint64_t>(enfant), false); ++i)
+    for (int i = 0; i < 2000 && ThreadExiste(static_cast<uint64_t>(enfant), false); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(ThreadExiste(static_cast<uint64_t>(enfant), true));
     int statut = 0;
