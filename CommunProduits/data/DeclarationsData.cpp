@@ -3,6 +3,7 @@
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
+#include "CommunProduits/data/SerialiseursArticles.h"
 #include "CommunProduits/data/ZezXi.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
@@ -14,6 +15,7 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerClassesExceptionsZez_Data();
     DeclarerClassesFormatBase_Data();
     TErreurAbandonLectureArticle::DeclarerMetaInfoClasse();
+    DeclarerSerialiseursArticles();
 }
 
 } // namespace qv

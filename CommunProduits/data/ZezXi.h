@@ -533,6 +533,8 @@ public:
                                            bool ADefautAutorise = false, uint32_t ADefaut = 0);
 
 protected:
+    // Article parameters of remote calls travel in the stored form.
+    friend class TSerialisateurArticle;
     ~TZezXi() override;
 
     virtual void AvantCreation(const void* ARecord, uint32_t AIdent) { (void)ARecord, (void)AIdent; }
