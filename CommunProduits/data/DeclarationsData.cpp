@@ -4,6 +4,7 @@
 #include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
 #include "CommunProduits/data/SerialiseursArticles.h"
+#include "CommunProduits/data/VerificationTables.h"
 #include "CommunProduits/data/ZezXi.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
@@ -16,6 +17,7 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerClassesFormatBase_Data();
     TErreurAbandonLectureArticle::DeclarerMetaInfoClasse();
     DeclarerSerialiseursArticles();
+    DeclarerClassesVerification_Data();
 }
 
 } // namespace qv
