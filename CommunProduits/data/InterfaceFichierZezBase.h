@@ -117,6 +117,15 @@ protected:
 // implements it and gives its operations).
 struct IGestionResultatVerrouillageFichier : virtual IInterface {
     QV_INTERFACE("{07A57DA9-114D-4937-9740-AE1461CDF69C}");
+    // An opening of AFichier in AMode failed; ASuivant is the mode tried next (GOF_Aucun after the
+    // last).
+    virtual void SurEchecOuverture(IFichierZezBase& AFichier, TypeModeOuvertureFichier AMode,
+                                   TypeModeOuvertureFichier ASuivant) {
+        (void)AFichier, (void)AMode, (void)ASuivant;
+    }
+    virtual void SurSuccesOuverture(IFichierZezBase& AFichier, TypeModeOuvertureFichier AMode) {
+        (void)AFichier, (void)AMode;
+    }
 };
 
 } // namespace qv

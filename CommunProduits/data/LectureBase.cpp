@@ -1,0 +1,664 @@
+#include "CommunProduits/data/LectureBase.h"
+
+#include "CommunProduits/base/Format.h"
+#include "CommunProduits/data/FichierZezBase.h"
+#include "CommunProduits/data/NotificationsBaseXi.h"
+#include "CommunProduits/data/PersonnalisationsUtilisateurs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace qv {
+
+namespace {
+
+TRef<IResultat> Erreur(const std::string& AMessage) {
+    return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
+}
+
+// The reading's result goes under the title and becomes the one the exception carries.
+void PorterResultat(EExceptionAbandonLecture& AException, TRef<IResultat>& AResultat) {
+    if (!AResultat)
+        AResultat = Erreur(STitreErreurLectureBase);
+    AException.AjouterResultatParent(AResultat);
+    AException.DeterminerMessageEtTitreSelonCause();
+}
+
+// Shows the second text of a progress while it lives.
+class TModeSecondaire {
+public:
+    explicit TModeSecondaire(IProgression* AProgression) : FProgression(AProgression) {
+        if (!FProgression)
+            return;
+        FOptions = FProgression->GetOptions();
+        FProgression->SetValeur(0);
+        TQVPatienceOptions o = FOptions;
+        o.Inclure(QVPOInfoSecondaire);
+        FProgression->SetOptions(o);
+    }
+    ~TModeSecondaire() {
+        if (FProgression)
+            FProgression->SetOptions(FOptions);
+    }
+    TModeSecondaire(const TModeSecondaire&) = delete;
+    TModeSecondaire& operator=(const TModeSecondaire&) = delete;
+
+private:
+    IProgression* FProgression;
+    TQVPatienceOptions FOptions;
+};
+
+void SignalerFin(IProgression* AProgression) {
+    if (AProgression)
+        AProgression->SetValeur(AProgression->GetValeurMax());
+}
+
+std::string NomComplet(const std::string& ANom) {
+    if (ANom.empty())
+        return ANom;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(ANom, ec);
+    return ec ? ANom : p.lexically_normal().string();
+}
+
+} // namespace
+
+// ---- Providers ----
+
+TFournisseurFluxLecture::~TFournisseurFluxLecture() = default;
+
+void TFournisseurFluxLecture::Debuter(IFichierZezBase& AFichier) {
+    if (TFlux* source = FluxSource()) {
+        FTemporaire = TFichierReseau::CreerSurFlux(source, false);
+    } else {
+        FTemporaire = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
+        RemplirFlux(AFichier, FTemporaire->Formateur().GetFlux());
+    }
+    FTemporaire->Formateur().GetFlux().SetPosition(0);
+    FPrecedent = AFichier.GetFichierReseau();
+    AFichier.SetFichierReseau(FTemporaire.get());
+    FDebute = true;
+}
+
+void TFournisseurFluxLecture::Terminer(IFichierZezBase& AFichier) {
+    if (FDebute)
+        AFichier.SetFichierReseau(FPrecedent);
+    FDebute = false;
+    FPrecedent = nullptr;
+    FTemporaire.reset();
+}
+
+void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) {
+    TFichierReseau* reseau = AFichier.GetFichierReseau();
+    if (!reseau)
+        throw EExceptionLectureFichier(Erreur(Formater(SFichierNonVerrouille, {AFichier.GetNomFichier()})));
+    TFlux& source = reseau->Formateur().GetFlux();
+    const int64_t taille = source.GetTaille();
+    source.SetPosition(0);
+    AFlux.AjusterCapacite(taille);
+    std::vector<uint8_t> tampon(1 << 20);
+    int64_t copies = 0;
+    while (copies < taille) {
+        const size_t n = source.Lire(
+            tampon.data(),
+            static_cast<size_t>(std::min<int64_t>(taille - copies, static_cast<int64_t>(tampon.size()))));
+        if (n == 0)
+            break;
+        if (AFlux.Ecrire(tampon.data(), n) != n)
+            break;
+        copies += static_cast<int64_t>(n);
+    }
+    if (copies < taille)
+        throw EExceptionLectureFichier(
+            Erreur(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
+}
+
+void TFournisseurFluxLectureFluxAgglomere::RemplirFlux(IFichierZezBase&, TFlux& AFlux) {
+    auto* binaire = dynamic_cast<IBinaryFormatter*>(&FSource);
+    if (!binaire)
+        throw EExceptionLectureFichier(Erreur(SFichierFormatInconnu));
+    binaire->LireFlux(AFlux);
+}
+
+// ---- Core ----
+
+TRef<IResultat> TLectureZezBase::LireBase(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
+                                          IProgression* AProgression) {
+    TRef<IResultat> r = LireDonneesBase(AModeRenouvellement, AFournisseur, AProgression);
+    // The data are at the application's version now; VersionFichier keeps the version read.
+    FBase.SetVersion(FBase.GetVersionApplication(), false);
+    return r;
+}
+
+TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
+                                                 IFournisseurFluxLecture& AFournisseur,
+                                                 IProgression* AProgression) {
+    TRef<IResultat> resultat;
+    TBaseXi* baseXi = FBase.GetBaseXi();
+    int32_t suspensions = 0;
+    const auto reprendre = [&] {
+        if (baseXi)
+            for (; suspensions > 0; --suspensions)
+                baseXi->Publisher().DesinhiberEvenementsBase();
+    };
+    // A reading that fails leaves no reading state, no reading cipher and no reading helper behind.
+    const auto nettoyer = [&] {
+        reprendre();
+        FBase.EnleverEtat(CEtatLectureDonnees);
+        if (const TRef<IChiffreurBase>& c = FBase.Chiffreur())
+            c->OublierChiffreursLecture();
+        FBase.LibererConvertisseurs();
+        if (baseXi && baseXi->GetGestionArticlesInitiauxEtCommandes())
+            baseXi->DesenregistrerObjet<TGestionArticlesInitiauxEtCommandes>(true);
+    };
+    try {
+        if (const TRef<IChiffreurBase>& c = FBase.Chiffreur(); c && c->CleChangee())
+            if (ISessionDeTravail* s = FBase.SuiviModifications())
+                s->Ouvrir(false, false, false);
+        FBase.DeclencherEvenement(evt_AvantLectureDonnees);
+        if (AProgression)
+            AProgression->SetValeur(0);
+        AjouterAErreur(AvantLectureDonnees(), resultat, STitreErreurLectureBase);
+
+        std::set<std::string> classesLues;
+        if (baseXi)
+            baseXi->EnregistrerObjet<TGestionArticlesInitiauxEtCommandes>(
+                new TGestionArticlesInitiauxEtCommandes(baseXi), true);
+
+        FBase.EnleverEtat(CEtatChargee);
+        if (baseXi) {
+            baseXi->Publisher().InhiberEvenementsBase();
+            ++suspensions;
+        }
+        FBase.AjouterEtat(CEtatLectureDonnees);
+
+        IFichierZezBase* fichier = FBase.Fichier();
+        if (!fichier)
+            throw EExceptionAbandonLecture(ErreurInconnue, Erreur(SFichierFormatInconnu));
+        try {
+            AFournisseur.Debuter(*fichier);
+            TRef<IResultat> r = fichier->Lire(
+                AModeRenouvellement, [&](const std::string& ANom) { classesLues.insert(ANom); },
+                AProgression);
+            AjouterAErreur(r, resultat, STitreErreurLectureBase);
+            if (AProgression)
+                AProgression->Avancer(1);
+        } catch (EExceptionFormatFichierInconnu& e) {
+            AFournisseur.Terminer(*fichier);
+            throw EExceptionAbandonLecture(ErreurInconnue, e.GetResultat());
+        } catch (EExceptionLectureFichier& e) {
+            AFournisseur.Terminer(*fichier);
+            throw EExceptionAbandonLecture(ErreurInconnue, e.GetResultat());
+        } catch (...) {
+            AFournisseur.Terminer(*fichier);
+            throw;
+        }
+        AFournisseur.Terminer(*fichier);
+
+        if (baseXi) {
+            for (int32_t i = 0; i < baseXi->NombreXi(); ++i) {
+                TXiClientServeur_* xi = baseXi->GetXiParIndice(i);
+                if (!classesLues.count(xi->NomClasse()))
+                    baseXi->CreerArticlesInitiaux(xi->ClasseXi(), FBase.EstBaseRecue());
+            }
+            baseXi->LibererValeursInterditesTables();
+        }
+
+        if (TDictionnaireConvertisseurs* conv = FBase.Convertisseurs()) {
+            TModeSecondaire mode(AProgression);
+            AjouterAErreur(conv->TraiterPostLecture(), resultat, STitreErreurLectureBase);
+        }
+
+        FBase.EnleverEtat(CEtatLectureDonnees);
+        if (const TRef<IChiffreurBase>& c = FBase.Chiffreur())
+            c->OublierChiffreursLecture();
+
+        if (FBase.EstLectureFluxRecu() && FBase.Personnalisation() &&
+            !FBase.EtatPresent(CEtatRelectureCorrigee))
+            FBase.Personnalisation()->SurBaseRecue(&FBase);
+        FBase.DebloquerCommandes();
+
+        FBase.DeclencherEvenement(evt_FinLectureDonnees);
+        FBase.InstallerVerificateur();
+        {
+            TModeSecondaire mode(AProgression);
+            AjouterAErreur(ControlerBase(5), resultat, STitreErreurLectureBase);
+            AjouterAErreur(AppliquerPatchs(), resultat, STitreErreurLectureBase);
+            if (baseXi)
+                baseXi->SurFinLectureDonnees();
+            AjouterAErreur(ApresLectureDonnees(AProgression), resultat, STitreErreurLectureBase);
+        }
+
+        if (baseXi)
+            baseXi->SetBaseChargee(1);
+        FBase.AjouterEtat(CEtatChargee);
+        reprendre();
+        FBase.DeclencherEvenement(evt_ChargementBaseChange);
+
+        FBase.LibererConvertisseurs();
+        if (baseXi)
+            baseXi->DesenregistrerObjet<TGestionArticlesInitiauxEtCommandes>(true);
+        return resultat;
+    } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
+        nettoyer();
+        throw;
+    } catch (const EExceptionAbandonUtilisateur&) {
+        nettoyer();
+        throw;
+    } catch (const EExceptionLectureCommandesSurConversion&) {
+        nettoyer();
+        throw;
+    } catch (EExceptionAbandonLecture& e) {
+        nettoyer();
+        PorterResultat(e, resultat);
+        throw;
+    } catch (EExceptionZez& e) {
+        nettoyer();
+        AjouterAErreur(e.GetResultat(), resultat, STitreErreurLectureBase);
+        throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+    } catch (const std::exception& e) {
+        nettoyer();
+        AjouterAErreur(Erreur(e.what()), resultat, STitreErreurLectureBase);
+        throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+    }
+}
+
+// ---- Preparation, names and opening ----
+
+void TLectureZezBase::PreparerBase() {
+    TBaseXi* baseXi = FBase.GetBaseXi();
+    if (baseXi)
+        baseXi->ViderBase();
+    IPersonnalisationZezBase* perso = FBase.Personnalisation();
+    if (perso)
+        perso->SurDebutLecture(&FBase);
+    if (baseXi) {
+        baseXi->Publisher().InhiberEvenementsBase();
+        try {
+            baseXi->SurPreparationBase();
+        } catch (...) {
+            baseXi->Publisher().DesinhiberEvenementsBase();
+            throw;
+        }
+        baseXi->Publisher().DesinhiberEvenementsBase();
+    }
+    if (perso && !FBase.EtatPresent(CEtatRelectureCorrigee)) {
+        perso->LibererInterlocuteurs(&FBase);
+        perso->ReactiverInterlocuteur(&FBase);
+        FBase.DeclencherEvenement(evt_GestionProxiesSurOuvertureBase);
+    }
+}
+
+bool TLectureZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier,
+                                         TRef<IResultat>& AResultat) {
+    if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(FBase.GetVersionApplication(), 2, false)) {
+        AResultat = Erreur(SBaseVersionSuperieure);
+        return true;
+    }
+    return false;
+}
+
+bool TLectureZezBase::ChangerNomFichier(const std::string& ANom, bool AStockerSeulement) {
+    const std::string nom = NomComplet(ANom);
+    const std::string precedent = FBase.NomFichier();
+    if (AStockerSeulement) {
+        FBase.SetNomFichier(nom);
+    } else if (IFichierZezBase* fichier = FBase.Fichier()) {
+        if (fichier->SetNomFichier(nom, true)) {
+            fichier->SetNomFichier(precedent, false);
+            return false;
+        }
+        FBase.SetNomFichier(fichier->GetNomFichier());
+    } else {
+        FBase.SetNomFichier(nom);
+    }
+    if (FBase.NomFichier() != precedent)
+        FBase.DeclencherEvenement(evt_NomBaseChange);
+    return true;
+}
+
+void TLectureZezBase::OuvrirFichierBase(std::vector<TypeModeOuvertureFichier> AModes,
+                                        IGestionResultatVerrouillageFichier* AGestion,
+                                        IChoixRecuperationBackup* AChoix) {
+    IFichierZezBase* fichier = FBase.Fichier();
+    if (!fichier)
+        return;
+    TRef<IGestionResultatVerrouillageFichier> gestion(AGestion);
+    if (!gestion)
+        gestion = Supports<IGestionResultatVerrouillageFichier>(FBase.GestionResultatVerrouillage());
+    const bool creation = FBase.EtatPresent(CEtatCreationFichier) || FBase.EtatPresent(CEtatCreationForcee);
+    for (size_t i = 0; i < AModes.size(); ++i) {
+        const TypeModeOuvertureFichier mode = AModes[i];
+        fichier->Fermer();
+        bool reussi = false;
+        try {
+            if (fichier->Existe())
+                reussi = !fichier->Ouvrir(mode, false);
+            else if (creation || FBase.EtatPresent(CEtatEcritureFichierPropre))
+                reussi = !fichier->Creer(mode);
+            else
+                reussi = true; // nothing to open: the reading's provider reports it
+        } catch (const EExceptionZez&) {
+            reussi = false;
+        } catch (const std::exception&) {
+            reussi = false;
+        }
+        if (!reussi) {
+            fichier->Fermer();
+            if (gestion)
+                gestion->SurEchecOuverture(*fichier, mode, i + 1 < AModes.size() ? AModes[i + 1] : GOF_Aucun);
+            continue;
+        }
+        FModeOuverture = mode;
+        if (gestion)
+            gestion->SurSuccesOuverture(*fichier, mode);
+        if (AChoix && mode != GOF_LectureSeule && mode != GOF_LectureSeuleExclusive) {
+            std::string texte;
+            if (AChoix->RecupererBackup(fichier->GetNomFichier(), texte))
+                throw EExceptionAbandonPourRecuperationBackup(texte, Erreur(texte));
+        }
+        return;
+    }
+}
+
+void TLectureZezBase::AnnoncerLecture(IProgression& AProgression) {
+    TRef<IInformationApplication> info = FBase.GetInformationApplication();
+    const TypeVersion application = FBase.GetVersionApplication();
+    if (info && FBase.GetVersionFichier() < TypeVersion(application, 2, false))
+        AProgression.SetTitre(
+            Formater(SConversionDeLaBase,
+                     {info->FormaterNomComplet(FBase.GetVersionFichier(), 4, 0,
+                                               static_cast<TypeProduitVantrel>(FBase.GetProduitFormat()),
+                                               info->GetGenreApplication()),
+                      info->FormaterNomVersion(application, 4, 0)}));
+    else
+        AProgression.SetTitre(Formater(SLectureDeLaBase, {FBase.NomFichier()}));
+    AProgression.SetValeur(0);
+    AProgression.SetValeurMax(static_cast<int32_t>(FBase.ZezXis().size()) + 1);
+    AProgression.Afficher();
+}
+
+// ---- The three ways in ----
+
+TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase,
+                                                      IFormatter* AFormateurParametres,
+                                                      IProgression* AProgression, uint8_t ADrapeaux,
+                                                      IObservateurFormateurLecture* AObservateur,
+                                                      IContexteArticlesInitiaux* AContexte) {
+    const bool etatFluxNonRecu = !(ADrapeaux & CLectureFluxRecu);
+    FBase.AjouterEtat(CEtatLectureFlux);
+    if (etatFluxNonRecu)
+        FBase.AjouterEtat(CEtatFluxNonRecu);
+    TBaseXi* baseXi = FBase.GetBaseXi();
+    if (baseXi)
+        baseXi->SetContexteArticlesInitiaux(AContexte);
+    TRef<IResultat> resultat;
+    const auto fin = [&] {
+        if (FObservateurDebogage)
+            FObservateurDebogage(resultat);
+        if (etatFluxNonRecu)
+            FBase.EnleverEtat(CEtatFluxNonRecu);
+        FBase.EnleverEtat(CEtatLectureFlux);
+        if (baseXi)
+            baseXi->SetContexteArticlesInitiaux(nullptr);
+    };
+    try {
+        TRef<IFournisseurFluxLecture> fournisseur =
+            ADrapeaux & CLectureFluxAgglomere
+                ? TRef<IFournisseurFluxLecture>(
+                      Creer<TFournisseurFluxLectureFluxAgglomere>(AFormateurBase).Get())
+                : TRef<IFournisseurFluxLecture>(
+                      Creer<TFournisseurFluxLectureFluxMemoireBrut>(AFormateurBase).Get());
+        AjouterAErreur(LireBase(CRenouvellementFlux, *fournisseur, AProgression), resultat,
+                       STitreErreursLireBaseDepuisStream);
+        if (AObservateur)
+            AObservateur->SurFormateurLu(dynamic_cast<IBinaryFormatter*>(&AFormateurBase));
+        if (AFormateurParametres) {
+            AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
+                           STitreErreursInitialiserInfosUtilisateur);
+            AppliquerParametresUtilisateur(*AFormateurParametres, AProgression);
+        }
+        ExecuterControleursPostLecture();
+        SurFinLecture();
+        FBase.DeclencherEvenement(evt_FinLectureBase);
+        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+    } catch (...) {
+        fin();
+        throw;
+    }
+    fin();
+    return resultat;
+}
+
+TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres) {
+    FBase.SetIdentifiantBase({});
+    FBase.SetIndicateursIdentite(0);
+    FModeOuverture = GOF_Aucun;
+    const uint8_t renouvellement =
+        AParametres.ForcerRenouvellementCles ? CRenouvellementForce : CRenouvellementFichiers;
+
+    // Identification, without loading the file.
+    {
+        const std::string nom = NomComplet(AParametres.NomFichier);
+        TZezFormatterClass classe = nullptr;
+        TypeVersion version;
+        TGestionSecretLue gestion;
+        int32_t code = CVersionFormatInconnu;
+        if (IListeZezFormatterClass* liste = FBase.ListeFormateurs())
+            code = liste->TesterVersionFichier(renouvellement, nom, classe, version, 0, gestion);
+        // A file of a later version is refused before anything is read.
+        const TypeVersion application(FBase.GetVersionApplication(), 2, false);
+        const bool posterieure = !application.Numeros.empty() && TypeVersion(version, 2, false) > application;
+        if (code != CVersionFichierIdentifie || posterieure) {
+            TRef<IResultat> r;
+            if (!ControlerOuverture(code, version, r) || !r)
+                r = Erreur(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
+                                    : code == CVersionFichierIllisible ? SBaseFichierIllisible
+                                                                       : SBaseFormatInconnu,
+                                    {nom}));
+            throw EExceptionZez(r);
+        }
+        if (gestion && FBase.Chiffreur())
+            FBase.Chiffreur()->SetGestionSecret(gestion.Get());
+        FBase.SetProduitFormat(classe && classe->ProduitFormat ? static_cast<uint8_t>(classe->ProduitFormat())
+                                                               : 0);
+        FBase.SetVersion(version, true);
+    }
+    // A name the base file refuses would leave the reading on the previous file.
+    if (!ChangerNomFichier(AParametres.NomFichier, false))
+        throw EExceptionZez(Erreur(Formater(SBaseFichierIllisible, {NomComplet(AParametres.NomFichier)})));
+
+    enum class Echec { Aucun, CommandesSurConversion, ConflitArticleInitial, Autre };
+    Echec echec = Echec::Autre;
+    std::exception_ptr exception;
+    TRef<IResultat> resultat;
+    IProgression* progression = AParametres.Progression;
+    bool lu = false;
+    try {
+        std::vector<TypeModeOuvertureFichier> modes = AParametres.Modes;
+        if (modes.empty())
+            modes = ModesOuvertureParDefaut();
+        OuvrirFichierBase(modes, AParametres.GestionVerrouillage, AParametres.ChoixBackup);
+        PreparerBase();
+        AvantLectureFichiers();
+        if (progression)
+            AnnoncerLecture(*progression);
+        FBase.AjouterEtat(CEtatDonneesPropres);
+        try {
+            TRef<TFournisseurFluxLectureFichiersVerrouilles> fournisseur =
+                Creer<TFournisseurFluxLectureFichiersVerrouilles>();
+            AjouterAErreur(LireBase(renouvellement, *fournisseur, progression), resultat,
+                           STitreErreursLireBaseDepuisFichiers);
+        } catch (...) {
+            FBase.EnleverEtat(CEtatDonneesPropres);
+            throw;
+        }
+        FBase.EnleverEtat(CEtatDonneesPropres);
+        AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
+                       STitreErreursInitialiserInfosUtilisateur);
+        if (AvecParametresUtilisateur(true))
+            LireParametresUtilisateur(AParametres);
+        lu = true;
+        SignalerFin(progression);
+        try {
+            ExecuterControleursPostLecture();
+        } catch (EExceptionAbandonLecture& e) {
+            resultat = e.GetResultat();
+            e.DeterminerMessageEtTitreSelonCause();
+            throw;
+        }
+        ApresLectureFichiers(FBase.GetVersionFichier(), progression);
+        SurFinLecture();
+        FBase.DeclencherEvenement(evt_FinLectureBase);
+        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+        echec = Echec::Aucun;
+    } catch (const EExceptionLectureCommandesSurConversion&) {
+        echec = lu ? Echec::Autre : Echec::CommandesSurConversion;
+        exception = std::current_exception();
+    } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
+        // Already in the corrected re-reading: no second round.
+        echec = lu || FBase.EtatPresent(CEtatLectureACorriger) ? Echec::Autre : Echec::ConflitArticleInitial;
+        exception = std::current_exception();
+    } catch (...) {
+        exception = std::current_exception();
+    }
+    if (FObservateurDebogage)
+        FObservateurDebogage(resultat);
+    SignalerFin(progression);
+    if (echec == Echec::Aucun)
+        return resultat;
+
+    if (IFichierZezBase* fichier = FBase.Fichier())
+        fichier->Fermer();
+    FermerBase();
+    SurEchecLecture();
+    switch (echec) {
+    case Echec::CommandesSurConversion:
+        if (!Compactage() ||
+            !ConvertirBase(FBase.NomFichier(), FBase.GetVersionFichier(), AParametres.Progression))
+            throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+        return LireBaseDepuisFichiers(AParametres);
+    case Echec::ConflitArticleInitial:
+        return LireEtCorrigerBase(AParametres);
+    default:
+        std::rethrow_exception(exception);
+    }
+}
+
+void TLectureZezBase::EcrireBase(IFormatter& AFormateur, IProgression* AProgression) {
+    IFichierZezBase* fichier = FBase.Fichier();
+    if (!fichier)
+        throw EExceptionEcritureFichier(Erreur(SFichierAucuneClasseEcriture));
+    TRef<IResultat> r = fichier->Ecrire(&AFormateur, 2, 0, false, false, false, AProgression, false);
+    if (r && r->EstErreur())
+        throw EExceptionEcritureFichier(r);
+}
+
+TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFichiers& AParametres) {
+    IProgression* progression = AParametres.Progression;
+    TRef<IResultat> resultat;
+    const auto etats = [&](std::initializer_list<int32_t> AEtats, bool AAjouter) {
+        for (int32_t e : AEtats)
+            AAjouter ? FBase.AjouterEtat(e) : FBase.EnleverEtat(e);
+    };
+    const std::initializer_list<int32_t> lecture = {CEtatLectureACorriger, 19, 21};
+    etats(lecture, true);
+    try {
+        if (progression) {
+            progression->SetTitre(SChargementBaseEnCours);
+            TQVPatienceOptions o = progression->GetOptions();
+            o.Inclure(QVPOInfoSecondaire);
+            progression->SetOptions(o);
+            progression->SetTexteInfo(SDetectionProblemes);
+        }
+        AjouterAErreur(LireBaseDepuisFichiers(AParametres), resultat, STitreErreurLectureBase);
+    } catch (...) {
+        etats(lecture, false);
+        throw;
+    }
+    etats(lecture, false);
+
+    TFluxMemoire flux;
+    TBinaryFormatter formateur(TEncodage::UTF8(), &flux, false);
+    if (progression)
+        progression->SetTitre(SEcritureBaseEnCours);
+    EcrireBase(formateur, progression);
+    flux.SetPosition(0);
+    if (progression)
+        progression->SetTitre(SChargementBaseEnCours);
+
+    const std::initializer_list<int32_t> relecture = {CEtatRelectureNonRecue, CEtatRelectureCorrigee, 20};
+    etats(relecture, true);
+    try {
+        // The written copy replaces what the first reading loaded.
+        if (TBaseXi* baseXi = FBase.GetBaseXi()) {
+            baseXi->Publisher().InhiberEvenementsBase();
+            try {
+                baseXi->ViderBase();
+            } catch (...) {
+                baseXi->Publisher().DesinhiberEvenementsBase();
+                throw;
+            }
+            baseXi->Publisher().DesinhiberEvenementsBase();
+        }
+        AjouterAErreur(LireBaseDepuisStream(formateur, nullptr, progression, 0), resultat,
+                       STitreErreurLectureBase);
+        if (AvecParametresUtilisateur(true))
+            LireParametresUtilisateur(AParametres);
+    } catch (...) {
+        etats(relecture, false);
+        throw;
+    }
+    etats(relecture, false);
+    return resultat;
+}
+
+// ---- User parameters and controllers ----
+
+TRef<IResultat> TLectureZezBase::DeclencherInitialisationInfosUtilisateur() {
+    FBase.DeclencherEvenement(evt_InitialisationParametresUtilisateurs);
+    return InitialiserInfosUtilisateur();
+}
+
+void TLectureZezBase::LireParametresUtilisateur(const TParametresLectureFichiers& AParametres) {
+    std::vector<uint8_t> octets;
+    try {
+        octets = TGestionnaireFluxPersonnalisationsUtilisateur().RecupererFlux(
+            FBase.NomFichier(), AParametres.GenreUtilisateur, AParametres.NumeroUtilisateur,
+            AParametres.GenreClient);
+    } catch (const std::exception&) {
+        octets.clear();
+    }
+    TFluxMemoire flux(std::move(octets));
+    TBinaryFormatter formateur(TEncodage::UTF8(), &flux, false);
+    AppliquerParametresUtilisateur(formateur, AParametres.Progression);
+}
+
+void TLectureZezBase::AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression) {
+    AvantLectureInfosUtilisateur();
+    bool reussi = false;
+    if (AFormateur.GetFlux().GetTaille() > 0) {
+        if (AProgression)
+            AProgression->SetTitre(SChargementParametresUtilisateur);
+        try {
+            LireInfosUtilisateur(AFormateur);
+            reussi = true;
+        } catch (const std::exception&) {
+            reussi = false;
+        }
+    }
+    if (!reussi)
+        DeclencherInitialisationInfosUtilisateur(); // the user starts from the defaults
+    FBase.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
+    ApresLectureInfosUtilisateur();
+}
+
+void TLectureZezBase::ExecuterControleursPostLecture() {
+    const std::vector<std::function<void(TZezBase&)>> controleurs = FControleurs;
+    for (const auto& c : controleurs)
+        if (c)
+            c(FBase);
+}
+
+} // namespace qv

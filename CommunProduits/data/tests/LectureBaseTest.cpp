@@ -1,0 +1,822 @@
+#include "CommunProduits/data/LectureBase.h"
+
+#include "CommunProduits/data/ZezParametresBase.h"
+
+#include "CommunProduits/data/tests/FichierZezBaseEssai.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace qv;
+using namespace essai_zez;
+using namespace essai_fichier_zez;
+
+namespace {
+
+// ---- Fixtures ----
+
+struct TEcouteur {
+    std::vector<TypeEvenementZezBase> Evenements;
+    static void Noter(void* AObjet, TZezBase*, TypeEvenementZezBase AEvenement) {
+        static_cast<TEcouteur*>(AObjet)->Evenements.push_back(AEvenement);
+    }
+    TZezBase* Base = nullptr; // declared after the base: gone before it
+    void Abonner(TZezBase& ABase) {
+        Base = &ABase;
+        ABase.GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner({&Noter, this});
+    }
+    ~TEcouteur() {
+        if (Base)
+            Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Desabonner({&Noter, this});
+    }
+    // Without the events of the naming and of the peers' handling.
+    std::vector<TypeEvenementZezBase> Lecture() const {
+        std::vector<TypeEvenementZezBase> r;
+        for (auto e : Evenements)
+            if (e != evt_NomBaseChange && e != evt_GestionProxiesSurOuvertureBase)
+                r.push_back(e);
+        return r;
+    }
+};
+
+// The reading with hooks that note what they saw and can be told to fail.
+class TLectureEssai : public TLectureZezBase {
+public:
+    using TLectureZezBase::LireBase;
+    using TLectureZezBase::OuvrirFichierBase;
+    using TLectureZezBase::TLectureZezBase;
+
+    std::function<TRef<IResultat>()> SurAvantLecture;
+    std::function<TRef<IResultat>()> SurApresLecture;
+    std::vector<TypeModeOuvertureFichier> ModesDefaut{GOF_LectureEcriture};
+    bool ParametresUtilisateur = false;
+    bool LectureParametresEchoue = false;
+    int LecturesParametres = 0;
+    int Fermetures = 0;
+    int Echecs = 0;
+    // What the hooks saw during the reading.
+    bool ConvertisseursPendant = false;
+    bool FluxRecuPendant = false;
+    uint32_t EtatsPendant = 0;
+
+protected:
+    TRef<IResultat> AvantLectureDonnees() override {
+        ConvertisseursPendant = Base().Convertisseurs() != nullptr;
+        FluxRecuPendant = Base().EstLectureFluxRecu();
+        EtatsPendant = Base().GetEtats();
+        return SurAvantLecture ? SurAvantLecture() : TRef<IResultat>();
+    }
+    TRef<IResultat> ApresLectureDonnees(IProgression*) override {
+        return SurApresLecture ? SurApresLecture() : TRef<IResultat>();
+    }
+    std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() override { return ModesDefaut; }
+    bool AvecParametresUtilisateur(bool) override { return ParametresUtilisateur; }
+    void LireInfosUtilisateur(IFormatter& AFormateur) override {
+        ++LecturesParametres;
+        if (LectureParametresEchoue)
+            throw std::runtime_error("illisible");
+        AFormateur.LireInteger();
+    }
+    void FermerBase() override {
+        ++Fermetures;
+        TLectureZezBase::FermerBase();
+    }
+    void SurEchecLecture() override { ++Echecs; }
+
+public:
+    bool AvecCompactage = false;
+    bool ConversionReussie = false;
+    std::vector<std::string> Conversions;
+
+protected:
+    bool Compactage() override { return AvecCompactage; }
+    bool ConvertirBase(const std::string& ANom, const TypeVersion& AVersion, IProgression*) override {
+        Conversions.push_back(ANom + " " + AVersion.EnChaine(".", 0));
+        return ConversionReussie;
+    }
+};
+
+class TGestionVerrouillageEssai
+    : public TImplemente<TObjetInterfacable, IGestionResultatVerrouillageFichier> {
+public:
+    std::vector<std::string> Journal;
+    void SurEchecOuverture(IFichierZezBase&, TypeModeOuvertureFichier AMode,
+                           TypeModeOuvertureFichier ASuivant) override {
+        Journal.push_back("echec " + std::to_string(AMode) + " " + std::to_string(ASuivant));
+    }
+    void SurSuccesOuverture(IFichierZezBase&, TypeModeOuvertureFichier AMode) override {
+        Journal.push_back("succes " + std::to_string(AMode));
+    }
+};
+
+class TChoixBackupEssai : public TImplemente<TObjetInterfacable, IChoixRecuperationBackup> {
+public:
+    bool Reponse = false;
+    std::vector<std::string> Questions;
+    bool RecupererBackup(const std::string& ANom, std::string& ATexte) override {
+        Questions.push_back(ANom);
+        ATexte = "sauvegarde de la veille";
+        return Reponse;
+    }
+};
+
+class TProgressionEssai : public TImplemente<TObjetInterfacable, IProgression> {
+public:
+    std::vector<std::string> Titres;
+    std::vector<std::string> Infos;
+    int32_t Valeur = 0, Max = 0;
+    TQVPatienceOptions Options;
+    bool EstInterrompu() override { return false; }
+    void NettoyerInterruption() override {}
+    void SetTitre(const std::string& ATexte) override { Titres.push_back(ATexte); }
+    void SetTexteInfo(const std::string& ATexte) override { Infos.push_back(ATexte); }
+    int32_t GetValeur() override { return Valeur; }
+    void SetValeur(int32_t AValeur) override { Valeur = AValeur; }
+    int32_t GetValeurMin() override { return 0; }
+    void SetValeurMin(int32_t) override {}
+    int32_t GetValeurMax() override { return Max; }
+    void SetValeurMax(int32_t AValeur) override { Max = AValeur; }
+    void Avancer(int32_t APas) override { Valeur += APas; }
+    TQVPatienceOptions GetOptions() override { return Options; }
+    void SetOptions(TQVPatienceOptions AOptions) override { Options = AOptions; }
+    bool EstAffiche() override { return false; }
+    TRectEcran GetScreenRect() override { return {}; }
+    void Afficher() override {}
+    void Masquer() override {}
+};
+
+// Counts the runs of the initial-articles manager of one table.
+class TGestionnaireCompteur : public TGestionnaireArticlesInitiaux {
+public:
+    int Appels = 0;
+    bool DernierRecu = false;
+    void CreerArticlesObligatoires(bool AContenuRecu) override {
+        ++Appels;
+        DernierRecu = AContenuRecu;
+    }
+};
+
+// A filled base written by an application of version AVersion.
+void EcrireAvecApplication(const TypeVersion& AVersion, const std::string& ANom,
+                           std::vector<std::string>& AContenu) {
+    TEnsembleFichier modele; // declares the classes
+    auto baseXi = CreerBaseXi<TBaseXiZez>(1);
+    baseXi->GetChiffreurBase()->SetGestionSecret(
+        TGestionSecretChiffrementSymetrique::Creer(SourceCles(), 0).Get());
+    TRef<TZezBaseEssai> base = Creer<TZezBaseEssai>(
+        1, baseXi.get(), 0, modele.Personnalisation,
+        TRef<IInformationApplication>(Creer<TInformationApplication>("KALENDRA", pvKalendra, GAI_ServeurHttp,
+                                                                     AVersion, 0, FRANCE, meAucun)
+                                          .Get()));
+    base->SetVersion(AVersion, true);
+    const uint32_t g = baseXi->Groupes->Creer(std::make_unique<TGroupe>(TGroupe{0, "Bleus"}).get());
+    TMembre m{0, "Ana", baseXi->EnChaineChiffree("s1"), g};
+    baseXi->Membres->Creer(&m);
+    base->Fichier()->SetNomFichier(ANom, true);
+    ASSERT_FALSE(base->Fichier()->Creer(GOF_LectureEcriture));
+    ASSERT_FALSE(base->Fichier()->Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+    base->Fichier()->Fermer();
+    AContenu = {"G1 Bleus", "M1 Ana s1 1"};
+    base->Detruire();
+}
+
+void Remplir(TEnsembleFichier& E) {
+    const uint32_t g1 = E.CreerGroupe("Bleus");
+    const uint32_t g2 = E.CreerGroupe("Verts");
+    E.CreerMembre("Ana", "s1", g1);
+    E.CreerMembre("Bob", "s2", g2);
+    E.CreerMembre("Cyd", "s3", 0);
+}
+
+void Ecrire(TEnsembleFichier& E, const std::string& ANom) {
+    E.Fichier().SetNomFichier(ANom, true);
+    ASSERT_FALSE(E.Fichier().Creer(GOF_LectureEcriture));
+    ASSERT_FALSE(E.Fichier().Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+    E.Fichier().Fermer();
+}
+
+std::unique_ptr<TFichierReseau> EnMemoire(TEnsembleFichier& E) {
+    auto cible = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
+    EXPECT_FALSE(E.Fichier().Ecrire(&cible->Formateur(), 0, 0, false, false, false, nullptr, false));
+    cible->Formateur().GetFlux().SetPosition(0);
+    return cible;
+}
+
+// The messages of a result tree, in pre-order.
+std::vector<std::string> Messages(const TRef<IResultat>& AResultat) {
+    std::vector<std::string> r;
+    if (!AResultat)
+        return r;
+    r.push_back(AResultat->GetMessage());
+    for (auto& d : AResultat->GetTousLesResultats())
+        r.push_back(d->GetMessage());
+    return r;
+}
+
+bool Contient(const std::vector<std::string>& AListe, const std::string& ATexte) {
+    for (auto& t : AListe)
+        if (t.find(ATexte) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A base with one parameter block ("GRILLE": a number and a text) stored in the file's parameters.
+class TBlocEssai : public TParametresBase {
+public:
+    int32_t Nombre = 0;
+    std::string Texte;
+    const char* NomClasse() const noexcept override { return "TBlocEssai"; }
+    void EcrireValeurs(IFormatter& F) override {
+        F.EcrireInteger(Nombre);
+        F.EcrireString(Texte);
+    }
+    void LireValeurs(IFormatter& F) override {
+        Nombre = F.LireInteger();
+        Texte = F.LireString();
+    }
+    void AppliquerModification(uint32_t, const TDictionnaireParametres&) override {}
+};
+
+class TZezBaseParametres : public TZezBaseEssai {
+public:
+    using TZezBaseEssai::TZezBaseEssai;
+    TRef<TBlocEssai> Bloc = Creer<TBlocEssai>();
+    TZezParametresBase* Grille = nullptr;
+    void DeclarerParametresBase() override {
+        TZezBaseEssai::DeclarerParametresBase();
+        TRef<TZezDonneeParametresBase> e = CreerZezDonnee<TZezDonneeParametresBase>(this);
+        TRef<TZezParametresBase> g = Creer<TZezParametresBase>(this, "GRILLE", Bloc.Get());
+        e->AjouterParametres(g.Get());
+        Grille = g.Get();
+        DeclarerZezDonnee(e.Get());
+    }
+};
+
+class TFichierParametres : public TFichierZezBase {
+public:
+    using TFichierZezBase::TFichierZezBase;
+    TRef<IResultat> EcrireParametres(IFormatter& F) override {
+        Base().Grille->EcrireNomParametres(F);
+        Base().Grille->Parametres()->EcrireValeurs(F);
+        return {};
+    }
+    TRef<IResultat> LireParametres(IFormatter& F) override {
+        Base().Grille->VerifierNomParametres(F);
+        Base().Grille->Parametres()->LireValeurs(F);
+        return {};
+    }
+
+private:
+    TZezBaseParametres& Base() { return dynamic_cast<TZezBaseParametres&>(*GetZezBase()); }
+};
+
+using TEnsembleParametres = TEnsembleFichierDe<TZezBaseParametres>;
+
+TFabriqueFichier FabriqueParametres() {
+    return [](TZezBase* B) { return TRef<IFichierZezBase>(Creer<TFichierParametres>(B, ".zz").Get()); };
+}
+
+class LectureBase : public ::testing::Test {
+protected:
+    void SetUp() override { SetExecuteurCommandesZez(&ExecuterCommandeEssai); }
+    void TearDown() override { SetExecuteurCommandesZez(nullptr); }
+
+    // A file of the filled base.
+    std::string Fichier(const std::string& ANom = "base.zz") {
+        const std::string nom = Dossier.Nom(ANom);
+        TEnsembleFichier source;
+        Remplir(source);
+        Ecrire(source, nom);
+        Attendu = source.Contenu();
+        return nom;
+    }
+
+    TDossierEssai Dossier;
+    std::vector<std::string> Attendu;
+};
+
+// ---- Main roads ----
+
+TEST_F(LectureBase, DepuisFichiersTablesEgalesEtEvenementsDansLOrdre) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TEcouteur ecouteur;
+    ecouteur.Abonner(*cible.Base);
+    TLectureEssai lecture(*cible.Base);
+
+    EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
+
+    EXPECT_EQ(cible.Contenu(), Attendu);
+    EXPECT_EQ(ecouteur.Lecture(),
+              (std::vector<TypeEvenementZezBase>{
+                  evt_AvantLectureDonnees, evt_FinLectureParametresBase, evt_FinLectureDonnees,
+                  evt_ChargementBaseChange, evt_InitialisationParametresUtilisateurs, evt_FinLectureBase}));
+    EXPECT_TRUE(cible.Base->EstChargee());
+    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatDonneesPropres)) << "state 11 around the file reading";
+    for (int32_t etat : {CEtatLectureDonnees, CEtatDonneesPropres, CEtatLectureFlux})
+        EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
+    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureEcriture) << "the default modes";
+    EXPECT_TRUE(cible.Fichier().EstOuvert()) << "the base keeps its file locked";
+    EXPECT_EQ(cible.Base->NomFichier(), nom);
+    EXPECT_EQ(cible.BaseXi->Publisher().CompteurSuspension(), 0);
+    EXPECT_EQ(cible.BaseXi->GetGestionArticlesInitiauxEtCommandes(), nullptr) << "only during the reading";
+}
+
+TEST_F(LectureBase, DepuisStreamBrutOuAgglomere) {
+    TEnsembleFichier source;
+    Remplir(source);
+    for (uint8_t drapeaux :
+         {uint8_t(0), CLectureFluxAgglomere, uint8_t(CLectureFluxRecu | CLectureFluxAgglomere)}) {
+        SCOPED_TRACE(int(drapeaux));
+        auto brut = EnMemoire(source);
+        auto agglomere = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
+        agglomere->Formateur().EcrireInteger(77); // something before the embedded stream
+        dynamic_cast<IBinaryFormatter&>(agglomere->Formateur()).EcrireFlux(brut->Formateur().GetFlux());
+        agglomere->Formateur().GetFlux().SetPosition(0);
+        agglomere->Formateur().LireInteger();
+        IFormatter& f = drapeaux & CLectureFluxAgglomere ? agglomere->Formateur() : brut->Formateur();
+
+        TEnsembleFichier cible;
+        TEcouteur ecouteur;
+        ecouteur.Abonner(*cible.Base);
+        TLectureEssai lecture(*cible.Base);
+        EXPECT_FALSE(lecture.LireBaseDepuisStream(f, nullptr, nullptr, drapeaux));
+
+        EXPECT_EQ(cible.Contenu(), source.Contenu());
+        EXPECT_EQ(ecouteur.Lecture(),
+                  (std::vector<TypeEvenementZezBase>{evt_AvantLectureDonnees, evt_FinLectureParametresBase,
+                                                     evt_FinLectureDonnees, evt_ChargementBaseChange,
+                                                     evt_FinLectureBase}));
+        EXPECT_EQ(lecture.FluxRecuPendant, (drapeaux & CLectureFluxRecu) != 0);
+        EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatLectureFlux));
+        EXPECT_EQ((lecture.EtatsPendant >> CEtatFluxNonRecu) & 1u, (drapeaux & CLectureFluxRecu) ? 0u : 1u);
+        for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu})
+            EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
+        EXPECT_TRUE(cible.Base->EstChargee());
+        EXPECT_EQ(cible.Fichier().GetFichierReseau(), nullptr) << "the temporary file is given back";
+    }
+}
+
+TEST_F(LectureBase, ParametresUtilisateurDuStream) {
+    TEnsembleFichier source;
+    Remplir(source);
+    struct Cas {
+        bool Vide;
+        bool Echoue;
+        int Initialisations;
+        int Lectures;
+    } cas[] = {{true, false, 2, 0}, {false, true, 2, 1}, {false, false, 1, 1}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Initialisations * 10 + c.Lectures);
+        auto brut = EnMemoire(source);
+        auto parametres = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
+        if (!c.Vide) {
+            parametres->Formateur().EcrireInteger(5);
+            parametres->Formateur().GetFlux().SetPosition(0);
+        }
+        TEnsembleFichier cible;
+        TEcouteur ecouteur;
+        ecouteur.Abonner(*cible.Base);
+        TLectureEssai lecture(*cible.Base);
+        lecture.LectureParametresEchoue = c.Echoue;
+        EXPECT_FALSE(lecture.LireBaseDepuisStream(brut->Formateur(), &parametres->Formateur(), nullptr, 0));
+        const auto ev = ecouteur.Lecture();
+        EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_InitialisationParametresUtilisateurs),
+                  c.Initialisations);
+        EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureParametresUtilisateurs), 1);
+        EXPECT_EQ(ev.back(), evt_FinLectureBase);
+        EXPECT_EQ(lecture.LecturesParametres, c.Lectures);
+    }
+}
+
+TEST_F(LectureBase, ParametresUtilisateurAbsentsDepuisFichiers) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TEcouteur ecouteur;
+    ecouteur.Abonner(*cible.Base);
+    TLectureEssai lecture(*cible.Base);
+    lecture.ParametresUtilisateur = true;
+    EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
+    EXPECT_EQ(ecouteur.Lecture(),
+              (std::vector<TypeEvenementZezBase>{evt_AvantLectureDonnees, evt_FinLectureParametresBase,
+                                                 evt_FinLectureDonnees, evt_ChargementBaseChange,
+                                                 evt_InitialisationParametresUtilisateurs,
+                                                 evt_InitialisationParametresUtilisateurs,
+                                                 evt_FinLectureParametresUtilisateurs, evt_FinLectureBase}));
+    EXPECT_EQ(lecture.LecturesParametres, 0) << "an empty stream is not read";
+    EXPECT_EQ(cible.Contenu(), Attendu);
+}
+
+TEST_F(LectureBase, LireEtCorrigerBaseRelitSansDoublon) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TEcouteur ecouteur;
+    ecouteur.Abonner(*cible.Base);
+    TLectureEssai lecture(*cible.Base);
+    TRef<TProgressionEssai> progression = Creer<TProgressionEssai>();
+    TParametresLectureFichiers p{nom};
+    p.Progression = progression.Get();
+    EXPECT_FALSE(lecture.LireEtCorrigerBase(p));
+    EXPECT_EQ(cible.Contenu(), Attendu);
+    EXPECT_TRUE(cible.Base->EstChargee());
+    for (int32_t etat : {17, 18, 19, 20, 21, int(CEtatRelectureCorrigee), int(CEtatLectureFlux)})
+        EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
+    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatRelectureCorrigee))
+        << "the last reading is the re-reading";
+    EXPECT_TRUE(Contient(progression->Titres, SEcritureBaseEnCours));
+    EXPECT_EQ(progression->Titres.back(), SChargementBaseEnCours);
+    EXPECT_EQ(progression->Infos, std::vector<std::string>{SDetectionProblemes});
+    const auto ev = ecouteur.Lecture();
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureBase), 2);
+}
+
+TEST_F(LectureBase, BlocDeParametresReluParFichierEtParStream) {
+    const std::string nom = Dossier.Nom("parametres.zz");
+    TEnsembleParametres source(FabriqueParametres());
+    source.Base->Bloc->Nombre = 42;
+    source.Base->Bloc->Texte = "réglé";
+    source.CreerGroupe("Bleus");
+    source.Fichier().SetNomFichier(nom, true);
+    ASSERT_FALSE(source.Fichier().Creer(GOF_LectureEcriture));
+    ASSERT_FALSE(source.Fichier().Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+    auto flux = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
+    ASSERT_FALSE(source.Fichier().Ecrire(&flux->Formateur(), 0, 0, false, false, false, nullptr, false));
+    source.Fichier().Fermer();
+
+    for (bool parStream : {false, true}) {
+        SCOPED_TRACE(parStream);
+        TEnsembleParametres cible(FabriqueParametres());
+        TLectureZezBase lecture(*cible.Base);
+        flux->Formateur().GetFlux().SetPosition(0);
+        EXPECT_FALSE(parStream ? lecture.LireBaseDepuisStream(flux->Formateur(), nullptr, nullptr, 0)
+                               : lecture.LireBaseDepuisFichiers({nom}));
+        EXPECT_EQ(cible.Base->Bloc->Nombre, 42);
+        EXPECT_EQ(cible.Base->Bloc->Texte, "réglé");
+        EXPECT_EQ(cible.Contenu(), source.Contenu());
+    }
+}
+
+// ---- Tables absent from the file ----
+
+TEST_F(LectureBase, SeuleLaTableAbsenteRecoitSesArticlesInitiaux) {
+    struct Cas {
+        TypeVersion VersionMembresSource;
+        int AppelsGroupes;
+        int AppelsMembres;
+    } cas[] = {// each table read runs its own; the absent one is run once by the reading
+               {{2024, 0}, 1, 1},
+               {{2025, 0}, 1, 1}};
+    for (const Cas& c : cas) {
+        const std::string nom = Dossier.Nom("partielle.zz");
+        {
+            TEnsembleFichier source;
+            source.Base->VersionMembres = c.VersionMembresSource;
+            source.Base->SetVersion({2024, 1, 0, 1}, true); // declares again
+            source.Base->SetVersion({2024, 1, 0, 0}, true);
+            source.CreerGroupe("Bleus");
+            Ecrire(source, nom);
+        }
+        TEnsembleFichier cible;
+        TRef<TGestionnaireCompteur> groupes = Creer<TGestionnaireCompteur>();
+        TRef<TGestionnaireCompteur> membres = Creer<TGestionnaireCompteur>();
+        cible.BaseXi->DeclarerGestionnaireArticlesInitiaux(&TXiGroupes::InfoClasse(), groupes.Get());
+        cible.BaseXi->DeclarerGestionnaireArticlesInitiaux(&TXiMembres::InfoClasse(), membres.Get());
+        TLectureEssai lecture(*cible.Base);
+        EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
+        EXPECT_EQ(groupes->Appels, c.AppelsGroupes);
+        EXPECT_EQ(membres->Appels, c.AppelsMembres);
+        EXPECT_FALSE(membres->DernierRecu) << "a file is not a received base";
+    }
+}
+
+// ---- Versions ----
+
+TEST_F(LectureBase, FichierDUneVersionAnterieureConverti) {
+    const std::string nom = Dossier.Nom("ancienne.zz");
+    EcrireAvecApplication({2024, 0, 3, 0}, nom, Attendu);
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    TRef<TProgressionEssai> progression = Creer<TProgressionEssai>();
+    TParametresLectureFichiers p{nom};
+    p.Progression = progression.Get();
+    EXPECT_FALSE(lecture.LireBaseDepuisFichiers(p));
+
+    ASSERT_FALSE(progression->Titres.empty());
+    EXPECT_EQ(progression->Titres.front().rfind("Conversion de la base de ", 0), 0u)
+        << progression->Titres.front();
+    EXPECT_EQ(progression->Max, static_cast<int32_t>(cible.Base->ZezXis().size()) + 1);
+    EXPECT_TRUE(lecture.ConvertisseursPendant);
+    EXPECT_EQ(cible.Base->Convertisseurs(), nullptr);
+    EXPECT_EQ(cible.Base->GetVersion(), (TypeVersion{2024, 1, 0, 0}));
+    EXPECT_EQ(cible.Base->GetVersionFichier(), (TypeVersion{2024, 0, 3, 0}));
+    EXPECT_EQ(cible.Contenu(), Attendu);
+
+    // The same version: the reading text.
+    const std::string courante = Fichier("courante.zz");
+    TEnsembleFichier autre;
+    TLectureEssai lecture2(*autre.Base);
+    TRef<TProgressionEssai> progression2 = Creer<TProgressionEssai>();
+    p = {courante};
+    p.Progression = progression2.Get();
+    EXPECT_FALSE(lecture2.LireBaseDepuisFichiers(p));
+    EXPECT_EQ(progression2->Titres.front(), Formater(SLectureDeLaBase, {courante}));
+}
+
+// ---- Opening ----
+
+TEST_F(LectureBase, ModesDOuverture) {
+    const std::string nom = Fichier();
+    TEnsembleFichier verrou; // holds the file for writing
+    verrou.Fichier().SetNomFichier(nom, true);
+    ASSERT_FALSE(verrou.Fichier().Ouvrir(GOF_LectureEcriture, false));
+
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    lecture.ModesDefaut = {GOF_LectureEcriture, GOF_LectureSeule};
+    TRef<TGestionVerrouillageEssai> gestion = Creer<TGestionVerrouillageEssai>();
+    TRef<TChoixBackupEssai> choix = Creer<TChoixBackupEssai>();
+    choix->Reponse = true;
+    TParametresLectureFichiers p{nom};
+    p.GestionVerrouillage = gestion.Get();
+    p.ChoixBackup = choix.Get();
+    EXPECT_FALSE(lecture.LireBaseDepuisFichiers(p)) << "empty modes: the default ones";
+    EXPECT_EQ(gestion->Journal, (std::vector<std::string>{"echec 2 1", "succes 1"}));
+    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureSeule);
+    EXPECT_TRUE(choix->Questions.empty()) << "never asked after a read-only opening";
+    EXPECT_EQ(cible.Contenu(), Attendu);
+}
+
+TEST_F(LectureBase, RecuperationBackupDemandeeAbandonneEtFermeLaBase) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    TRef<TChoixBackupEssai> choix = Creer<TChoixBackupEssai>();
+    choix->Reponse = true;
+    TParametresLectureFichiers p{nom};
+    p.Modes = {GOF_LectureEcriture};
+    p.ChoixBackup = choix.Get();
+    try {
+        lecture.LireBaseDepuisFichiers(p);
+        ADD_FAILURE() << "pas d'exception";
+    } catch (const EExceptionAbandonPourRecuperationBackup& e) {
+        EXPECT_EQ(e.NomFichierBackup(), "sauvegarde de la veille");
+    }
+    EXPECT_EQ(choix->Questions, std::vector<std::string>{nom});
+    EXPECT_EQ(lecture.Fermetures, 1);
+    EXPECT_FALSE(cible.Fichier().EstOuvert());
+    EXPECT_FALSE(cible.Base->EstChargee());
+}
+
+TEST_F(LectureBase, FichierAbsentSansCreationOuvertureReussieMaisFichierNonVerrouille) {
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    const std::string nom = Dossier.Nom("absente.zz");
+    cible.Fichier().SetNomFichier(nom, true);
+    lecture.OuvrirFichierBase({GOF_LectureEcriture, GOF_LectureSeule}, nullptr, nullptr);
+    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureEcriture) << "the first mode counts as successful";
+    EXPECT_FALSE(cible.Fichier().Existe()) << "not created outside the creation states";
+    TRef<TFournisseurFluxLectureFichiersVerrouilles> f = Creer<TFournisseurFluxLectureFichiersVerrouilles>();
+    try {
+        lecture.LireBase(CRenouvellementFichiers, *f, nullptr);
+        ADD_FAILURE() << "pas d'exception";
+    } catch (EExceptionAbandonLecture& e) {
+        EXPECT_EQ(e.Cause(), ErreurInconnue);
+        EXPECT_TRUE(Contient(Messages(e.GetResultat()), Formater(SFichierNonVerrouille, {nom})));
+        EXPECT_EQ(e.GetResultat()->GetMessage(), STitreErreurLectureBase);
+    }
+    EXPECT_FALSE(cible.Base->EtatPresent(CEtatLectureDonnees));
+    EXPECT_EQ(cible.BaseXi->Publisher().CompteurSuspension(), 0);
+}
+
+// ---- Failures ----
+
+TEST_F(LectureBase, IdentificationRefusee) {
+    const std::string absent = Dossier.Nom("absente.zz");
+    const std::string inconnu = Dossier.Nom("inconnu.zz");
+    EcrireOctets(inconnu, {0xFF, 0xFF, 1, 6, 0, 0});
+    const std::string posterieure = Dossier.Nom("posterieure.zz");
+    std::vector<std::string> contenu;
+    EcrireAvecApplication({2025, 0, 0, 0}, posterieure, contenu);
+    struct Cas {
+        std::string Nom;
+        std::string Message;
+    } cas[] = {{absent, Formater(SBaseFichierAbsent, {absent})},
+               {inconnu, Formater(SBaseFormatInconnu, {inconnu})},
+               {posterieure, SBaseVersionSuperieure}};
+    for (const Cas& c : cas) {
+        TEnsembleFichier cible;
+        TLectureEssai lecture(*cible.Base);
+        try {
+            lecture.LireBaseDepuisFichiers({c.Nom});
+            ADD_FAILURE() << "pas d'exception " << c.Nom;
+        } catch (const EExceptionZez& e) {
+            EXPECT_EQ(std::string(e.what()), c.Message);
+        }
+        EXPECT_FALSE(cible.Base->EstChargee());
+        EXPECT_EQ(cible.Contenu(), std::vector<std::string>{});
+        EXPECT_FALSE(cible.Fichier().EstOuvert());
+    }
+}
+
+TEST_F(LectureBase, EchecsDeLectureAbandonnentEtFermentLaBase) {
+    const std::string nom = Fichier();
+    Octets tronque = LireOctets(nom);
+    tronque.resize(tronque.size() - 5);
+    const std::string abime = Dossier.Nom("abime.zz");
+    EcrireOctets(abime, tronque);
+
+    struct Cas {
+        const char* Libelle;
+        std::string Nom;
+        std::function<TRef<IResultat>()> Apres;
+        std::string Detail; // found in the result's tree
+    } cas[] = {
+        {"fichier tronqué", abime, nullptr, Formater(SFichierLireErreur, {abime})},
+        {"exception quelconque", nom, []() -> TRef<IResultat> { throw std::runtime_error("boum"); }, "boum"},
+        {"exception de la famille", nom,
+         []() -> TRef<IResultat> { throw EExceptionSerializationZezDonnee(Creer<TErreur>("zez")); }, "zez"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Libelle);
+        TEnsembleFichier cible;
+        TLectureEssai lecture(*cible.Base);
+        lecture.SurApresLecture = c.Apres;
+        TRef<IResultat> observe;
+        lecture.SetObservateurDebogage([&](const TRef<IResultat>& r) { observe = r; });
+        try {
+            lecture.LireBaseDepuisFichiers({c.Nom});
+            ADD_FAILURE() << "pas d'exception";
+        } catch (EExceptionAbandonLecture& e) {
+            EXPECT_EQ(e.Cause(), ErreurInconnue);
+            EXPECT_STREQ(e.what(), SLectureFichierDonneesImpossible);
+            ASSERT_TRUE(e.GetResultat());
+            EXPECT_EQ(e.GetResultat()->GetMessage(), STitreErreurLectureBase);
+            EXPECT_TRUE(Contient(Messages(e.GetResultat()), c.Detail))
+                << MessageCompletResultat(e.GetResultat(), false, " | ");
+        }
+        EXPECT_EQ(lecture.Fermetures, 1);
+        EXPECT_EQ(lecture.Echecs, 1);
+        EXPECT_FALSE(cible.Fichier().EstOuvert());
+        EXPECT_FALSE(cible.Base->EstChargee());
+        for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu, CEtatDonneesPropres})
+            EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
+        EXPECT_EQ(cible.BaseXi->Publisher().CompteurSuspension(), 0);
+        EXPECT_EQ(cible.Base->Convertisseurs(), nullptr);
+        EXPECT_EQ(cible.BaseXi->GetGestionArticlesInitiauxEtCommandes(), nullptr);
+    }
+}
+
+TEST_F(LectureBase, EchecDuStreamLaisseLesEtatsPropres) {
+    TEnsembleFichier source;
+    Remplir(source);
+    auto brut = EnMemoire(source);
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    lecture.SurApresLecture = []() -> TRef<IResultat> { throw std::runtime_error("boum"); };
+    EXPECT_THROW(lecture.LireBaseDepuisStream(brut->Formateur(), nullptr, nullptr, 0),
+                 EExceptionAbandonLecture);
+    for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu, CEtatChargee})
+        EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
+    EXPECT_EQ(cible.BaseXi->Publisher().CompteurSuspension(), 0);
+    EXPECT_EQ(cible.Fichier().GetFichierReseau(), nullptr);
+}
+
+TEST_F(LectureBase, ErreursNonBloquantesRenduesSousLeursTitres) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    lecture.SurAvantLecture = [] { return TRef<IResultat>(Creer<TErreur>("conversion ratée").Get()); };
+    TRef<IResultat> r = lecture.LireBaseDepuisFichiers({nom});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Messages(r), (std::vector<std::string>{STitreErreursLireBaseDepuisFichiers,
+                                                     STitreErreurLectureBase, "conversion ratée"}));
+    EXPECT_TRUE(cible.Base->EstChargee());
+    EXPECT_EQ(cible.Contenu(), Attendu);
+}
+
+TEST_F(LectureBase, ControleurPostLectureQuiEchoue) {
+    const std::string nom = Fichier();
+    for (bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon);
+        TEnsembleFichier cible;
+        TEcouteur ecouteur;
+        ecouteur.Abonner(*cible.Base);
+        TLectureEssai lecture(*cible.Base);
+        int appels = 0;
+        lecture.ControleursPostLecture().push_back([&](TZezBase&) { ++appels; });
+        lecture.ControleursPostLecture().push_back([&](TZezBase&) {
+            if (abandon)
+                throw EExceptionAbandonLecture(ErreurInconnue, Creer<TErreur>("controle"));
+            throw EExceptionControlePostLecture(Creer<TErreur>("controle"));
+        });
+        TRef<IResultat> observe;
+        lecture.SetObservateurDebogage([&](const TRef<IResultat>& r) { observe = r; });
+        if (abandon)
+            EXPECT_THROW(lecture.LireBaseDepuisFichiers({nom}), EExceptionAbandonLecture);
+        else
+            EXPECT_THROW(lecture.LireBaseDepuisFichiers({nom}), EExceptionControlePostLecture);
+        EXPECT_EQ(appels, 1);
+        EXPECT_EQ(lecture.Fermetures, 1);
+        EXPECT_FALSE(cible.Fichier().EstOuvert());
+        const auto ev = ecouteur.Lecture();
+        EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureBase), 0);
+        if (abandon) {
+            ASSERT_TRUE(observe);
+            EXPECT_EQ(observe->GetMessage(), "controle") << "the controller's result is the reading's";
+        }
+    }
+}
+
+TEST_F(LectureBase, CommandesSurConversionConvertiesPuisRelues) {
+    const std::string nom = Fichier();
+    struct Cas {
+        bool Compactage;
+        bool Conversion;
+        bool Reussite;
+        size_t Conversions;
+    } cas[] = {{false, true, false, 0}, {true, false, false, 1}, {true, true, true, 1}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Compactage * 10 + c.Conversion);
+        TEnsembleFichier cible;
+        TLectureEssai lecture(*cible.Base);
+        lecture.AvecCompactage = c.Compactage;
+        lecture.ConversionReussie = c.Conversion;
+        int lectures = 0;
+        lecture.SurApresLecture = [&]() -> TRef<IResultat> {
+            if (lectures++ == 0)
+                throw EExceptionLectureCommandesSurConversion(Creer<TErreur>("commandes"));
+            return {};
+        };
+        if (c.Reussite) {
+            EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
+            EXPECT_TRUE(cible.Base->EstChargee());
+            EXPECT_EQ(cible.Contenu(), Attendu);
+            EXPECT_EQ(lectures, 2) << "read again after the conversion";
+        } else {
+            try {
+                lecture.LireBaseDepuisFichiers({nom});
+                ADD_FAILURE() << "pas d'exception";
+            } catch (const EExceptionAbandonLecture& e) {
+                EXPECT_EQ(e.Cause(), ErreurInconnue);
+            }
+            EXPECT_FALSE(cible.Base->EstChargee());
+        }
+        EXPECT_EQ(lecture.Conversions.size(), c.Conversions);
+        if (!lecture.Conversions.empty()) {
+            EXPECT_EQ(lecture.Conversions[0], nom + " 2024.1.0.0");
+        }
+        EXPECT_EQ(lecture.Fermetures, 1);
+    }
+}
+
+TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    int lectures = 0;
+    lecture.SurApresLecture = [&]() -> TRef<IResultat> {
+        if (lectures++ == 0)
+            throw EExceptionLectureConflitCommandeCreationArticleInitial(Creer<TErreur>("conflit"));
+        return {};
+    };
+    EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
+    EXPECT_EQ(lectures, 3) << "the failed reading, the file's and the written copy's";
+    EXPECT_EQ(lecture.Fermetures, 1);
+    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatRelectureCorrigee));
+    EXPECT_TRUE(cible.Base->EstChargee());
+    EXPECT_EQ(cible.Contenu(), Attendu);
+
+    // A conflict again during the corrected reading is not corrected twice.
+    cible.Fichier().Fermer(); // its lock would refuse the next opening for writing
+    TEnsembleFichier autre;
+    TLectureEssai toujours(*autre.Base);
+    toujours.SurApresLecture = []() -> TRef<IResultat> {
+        throw EExceptionLectureConflitCommandeCreationArticleInitial(Creer<TErreur>("conflit"));
+    };
+    EXPECT_THROW(toujours.LireBaseDepuisFichiers({nom}),
+                 EExceptionLectureConflitCommandeCreationArticleInitial);
+    EXPECT_EQ(toujours.Fermetures, 2);
+    EXPECT_FALSE(autre.Base->EstChargee());
+}
+
+// ---- Names ----
+
+TEST_F(LectureBase, ChangerNomFichier) {
+    TEnsembleFichier e;
+    TEcouteur ecouteur;
+    ecouteur.Abonner(*e.Base);
+    TLectureEssai lecture(*e.Base);
+    const std::string nom = Dossier.Nom("a.zz");
+    EXPECT_TRUE(lecture.ChangerNomFichier(nom, false));
+    EXPECT_EQ(e.Base->NomFichier(), nom);
+    EXPECT_EQ(e.Fichier().GetNomFichier(), nom);
+    EXPECT_TRUE(lecture.ChangerNomFichier(nom, false));
+    EXPECT_EQ(ecouteur.Evenements, std::vector<TypeEvenementZezBase>{evt_NomBaseChange})
+        << "same name: no event";
+    EXPECT_TRUE(lecture.ChangerNomFichier(Dossier.Nom("b.zz"), true));
+    EXPECT_EQ(e.Base->NomFichier(), Dossier.Nom("b.zz"));
+    EXPECT_EQ(ecouteur.Evenements.size(), 2u);
+}
+
+} // namespace
