@@ -42,6 +42,7 @@ public:
     void Synchroniser();
 
     const std::string& NomFichier() const noexcept { return FNomFichier; }
+    int Descripteur() const noexcept { return FFichier.Descripteur(); }
 
 private:
     mutable plateforme::TFichierSysteme FFichier;
