@@ -1,5 +1,7 @@
 #include "CommunProduits/data/DeclarationsData.h"
 
+#include "CommunProduits/data/CommandesModification.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
@@ -15,9 +17,11 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerInterfacesFormatsPersistance_Data();
     DeclarerClassesExceptionsZez_Data();
     DeclarerClassesFormatBase_Data();
+    DeclarerClassesCommandesModification();
     TErreurAbandonLectureArticle::DeclarerMetaInfoClasse();
     DeclarerSerialiseursArticles();
     DeclarerClassesVerification_Data();
+    DeclarerClassesDefinitionsBlocs_Data();
 }
 
 } // namespace qv

@@ -136,6 +136,10 @@ void SetExecuteurCommandesZez(TExecuteurCommandeZez AExecuteur) noexcept {
     GExecuteurCommandes = AExecuteur;
 }
 
+TExecuteurCommandeZez GetExecuteurCommandesZez() noexcept {
+    return GExecuteurCommandes;
+}
+
 // ---- Creation ----
 
 TFichierZezBase::TFichierZezBase(TZezBase* ABase, std::string AExtension)

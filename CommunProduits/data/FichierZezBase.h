@@ -62,6 +62,7 @@ inline constexpr const char* SFichierRemplacementImpossible = "Remplacement du f
 // dropped by the reading.
 using TExecuteurCommandeZez = TRef<IResultat> (*)(IInterface* ACommande);
 void SetExecuteurCommandesZez(TExecuteurCommandeZez AExecuteur) noexcept;
+TExecuteurCommandeZez GetExecuteurCommandesZez() noexcept;
 
 class TFichierZezBase : public TImplemente<TObjetInterfacable, IFichierZezBase, IZezEnvoiPartiel>,
                         public IAccesBaseFluxZez {

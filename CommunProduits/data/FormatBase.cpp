@@ -350,6 +350,29 @@ TRef<IInterface> TZezDatabaseFormatter::LireObjetCommande(IConstructeurBlocsZez*
     return commande;
 }
 
+void TZezDatabaseFormatter::EcrireMetaInfo(IMetaInfo* AEntree) {
+    if (AEntree)
+        if (auto avec = Supports<IAvecAliasCommande>(AEntree))
+            if (TRef<IMetaInfo> alias = avec->GetMetaInfoAlias()) {
+                TZezFormatter::EcrireMetaInfo(alias.Get());
+                return;
+            }
+    TZezFormatter::EcrireMetaInfo(AEntree);
+}
+
+TRef<IMetaInfo> TZezDatabaseFormatter::LireMetaInfo() {
+    TRef<IMetaInfo> entree = TZezFormatter::LireMetaInfo();
+    if (entree)
+        if (auto alias = Supports<IAliasCommande>(entree.Get())) {
+            TRef<IMetaInfo> classe = alias->GetMetaInfoCommande();
+            if (!classe)
+                throw EExceptionLectureStream(
+                    Erreur(Formater("Commande inconnue pour l'alias %s", {entree->GetNom()})));
+            return classe;
+        }
+    return entree;
+}
+
 int64_t TZezDatabaseFormatter::ReserverLongueur() {
     const int64_t position = GetFlux().GetPosition();
     EcrireLongInt(0);

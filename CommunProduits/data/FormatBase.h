@@ -181,6 +181,19 @@ struct IFSFichierCommandes : virtual IInterface {
     virtual void Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) = 0;
 };
 
+// Alias links of the command classes (registered with the command classes): the entry of a command
+// class answers IAvecAliasCommande with the entry of its two-letter alias, and the alias entry
+// answers IAliasCommande with the class entry.
+struct IAvecAliasCommande : virtual IInterface {
+    QV_INTERFACE("{F820CAB7-61CB-4359-88EE-9530DA93E395}");
+    virtual TRef<IMetaInfo> GetMetaInfoAlias() = 0;
+};
+struct IAliasCommande : virtual IInterface {
+    QV_INTERFACE("{DD33E7A4-1156-4ADD-8829-CD02BA0ED3C7}");
+    // Empty when the class entry is no longer known.
+    virtual TRef<IMetaInfo> GetMetaInfoCommande() = 0;
+};
+
 // Through IFSFichierCommandes when the object offers it, else as TFSTout.
 class TFSFichierCommandes
     : public TFormatParInterface<TFSTout, IFSFichierCommandes, &IFSFichierCommandes::Serialiser,
@@ -254,6 +267,16 @@ public:
     TRef<IResultat> EcrireZezDonnee(TCustomZezDonnee* AZezDonnee) override;
     // Appends one CMD block at the end of the stream; any failure is EExceptionEcritureCommande.
     void EcrireObjetCommande(IInterface* ACommande);
+    // The typed forms (CommandesModification.cpp). LireCommande hands over one reference of the
+    // command read (the caller releases it with _Release); an object that is not a command is
+    // EExceptionLectureStream. EcrireCommande appends one CMD block.
+    TRef<IResultat> LireCommande(TCommandeModification*& ACommande) override;
+    TRef<IResultat> EcrireCommande(TCommandeModification* ACommande) override;
+
+    // The alias rule: a class entry that has an alias is written as its alias; an alias read back
+    // is replaced by its class entry.
+    void EcrireMetaInfo(IMetaInfo* AEntree) override;
+    TRef<IMetaInfo> LireMetaInfo() override;
 
     // The header only, from the current position: CVersionFichierIdentifie with the base version
     // and the key manager; CVersionFormatInconnu for a stream this format rejects.

@@ -126,6 +126,8 @@ public:
     // to its in-memory block; a block the base does not have is ignored.
     void AppliquerModificationParametre(const std::string& ANomParametres, uint32_t ANumero,
                                         const TDictionnaireParametres& AValeurs);
+    // "MP" (CommandesModification.cpp).
+    TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande) override;
 
     // No data block of its own.
     TRef<IResultat> LireEntete(IFormatter&) override { return {}; }
@@ -149,6 +151,8 @@ public:
         : TCustomZezDonnee(AZezBase, CNomZezDonneeNotification), FBaseXi(ABaseXi) {}
 
     TBaseXi* BaseXi() const noexcept { return FBaseXi; }
+    // "NO", with the in-memory base's current peer (CommandesModification.cpp).
+    TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande) override;
 
     TRef<IResultat> LireEntete(IFormatter&) override { return {}; }
     TRef<IResultat> LireDonnees(IFormatter&, TypeClasseFormatSerialisation) override { return {}; }

@@ -515,6 +515,8 @@ public:
     TRef<IResultat> AppliquerCommandeSuppression(std::span<const uint32_t> ANumeros);
     // The article's Ident and stored form; Ident 0 and AStocke unchanged when there is no article.
     void CopierArticlePourCommande(uint32_t ANumero, uint32_t& AIdent, void* AStocke);
+    // "MA" and "SB" apply themselves here (CommandesModification.cpp); other commands are ignored.
+    TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande) override;
 
     // ---- For the layouts ----
     void SignalerErreurDeserialisation(TRef<IResultat>& AResultat, const std::string& ATexte);
@@ -535,6 +537,7 @@ public:
 protected:
     // Article parameters of remote calls travel in the stored form.
     friend class TSerialisateurArticle;
+    friend class TArticleZezXiSerialise;
     ~TZezXi() override;
 
     virtual void AvantCreation(const void* ARecord, uint32_t AIdent) { (void)ARecord, (void)AIdent; }

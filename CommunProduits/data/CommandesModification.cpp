@@ -1,0 +1,384 @@
+#include "CommunProduits/data/CommandesModification.h"
+
+#include "CommunProduits/base/Format.h"
+#include "CommunProduits/data/BaseXi.h"
+#include "CommunProduits/data/FichierZezBase.h"
+#include "CommunProduits/data/ZezParametresBase.h"
+
+#include <algorithm>
+
+namespace qv {
+
+// ---- Alias links ----
+
+TRef<IMetaInfo> TDelegueAliasCommande::GetMetaInfoCommande() {
+    return TSingletonMetaInfo::GetMetaInfoParNom(FNomClasse);
+}
+
+void DeclarerAliasCommande(const TRef<IMetaInfoClasse>& AClasse, const TRef<IMetaInfo>& AAlias) {
+    if (!AClasse || !AAlias || Supports<IAvecAliasCommande>(AClasse.Get()))
+        return;
+    TVerrouMetaInfo verrou;
+    TRef<TDelegueAvecAliasCommande> avec = Creer<TDelegueAvecAliasCommande>(AAlias);
+    AClasse->AjouterExtension(IAvecAliasCommande::IID, avec.Get());
+    TRef<TDelegueAliasCommande> alias = Creer<TDelegueAliasCommande>(AClasse->GetNom());
+    AAlias->AjouterExtension(IAliasCommande::IID, alias.Get());
+}
+
+// ---- TCommandeModification ----
+
+void TCommandeModification::VerifierLongueurLue(IFormatter& AFormateur, int64_t ANombre,
+                                                int64_t AOctetsParElement) {
+    TFlux& flux = AFormateur.GetFlux();
+    const int64_t reste = flux.GetTaille() - flux.GetPosition();
+    if (ANombre < 0 || ANombre * AOctetsParElement > reste)
+        throw EReadError(SLongueurCommandeInvalide);
+}
+
+void TCommandeModification::Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+    AFormateur.EcrireString(FZezDonnee ? FZezDonnee->Nom() : std::string());
+}
+
+void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+    const std::string nom = AFormateur.LireString();
+    TObjetInterfacable* objet = nullptr;
+    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AFormateur.GetContexte().Get());
+    if (!contexte || !contexte->TryGetObjet(nom, objet) || !objet)
+        throw EReadError(SElementIntrouvable);
+    auto* donnee = dynamic_cast<TCustomZezDonnee*>(objet);
+    if (!donnee)
+        throw EReadError(SElementIntrouvable);
+    FZezDonnee = donnee;
+}
+
+TRef<IResultat> TCommandeModification::Executer() {
+    if (!FZezDonnee)
+        return {};
+    return FZezDonnee->ExecuterCommande(this);
+}
+
+TZezXi& TCommandeModificationArticle::Table() const {
+    auto* table = dynamic_cast<TZezXi*>(ZezDonnee());
+    if (!table)
+        throw EReadError(
+            Formater(SElementPasTableStockee, {ZezDonnee() ? ZezDonnee()->Nom() : std::string()}));
+    return *table;
+}
+
+// ---- TArticleZezXiSerialise ----
+
+TArticleZezXiSerialise::TArticleZezXiSerialise(TZezXi& AZezTable, uint32_t ANumero)
+    : TImplemente(true), FZezTable(&AZezTable) {
+    FEnregistrement = AZezTable.GestionnaireEnregistrements()->AllouerEnregistrement(AZezTable.Nom());
+    if (ANumero != 0)
+        AZezTable.CopierArticlePourCommande(ANumero, FIdent, FEnregistrement);
+}
+
+TArticleZezXiSerialise::~TArticleZezXiSerialise() {
+    if (FEnregistrement)
+        FZezTable->GestionnaireEnregistrements()->LibererEnregistrement(FEnregistrement);
+}
+
+void TArticleZezXiSerialise::Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    AFormateur.EcrireCardinal(FIdent);
+    FZezTable->EcrireEnregistrement(AFormateur, AFormat, FEnregistrement);
+}
+
+void TArticleZezXiSerialise::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    FIdent = AFormateur.LireCardinal();
+    FZezTable->LireEnregistrement(AFormateur, AFormat, FEnregistrement);
+}
+
+// ---- "MA" ----
+
+TCommandeModificationArticleElementaire::TCommandeModificationArticleElementaire(TZezXi& AZezXi,
+                                                                                 int32_t AGenre,
+                                                                                 uint32_t ANumero)
+    : TCommandeModificationArticle(&AZezXi, {ACS_EcritureDansFichier, ACS_DiffusionClient}), FGenre(AGenre),
+      FArticle(Creer<TArticleZezXiSerialise>(AZezXi, ANumero)) {}
+
+TRef<IMetaInfo> TCommandeModificationArticleElementaire::GetMetaInfoAlias() {
+    return TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{51FE3DCF-49BA-482C-843B-55AB0950D83A}"), "MA");
+}
+
+TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
+    if (!FArticle) {
+        TRef<TArticleZezXiSerialise> article = Creer<TArticleZezXiSerialise>(Table(), 0u);
+        if (FFormateurArticle) {
+            FFluxArticle->SetPosition(0);
+            article->Deserialiser(*FFormateurArticle, FFormatArticle);
+        }
+        FArticle = article;
+        FFormateurArticle.reset();
+        FFluxArticle.reset();
+    }
+    return *FArticle;
+}
+
+void* TCommandeModificationArticleElementaire::Enregistrement() {
+    return Article().Enregistrement();
+}
+
+uint32_t TCommandeModificationArticleElementaire::Ident() {
+    return Article().Ident();
+}
+
+void TCommandeModificationArticleElementaire::Serialiser(IFormatter& AFormateur,
+                                                         TypeClasseFormatSerialisation AFormat) {
+    TCommandeModificationArticle::Serialiser(AFormateur, AFormat);
+    AFormateur.EcrireInteger(FGenre);
+    TFluxMemoire flux;
+    TBinaryFormatter formateur(AFormateur.GetEncoding(), &flux);
+    formateur.SetContexte(AFormateur.GetContexte().Get());
+    Article().Serialiser(formateur, AFormat);
+    const std::span<const uint8_t> octets = flux.Octets();
+    AFormateur.EcrireCardinal(static_cast<uint32_t>(octets.size()));
+    AFormateur.EcrireBuffer(octets.data(), octets.size());
+}
+
+void TCommandeModificationArticleElementaire::Deserialiser(IFormatter& AFormateur,
+                                                           TypeClasseFormatSerialisation AFormat) {
+    TCommandeModificationArticle::Deserialiser(AFormateur, AFormat);
+    FGenre = AFormateur.LireInteger();
+    const uint32_t longueur = AFormateur.LireCardinal();
+    VerifierLongueurLue(AFormateur, longueur, 1);
+    std::vector<uint8_t> octets(longueur);
+    AFormateur.LireBuffer(octets.data(), octets.size());
+    FArticle = nullptr;
+    FFluxArticle = std::make_unique<TFluxMemoire>(std::move(octets));
+    FFormateurArticle = std::make_unique<TBinaryFormatter>(AFormateur.GetEncoding(), FFluxArticle.get());
+    FFormateurArticle->SetContexte(AFormateur.GetContexte().Get());
+    FFormatArticle = AFormat;
+}
+
+TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezXi) {
+    TArticleZezXiSerialise& article = Article();
+    // A genre outside 0 and 1 changes nothing (it must not wrap onto a creation).
+    const uint8_t genre =
+        FGenre == CGenreCreation || FGenre == CGenreModification ? static_cast<uint8_t>(FGenre) : 2;
+    return AZezXi.AppliquerCommandeArticle(article.Enregistrement(), genre, article.Ident());
+}
+
+// ---- "SB" ----
+
+TCommandeSuppressionArticles::TCommandeSuppressionArticles(TZezXi& AZezXi, std::vector<uint32_t> ANumeros)
+    : TCommandeModificationArticle(&AZezXi, {ACS_EcritureDansFichier, ACS_DiffusionClient}),
+      FNumeros(std::move(ANumeros)) {}
+
+TRef<IMetaInfo> TCommandeSuppressionArticles::GetMetaInfoAlias() {
+    return TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{69DECF60-36C0-41A3-B2EF-A677B394C15C}"), "SB");
+}
+
+void TCommandeSuppressionArticles::Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TXiClientServeur_* xi = Table().Xi();
+    std::vector<uint32_t> idents;
+    idents.reserve(FNumeros.size());
+    for (uint32_t numero : FNumeros) {
+        if (!xi)
+            throw EExceptionArticleInexistant(nullptr, numero);
+        idents.push_back(xi->IdentDeNumeroExistant(numero));
+    }
+    TCommandeModificationArticle::Serialiser(AFormateur, AFormat);
+    AFormateur.EcrireInteger(static_cast<int32_t>(idents.size()));
+    for (uint32_t ident : idents)
+        AFormateur.EcrireCardinal(ident);
+}
+
+void TCommandeSuppressionArticles::Deserialiser(IFormatter& AFormateur,
+                                                TypeClasseFormatSerialisation AFormat) {
+    TCommandeModificationArticle::Deserialiser(AFormateur, AFormat);
+    TXiClientServeur_* xi = Table().Xi();
+    const int32_t nombre = AFormateur.LireInteger();
+    VerifierLongueurLue(AFormateur, nombre, 4);
+    FNumeros.clear();
+    for (int32_t i = 0; i < nombre; ++i) {
+        const uint32_t ident = AFormateur.LireCardinal();
+        uint32_t numero = 0;
+        if (xi && xi->ChercherNumeroParIdent(ident, numero) && numero != 0)
+            FNumeros.push_back(numero);
+    }
+}
+
+TRef<IResultat> TCommandeSuppressionArticles::Appliquer(TZezXi& AZezXi) {
+    if (FNumeros.empty())
+        return {};
+    return AZezXi.AppliquerCommandeSuppression(FNumeros);
+}
+
+// ---- "MP" ----
+
+TCommandeModificationParametreBase::TCommandeModificationParametreBase(
+    TCustomZezDonnee& AParametres, std::string ANomParametres, int32_t ANumeroModification,
+    TDictionnaireParametres AParametresAppel)
+    : TCommandeModification(&AParametres, {ACS_EcritureDansFichier, ACS_DiffusionClient}),
+      FNomParametres(std::move(ANomParametres)), FNumeroModification(ANumeroModification),
+      FParametres(std::make_unique<TDictionnaireParametres>(std::move(AParametresAppel))) {}
+
+TRef<IMetaInfo> TCommandeModificationParametreBase::GetMetaInfoAlias() {
+    return TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{D3580BD0-AD6B-4EFC-9406-D80C72135C16}"), "MP");
+}
+
+void TCommandeModificationParametreBase::Serialiser(IFormatter& AFormateur,
+                                                    TypeClasseFormatSerialisation AFormat) {
+    TCommandeModification::Serialiser(AFormateur, AFormat);
+    AFormateur.EcrireString(FNomParametres);
+    AFormateur.EcrireInteger(FNumeroModification);
+    if (FParametres)
+        FParametres->Serialiser(AFormateur);
+    else
+        AFormateur.EcrireInteger(0);
+}
+
+void TCommandeModificationParametreBase::Deserialiser(IFormatter& AFormateur,
+                                                      TypeClasseFormatSerialisation AFormat) {
+    TCommandeModification::Deserialiser(AFormateur, AFormat);
+    FNomParametres = AFormateur.LireString();
+    FNumeroModification = AFormateur.LireInteger();
+    if (!FParametres)
+        FParametres = std::make_unique<TDictionnaireParametres>();
+    FParametres->Deserialiser(AFormateur);
+}
+
+// ---- "NO" ----
+
+TRef<IMetaInfo> TCommandeNotification::GetMetaInfoAlias() {
+    return TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{5F6D5B7A-1ABB-449E-8317-69ADDCC5DD77}"), "NO");
+}
+
+namespace {
+
+void EcrireOctetsBruts(IFormatter& AFormateur, const std::vector<uint8_t>& AOctets) {
+    AFormateur.EcrireInteger(static_cast<int32_t>(AOctets.size()));
+    if (!AOctets.empty())
+        AFormateur.EcrireBuffer(AOctets.data(), AOctets.size());
+}
+
+} // namespace
+
+void TCommandeNotification::Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TCommandeModification::Serialiser(AFormateur, AFormat);
+    AFormateur.EcrireGUID(GuidService);
+    AFormateur.EcrireInteger(IndiceMethode);
+    EcrireOctetsBruts(AFormateur, ParametresAppel);
+    EcrireOctetsBruts(AFormateur, DonneesAnnexes);
+    AFormateur.EcrireInteger(static_cast<int32_t>(Autorisations));
+    AFormateur.EcrireInteger(static_cast<int32_t>(DestinatairesProxies.size()));
+    for (const TGuid& g : DestinatairesProxies)
+        AFormateur.EcrireGUID(g);
+    AFormateur.EcrireInteger(NumeroRequete);
+}
+
+void TCommandeNotification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TCommandeModification::Deserialiser(AFormateur, AFormat);
+    auto lireOctets = [&AFormateur](std::vector<uint8_t>& AOctets) {
+        const int32_t n = AFormateur.LireInteger();
+        VerifierLongueurLue(AFormateur, n, 1);
+        AOctets.assign(static_cast<size_t>(n), 0);
+        if (n > 0)
+            AFormateur.LireBuffer(AOctets.data(), AOctets.size());
+    };
+    GuidService = AFormateur.LireGUID();
+    IndiceMethode = AFormateur.LireInteger();
+    lireOctets(ParametresAppel);
+    lireOctets(DonneesAnnexes);
+    Autorisations = static_cast<uint32_t>(AFormateur.LireInteger());
+    const int32_t n = AFormateur.LireInteger();
+    VerifierLongueurLue(AFormateur, n, 16);
+    DestinatairesProxies.clear();
+    for (int32_t i = 0; i < n; ++i)
+        DestinatairesProxies.push_back(AFormateur.LireGUID());
+    NumeroRequete = AFormateur.LireInteger();
+}
+
+void TCommandeNotification::Appliquer(IInterface* AInterlocuteur) {
+    TRef<IInterlocuteurNotificationsCommandes> p =
+        Supports<IInterlocuteurNotificationsCommandes>(AInterlocuteur);
+    if (!p)
+        return;
+    const TGuid liste = p->GetIdentifiantListeProxies();
+    if (std::find(DestinatairesProxies.begin(), DestinatairesProxies.end(), liste) ==
+        DestinatairesProxies.end())
+        return;
+    if (Autorisations & CAutorisationNotificationLocale) {
+        try {
+            (void)p->InvoquerService(GuidService, IndiceMethode, ParametresAppel, DonneesAnnexes,
+                                     Autorisations);
+        } catch (const EProxyNonRecense_GraveNePasIgnorer&) {
+        }
+    } else if (Autorisations & CAutorisationReponseRequete) {
+        if (IndiceMethode == -1)
+            p->TerminerRequete(NumeroRequete);
+        else
+            p->DelivrerReponse(NumeroRequete, IndiceMethode, ParametresAppel, Autorisations);
+    }
+}
+
+// ---- The elements' side ----
+
+TRef<IResultat> TZezXi::ExecuterCommande(TCommandeModification* ACommande) {
+    if (auto* article = dynamic_cast<TCommandeModificationArticle*>(ACommande))
+        return article->Appliquer(*this);
+    return {};
+}
+
+TRef<IResultat> TZezDonneeParametresBase::ExecuterCommande(TCommandeModification* ACommande) {
+    auto* mp = dynamic_cast<TCommandeModificationParametreBase*>(ACommande);
+    if (mp && mp->Parametres())
+        AppliquerModificationParametre(mp->NomParametres(), static_cast<uint32_t>(mp->NumeroModification()),
+                                       *mp->Parametres());
+    return {};
+}
+
+TRef<IResultat> TZezDonneeNotification::ExecuterCommande(TCommandeModification* ACommande) {
+    if (auto* no = dynamic_cast<TCommandeNotification*>(ACommande))
+        if (FBaseXi)
+            no->Appliquer(FBaseXi->GetInterlocuteur());
+    return {};
+}
+
+// ---- The typed command operations of the base-file format ----
+
+TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACommande) {
+    ACommande = nullptr;
+    TRef<IInterface> objet = LireObjetCommande(nullptr);
+    if (!objet)
+        return {};
+    auto* commande = dynamic_cast<TCommandeModification*>(objet.Get());
+    if (!commande)
+        LeverLecture(SElementIntrouvable);
+    commande->_AddRef();
+    ACommande = commande;
+    return {};
+}
+
+TRef<IResultat> TZezDatabaseFormatter::EcrireCommande(TCommandeModification* ACommande) {
+    EcrireObjetCommande(ACommande ? ACommande->CommeInterface() : nullptr);
+    return {};
+}
+
+// ---- Start-up ----
+
+namespace {
+
+TRef<IResultat> ExecuterCommandeZez(IInterface* ACommande) {
+    if (auto* commande = dynamic_cast<TCommandeModification*>(ACommande))
+        return commande->Executer();
+    return {};
+}
+
+} // namespace
+
+void DeclarerClassesCommandesModification() {
+    DeclarerClassesFormatBase_Data();
+    TCommandeModification::DeclarerMetaInfoClasse();
+    TCommandeModificationArticle::DeclarerMetaInfoClasse();
+    TCommandeModification::DeclarerAvecAlias<TCommandeModificationArticleElementaire>();
+    TCommandeModification::DeclarerAvecAlias<TCommandeSuppressionArticles>();
+    TCommandeModification::DeclarerAvecAlias<TCommandeModificationParametreBase>();
+    TCommandeModification::DeclarerAvecAlias<TCommandeNotification>();
+    // An executor installed before (a test's) is kept.
+    if (!GetExecuteurCommandesZez())
+        SetExecuteurCommandesZez(&ExecuterCommandeZez);
+}
+
+} // namespace qv

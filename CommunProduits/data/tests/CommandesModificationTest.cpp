@@ -1,0 +1,433 @@
+#include "CommunProduits/data/CommandesModification.h"
+
+#include "CommunProduits/data/DeclarationsData.h"
+#include "CommunProduits/data/FichierZezBase.h"
+#include "CommunProduits/data/ZezParametresBase.h"
+#include "ZezEssai.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace essai_zez;
+
+namespace {
+
+using Octets = std::vector<uint8_t>;
+
+struct TDeclarations {
+    TDeclarations() { DeclarerClasses_CommunProduitsData(); }
+};
+
+// A command stream over one in-memory stream, whose context names the elements of one base.
+struct TFluxCommandes {
+    TFluxMemoire Flux;
+    TBinaryFormatter Binaire{TEncodage::UTF8(), &Flux};
+    TZezDatabaseFormatter Formateur{Binaire, TSourceClesZez()};
+    TRef<TContexteSerialisation> Contexte = Creer<TContexteSerialisation>();
+
+    explicit TFluxCommandes(std::initializer_list<TCustomZezDonnee*> AElements) {
+        static TDeclarations declarations;
+        for (TCustomZezDonnee* e : AElements)
+            Contexte->SetObjet(e->Nom(), e);
+        Formateur.SetContexte(Contexte->CommeInterface());
+    }
+    void Ecrire(TCommandeModification& ACommande) {
+        Formateur.EcrireObjetCommande(ACommande.CommeInterface());
+    }
+    // Every command of the stream, from its start.
+    std::vector<TRef<TCommandeModification>> Lire() {
+        std::vector<TRef<TCommandeModification>> r;
+        Flux.SetPosition(0);
+        while (Formateur.EstDebutCommande()) {
+            TRef<IInterface> o = Formateur.LireObjetCommande(nullptr);
+            r.push_back(TRef<TCommandeModification>(dynamic_cast<TCommandeModification*>(o.Get())));
+        }
+        return r;
+    }
+    // Reads and executes each command in turn, as a command stream does (an "SB" looks its Idents
+    // up when it is read); the failures' messages.
+    std::vector<std::string> Rejouer() {
+        std::vector<std::string> erreurs;
+        Flux.SetPosition(0);
+        while (Formateur.EstDebutCommande()) {
+            TRef<IInterface> o = Formateur.LireObjetCommande(nullptr);
+            if (TRef<IResultat> r = dynamic_cast<TCommandeModification&>(*o.Get()).Executer())
+                erreurs.push_back(r->GetMessage());
+        }
+        return erreurs;
+    }
+    Octets Contenu() const { return Octets(Flux.Octets().begin(), Flux.Octets().end()); }
+};
+
+Octets Chaine(std::string_view s) {
+    Octets o{static_cast<uint8_t>(s.size()), 0, 0, 0};
+    o.insert(o.end(), s.begin(), s.end());
+    return o;
+}
+Octets Int32(int32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+void Ajouter(Octets& a, const Octets& b) {
+    a.insert(a.end(), b.begin(), b.end());
+}
+
+std::vector<std::string> NomsGroupes(TEnsembleZez& e) {
+    std::vector<std::string> r;
+    for (uint32_t n : e.BaseXi->Groupes->GetNumerosArticles()) {
+        auto* g = static_cast<const TGroupe*>(TCustomXi::GetPtrContenuArticle(e.BaseXi->Groupes, n));
+        r.push_back(std::to_string(g->Ident) + ":" + g->Nom);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(CommandesModificationAlias, UneSeuleDeclarationParClasseEtRetourParNom) {
+    TFluxCommandes f({});
+    TRef<IMetaInfoClasse> classe = TCommandeModificationArticleElementaire::DeclarerMetaInfoClasse();
+    TRef<IAvecAliasCommande> avec = Supports<IAvecAliasCommande>(classe.Get());
+    ASSERT_TRUE(avec);
+    TRef<IMetaInfo> alias = avec->GetMetaInfoAlias();
+    EXPECT_EQ(alias->GetNom(), "MA");
+    DeclarerClassesCommandesModification();
+    EXPECT_EQ(Supports<IAvecAliasCommande>(classe.Get())->GetMetaInfoAlias().Get(), alias.Get());
+    TRef<IAliasCommande> retour = Supports<IAliasCommande>(alias.Get());
+    ASSERT_TRUE(retour);
+    EXPECT_EQ(retour->GetMetaInfoCommande().Get(), static_cast<IMetaInfo*>(classe.Get()));
+}
+
+TEST(CommandesModificationArticle, CreationModificationSuppressionRejoueesSurUneCopie) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Alpha");
+    const uint32_t b = source.CreerGroupe("Beta");
+    // The commands name their element by name: the copy's table answers to the source's name.
+    auto ma = [&](int32_t g, uint32_t n) {
+        return Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, g, n);
+    };
+    f.Ecrire(*ma(CGenreCreation, a));
+    f.Ecrire(*ma(CGenreCreation, b));
+    TGroupe modifie =
+        *static_cast<const TGroupe*>(TCustomXi::GetPtrContenuArticle(source.BaseXi->Groupes, a));
+    modifie.Nom = "Alpha2";
+    source.BaseXi->Groupes->Modifier(a, &modifie);
+    f.Ecrire(*ma(CGenreModification, a));
+    f.Ecrire(*Creer<TCommandeSuppressionArticles>(*source.Base->ZezGroupes, std::vector<uint32_t>{b}));
+    source.BaseXi->Groupes->Supprimer(b);
+
+    EXPECT_TRUE(f.Rejouer().empty());
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+    EXPECT_EQ(NomsGroupes(copie).size(), 1u);
+}
+
+TEST(CommandesModificationArticle, LeFichierDeBaseRejoueParLExecuteurInstalle) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const TExecuteurCommandeZez avant = GetExecuteurCommandesZez();
+    SetExecuteurCommandesZez(nullptr);
+    DeclarerClassesCommandesModification();
+    const TExecuteurCommandeZez executeur = GetExecuteurCommandesZez();
+    SetExecuteurCommandesZez(avant);
+    ASSERT_NE(executeur, nullptr);
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation,
+                                                             source.CreerGroupe("Alpha")));
+    auto lues = f.Lire();
+    ASSERT_EQ(lues.size(), 1u);
+    EXPECT_FALSE(executeur(lues[0]->CommeInterface()));
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+}
+
+TEST(CommandesModificationArticle, ArticleChiffreEtReferenceParIdent) {
+    TEnsembleZez source({2024, 1, 0, 0}, true), copie({2024, 1, 0, 0}, true);
+    TFluxCommandes f({copie.Base->ZezGroupes, copie.Base->ZezMembres});
+    // The copy numbers its articles differently; the Idents still agree (the source's first Ident
+    // went to an article since deleted).
+    copie.CreerGroupe("Décalage");
+    source.BaseXi->Groupes->Supprimer(source.CreerGroupe("Parti"));
+    const uint32_t g = source.CreerGroupe("G");
+    const uint32_t m = source.CreerMembre("M", "secret", g);
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, g));
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezMembres, CGenreCreation, m));
+    const auto erreurs = f.Rejouer();
+    EXPECT_TRUE(erreurs.empty()) << erreurs.front();
+    const auto& ms = *static_cast<const TMembre*>(TCustomXi::GetPtrContenuArticle(source.BaseXi->Membres, m));
+    const uint32_t mc = copie.BaseXi->Membres->ChercherNumeroParIdent(ms.Ident);
+    ASSERT_NE(mc, 0u);
+    const auto& c = *static_cast<const TMembre*>(TCustomXi::GetPtrContenuArticle(copie.BaseXi->Membres, mc));
+    EXPECT_EQ(c.Nom, "M");
+    EXPECT_EQ(copie.BaseXi->EnChaineEnClair(c.Secret), "secret");
+    const auto& gc =
+        *static_cast<const TGroupe*>(TCustomXi::GetPtrContenuArticle(copie.BaseXi->Groupes, c.Groupe));
+    EXPECT_EQ(gc.Nom, "G");
+    EXPECT_NE(c.Groupe, g) << "the reference follows the Ident, not the number";
+}
+
+TEST(CommandesModificationArticle, OctetsDUneCreation) {
+    TEnsembleZez e;
+    TFluxCommandes f({e.Base->ZezGroupes});
+    const uint32_t n = e.CreerGroupe("Zo");
+    const uint32_t ident =
+        static_cast<const TGroupe*>(TCustomXi::GetPtrContenuArticle(e.BaseXi->Groupes, n))->Ident;
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*e.Base->ZezGroupes, CGenreCreation, n));
+    Octets attendu = Chaine("CMD");
+    Octets corps = Chaine("MA");
+    Ajouter(corps, Chaine("GROUPES"));
+    Ajouter(corps, Int32(0));
+    Octets article = Int32(static_cast<int32_t>(ident)); // Ident, then the stored record
+    Ajouter(article, Int32(static_cast<int32_t>(ident)));
+    Ajouter(article, Chaine("Zo"));
+    Ajouter(corps, Int32(static_cast<int32_t>(article.size())));
+    Ajouter(corps, article);
+    Ajouter(attendu, Int32(static_cast<int32_t>(corps.size())));
+    Ajouter(attendu, corps);
+    EXPECT_EQ(f.Contenu(), attendu);
+}
+
+TEST(CommandesModificationArticle, GenreInconnuEtIdentsAbsentsNeChangentRien) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Alpha");
+    copie.CreerGroupe("Reste");
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, 2, a));
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, 256, a));
+    const auto avant = NomsGroupes(copie);
+    // An "SB" whose Idents the copy does not have.
+    TFluxCommandes g({source.Base->ZezGroupes});
+    source.CreerGroupe("X");
+    source.CreerGroupe("Y");
+    g.Ecrire(*Creer<TCommandeSuppressionArticles>(*source.Base->ZezGroupes, std::vector<uint32_t>{2, 3}));
+    auto lues = f.Lire();
+    ASSERT_EQ(lues.size(), 2u);
+    EXPECT_EQ(static_cast<TCommandeModificationArticleElementaire*>(lues[0].Get())->Genre(), 2);
+    for (auto& c : lues)
+        EXPECT_FALSE(c->Executer());
+    TFluxCommandes h({copie.Base->ZezGroupes});
+    h.Flux.Ecrire(g.Flux.Octets().data(), g.Flux.Octets().size());
+    auto sb = h.Lire();
+    ASSERT_EQ(sb.size(), 1u);
+    EXPECT_TRUE(static_cast<TCommandeSuppressionArticles*>(sb[0].Get())->Numeros().empty());
+    EXPECT_FALSE(sb[0]->Executer());
+    EXPECT_EQ(NomsGroupes(copie), avant);
+}
+
+TEST(CommandesModificationArticle, CreationRefuseeRevientEnErreurEtModificationInconnueIgnoree) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Alpha");
+    auto creation =
+        Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, a);
+    f.Ecrire(*creation);
+    f.Ecrire(*creation); // the same Ident twice: the table's unique index refuses the second
+    EXPECT_EQ(f.Rejouer().size(), 1u);
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+
+    TFluxCommandes g({source.Base->ZezGroupes});
+    const uint32_t b = copie.CreerGroupe("Beta"); // an Ident the source does not have
+    g.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*copie.Base->ZezGroupes, CGenreModification, b));
+    const auto avant = NomsGroupes(source);
+    EXPECT_TRUE(g.Rejouer().empty());
+    EXPECT_EQ(NomsGroupes(source), avant);
+}
+
+TEST(CommandesModificationArticle, OctetsDUneSuppression) {
+    TEnsembleZez e;
+    TFluxCommandes f({e.Base->ZezGroupes});
+    const uint32_t a = e.CreerGroupe("A"), b = e.CreerGroupe("B");
+    auto ident = [&](uint32_t n) {
+        return static_cast<const TGroupe*>(TCustomXi::GetPtrContenuArticle(e.BaseXi->Groupes, n))->Ident;
+    };
+    f.Ecrire(*Creer<TCommandeSuppressionArticles>(*e.Base->ZezGroupes, std::vector<uint32_t>{b, a}));
+    Octets corps = Chaine("SB");
+    Ajouter(corps, Chaine("GROUPES"));
+    Ajouter(corps, Int32(2));
+    Ajouter(corps, Int32(static_cast<int32_t>(ident(b))));
+    Ajouter(corps, Int32(static_cast<int32_t>(ident(a))));
+    Octets attendu = Chaine("CMD");
+    Ajouter(attendu, Int32(static_cast<int32_t>(corps.size())));
+    Ajouter(attendu, corps);
+    EXPECT_EQ(f.Contenu(), attendu);
+}
+
+TEST(CommandesModificationArticle, SuppressionDUnNumeroSansArticleEchoueALEcriture) {
+    TEnsembleZez e;
+    TFluxCommandes f({e.Base->ZezGroupes});
+    auto sb = Creer<TCommandeSuppressionArticles>(*e.Base->ZezGroupes, std::vector<uint32_t>{7});
+    EXPECT_THROW(sb->Serialiser(f.Binaire, nullptr), EExceptionArticleInexistant);
+}
+
+TEST(CommandesModificationLecture, ElementInconnuFaitEchouerLaLecture) {
+    TEnsembleZez e;
+    TFluxCommandes f({e.Base->ZezGroupes});
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*e.Base->ZezGroupes, 0, e.CreerGroupe("A")));
+    TFluxCommandes vide({});
+    vide.Flux.Ecrire(f.Flux.Octets().data(), f.Flux.Octets().size());
+    EXPECT_ANY_THROW(vide.Lire());
+}
+
+TEST(CommandesModificationParametres, AllerRetourEtNomEnDoubleRefuse) {
+    TEnsembleZez e;
+    TRef<TZezDonneeParametresBase> p = CreerZezDonnee<TZezDonneeParametresBase>(e.Base.Get());
+    TFluxCommandes f({p.Get()});
+    TDictionnaireParametres d;
+    d.Ajouter("AMax", CreerParametreInteger(3, "AMax"));
+    d.Ajouter("ANom", CreerParametreString("x", "ANom"));
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*p, "BLOC", 7, std::move(d)));
+    // "MP", element, block, change number, count, then the first entry's name.
+    Octets entete = Chaine("MP");
+    for (const char* t : {CNomZezDonneeParametresBase, "BLOC"})
+        Ajouter(entete, Chaine(t));
+    Ajouter(entete, Int32(7));
+    Ajouter(entete, Int32(2));
+    Ajouter(entete, Chaine("AMax"));
+    const Octets contenu = f.Contenu();
+    ASSERT_GT(contenu.size(), 11 + entete.size());
+    EXPECT_EQ(Octets(contenu.begin() + 11, contenu.begin() + 11 + static_cast<long>(entete.size())), entete);
+    auto lues = f.Lire();
+    ASSERT_EQ(lues.size(), 1u);
+    auto* mp = dynamic_cast<TCommandeModificationParametreBase*>(lues[0].Get());
+    ASSERT_TRUE(mp);
+    EXPECT_EQ(mp->NomParametres(), "BLOC");
+    EXPECT_EQ(mp->NumeroModification(), 7);
+    EXPECT_EQ(mp->Parametres()->GetInteger("AMax"), 3);
+    EXPECT_EQ(mp->Parametres()->GetString("ANom"), "x");
+    EXPECT_FALSE(mp->Executer()); // a block the base does not hold: nothing
+
+    // The same entry twice: the counts and names are rewritten by hand.
+    TFluxCommandes g({p.Get()});
+    TDictionnaireParametres un;
+    un.Ajouter("AMax", CreerParametreInteger(3, "AMax"));
+    TFluxMemoire entree;
+    TBinaryFormatter fe(TEncodage::UTF8(), &entree);
+    un.Serialiser(fe);
+    Octets e1(entree.Octets().begin() + 4, entree.Octets().end());
+    Octets corps = Chaine("MP");
+    Ajouter(corps, Chaine(CNomZezDonneeParametresBase));
+    Ajouter(corps, Chaine("BLOC"));
+    Ajouter(corps, Int32(7));
+    Ajouter(corps, Int32(2));
+    Ajouter(corps, e1);
+    Ajouter(corps, e1);
+    Octets flux = Chaine("CMD");
+    Ajouter(flux, Int32(static_cast<int32_t>(corps.size())));
+    Ajouter(flux, corps);
+    g.Flux.Ecrire(flux.data(), flux.size());
+    EXPECT_THROW(g.Lire(), EListError);
+    p->Detacher();
+}
+
+namespace {
+
+// A block with one number, set by its change 1.
+class TBlocNombre : public TParametresBase {
+public:
+    int32_t Nombre = 0;
+    const char* NomClasse() const noexcept override { return "TBlocNombre"; }
+    void EcrireValeurs(IFormatter& F) override { F.EcrireInteger(Nombre); }
+    void LireValeurs(IFormatter& F) override { Nombre = F.LireInteger(); }
+    void AppliquerModification(uint32_t ANumero, const TDictionnaireParametres& AValeurs) override {
+        if (ANumero == 1)
+            Nombre = AValeurs.GetInteger("ANombre");
+    }
+};
+
+} // namespace
+
+TEST(CommandesModificationParametres, RejoueeCommeLaModificationDirecte) {
+    TRef<TBlocNombre> bloc = Creer<TBlocNombre>();
+    TRef<TZezDonneeParametresBase> element = CreerZezDonnee<TZezDonneeParametresBase>(nullptr);
+    TRef<TZezParametresBase> grille = Creer<TZezParametresBase>(nullptr, "GRILLE", bloc.Get());
+    element->AjouterParametres(grille.Get());
+    TFluxCommandes f({element.Get()});
+    auto valeurs = [](int32_t n) {
+        TDictionnaireParametres d;
+        d.Ajouter("ANombre", TRef<ICustomParametre>(CreerParametreInteger(n, "ANombre").Get()));
+        return d;
+    };
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*element, "GRILLE", 1, valeurs(9)));
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*element, "AUTRE", 1, valeurs(5)));
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*element, "GRILLE", 2, valeurs(7)));
+    EXPECT_TRUE(f.Rejouer().empty());
+    EXPECT_EQ(bloc->Nombre, 9);
+    element->Detacher();
+}
+
+namespace {
+
+class TInterlocuteurEssai : public TImplemente<TObjetInterfacable, IInterlocuteurNotificationsCommandes> {
+public:
+    TGuid Liste = TGuid::Parse("{11111111-2222-3333-4444-555555555555}");
+    std::vector<std::string> Journal;
+    TGuid GetIdentifiantListeProxies() override { return Liste; }
+    std::vector<uint8_t> InvoquerService(const TGuid&, int32_t AIndice,
+                                         const std::vector<uint8_t>& AParametres, const std::vector<uint8_t>&,
+                                         uint32_t) override {
+        Journal.push_back("Invoquer " + std::to_string(AIndice) + " " + std::to_string(AParametres.size()));
+        return {};
+    }
+    void TerminerRequete(int32_t ANumero) override {
+        Journal.push_back("Terminer " + std::to_string(ANumero));
+    }
+    void DelivrerReponse(int32_t ANumero, int32_t AIndice, const std::vector<uint8_t>&, uint32_t) override {
+        Journal.push_back("Reponse " + std::to_string(ANumero) + " " + std::to_string(AIndice));
+    }
+
+protected:
+    ~TInterlocuteurEssai() override = default;
+};
+
+} // namespace
+
+TEST(CommandesModificationNotification, OctetsSansDonneesEtAllerRetour) {
+    TEnsembleZez e;
+    TRef<TZezDonneeNotification> n = CreerZezDonnee<TZezDonneeNotification>(e.Base.Get(), e.BaseXi.get());
+    TFluxCommandes f({n.Get()});
+    auto no = Creer<TCommandeNotification>();
+    TFluxMemoire direct;
+    TBinaryFormatter fd(TEncodage::UTF8(), &direct);
+    fd.SetContexte(f.Contexte->CommeInterface());
+    // Written alone (no target): the name is empty.
+    no->IndiceMethode = 5;
+    no->Autorisations = 0x10;
+    no->NumeroRequete = 9;
+    no->Serialiser(fd, nullptr);
+    Octets attendu = Chaine("");
+    Ajouter(attendu, Octets(16, 0));
+    Ajouter(attendu, Int32(5));
+    Ajouter(attendu, Int32(0)); // ParametresAppel: length 0, no bytes
+    Ajouter(attendu, Int32(0)); // DonneesAnnexes
+    Ajouter(attendu, Int32(0x10));
+    Ajouter(attendu, Int32(0));
+    Ajouter(attendu, Int32(9));
+    EXPECT_EQ(Octets(direct.Octets().begin(), direct.Octets().end()), attendu);
+}
+
+TEST(CommandesModificationNotification, ApplicationSelonDestinatairesEtAutorisations) {
+    TRef<TInterlocuteurEssai> p = Creer<TInterlocuteurEssai>();
+    const TGuid autre = TGuid::Parse("{99999999-2222-3333-4444-555555555555}");
+    struct Cas {
+        std::vector<TGuid> Destinataires;
+        uint32_t Autorisations;
+        int32_t Indice;
+        std::vector<std::string> Attendu;
+    } cas[] = {
+        {{}, 0x10, 1, {}},
+        {{autre}, 0x10, 1, {}},
+        {{autre, p->Liste}, 0x10, 1, {"Invoquer 1 2"}},
+        {{p->Liste}, 0x100010, 1, {"Invoquer 1 2"}},
+        {{p->Liste}, 0x100000, -1, {"Terminer 4"}},
+        {{p->Liste}, 0x100000, 3, {"Reponse 4 3"}},
+        {{p->Liste}, 0, 3, {}},
+    };
+    for (const Cas& c : cas) {
+        p->Journal.clear();
+        auto no = Creer<TCommandeNotification>();
+        no->DestinatairesProxies = c.Destinataires;
+        no->Autorisations = c.Autorisations;
+        no->IndiceMethode = c.Indice;
+        no->ParametresAppel = {1, 2};
+        no->NumeroRequete = 4;
+        no->Appliquer(p->CommeInterface());
+        EXPECT_EQ(p->Journal, c.Attendu) << c.Autorisations;
+    }
+}
