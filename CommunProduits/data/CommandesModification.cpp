@@ -323,16 +323,20 @@ TRef<IResultat> TZezXi::ExecuterCommande(TCommandeModification* ACommande) {
 
 TRef<IResultat> TZezDonneeParametresBase::ExecuterCommande(TCommandeModification* ACommande) {
     auto* mp = dynamic_cast<TCommandeModificationParametreBase*>(ACommande);
-    if (mp && mp->Parametres())
+    if (!mp)
+        throw EInvalidCast(SInvalidCast);
+    if (mp->Parametres())
         AppliquerModificationParametre(mp->NomParametres(), static_cast<uint32_t>(mp->NumeroModification()),
                                        *mp->Parametres());
     return {};
 }
 
 TRef<IResultat> TZezDonneeNotification::ExecuterCommande(TCommandeModification* ACommande) {
-    if (auto* no = dynamic_cast<TCommandeNotification*>(ACommande))
-        if (FBaseXi)
-            no->Appliquer(FBaseXi->GetInterlocuteur());
+    auto* no = dynamic_cast<TCommandeNotification*>(ACommande);
+    if (!no)
+        throw EInvalidCast(SInvalidCast);
+    if (FBaseXi)
+        no->Appliquer(FBaseXi->GetInterlocuteur());
     return {};
 }
 

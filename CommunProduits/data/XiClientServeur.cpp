@@ -212,7 +212,9 @@ void TXiClientServeur_::Supprimer(std::span<const uint32_t> ANumeros) {
         FPersistance->Supprimer(ANumeros);
         return;
     }
-    SupprimerArticles(ANumeros);
+    // An absent number deletes nothing silently; a hook's refusal is not a success.
+    if (!SupprimerArticles(ANumeros) && DerniereErreur() == cResultatSuppressionRefusee)
+        throw EExceptionSuppressionImpossible();
 }
 
 bool TXiClientServeur_::ModifierArticleVerifie(uint32_t ANumero, const void* ARecord,

@@ -81,6 +81,7 @@ inline constexpr const char* SErreurReferencement = "Erreur de référencement";
 inline constexpr const char* SSuppressionArticleReference = "Tentative de suppression d'un article référencé";
 inline constexpr const char* SModificationArticleImpossible = "Erreur : modification de l'article impossible";
 inline constexpr const char* SCreationArticleImpossible = "Erreur : création de l'article impossible";
+inline constexpr const char* SSuppressionArticleRefusee = "Erreur : suppression de l'article impossible";
 inline constexpr const char* SModificationChampProtege = "Tentative de modification d'un champ protégé";
 inline constexpr const char* SReferenceChampInvalide = "Reference champ invalide : ";
 inline constexpr const char* SReferencementNonDeclare = "Referencement non declare sur champ : ";
@@ -122,6 +123,13 @@ class EExceptionModificationImpossible : public EOperationImpossibleCS {
 public:
     EExceptionModificationImpossible() : EOperationImpossibleCS(SModificationArticleImpossible) {}
     const char* NomClasse() const noexcept override { return "EExceptionModificationImpossible"; }
+};
+
+// A hook refused the deletion: nothing was deleted.
+class EExceptionSuppressionImpossible : public EOperationImpossibleCS {
+public:
+    EExceptionSuppressionImpossible() : EOperationImpossibleCS(SSuppressionArticleRefusee) {}
+    const char* NomClasse() const noexcept override { return "EExceptionSuppressionImpossible"; }
 };
 
 class EExceptionCreationImpossible : public EOperationImpossibleCS {

@@ -431,3 +431,28 @@ TEST(CommandesModificationNotification, ApplicationSelonDestinatairesEtAutorisat
         EXPECT_EQ(p->Journal, c.Attendu) << c.Autorisations;
     }
 }
+
+TEST(CommandesModificationTypees, LireEtEcrireCommandeEtClasseEtrangereRefusee) {
+    TEnsembleZez source, copie;
+    TRef<TZezDonneeParametresBase> p = CreerZezDonnee<TZezDonneeParametresBase>(copie.Base.Get());
+    TRef<TZezDonneeNotification> n =
+        CreerZezDonnee<TZezDonneeNotification>(copie.Base.Get(), copie.BaseXi.get());
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Alpha");
+    auto ma = Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, a);
+    EXPECT_FALSE(f.Formateur.EcrireCommande(ma.Get()));
+    f.Flux.SetPosition(0);
+    TCommandeModification* lue = nullptr;
+    ASSERT_TRUE(f.Formateur.EstDebutCommande());
+    EXPECT_FALSE(f.Formateur.LireCommande(lue));
+    ASSERT_NE(lue, nullptr);
+    TRef<TCommandeModification> tenue(lue);
+    lue->_Release(); // the reference handed over
+    EXPECT_NE(dynamic_cast<TCommandeModificationArticleElementaire*>(lue), nullptr);
+    EXPECT_FALSE(lue->Executer());
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+    // A parameter or notification element given an article command: the invalid-cast error.
+    EXPECT_THROW(p->ExecuterCommande(lue), EInvalidCast);
+    EXPECT_THROW(n->ExecuterCommande(lue), EInvalidCast);
+    p->Detacher();
+}

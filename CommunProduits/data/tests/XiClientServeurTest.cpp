@@ -75,6 +75,7 @@ class THookRefus : public THookXi {
 public:
     using THookXi::THookXi;
     bool AccepteAjout(uint32_t, const void*) override { return !Refuse; }
+    bool AccepteSuppression(std::span<const uint32_t>) override { return !Refuse; }
     std::unique_ptr<TEtatHook> DebutTransaction() override { return nullptr; }
     void AnnulationTransaction(TEtatHook*) override {}
     void ValidationTransaction(TEtatHook*) override {}
@@ -178,6 +179,25 @@ TEST(XiClientServeur, CreationsEnMemoireDonnentIdentsSuccessifsEtUnRefusNeConsom
     TDivision c{0, "c4"};
     EXPECT_EQ(xi->Creer(&c), 4u);
     EXPECT_EQ(c.Ident, 4u);
+}
+
+TEST(XiClientServeur, SuppressionRefuseeParUnHookLeveEtNeSupprimeRien) {
+    TRef<TXiClasses> xi = Creer<TXiClasses>();
+    TDivision a{0, "a"};
+    const uint32_t n = xi->Creer(&a);
+    auto* hook = new THookRefus(xi.Get());
+    xi->AjouterHook(hook);
+    hook->Refuse = true;
+    const uint32_t numeros[] = {n};
+    AttendreRefus<EExceptionSuppressionImpossible>([&] { xi->Supprimer(numeros); },
+                                                   SSuppressionArticleRefusee);
+    EXPECT_EQ(xi->NombreArticles(), 1u);
+    // An absent number still deletes nothing and raises nothing.
+    const uint32_t absents[] = {n + 5};
+    hook->Refuse = false;
+    EXPECT_NO_THROW(xi->Supprimer(absents));
+    xi->Supprimer(numeros);
+    EXPECT_EQ(xi->NombreArticles(), 0u);
 }
 
 TEST(XiClientServeur, MessageDeCreationImpossibleAvecOptionDebug) {

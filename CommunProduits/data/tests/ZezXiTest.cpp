@@ -287,9 +287,10 @@ TEST(ZezXi, ConversionEnEchecEcritAnEc) {
         e.Base->ZezGroupes->SerialiserTout(f, TFSTout::Classe());
     } catch (const EExceptionSerializationZezDonnee&) {
     }
-    uint32_t marqueur = 0;
-    std::memcpy(&marqueur, flux.Octets().data() + 8, 4);
-    EXPECT_EQ(marqueur, CMarqueurArticleNonEcrit);
+    // The refused article leaves its marker alone, the next one follows with its record.
+    ASSERT_GE(flux.Octets().size(), 16u);
+    const std::string marqueurs(reinterpret_cast<const char*>(flux.Octets().data()) + 8, 8);
+    EXPECT_EQ(marqueurs, std::string("AnEcArTi"));
 }
 
 // ---- The stored table as the table's persistence ----
