@@ -260,8 +260,11 @@ void LectureNous(benchmark::State& AEtat) {
         p.Modes = {GOF_LectureSeule};
         benchmark::DoNotOptimize(lecture.LireBaseDepuisFichiers(p));
         AEtat.PauseTiming();
-        if (e->BaseXi->Membres->NombreArticles() != static_cast<uint32_t>(NombreArticles()))
+        if (e->BaseXi->Membres->NombreArticles() != static_cast<uint32_t>(NombreArticles())) {
+            // Timing must not resume after an error.
             AEtat.SkipWithError("base incomplète");
+            break;
+        }
         e.reset();
         AEtat.ResumeTiming();
     }

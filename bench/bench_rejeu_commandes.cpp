@@ -1,0 +1,438 @@
+// Replaying a stream of modification commands on a stored base, against SQLite:
+// - Rejeu/Nous: 100,000 "MA" commands (a member's name and group changed) and 10,000 "SB" commands
+//   (one member deleted each, one after every ten "MA"), read one by one from a memory stream and
+//   executed on a stored base of 110,000 members in 1,000 groups. The stored tables announce each
+//   change before and after on the in-memory base's publisher, where two subscribers count: one per
+//   operation on the members' table, one per operation and article on every table;
+// - Rejeu/PairSqlite: the same rows in an in-memory SQLite database, the same changes through a
+//   prepared UPDATE (every column, as an "MA" carries the whole record) and a prepared DELETE by
+//   primary key, in the same order and in one transaction, an update hook calling two counters.
+// Each iteration starts from a fresh base, made and checked outside the timing.
+#include "bench/BenchCommun.h"
+
+#include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/data/CommandesModification.h"
+#include "CommunProduits/data/DeclarationsData.h"
+#include "CommunProduits/data/NotificationsBaseXi.h"
+#include "CommunProduits/data/tests/ZezEssai.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench_rejeu_commandes {
+
+using namespace qv;
+using namespace essai_zez;
+using Octets = std::vector<uint8_t>;
+
+constexpr int32_t CGroupes = 1000;
+constexpr int32_t CModifications = 100'000;
+constexpr int32_t CSuppressions = 10'000;
+constexpr int32_t CMembres = CModifications + CSuppressions;
+// One "SB" after every CModificationsParSuppression "MA".
+constexpr int32_t CModificationsParSuppression = CModifications / CSuppressions;
+
+// The stored tables of the fixture, announcing their changes on the publisher as the product's
+// transactional stored tables do (the fixture's own hooks only keep a journal).
+template <class TBase> class TZezXiAnnonce : public TBase {
+public:
+    using TBase::TBase;
+
+protected:
+    void AvantCreation(const void* ARecord, uint32_t) override {
+        const uint32_t zero = 0;
+        Annoncer(cNotifAvantCreation, {&zero, 1}, {&ARecord, 1});
+    }
+    void ApresCreation(uint32_t ANumero) override { Annoncer(cNotifApresCreation, {&ANumero, 1}, {}); }
+    void AvantModification(uint32_t ANumero, const void* ARecord) override {
+        Annoncer(cNotifAvantModification, {&ANumero, 1}, {&ARecord, 1});
+    }
+    void ApresModification(uint32_t ANumero) override {
+        Annoncer(cNotifApresModification, {&ANumero, 1}, {});
+    }
+    void AvantSuppression(std::span<const uint32_t> ANumeros) override {
+        Annoncer(cNotifAvantSuppression, ANumeros, {});
+    }
+    void ApresSuppression(std::span<const uint32_t> ANumeros) override {
+        Annoncer(cNotifApresSuppression, ANumeros, {});
+    }
+    // The base records nothing: it only receives commands.
+    void EnregistrerCreation(uint32_t) override {}
+    void EnregistrerModification(uint32_t) override {}
+    void EnregistrerSuppression(std::span<const uint32_t>) override {}
+
+private:
+    void Annoncer(TypeOperation AOperation, std::span<const uint32_t> ANumeros,
+                  std::span<const void* const> AContenus) {
+        if (TBaseXi* base = this->BaseXi())
+            base->Publisher().NotifierXi(this->Xi(), AOperation, ANumeros, AContenus);
+    }
+};
+
+class TZezBaseAnnonce : public TZezBaseEssai {
+public:
+    using TZezBaseEssai::TZezBaseEssai;
+
+    void DeclarerParametresBase() override {
+        ZezGroupes = static_cast<TZezXiGroupes*>(DeclarerZezXi(&FabriqueZezXi<TZezXiAnnonce<TZezXiGroupes>>,
+                                                               &TXiGroupes::InfoClasse(), "GROUPES",
+                                                               VersionGroupes, 12, 0, false, SD_Normale));
+        ZezMembres = static_cast<TZezXiMembres*>(DeclarerZezXi(&FabriqueZezXi<TZezXiAnnonce<TZezXiMembres>>,
+                                                               &TXiMembres::InfoClasse(), "MEMBRES",
+                                                               VersionMembres, 40, 0, false, SD_Sensible));
+        ZezMembres->Groupes = ZezGroupes->Xi();
+    }
+};
+
+std::string NomMembre(int32_t AIndice) {
+    char t[96];
+    std::snprintf(t, sizeof t, "Membre %09d, inscrit au groupe %04d, nom complet et prénom usuel", AIndice,
+                  AIndice % CGroupes);
+    return t;
+}
+
+std::string NomModifie(int32_t AIndice) {
+    char t[96];
+    std::snprintf(t, sizeof t, "Membre %09d, passé au groupe %04d, nom complet et prénom modifiés", AIndice,
+                  (AIndice + 1) % CGroupes);
+    return t;
+}
+
+// The base as every replay finds it: 1,000 groups, then 110,000 members, in that order so that
+// every base made this way gives the same Idents.
+struct TEnsemble {
+    std::unique_ptr<TBaseXiZez> BaseXi;
+    TRef<TZezBaseAnnonce> Base;
+    std::vector<uint32_t> Groupes;
+    std::vector<uint32_t> Membres;
+
+    TEnsemble() {
+        BaseXi = CreerBaseXi<TBaseXiZez>(1);
+        BaseXi->GetChiffreurBase()->SetGestionSecret(Creer<TGestionSecretEssai>().Get());
+        Base = Creer<TZezBaseAnnonce>(1, BaseXi.get(), 0, nullptr, nullptr);
+        Base->SetVersion({2024, 1, 0, 0}, true);
+        for (int32_t g = 0; g < CGroupes; ++g) {
+            TGroupe groupe{0, "Groupe " + std::to_string(g)};
+            Groupes.push_back(BaseXi->Groupes->Creer(&groupe));
+        }
+        for (int32_t i = 0; i < CMembres; ++i) {
+            TMembre m{0, NomMembre(i),
+                      BaseXi->EnChaineChiffree("secret-" + std::to_string(i * 7919 % 1000003)),
+                      Groupes[static_cast<size_t>(i % CGroupes)]};
+            Membres.push_back(BaseXi->Membres->Creer(&m));
+        }
+    }
+    ~TEnsemble() {
+        Base->Detruire();
+        Base = nullptr;
+        BaseXi.reset();
+    }
+    TEnsemble(const TEnsemble&) = delete;
+    TEnsemble& operator=(const TEnsemble&) = delete;
+};
+
+// ---- Subscribers ----
+
+// Per operation kind (TypeOperation for ours; insert, update, delete for SQLite).
+struct TCompteurOperations {
+    std::array<int64_t, 7> ParOperation{};
+    void Changement(const TypeOperationXi& AOperation) { ++ParOperation[AOperation.Operation]; }
+};
+
+// Per operation kind, the articles concerned.
+struct TCompteurArticles {
+    std::array<int64_t, 7> ParOperation{};
+    void Changement(const TypeOperationXi& AOperation) {
+        ParOperation[AOperation.Operation] += static_cast<int64_t>(AOperation.Numeros.size());
+    }
+};
+
+// ---- The changes, made once ----
+
+struct TChangementPair {
+    bool Suppression = false;
+    int64_t Ident = 0;
+    std::string Nom;
+    Octets Secret;
+    int64_t Groupe = 0;
+};
+
+struct TDonnees {
+    Octets Commandes;                         // the command stream
+    std::vector<TChangementPair> Changements; // the same changes for SQLite, in the same order
+    std::vector<std::pair<uint32_t, std::string>> NomsAttendus; // Ident, name, after a replay
+    sqlite3* ModeleSqlite = nullptr;                            // the rows before any replay
+
+    TDonnees() {
+        DeclarerClasses_CommunProduitsBase();
+        DeclarerClasses_CommunProduitsData();
+        TEnsemble source;
+        TFluxMemoire flux;
+        TBinaryFormatter binaire(TEncodage::UTF8(), &flux);
+        TZezDatabaseFormatter formateur(binaire, TSourceClesZez());
+        TXiMembres& membres = *source.BaseXi->Membres;
+        TZezXi& zezMembres = *source.Base->ZezMembres;
+        EcrireSqlite(source);
+        for (int32_t i = 0; i < CModifications; ++i) {
+            const uint32_t n = source.Membres[static_cast<size_t>(i)];
+            TMembre m;
+            membres.LireArticle(n, &m);
+            m.Nom = NomModifie(i);
+            m.Groupe = source.Groupes[static_cast<size_t>((i + 1) % CGroupes)];
+            membres.Modifier(n, &m);
+            formateur.EcrireObjetCommande(
+                Creer<TCommandeModificationArticleElementaire>(zezMembres, CGenreModification, n)
+                    ->CommeInterface());
+            const auto secret = m.Secret.FValeurChiffree.Vue();
+            Changements.push_back({false, m.Ident, m.Nom, Octets(secret.begin(), secret.end()),
+                                   source.BaseXi->Groupes->GetIdent(m.Groupe)});
+            if ((i + 1) % CModificationsParSuppression == 0) {
+                const uint32_t s =
+                    source.Membres[static_cast<size_t>(CModifications + i / CModificationsParSuppression)];
+                formateur.EcrireObjetCommande(
+                    Creer<TCommandeSuppressionArticles>(zezMembres, std::vector<uint32_t>{s})
+                        ->CommeInterface());
+                Changements.push_back({true, membres.GetIdent(s), {}, {}, 0});
+                membres.Supprimer(s);
+            }
+        }
+        Commandes.assign(flux.Octets().begin(), flux.Octets().end());
+        for (uint32_t n : membres.NumerosDansOrdreIdent()) {
+            TMembre m;
+            membres.LireArticle(n, &m);
+            NomsAttendus.emplace_back(m.Ident, m.Nom);
+        }
+    }
+    ~TDonnees() { sqlite3_close(ModeleSqlite); }
+
+    void EcrireSqlite(TEnsemble& E);
+};
+
+void Executer(sqlite3* ABase, const char* ASql) {
+    char* erreur = nullptr;
+    if (sqlite3_exec(ABase, ASql, nullptr, nullptr, &erreur) != SQLITE_OK) {
+        std::string m = erreur ? erreur : "sqlite";
+        sqlite3_free(erreur);
+        throw std::runtime_error(m);
+    }
+}
+
+int64_t Compter(sqlite3* ABase, const char* ASql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(ABase, ASql, -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(ABase));
+    const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+}
+
+void TDonnees::EcrireSqlite(TEnsemble& E) {
+    if (sqlite3_open(":memory:", &ModeleSqlite) != SQLITE_OK)
+        throw std::runtime_error("sqlite3_open");
+    Executer(ModeleSqlite, "CREATE TABLE groupes(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL);"
+                           "CREATE TABLE membres(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL,"
+                           " secret BLOB NOT NULL, groupe INTEGER NOT NULL);"
+                           "BEGIN");
+    sqlite3_stmt* g = nullptr;
+    sqlite3_prepare_v2(ModeleSqlite, "INSERT INTO groupes VALUES (?, ?)", -1, &g, nullptr);
+    for (uint32_t n : E.Groupes) {
+        TGroupe groupe;
+        E.BaseXi->Groupes->LireArticle(n, &groupe);
+        sqlite3_bind_int64(g, 1, groupe.Ident);
+        sqlite3_bind_text(g, 2, groupe.Nom.data(), static_cast<int>(groupe.Nom.size()), SQLITE_STATIC);
+        sqlite3_step(g);
+        sqlite3_reset(g);
+    }
+    sqlite3_finalize(g);
+    sqlite3_stmt* m = nullptr;
+    sqlite3_prepare_v2(ModeleSqlite, "INSERT INTO membres VALUES (?, ?, ?, ?)", -1, &m, nullptr);
+    for (uint32_t n : E.Membres) {
+        TMembre membre;
+        E.BaseXi->Membres->LireArticle(n, &membre);
+        const auto octets = membre.Secret.FValeurChiffree.Vue();
+        sqlite3_bind_int64(m, 1, membre.Ident);
+        sqlite3_bind_text(m, 2, membre.Nom.data(), static_cast<int>(membre.Nom.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(m, 3, octets.data(), static_cast<int>(octets.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m, 4, E.BaseXi->Groupes->GetIdent(membre.Groupe));
+        if (sqlite3_step(m) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(ModeleSqlite));
+        sqlite3_reset(m);
+    }
+    sqlite3_finalize(m);
+    Executer(ModeleSqlite, "COMMIT");
+}
+
+TDonnees& Donnees() {
+    static TDonnees d;
+    return d;
+}
+
+// ---- Ours ----
+
+// The replay's reading side: the stream's bytes and a formatter whose context names the target's
+// stored tables.
+struct TLecteurCommandes {
+    TFluxMemoire Flux;
+    TBinaryFormatter Binaire{TEncodage::UTF8(), &Flux};
+    TZezDatabaseFormatter Formateur{Binaire, TSourceClesZez()};
+    TRef<TContexteSerialisation> Contexte = Creer<TContexteSerialisation>();
+
+    TLecteurCommandes(const Octets& ACommandes, TZezBaseEssai& ABase)
+        : Flux(std::span<const uint8_t>(ACommandes)) {
+        Contexte->SetObjet(ABase.ZezGroupes->Nom(), ABase.ZezGroupes);
+        Contexte->SetObjet(ABase.ZezMembres->Nom(), ABase.ZezMembres);
+        Formateur.SetContexte(Contexte->CommeInterface());
+    }
+};
+
+// What a replay must leave: the source's members and one announcement per change and side.
+const char* VerifierNous(TEnsemble& E, const TCompteurOperations& AOperations,
+                         const TCompteurArticles& AArticles, int64_t AErreurs) {
+    if (AErreurs != 0)
+        return "commande en erreur";
+    TDonnees& d = Donnees();
+    TXiMembres& membres = *E.BaseXi->Membres;
+    if (membres.NombreArticles() != d.NomsAttendus.size())
+        return "nombre de membres";
+    for (const auto& [ident, nom] : d.NomsAttendus) {
+        const uint32_t n = membres.ChercherNumeroParIdent(ident);
+        if (n == 0 || static_cast<const TMembre*>(TCustomXi::GetPtrContenuArticle(&membres, n))->Nom != nom)
+            return "membre différent de la source";
+    }
+    for (const auto* compte : {&AOperations.ParOperation, &AArticles.ParOperation})
+        if ((*compte)[cNotifAvantModification] != CModifications ||
+            (*compte)[cNotifApresModification] != CModifications ||
+            (*compte)[cNotifAvantSuppression] != CSuppressions ||
+            (*compte)[cNotifApresSuppression] != CSuppressions)
+            return "annonces manquantes";
+    return nullptr;
+}
+
+void RejeuNous(benchmark::State& AEtat) {
+    TDonnees& d = Donnees();
+    for (auto _ : AEtat) {
+        AEtat.PauseTiming();
+        TCompteurOperations operations;
+        TCompteurArticles articles;
+        auto e = std::make_unique<TEnsemble>();
+        TPublisherBaseXi& publieur = e->BaseXi->Publisher();
+        publieur.AbonnerXi(CallbackNotificationXi<&TCompteurOperations::Changement>(&operations),
+                           e->BaseXi->Membres);
+        publieur.AbonnerATousXi(CallbackNotificationXi<&TCompteurArticles::Changement>(&articles));
+        auto lecteur = std::make_unique<TLecteurCommandes>(d.Commandes, *e->Base);
+        int64_t erreurs = 0;
+        AEtat.ResumeTiming();
+        while (lecteur->Formateur.EstDebutCommande()) {
+            TRef<IInterface> o = lecteur->Formateur.LireObjetCommande(nullptr);
+            if (TRef<IResultat> r = dynamic_cast<TCommandeModification&>(*o.Get()).Executer())
+                ++erreurs;
+        }
+        AEtat.PauseTiming();
+        const char* faute = VerifierNous(*e, operations, articles, erreurs);
+        lecteur.reset();
+        e.reset();
+        // The timing may not resume after an error.
+        if (faute) {
+            AEtat.SkipWithError(faute);
+            break;
+        }
+        AEtat.ResumeTiming();
+    }
+    AEtat.SetItemsProcessed(AEtat.iterations() * (CModifications + CSuppressions));
+}
+
+// ---- SQLite ----
+
+// Per kind (insert, update, delete), the rows changed.
+struct TCompteurSqlite {
+    std::array<int64_t, 3> ParGenre{};
+    void Changement(int AOperation) {
+        ++ParGenre[AOperation == SQLITE_INSERT ? 0 : AOperation == SQLITE_UPDATE ? 1 : 2];
+    }
+};
+
+// The update hook hands each change to its subscribers in turn, as our publisher does.
+struct TAbonnesSqlite {
+    using TypeCode = void (*)(void* AObjet, int AOperation);
+    std::vector<std::pair<TypeCode, void*>> Liste;
+
+    static void Crochet(void* AObjet, int AOperation, const char*, const char*, sqlite3_int64) {
+        for (const auto& [code, objet] : static_cast<TAbonnesSqlite*>(AObjet)->Liste)
+            code(objet, AOperation);
+    }
+};
+
+void RejeuPairSqlite(benchmark::State& AEtat) {
+    TDonnees& d = Donnees();
+    for (auto _ : AEtat) {
+        AEtat.PauseTiming();
+        sqlite3* base = nullptr;
+        if (sqlite3_open(":memory:", &base) != SQLITE_OK)
+            throw std::runtime_error("sqlite3_open");
+        sqlite3_backup* copie = sqlite3_backup_init(base, "main", d.ModeleSqlite, "main");
+        if (!copie || sqlite3_backup_step(copie, -1) != SQLITE_DONE)
+            throw std::runtime_error("sqlite3_backup");
+        sqlite3_backup_finish(copie);
+        TCompteurSqlite operations, lignes;
+        TAbonnesSqlite abonnes;
+        for (TCompteurSqlite* c : {&operations, &lignes})
+            abonnes.Liste.emplace_back(
+                [](void* o, int op) { static_cast<TCompteurSqlite*>(o)->Changement(op); }, c);
+        sqlite3_update_hook(base, &TAbonnesSqlite::Crochet, &abonnes);
+        int64_t erreurs = 0;
+        AEtat.ResumeTiming();
+        sqlite3_stmt* modifier = nullptr;
+        sqlite3_stmt* supprimer = nullptr;
+        sqlite3_prepare_v2(base, "UPDATE membres SET nom = ?, secret = ?, groupe = ? WHERE ident = ?", -1,
+                           &modifier, nullptr);
+        sqlite3_prepare_v2(base, "DELETE FROM membres WHERE ident = ?", -1, &supprimer, nullptr);
+        Executer(base, "BEGIN");
+        for (const TChangementPair& c : d.Changements) {
+            sqlite3_stmt* s = c.Suppression ? supprimer : modifier;
+            if (c.Suppression) {
+                sqlite3_bind_int64(s, 1, c.Ident);
+            } else {
+                sqlite3_bind_text(s, 1, c.Nom.data(), static_cast<int>(c.Nom.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(s, 2, c.Secret.data(), static_cast<int>(c.Secret.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(s, 3, c.Groupe);
+                sqlite3_bind_int64(s, 4, c.Ident);
+            }
+            if (sqlite3_step(s) != SQLITE_DONE)
+                ++erreurs;
+            sqlite3_reset(s);
+        }
+        Executer(base, "COMMIT");
+        sqlite3_finalize(modifier);
+        sqlite3_finalize(supprimer);
+        AEtat.PauseTiming();
+        const char* faute = nullptr;
+        if (erreurs != 0 || operations.ParGenre[1] != CModifications ||
+            operations.ParGenre[2] != CSuppressions || lignes.ParGenre[1] != CModifications ||
+            lignes.ParGenre[2] != CSuppressions)
+            faute = "changements manquants";
+        else if (Compter(base, "SELECT count(*) FROM membres") !=
+                     static_cast<int64_t>(d.NomsAttendus.size()) ||
+                 Compter(base, "SELECT count(*) FROM membres WHERE nom LIKE '%modifiés'") != CModifications)
+            faute = "base différente de la source";
+        sqlite3_close(base);
+        if (faute) {
+            AEtat.SkipWithError(faute);
+            break;
+        }
+        AEtat.ResumeTiming();
+    }
+    AEtat.SetItemsProcessed(AEtat.iterations() * (CModifications + CSuppressions));
+}
+
+BENCHMARK(RejeuNous)->Name("Rejeu/Nous")->Unit(benchmark::kMillisecond);
+BENCHMARK(RejeuPairSqlite)->Name("Rejeu/PairSqlite")->Unit(benchmark::kMillisecond);
+
+} // namespace bench_rejeu_commandes
+
+QV_BENCH_MAIN();
