@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/SignauxArret.h"
 #include "CommunProduits/data/DeclarationsData.h"
+#include "CommunProduits/data/ZezBaseTrans.h"
 
 #include <memory>
 
@@ -38,6 +39,8 @@ private:
 } // namespace
 
 int main() {
+    // The administration program edits controlled bases: their changes travel as commands.
+    qv::SetEnregistrementCommandesLocales(true);
     return qv::ExecuterProgramme([] { return std::make_unique<TApplicationCorvane>(); },
                                  {qv::DeclarerClasses_CommunProduitsData});
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -95,16 +96,103 @@ public:
 
 } // namespace detail
 
-// One invoker per notification type, created on first request with the manager's policy.
+// ---- Notifications with arguments ----
+
+// A procedure bound to an object, taking the notification's arguments. Two are the same subscriber
+// when code and object are the same.
+template <class... Args> struct TCallbackObjet {
+    void (*Code)(void* AObjet, Args...) = nullptr;
+    void* Objet = nullptr;
+    friend bool operator==(const TCallbackObjet&, const TCallbackObjet&) = default;
+};
+
+class TInvocateurMultipleArgumentsBase {
+public:
+    virtual ~TInvocateurMultipleArgumentsBase() = default;
+};
+
+// Calls each subscriber of one notification type with arguments, in subscription order, directly
+// (no queue). Under geiPoursuivre every subscriber is called and the first exception is raised again
+// after the last one; under geiAbandonner the first exception stops the call.
+template <class... Args> class TInvocateurMultiple : public TInvocateurMultipleArgumentsBase {
+public:
+    using TCallback = TCallbackObjet<Args...>;
+
+    explicit TInvocateurMultiple(TypeGestionExceptionInvocationMultiple AGestion = geiPoursuivre) noexcept
+        : FGestion(AGestion) {}
+
+    // False when it was subscribed already.
+    bool Abonner(const TCallback& ACallback) {
+        for (const TCallback& c : FAbonnes)
+            if (c == ACallback)
+                return false;
+        FAbonnes.push_back(ACallback);
+        return true;
+    }
+    bool Desabonner(const TCallback& ACallback) {
+        for (size_t i = 0; i < FAbonnes.size(); ++i)
+            if (FAbonnes[i] == ACallback) {
+                FAbonnes.erase(FAbonnes.begin() + static_cast<std::ptrdiff_t>(i));
+                return true;
+            }
+        return false;
+    }
+    size_t NombreAbonnes() const noexcept { return FAbonnes.size(); }
+
+    // A subscriber that (un)subscribes while called changes the list from the next position on.
+    void Invoquer(Args... AArgs) {
+        std::exception_ptr premiere;
+        for (size_t i = 0; i < FAbonnes.size(); ++i) {
+            const TCallback c = FAbonnes[i];
+            if (FGestion == geiAbandonner) {
+                c.Code(c.Objet, AArgs...);
+                continue;
+            }
+            try {
+                c.Code(c.Objet, AArgs...);
+            } catch (...) {
+                if (!premiere)
+                    premiere = std::current_exception();
+            }
+        }
+        if (premiere)
+            std::rethrow_exception(premiere);
+    }
+
+private:
+    TypeGestionExceptionInvocationMultiple FGestion;
+    std::vector<TCallback> FAbonnes;
+};
+
+// One invoker per notification type, created on first request with the manager's policy. A
+// parameterless type derives from TypePtrMethode; a type with arguments is a tag type whose member
+// type Invocateur is the TInvocateurMultiple<...> of its arguments.
 class TGestionnaireInvocateursMultiples {
 public:
-    explicit TGestionnaireInvocateursMultiples(TypeGestionExceptionInvocationMultiple AGestionException)
+    explicit TGestionnaireInvocateursMultiples(TypeGestionExceptionInvocationMultiple AGestionException = geiPoursuivre)
         : FGestionException(AGestionException) {}
     TGestionnaireInvocateursMultiples(const TGestionnaireInvocateursMultiples&) = delete;
     TGestionnaireInvocateursMultiples& operator=(const TGestionnaireInvocateursMultiples&) = delete;
 
-    template <class T> TRef<IInvocateurMultiple<T>> GetInvocateur() {
-        static_assert(std::is_base_of_v<TypePtrMethode, T>, "a parameterless notification type");
+    template <class T>
+        requires requires { typename T::Invocateur; }
+    typename T::Invocateur& GetInvocateur() {
+        std::unique_ptr<TInvocateurMultipleArgumentsBase>& i = FAvecArguments[std::type_index(typeid(T))];
+        if (!i)
+            i = std::make_unique<typename T::Invocateur>(FGestionException);
+        return static_cast<typename T::Invocateur&>(*i);
+    }
+    // Null when nobody asked for it yet: raising a notification nobody listens to allocates nothing.
+    template <class T>
+        requires requires { typename T::Invocateur; }
+    typename T::Invocateur* InvocateurExistant() const noexcept {
+        auto it = FAvecArguments.find(std::type_index(typeid(T)));
+        return it == FAvecArguments.end() ? nullptr : static_cast<typename T::Invocateur*>(it->second.get());
+    }
+
+    template <class T>
+        requires std::is_base_of_v<TypePtrMethode, T>
+    TRef<IInvocateurMultiple<T>> GetInvocateur() {
         auto& r = FDictParType[std::type_index(typeid(T))];
         if (!r) {
             auto inv = Creer<detail::TObjInvocateurMultiplePtrMethode<T>>(FGestionException);
@@ -116,6 +204,7 @@ public:
 private:
     TypeGestionExceptionInvocationMultiple FGestionException;
     std::unordered_map<std::type_index, TRef<IInterface>> FDictParType;
+    std::unordered_map<std::type_index, std::unique_ptr<TInvocateurMultipleArgumentsBase>> FAvecArguments;
 };
 
 struct IGestionGlobaleEvenements : virtual IInterface {

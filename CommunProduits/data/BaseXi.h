@@ -169,6 +169,9 @@ public:
     TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateurs() const noexcept {
         return FGestionnaireInvocateurs;
     }
+    // The base's own events (command streams executed, command streams received), whatever peer
+    // it uses.
+    TGestionnaireInvocateursMultiples& GestionnaireEvenements() noexcept { return *FEvenements; }
 
     // ---- Objects by class ----
     template <class T> void EnregistrerObjet(T* AObjet, bool ATenirObjet) {
@@ -261,6 +264,8 @@ private:
     TAssocParGenreValeurEtTable FAssoc;
     std::unique_ptr<TPublisherBaseXi> FPublisher;
     TGestionnaireInvocateursMultiplesCS* FGestionnaireInvocateurs = nullptr;
+    std::unique_ptr<TGestionnaireInvocateursMultiples> FEvenements =
+        std::make_unique<TGestionnaireInvocateursMultiples>(geiPoursuivre);
     TRef<IChiffreurBase> FChiffreurBase;
     bool FConstruite = false;
 };

@@ -3,10 +3,12 @@
 #include "CommunProduits/data/CommandesModification.h"
 #include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/ExceptionsZez.h"
+#include "CommunProduits/data/FluxCommandes.h"
 #include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/FormatsPersistance.h"
 #include "CommunProduits/data/SerialiseursArticles.h"
 #include "CommunProduits/data/VerificationTables.h"
+#include "CommunProduits/data/ZezBaseTrans.h"
 #include "CommunProduits/data/ZezXi.h"
 #include "CommunProduits/security/DeclarationsSecurity.h"
 
@@ -18,6 +20,8 @@ void DeclarerClasses_CommunProduitsData() {
     DeclarerClassesExceptionsZez_Data();
     DeclarerClassesFormatBase_Data();
     DeclarerClassesCommandesModification();
+    DeclarerClassesZezBaseTrans_Data();
+    SetFabriqueCommandesModifications(&CreerLectureEcritureCommandesModifications);
     TErreurAbandonLectureArticle::DeclarerMetaInfoClasse();
     DeclarerSerialiseursArticles();
     DeclarerClassesVerification_Data();

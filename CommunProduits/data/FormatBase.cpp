@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/MetaInfo.h"
+#include "CommunProduits/data/SqueletteZez.h"
 
 #include <algorithm>
 #include <cstring>
@@ -348,6 +349,26 @@ TRef<IInterface> TZezDatabaseFormatter::LireObjetCommande(IConstructeurBlocsZez*
     if (GetFlux().GetPosition() != finEntete + longueur)
         LeverLecture(message);
     return commande;
+}
+
+std::unique_ptr<TSqueletteZezFichier>
+TZezDatabaseFormatter::CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) {
+    TRestaurerPositionFlux restaurer(GetFlux());
+    auto squelette = std::make_unique<TSqueletteZezFichier>();
+    TConstructeurSquelette constructeur(*squelette, TRef<IDecoupeurDonneesBrutes>(ADecoupeur));
+    GetFlux().SetPosition(0);
+    LireEntete(0, &constructeur, false);
+    constructeur.PositionSignature = GetFlux().GetPosition();
+    TCustomZezDonnee* donnee = nullptr;
+    while (EstDebutZezDonnee()) {
+        LireZezDonnee(donnee, &constructeur);
+        constructeur.PositionSignature = GetFlux().GetPosition();
+    }
+    while (EstDebutCommande()) {
+        LireObjetCommande(&constructeur);
+        constructeur.PositionSignature = GetFlux().GetPosition();
+    }
+    return squelette;
 }
 
 void TZezDatabaseFormatter::EcrireMetaInfo(IMetaInfo* AEntree) {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -157,6 +158,9 @@ protected:
     ~IConstructeurBlocsZez() = default;
 };
 
+class TSqueletteZezFichier;
+struct IDecoupeurDonneesBrutes;
+
 // The reading operations with a block receiver (null: into the base).
 struct IZezFormatterMonoFichier : virtual IInterface {
     QV_INTERFACE("{D8AE344D-0C41-4DD1-A594-E9D5D837969B}");
@@ -167,6 +171,9 @@ struct IZezFormatterMonoFichier : virtual IInterface {
                                           IConstructeurBlocsZez* AConstructeur) = 0;
     // The command object read (null with a receiver).
     virtual TRef<IInterface> LireObjetCommande(IConstructeurBlocsZez* AConstructeur) = 0;
+    // The skeleton of the whole stream (blocks cut by ADecoupeur, which may be null); the stream's
+    // position is kept.
+    virtual std::unique_ptr<TSqueletteZezFichier> CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) = 0;
 
 protected:
     ~IZezFormatterMonoFichier() override = default;
@@ -262,6 +269,7 @@ public:
     TRef<IResultat> LireZezDonnee(TCustomZezDonnee*& AZezDonnee,
                                   IConstructeurBlocsZez* AConstructeur) override;
     TRef<IInterface> LireObjetCommande(IConstructeurBlocsZez* AConstructeur) override;
+    std::unique_ptr<TSqueletteZezFichier> CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) override;
 
     TRef<IResultat> EcrireEntete(uint8_t AModeCle, double ADate) override;
     TRef<IResultat> EcrireZezDonnee(TCustomZezDonnee* AZezDonnee) override;

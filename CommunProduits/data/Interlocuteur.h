@@ -4,6 +4,7 @@
 // (transaction events). The remote-invocation layer itself lives elsewhere; this is the part the
 // bases and their transactions call.
 #include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/GestionGlobaleEvenements.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 
 #include <cstdint>
@@ -80,106 +81,6 @@ struct IInterlocuteur : virtual IInterface {
     virtual void Activer(bool AActif) { (void)AActif; }
     virtual void AjouterAbonne(IAbonneInterlocuteur* AAbonne) { (void)AAbonne; }
     virtual void RetirerAbonne(IAbonneInterlocuteur* AAbonne) { (void)AAbonne; }
-};
-
-// ---- Multicast invokers of plain events ----
-
-// A procedure bound to an object: F is the code's type, void (*)(void* AObjet, Args...). Two
-// callbacks are the same when code and object are the same.
-template <class... Args> struct TCallbackObjet {
-    void (*Code)(void* AObjet, Args...) = nullptr;
-    void* Objet = nullptr;
-    friend bool operator==(const TCallbackObjet&, const TCallbackObjet&) = default;
-};
-
-enum TypeGestionExceptionInvocation : uint8_t {
-    // Every subscriber is called; the first exception raised is raised again after the last one.
-    geiPoursuivre,
-    // The first exception stops the call.
-    geiArreter,
-};
-
-class TInvocateurMultipleBase {
-public:
-    virtual ~TInvocateurMultipleBase() = default;
-};
-
-// Calls each subscriber of one event type, in subscription order.
-template <class... Args> class TInvocateurMultiple : public TInvocateurMultipleBase {
-public:
-    using TCallback = TCallbackObjet<Args...>;
-
-    explicit TInvocateurMultiple(TypeGestionExceptionInvocation AGestion = geiPoursuivre) noexcept
-        : FGestion(AGestion) {}
-
-    // False when it was subscribed already.
-    bool Abonner(const TCallback& ACallback) {
-        for (const TCallback& c : FAbonnes)
-            if (c == ACallback)
-                return false;
-        FAbonnes.push_back(ACallback);
-        return true;
-    }
-    bool Desabonner(const TCallback& ACallback) {
-        for (size_t i = 0; i < FAbonnes.size(); ++i)
-            if (FAbonnes[i] == ACallback) {
-                FAbonnes.erase(FAbonnes.begin() + static_cast<std::ptrdiff_t>(i));
-                return true;
-            }
-        return false;
-    }
-    size_t NombreAbonnes() const noexcept { return FAbonnes.size(); }
-
-    // A subscriber that (un)subscribes while called changes the list from the next position on.
-    void Invoquer(Args... AArgs) {
-        std::exception_ptr premiere;
-        for (size_t i = 0; i < FAbonnes.size(); ++i) {
-            const TCallback c = FAbonnes[i];
-            if (FGestion == geiArreter) {
-                c.Code(c.Objet, AArgs...);
-                continue;
-            }
-            try {
-                c.Code(c.Objet, AArgs...);
-            } catch (...) {
-                if (!premiere)
-                    premiere = std::current_exception();
-            }
-        }
-        if (premiere)
-            std::rethrow_exception(premiere);
-    }
-
-private:
-    TypeGestionExceptionInvocation FGestion;
-    std::vector<TCallback> FAbonnes;
-};
-
-// One invoker per event type, made on first request. The event type is a tag type T whose member
-// type Invocateur is the TInvocateurMultiple<...> of its arguments.
-class TGestionnaireInvocateursMultiples {
-public:
-    explicit TGestionnaireInvocateursMultiples(
-        TypeGestionExceptionInvocation AGestion = geiPoursuivre) noexcept
-        : FGestion(AGestion) {}
-    TGestionnaireInvocateursMultiples(const TGestionnaireInvocateursMultiples&) = delete;
-    TGestionnaireInvocateursMultiples& operator=(const TGestionnaireInvocateursMultiples&) = delete;
-
-    template <class T> typename T::Invocateur& GetInvocateur() {
-        std::unique_ptr<TInvocateurMultipleBase>& i = FInvocateurs[std::type_index(typeid(T))];
-        if (!i)
-            i = std::make_unique<typename T::Invocateur>(FGestion);
-        return static_cast<typename T::Invocateur&>(*i);
-    }
-    // Null when nobody asked for it yet: firing an event nobody listens to costs no allocation.
-    template <class T> typename T::Invocateur* InvocateurExistant() const noexcept {
-        auto it = FInvocateurs.find(std::type_index(typeid(T)));
-        return it == FInvocateurs.end() ? nullptr : static_cast<typename T::Invocateur*>(it->second.get());
-    }
-
-private:
-    TypeGestionExceptionInvocation FGestion;
-    std::unordered_map<std::type_index, std::unique_ptr<TInvocateurMultipleBase>> FInvocateurs;
 };
 
 // Base of every service: it knows the proxy list of its peer.

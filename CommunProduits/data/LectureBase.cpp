@@ -529,6 +529,8 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     if (echec == Echec::Aucun)
         return resultat;
 
+    // Closing the base forgets its name; the conversion needs it.
+    const std::string nomFichier = FBase.NomFichier();
     if (IFichierZezBase* fichier = FBase.Fichier())
         fichier->Fermer();
     FermerBase();
@@ -536,7 +538,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     switch (echec) {
     case Echec::CommandesSurConversion:
         if (!Compactage() ||
-            !ConvertirBase(FBase.NomFichier(), FBase.GetVersionFichier(), AParametres.Progression))
+            !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
         return LireBaseDepuisFichiers(AParametres);
     case Echec::ConflitArticleInitial:

@@ -43,24 +43,27 @@ TZezBase::TZezBase(uint32_t ANumeroBase, TBaseXi* ABaseXi, uint8_t AOptions,
       FInformationApplication(std::move(AInformationApplication)), FOptions(AOptions),
       FNumeroBase(ANumeroBase) {
     if (!(AOptions & COptionBaseDetachee))
-        FPersonnalisation = std::move(APersonnalisation);
-    if (FPersonnalisation)
-        FListeFormateurs = FPersonnalisation->GetListeFormateurs();
+        FPersonnalisation = APersonnalisation;
+    // A detached base holds no customisation but still takes its formats and its own base file from
+    // the one given: a clone writes a copy into a file of its own.
+    IPersonnalisationZezBase* personnalisation = APersonnalisation.Get();
+    if (personnalisation)
+        FListeFormateurs = personnalisation->GetListeFormateurs();
     if (ABaseXi)
         FChiffreur = ABaseXi->GetChiffreurBase();
     SetBaseXi(ABaseXi);
-    if (FPersonnalisation) {
-        FContexteSerialisation = FPersonnalisation->GetContexteSerialisation();
-        FFichier = FPersonnalisation->CreerFichierZezBase(this);
+    if (personnalisation) {
+        FContexteSerialisation = personnalisation->GetContexteSerialisation();
+        FFichier = personnalisation->CreerFichierZezBase(this);
         if (FFichier) {
             FFichier->SetNomFichier(FNomFichier);
-            FFichier->SetObservateur(FPersonnalisation->GetObservateurSauvegarde().Get());
+            FFichier->SetObservateur(personnalisation->GetObservateurSauvegarde().Get());
         }
         if (FListeFormateurs && GFabriqueCommandesModifications)
             FCommandesModifications =
                 GFabriqueCommandesModifications(FListeFormateurs.Get(), FContexteSerialisation.Get());
         FSuiviModifications =
-            FPersonnalisation->CreerSessionDeTravail(FGestionnaireEvenements.get(), this, this);
+            personnalisation->CreerSessionDeTravail(FGestionnaireEvenements.get(), this, this);
     }
     FFiltreCommandes = Creer<TFiltreCiblesCommandesModification>(this);
 }
@@ -417,7 +420,7 @@ void TZezBase::BloquerCommandes() {
 
 void TZezBase::DebloquerCommandes() {
     if (FCommandesModifications)
-        FCommandesModifications->DeverrouillerMAJ(FBaseXi ? FBaseXi->GetGestionnaireInvocateurs() : nullptr);
+        FCommandesModifications->DeverrouillerMAJ(FBaseXi ? &FBaseXi->GestionnaireEvenements() : nullptr);
 }
 
 bool TZezBase::DebuterMiseAJour() {

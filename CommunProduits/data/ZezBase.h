@@ -16,6 +16,7 @@
 #include "CommunProduits/base/Serialisable.h"
 #include "CommunProduits/base/Version.h"
 #include "CommunProduits/data/BaseXi.h"
+#include "CommunProduits/data/CommandeSerialisee.h"
 #include "CommunProduits/data/DictionnaireConvertisseurs.h"
 #include "CommunProduits/data/FormatterZez.h"
 #include "CommunProduits/data/InterfaceFichierZezBase.h"
@@ -91,8 +92,16 @@ protected:
 struct ILectureEcritureCommandesModifications : virtual IInterface {
     QV_INTERFACE("{3B265C07-6C13-4CE6-AF42-6EF879CD891A}");
     virtual void VerrouillerMAJ() = 0;
-    // Executes the buffered streams.
-    virtual void DeverrouillerMAJ(TGestionnaireInvocateursMultiplesCS* AGestionnaire) = 0;
+    // Executes the buffered streams. AGestionnaire: the in-memory base's event manager.
+    virtual void DeverrouillerMAJ(TGestionnaireInvocateursMultiples* AGestionnaire) = 0;
+    // Executes a received stream now, or keeps it for later (updates locked, a stream executing, a
+    // transaction open).
+    virtual void LireCommandes(const std::vector<uint8_t>& AFluxCommandes,
+                               TGestionnaireInvocateursMultiples* AGestionnaire, bool AEstEmetteur) = 0;
+    // The streams kept because a transaction was open, then the other waiting streams.
+    virtual void ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaire) = 0;
+    // One CMD block of the command, with the command's actions.
+    virtual TypeCommandeSerialisee SerialiserCommande(TCommandeModification& ACommande) = 0;
 
 protected:
     ~ILectureEcritureCommandesModifications() override = default;
@@ -174,6 +183,7 @@ public:
     void SetObservateurControle(IObservateurControleBase* AObservateur) {
         FObservateurControle = AObservateur;
     }
+    IObservateurControleBase* ObservateurControle() const noexcept { return FObservateurControle.Get(); }
 
     // ---- States ----
     bool EtatPresent(int32_t AEtat) const noexcept {
@@ -291,8 +301,13 @@ public:
     virtual void DeclarerZezDonnees() { DeclarerParametresBase(); }
     // Derived bases create their parameter-block element and their tables here.
     virtual void DeclarerParametresBase() {}
-    // Closes the base (the writing layer gives it); the flush failure of TerminerMiseAJour calls it.
-    virtual void FermerBase() {}
+    // Closes the base without saving: the in-memory base is emptied and the name forgotten; the base
+    // file stays open (FermerFichier of the writing layer). The flush failure of TerminerMiseAJour
+    // calls it.
+    virtual void FermerBase();
+    // Part of FermerBase: the customisation is told and lets the peers go, the base is no longer
+    // loaded and its name is cleared (only here, not in the base file).
+    virtual void SurFermeture();
 
 protected:
     ~TZezBase() override;
