@@ -77,22 +77,6 @@ std::vector<uint8_t> ContenuFlux(TFlux& AFlux) {
     return r;
 }
 
-// Copies ACompte bytes of ASource from its position into ACible, 1 MiB at a time; false when the
-// target took fewer bytes.
-bool CopierFlux(TFlux& ASource, TFlux& ACible, int64_t ACompte) {
-    std::vector<uint8_t> tampon(static_cast<size_t>(
-        std::min<int64_t>(std::max<int64_t>(ACompte, 0), TBinaryFormatter::TailleBlocCopie)));
-    for (int64_t reste = ACompte; reste > 0;) {
-        const size_t n =
-            ASource.Lire(tampon.data(), static_cast<size_t>(std::min<int64_t>(reste, tampon.size())));
-        if (n == 0)
-            return false;
-        if (ACible.Ecrire(tampon.data(), n) != n)
-            return false;
-        reste -= static_cast<int64_t>(n);
-    }
-    return true;
-}
 
 // The bytes of the CMD marker as every format writes it: an Int32 count, then "CMD".
 constexpr std::array<uint8_t, 7> COctetsMarqueurCommande{3, 0, 0, 0, 'C', 'M', 'D'};

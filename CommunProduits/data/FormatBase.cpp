@@ -371,6 +371,44 @@ TZezDatabaseFormatter::CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) {
     return squelette;
 }
 
+void TZezDatabaseFormatter::EcrireDepuisSquelette(const TSqueletteZezFichier& ASquelette, IFormatter& ACible,
+                                                  const std::vector<std::string>& ANomsExclus,
+                                                  TypeGenresElementSquelette AGenres) {
+    TRestaurerPositionFlux restaurer(GetFlux());
+    const bool tout = AGenres.EstVide();
+    if (tout || AGenres.Contient(GES_EnteteZezFichier)) {
+        ACible.EcrireWord(ASquelette.EnteteZezFichier.Signature);
+        ACible.EcrireByte(ASquelette.EnteteZezFichier.VersionFichier);
+        ACible.EcrireByte(ASquelette.EnteteZezFichier.SousVersionFichier);
+        ACible.GetMethodesParametrees().Ecrire(ASquelette.ProduitEcrivain);
+        ACible.EcrireLongInt(ASquelette.TypeLogicielEcrivain);
+        ACible.GetMethodesParametrees().Ecrire(ASquelette.PaysDistribution);
+        ASquelette.VersionBase.Serialiser(ACible);
+    }
+    if ((tout || AGenres.Contient(GES_EnteteZezBase)) && ASquelette.GestionEnteteZezBase) {
+        if (!ASquelette.GestionSecretChiffrement)
+            throw EExceptionEcritureFichier(Erreur(SAucuneCleEcritureBase));
+        TypeEnteteZezBase entete = ASquelette.EnteteZezBase;
+        entete.NombreZezDonnees = ASquelette.GetNombreElements({GES_ZezDonnee}) -
+                                  static_cast<int32_t>(ANomsExclus.size());
+        const auto octets = entete.EnOctets();
+        ACible.EcrireBuffer(octets.data(), octets.size());
+        ACible.EcrireBuffer(CCanaryChiffrement.data(), CCanaryChiffrement.size());
+        ACible.EcrireBytes(ASquelette.GestionSecretChiffrement->GenererBlocCles(0, 2, 0));
+    }
+    for (int32_t i = 0, n = ASquelette.GetNombreElements(); i < n; ++i) {
+        const TElementSquelette& e = ASquelette.GetElement(i);
+        if (!tout && !AGenres.Contient(e.Genre()))
+            continue;
+        if (e.Genre() == GES_ZezDonnee &&
+            std::find(ANomsExclus.begin(), ANomsExclus.end(), e.Nom()) != ANomsExclus.end())
+            continue;
+        GetFlux().SetPosition(e.Debut());
+        if (!CopierFlux(GetFlux(), ACible.GetFlux(), e.Taille()))
+            throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+    }
+}
+
 void TZezDatabaseFormatter::EcrireMetaInfo(IMetaInfo* AEntree) {
     if (AEntree)
         if (auto avec = Supports<IAvecAliasCommande>(AEntree))
@@ -409,6 +447,23 @@ void TZezDatabaseFormatter::CorrigerLongueur(int64_t APositionLongueur) {
     AllerA(flux, APositionLongueur);
     EcrireLongInt(static_cast<int32_t>(longueur));
     AllerA(flux, fin);
+}
+
+// Copies ACompte bytes of ASource from its position into ACible, 1 MiB at a time; false when the
+// target took fewer bytes.
+bool CopierFlux(TFlux& ASource, TFlux& ACible, int64_t ACompte) {
+    std::vector<uint8_t> tampon(static_cast<size_t>(
+        std::min<int64_t>(std::max<int64_t>(ACompte, 0), TBinaryFormatter::TailleBlocCopie)));
+    for (int64_t reste = ACompte; reste > 0;) {
+        const size_t n =
+            ASource.Lire(tampon.data(), static_cast<size_t>(std::min<int64_t>(reste, tampon.size())));
+        if (n == 0)
+            return false;
+        if (ACible.Ecrire(tampon.data(), n) != n)
+            return false;
+        reste -= static_cast<int64_t>(n);
+    }
+    return true;
 }
 
 TRef<IResultat> TZezDatabaseFormatter::EcrireEntete(uint8_t AModeCle, double ADate) {

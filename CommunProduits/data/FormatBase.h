@@ -14,6 +14,7 @@
 // a reader checks, before use, that a length fits in what the stream still holds and, after the
 // block, that it consumed exactly that many bytes. A block whose length does not fit is a read
 // error, never a loop or an allocation.
+#include "CommunProduits/base/InfoType.h"
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/ProduitVantrel.h"
 #include "CommunProduits/base/Serialisable.h"
@@ -26,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -161,6 +163,20 @@ protected:
 class TSqueletteZezFichier;
 struct IDecoupeurDonneesBrutes;
 
+// The parts of a base stream as a skeleton lists them.
+enum TypeGenreElementSquelette : uint8_t {
+    GES_EnteteZezFichier = 0,
+    GES_EnteteZezBase = 1,
+    GES_ParametresBase = 2,
+    GES_ZezDonnee = 3,
+    GES_Commandes = 4,
+};
+using TypeGenresElementSquelette = TEnsemble<TypeGenreElementSquelette, GES_EnteteZezFichier, GES_Commandes>;
+
+// Copies ACompte bytes of ASource from its position into ACible, 1 MiB at a time; false when the
+// source ended first or the target took fewer bytes.
+bool CopierFlux(TFlux& ASource, TFlux& ACible, int64_t ACompte);
+
 // The reading operations with a block receiver (null: into the base).
 struct IZezFormatterMonoFichier : virtual IInterface {
     QV_INTERFACE("{D8AE344D-0C41-4DD1-A594-E9D5D837969B}");
@@ -174,6 +190,12 @@ struct IZezFormatterMonoFichier : virtual IInterface {
     // The skeleton of the whole stream (blocks cut by ADecoupeur, which may be null); the stream's
     // position is kept.
     virtual std::unique_ptr<TSqueletteZezFichier> CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) = 0;
+    // Copies this stream, as ASquelette describes it, into ACible: the elements of the kinds in
+    // AGenres (all for an empty set) except the tables named in ANomsExclus. The header is written
+    // again with a new key block; this stream's position is kept.
+    virtual void EcrireDepuisSquelette(const TSqueletteZezFichier& ASquelette, IFormatter& ACible,
+                                       const std::vector<std::string>& ANomsExclus,
+                                       TypeGenresElementSquelette AGenres) = 0;
 
 protected:
     ~IZezFormatterMonoFichier() override = default;
@@ -270,6 +292,9 @@ public:
                                   IConstructeurBlocsZez* AConstructeur) override;
     TRef<IInterface> LireObjetCommande(IConstructeurBlocsZez* AConstructeur) override;
     std::unique_ptr<TSqueletteZezFichier> CreerSquelette(IDecoupeurDonneesBrutes* ADecoupeur) override;
+    void EcrireDepuisSquelette(const TSqueletteZezFichier& ASquelette, IFormatter& ACible,
+                               const std::vector<std::string>& ANomsExclus,
+                               TypeGenresElementSquelette AGenres) override;
 
     TRef<IResultat> EcrireEntete(uint8_t AModeCle, double ADate) override;
     TRef<IResultat> EcrireZezDonnee(TCustomZezDonnee* AZezDonnee) override;

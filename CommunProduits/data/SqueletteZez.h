@@ -58,14 +58,6 @@ inline constexpr uint32_t CVersionMessageEmpreintes = 2;
 // The block size the server's cache cuts with.
 inline constexpr int32_t CTailleBlocSqueletteCache = 32768;
 
-enum TypeGenreElementSquelette : uint8_t {
-    GES_EnteteZezFichier = 0,
-    GES_EnteteZezBase = 1,
-    GES_ParametresBase = 2,
-    GES_ZezDonnee = 3,
-    GES_Commandes = 4,
-};
-using TypeGenresElementSquelette = TEnsemble<TypeGenreElementSquelette, GES_EnteteZezFichier, GES_Commandes>;
 
 enum TypeModeDecoupage : uint8_t {
     MD_Statique = 0,           // blocks fixed when the element is built

@@ -437,6 +437,53 @@ TEST_F(SqueletteZez, FluxCompletReconstitueDepuisLeCache) {
     }
 }
 
+TEST_F(SqueletteZez, EcritureDepuisLeSqueletteAvecOuSansTables) {
+    TEnsembleFichier e;
+    Remplir(e, 40);
+    const std::string nom = Dossier.Nom("base.zz");
+    Ecrire(e, nom, nullptr);
+    const Octets fichier = LireOctets(nom);
+    TSqueletteDe s(fichier, nullptr);
+    const TSqueletteZezFichier& q = *s.Squelette;
+
+    auto copier = [&](const std::vector<std::string>& AExclus, TypeGenresElementSquelette AGenres) {
+        TFluxMemoire cible;
+        TBinaryFormatter f(TEncodage::UTF8(), &cible);
+        s.Cache().GetFlux().SetPosition(5);
+        s.Mono().EcrireDepuisSquelette(q, f, AExclus, AGenres);
+        EXPECT_EQ(s.Cache().GetFlux().GetPosition(), 5) << "the source position is kept";
+        return Octets(cible.Octets().begin(), cible.Octets().end());
+    };
+    auto relire = [&](const std::string& ANom, const Octets& AOctets) {
+        EcrireOctets(ANom, AOctets);
+        auto relue = std::make_unique<TEnsembleFichier>();
+        relue->Fichier().SetNomFichier(ANom, true);
+        EXPECT_FALSE(relue->Fichier().Ouvrir(GOF_LectureSeule, false));
+        EXPECT_FALSE(relue->Fichier().Lire(1, {}, nullptr));
+        return relue;
+    };
+
+    // Everything: the file again (the fixture's key source gives the same key block each time).
+    const Octets tout = copier({}, {});
+    EXPECT_EQ(tout, fichier);
+    EXPECT_EQ(relire(Dossier.Nom("tout.zz"), tout)->Contenu(), e.Contenu());
+
+    // The members' table left out: the header counts one table less and the groups stay.
+    const Octets sansMembres = copier({"MEMBRES"}, {});
+    const auto relue = relire(Dossier.Nom("sans.zz"), sansMembres);
+    EXPECT_EQ(relue->BaseXi->Groupes->NombreArticles(), 40u);
+    EXPECT_EQ(relue->BaseXi->Membres->NombreArticles(), 0u);
+
+    // Only the tables: their blocks as they stand in the file, one after the other.
+    Octets attendu;
+    for (int32_t i = 0; i < q.GetNombreElements(); ++i)
+        if (q.GetElement(i).Genre() == GES_ZezDonnee) {
+            const Octets b = Plage(fichier, q.GetElement(i).Debut(), q.GetElement(i).Taille());
+            attendu.insert(attendu.end(), b.begin(), b.end());
+        }
+    EXPECT_EQ(copier({}, {GES_ZezDonnee}), attendu);
+}
+
 // ---- Fixed cutting ----
 
 TEST(SqueletteZezDecoupage, BlocsFixesDeLaTailleDuDecoupeur) {
