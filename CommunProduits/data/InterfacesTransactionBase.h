@@ -3,10 +3,12 @@
 // ITransactionZezBase), the manager that knows the current one (IBaseTrans, implemented by the
 // stored base), their events, and what a transaction carries besides the tables' undo records.
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "CommunProduits/data/CommandeSerialisee.h"
 #include "CommunProduits/data/Interlocuteur.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +96,10 @@ struct ITransactionBase : virtual IInterface {
 // The transaction of a stored base; the stored base adds the handing of its commands.
 struct ITransactionZezBase : virtual ITransactionBase {
     QV_INTERFACE("{4EFC033F-B288-4A2A-9452-AB8150493605}");
+    // After those already collected, in order; handed on at commit, dropped at rollback.
+    virtual void AjouterCommandes(std::span<const TypeCommandeSerialisee> ACommandes) = 0;
+    // The commands received meanwhile are replayed when this transaction ends.
+    virtual void DemanderRejeu() = 0;
 };
 
 // The transaction manager of a base: it knows the current (innermost) transaction.

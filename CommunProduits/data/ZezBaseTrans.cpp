@@ -56,7 +56,7 @@ void TZezTransaction::ValiderInterne() {
     commandes.swap(FCommandes);
     if (commandes.empty())
         return;
-    if (auto* parente = dynamic_cast<TZezTransaction*>(GetTransactionParente().Get()))
+    if (TRef<ITransactionZezBase> parente = Supports<ITransactionZezBase>(GetTransactionParente().Get()))
         parente->AjouterCommandes(commandes);
     else
         FBaseTrans->TransmettreCommandes(commandes, false);
@@ -167,7 +167,7 @@ void TZezBaseTrans::DemanderRejeuTransactionExterne() {
     while (t) {
         TRef<ITransactionBase> parente = t->GetTransactionParente();
         if (!parente) {
-            if (auto* zez = dynamic_cast<TZezTransaction*>(t.Get()))
+            if (TRef<ITransactionZezBase> zez = Supports<ITransactionZezBase>(t.Get()))
                 zez->DemanderRejeu();
             return;
         }
@@ -221,8 +221,8 @@ void TZezBaseTrans::ConfierCommande(TCommandeModification& ACommande, bool AForc
     if (!ecriture)
         return;
     const TypeCommandeSerialisee commande = ecriture->SerialiserCommande(ACommande);
-    if (auto* transaction = dynamic_cast<TZezTransaction*>(FTransactionCourante.Get()))
-        transaction->AjouterCommandes({&commande, 1});
+    if (FTransactionCourante)
+        FTransactionCourante->AjouterCommandes({&commande, 1});
     else
         TransmettreCommandes({&commande, 1}, AForcer);
 }

@@ -98,10 +98,8 @@ public:
     // Opens the transaction; a simulation makes the base use its main peer until the close.
     void Demarrer();
 
-    // After those already collected, in order.
-    void AjouterCommandes(std::span<const TypeCommandeSerialisee> ACommandes);
-    // The commands received meanwhile are replayed when this transaction ends.
-    void DemanderRejeu() noexcept { FRejeuDemande = true; }
+    void AjouterCommandes(std::span<const TypeCommandeSerialisee> ACommandes) override;
+    void DemanderRejeu() noexcept override { FRejeuDemande = true; }
     bool RejeuDemande() const noexcept { return FRejeuDemande; }
     const std::vector<TypeCommandeSerialisee>& Commandes() const noexcept { return FCommandes; }
     TZezBaseTrans* BaseTrans() const noexcept { return FBaseTrans; }

@@ -3,6 +3,7 @@
 // classes, and students that designate a class.
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/data/BaseXi.h"
+#include "CommunProduits/data/TransactionsBase.h"
 
 #include <functional>
 #include <string>
@@ -82,6 +83,15 @@ inline std::string NomClasse(const qv::TXiClientServeur_& AXi, uint32_t ANumero)
     TClasseEleves c;
     return AXi.LireArticle(ANumero, &c) ? c.Nom : "<absent>";
 }
+
+// The stored transaction's shape: the in-memory transaction that also answers ITransactionZezBase;
+// it collects no command.
+class TTransactionZezEssai : public qv::TImplemente<qv::TTransactionBaseMemoire, qv::ITransactionZezBase> {
+public:
+    using TImplemente::TImplemente;
+    void AjouterCommandes(std::span<const qv::TypeCommandeSerialisee>) override {}
+    void DemanderRejeu() override {}
+};
 
 // A transaction manager with a switch for provisional changes; it holds the current transaction.
 class TBaseTransEssai : public qv::TImplemente<qv::TObjetInterfacable, qv::IBaseTrans> {

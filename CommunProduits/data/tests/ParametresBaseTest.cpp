@@ -18,11 +18,6 @@ using namespace essai_base;
 
 namespace {
 
-class TTransactionZezParametres : public TImplemente<TTransactionBaseMemoire, ITransactionZezBase> {
-public:
-    using TImplemente::TImplemente;
-};
-
 // A time-grid block. Setters of its writing interface: 0 SetNombreJours, 1 SetLibelle,
 // 2 SetJourOuvre. Each form it is written or read in goes into Appels.
 class TParametresGrille : public TParametresBase {
@@ -166,7 +161,7 @@ protected:
 
     void SetUp() override {
         Trans->Fabrique = [this](bool ASimulation) -> TRef<ITransactionZezBase> {
-            return CreerTransactionBase<TTransactionZezParametres>(Trans.Get(), Base.get(), ASimulation);
+            return CreerTransactionBase<TTransactionZezEssai>(Trans.Get(), Base.get(), ASimulation);
         };
         TSetupBaseXi::SetBaseTrans(*Base, Trans.Get());
         Grille.SetBaseTrans(Trans.Get());

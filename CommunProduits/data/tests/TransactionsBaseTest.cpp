@@ -14,12 +14,6 @@ using namespace essai_base;
 
 namespace {
 
-// The stored transaction's shape: the in-memory transaction that also answers ITransactionZezBase.
-class TTransactionZezEssai : public TImplemente<TTransactionBaseMemoire, ITransactionZezBase> {
-public:
-    using TImplemente::TImplemente;
-};
-
 std::vector<std::string>* GTraces = nullptr;
 void CapturerTrace(std::string_view ALigne) {
     if (GTraces)
