@@ -144,6 +144,42 @@ TEST(CompactageZezBase, MemoireRendueAuGreffon) {
     EXPECT_EQ(liberations(), 2);
 }
 
+// A plug-in that answers success without giving bytes would leave an empty base: that is a failure,
+// the file stays byte for byte as it was, and no backup is made. Any address it gave is handed back.
+TEST(CompactageZezBase, SuccesSansOctetsEstUnEchecQuiLaisseLeFichierIntact) {
+    using namespace std::string_literals;
+    const std::string greffonVide = "ConvBaseCEssaiVide.dll";
+    for (const std::string& contenu : {"octets\0anciens\xff\r\n"s, "ADRESSE avec un compte nul"s}) {
+        TConversionEssai e;
+        std::filesystem::copy_file(CGreffons + greffonVide, e.Programme / greffonVide);
+        plateforme::TBibliothequeDynamique greffon;
+        ASSERT_TRUE(greffon.Charger(e.Programme / greffonVide)) << greffon.Erreur();
+        auto liberations = reinterpret_cast<int32_t (*)()>(greffon.Symbole("NombreLiberations"));
+        ASSERT_NE(liberations, nullptr);
+        EcrireFichier(e.Base, contenu);
+        try {
+            e.Convertir({2021, 3});
+            ADD_FAILURE() << contenu;
+        } catch (const EExceptionAbandonLecture& x) {
+            EXPECT_EQ(x.Cause(), ErreurInconnue);
+        }
+        EXPECT_EQ(LireFichier(e.Base), contenu);
+        EXPECT_EQ(e.Donnees.Entrees(), std::vector<std::string>{"Base.zz"});
+        EXPECT_EQ(liberations(), 1);
+    }
+}
+
+// The backup is always a new file: a name that is taken, even by a link to nowhere, is never
+// written through; the conversion then fails and the base is kept.
+TEST(CompactageZezBase, SauvegardeNEcritJamaisSurUneEntreeExistante) {
+    TConversionEssai e;
+    const std::string cible = e.Donnees / "cible";
+    std::filesystem::create_symlink(cible, e.Donnees / "Base_CMD.bak");
+    EXPECT_THROW(e.Convertir({2023}), EExceptionAbandonLecture);
+    EXPECT_FALSE(std::filesystem::exists(cible));
+    EXPECT_EQ(LireFichier(e.Base), "octets anciens");
+}
+
 // Loaded code comes only from the program's folder: "DllConvBase" names a file of it, nothing else.
 TEST(CompactageZezBase, DllConvBaseNeNommeQuUnFichierDuDossier) {
     TConversionEssai e(false);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ TEST(DefinitionsBlocs, BlocsDeNArticlesLeDernierFermeSurLeDernierArticle) {
         {12, 1024, 1, {1}},
         {10000, 1, 3, {1, 1, 1}},
         {16380, 1, 2, {1, 1}},
+        // Sizes whose division gives no block size: one article per block, never a division by zero.
+        {16381, 1, 3, {1, 1, 1}},
+        {std::numeric_limits<int32_t>::max(), 1, 2, {1, 1}},
     };
     for (const Cas& c : cas) {
         TRef<TZezXiGroupes> table = TableStockee("GROUPES", c.TailleMoyenne);

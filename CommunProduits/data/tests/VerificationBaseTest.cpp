@@ -301,6 +301,47 @@ TEST(VerificationBase, ChecksGlobauxSelonLesOptions) {
     }
 }
 
+// A global repair that never mends must not hold the run: the loop stops after a bounded number of
+// corrections and the error is still reported.
+TEST(VerificationBase, CorrectionGlobaleSansEffetBornee) {
+    class TGlobalIrreparable : public TVerificateurGlobal {
+    public:
+        using TVerificateurGlobal::TVerificateurGlobal;
+        int32_t Tests = 0, Corrections = 0;
+        TRef<IResultat> Tester(TOptionsVerificationArticle&) override {
+            ++Tests;
+            return Creer<TErreur>("erreur tenace");
+        }
+        TRef<IResultat> Corriger(TOptionsVerificationArticle& AOptions) override {
+            // Gives up by itself far beyond the bound, so that an unbounded loop fails instead of hanging.
+            if (++Corrections >= 50)
+                AOptions.ContinuerCorrection = false;
+            return {};
+        }
+    };
+    TFixture f;
+    f.CreerGroupe("a");
+    auto v = f.Verificateur();
+    v->SetValide(true);
+    auto* irreparable = new TGlobalIrreparable(f.Base.get());
+    v->AjouterVerificateurGlobal(std::unique_ptr<TVerificateurGlobal>(irreparable));
+
+    TRef<IResultat> r = Verifier(*v, ovCorrection);
+    EXPECT_EQ(irreparable->Corrections, 3);
+    EXPECT_EQ(irreparable->Tests, 3);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), "DETECTION PROBLEMES VERIFICATIONS METIERS");
+    const std::vector<std::string> messages = Messages(r);
+    ASSERT_EQ(messages.size(), 1u);
+    // Every test found the error, the last one included: the report says it remains.
+    EXPECT_EQ(messages[0], "erreur tenace\r\nerreur tenace\r\nerreur tenace");
+    ASSERT_EQ(f.Rapporteur->Rapports.size(), 1u);
+    EXPECT_EQ(f.Rapporteur->Rapports[0].Message, "DETECTION PROBLEMES VERIFICATIONS METIERS");
+    // The bound holds per run: a second run corrects again, no more.
+    Verifier(*v, ovCorrection);
+    EXPECT_EQ(irreparable->Corrections, 6);
+}
+
 TEST(VerificationBase, ServiceLimiteEtSeulementApresUnChangement) {
     TFixture f;
     f.CreerMembre("mauvais", 0);
