@@ -8,15 +8,13 @@
 //   prepared UPDATE (every column, as an "MA" carries the whole record) and a prepared DELETE by
 //   primary key, in the same order and in one transaction, an update hook calling two counters.
 // Each iteration starts from a fresh base, made and checked outside the timing.
+#include "bench/BenchBaseEssai.h"
 #include "bench/BenchCommun.h"
 
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/data/CommandesModification.h"
 #include "CommunProduits/data/DeclarationsData.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
-#include "CommunProduits/data/tests/ZezEssai.h"
-
-#include <sqlite3.h>
 
 #include <array>
 #include <cstdio>
@@ -28,10 +26,11 @@
 namespace bench_rejeu_commandes {
 
 using namespace qv;
+using namespace qv::bench;
 using namespace essai_zez;
 using Octets = std::vector<uint8_t>;
 
-constexpr int32_t CGroupes = 1000;
+constexpr int32_t CGroupes = CGroupesBase;
 constexpr int32_t CModifications = 100'000;
 constexpr int32_t CSuppressions = 10'000;
 constexpr int32_t CMembres = CModifications + CSuppressions;
@@ -90,13 +89,6 @@ public:
     }
 };
 
-std::string NomMembre(int32_t AIndice) {
-    char t[96];
-    std::snprintf(t, sizeof t, "Membre %09d, inscrit au groupe %04d, nom complet et prénom usuel", AIndice,
-                  AIndice % CGroupes);
-    return t;
-}
-
 std::string NomModifie(int32_t AIndice) {
     char t[96];
     std::snprintf(t, sizeof t, "Membre %09d, passé au groupe %04d, nom complet et prénom modifiés", AIndice,
@@ -106,35 +98,11 @@ std::string NomModifie(int32_t AIndice) {
 
 // The base as every replay finds it: 1,000 groups, then 110,000 members, in that order so that
 // every base made this way gives the same Idents.
-struct TEnsemble {
-    std::unique_ptr<TBaseXiZez> BaseXi;
-    TRef<TZezBaseAnnonce> Base;
+struct TEnsemble : TEnsembleZezDe<TZezBaseAnnonce> {
     std::vector<uint32_t> Groupes;
     std::vector<uint32_t> Membres;
 
-    TEnsemble() {
-        BaseXi = CreerBaseXi<TBaseXiZez>(1);
-        BaseXi->GetChiffreurBase()->SetGestionSecret(Creer<TGestionSecretEssai>().Get());
-        Base = Creer<TZezBaseAnnonce>(1, BaseXi.get(), 0, nullptr, nullptr);
-        Base->SetVersion({2024, 1, 0, 0}, true);
-        for (int32_t g = 0; g < CGroupes; ++g) {
-            TGroupe groupe{0, "Groupe " + std::to_string(g)};
-            Groupes.push_back(BaseXi->Groupes->Creer(&groupe));
-        }
-        for (int32_t i = 0; i < CMembres; ++i) {
-            TMembre m{0, NomMembre(i),
-                      BaseXi->EnChaineChiffree("secret-" + std::to_string(i * 7919 % 1000003)),
-                      Groupes[static_cast<size_t>(i % CGroupes)]};
-            Membres.push_back(BaseXi->Membres->Creer(&m));
-        }
-    }
-    ~TEnsemble() {
-        Base->Detruire();
-        Base = nullptr;
-        BaseXi.reset();
-    }
-    TEnsemble(const TEnsemble&) = delete;
-    TEnsemble& operator=(const TEnsemble&) = delete;
+    TEnsemble() { RemplirBase(*BaseXi, CMembres, &Groupes, &Membres); }
 };
 
 // ---- Subscribers ----
@@ -214,58 +182,10 @@ struct TDonnees {
     void EcrireSqlite(TEnsemble& E);
 };
 
-void Executer(sqlite3* ABase, const char* ASql) {
-    char* erreur = nullptr;
-    if (sqlite3_exec(ABase, ASql, nullptr, nullptr, &erreur) != SQLITE_OK) {
-        std::string m = erreur ? erreur : "sqlite";
-        sqlite3_free(erreur);
-        throw std::runtime_error(m);
-    }
-}
-
-int64_t Compter(sqlite3* ABase, const char* ASql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(ABase, ASql, -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(ABase));
-    const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
-}
-
 void TDonnees::EcrireSqlite(TEnsemble& E) {
     if (sqlite3_open(":memory:", &ModeleSqlite) != SQLITE_OK)
         throw std::runtime_error("sqlite3_open");
-    Executer(ModeleSqlite, "CREATE TABLE groupes(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL);"
-                           "CREATE TABLE membres(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL,"
-                           " secret BLOB NOT NULL, groupe INTEGER NOT NULL);"
-                           "BEGIN");
-    sqlite3_stmt* g = nullptr;
-    sqlite3_prepare_v2(ModeleSqlite, "INSERT INTO groupes VALUES (?, ?)", -1, &g, nullptr);
-    for (uint32_t n : E.Groupes) {
-        TGroupe groupe;
-        E.BaseXi->Groupes->LireArticle(n, &groupe);
-        sqlite3_bind_int64(g, 1, groupe.Ident);
-        sqlite3_bind_text(g, 2, groupe.Nom.data(), static_cast<int>(groupe.Nom.size()), SQLITE_STATIC);
-        sqlite3_step(g);
-        sqlite3_reset(g);
-    }
-    sqlite3_finalize(g);
-    sqlite3_stmt* m = nullptr;
-    sqlite3_prepare_v2(ModeleSqlite, "INSERT INTO membres VALUES (?, ?, ?, ?)", -1, &m, nullptr);
-    for (uint32_t n : E.Membres) {
-        TMembre membre;
-        E.BaseXi->Membres->LireArticle(n, &membre);
-        const auto octets = membre.Secret.FValeurChiffree.Vue();
-        sqlite3_bind_int64(m, 1, membre.Ident);
-        sqlite3_bind_text(m, 2, membre.Nom.data(), static_cast<int>(membre.Nom.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(m, 3, octets.data(), static_cast<int>(octets.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m, 4, E.BaseXi->Groupes->GetIdent(membre.Groupe));
-        if (sqlite3_step(m) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(ModeleSqlite));
-        sqlite3_reset(m);
-    }
-    sqlite3_finalize(m);
-    Executer(ModeleSqlite, "COMMIT");
+    bench::EcrireSqlite(*E.BaseXi, ModeleSqlite);
 }
 
 TDonnees& Donnees() {
@@ -392,7 +312,7 @@ void RejeuPairSqlite(benchmark::State& AEtat) {
         sqlite3_prepare_v2(base, "UPDATE membres SET nom = ?, secret = ?, groupe = ? WHERE ident = ?", -1,
                            &modifier, nullptr);
         sqlite3_prepare_v2(base, "DELETE FROM membres WHERE ident = ?", -1, &supprimer, nullptr);
-        Executer(base, "BEGIN");
+        ExecuterSql(base, "BEGIN");
         for (const TChangementPair& c : d.Changements) {
             sqlite3_stmt* s = c.Suppression ? supprimer : modifier;
             if (c.Suppression) {
@@ -407,7 +327,7 @@ void RejeuPairSqlite(benchmark::State& AEtat) {
                 ++erreurs;
             sqlite3_reset(s);
         }
-        Executer(base, "COMMIT");
+        ExecuterSql(base, "COMMIT");
         sqlite3_finalize(modifier);
         sqlite3_finalize(supprimer);
         AEtat.PauseTiming();

@@ -6,11 +6,11 @@
 // - RechercheRang: the article at 1000 random ranks of the unique order;
 // - Annulation: a transaction of 10,000 changes (key changes, additions, deletions) rolled back.
 #include "bench/BenchCommun.h"
+#include "bench/BenchSqlite.h"
 
 #include "CommunProduits/data/XiType.h"
 
 #include <absl/container/btree_map.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <deque>
@@ -275,36 +275,8 @@ void AnnulationArbres(benchmark::State& AEtat) {
 
 // ---- SQLite in memory ----
 
-void Executer(sqlite3* ABase, const char* ASql) {
-    char* erreur = nullptr;
-    if (sqlite3_exec(ABase, ASql, nullptr, nullptr, &erreur) != SQLITE_OK) {
-        std::string m = erreur ? erreur : "sqlite";
-        sqlite3_free(erreur);
-        throw std::runtime_error(m);
-    }
-}
-
-struct TRequete {
-    sqlite3_stmt* S = nullptr;
-    TRequete(sqlite3* ABase, const char* ASql) {
-        if (sqlite3_prepare_v2(ABase, ASql, -1, &S, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(ABase));
-    }
-    ~TRequete() { sqlite3_finalize(S); }
-    void Texte(int AIndice, const std::string& AValeur) {
-        sqlite3_bind_text(S, AIndice, AValeur.data(), static_cast<int>(AValeur.size()), SQLITE_STATIC);
-    }
-    int Pas() {
-        const int r = sqlite3_step(S);
-        if (r != SQLITE_ROW && r != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(S)));
-        return r;
-    }
-    void Reprendre() {
-        sqlite3_reset(S);
-        sqlite3_clear_bindings(S);
-    }
-};
+using qv::bench::ExecuterSql;
+using qv::bench::TRequete;
 
 struct TBaseSqlite {
     sqlite3* Base = nullptr;
@@ -312,13 +284,13 @@ struct TBaseSqlite {
     TBaseSqlite() {
         if (sqlite3_open(":memory:", &Base) != SQLITE_OK)
             throw std::runtime_error("sqlite3_open");
-        Executer(Base, "CREATE TABLE eleves(code TEXT NOT NULL, nom TEXT NOT NULL, age INTEGER);"
-                       "CREATE UNIQUE INDEX par_code ON eleves(code);"
-                       "CREATE INDEX par_nom ON eleves(nom);");
+        ExecuterSql(Base, "CREATE TABLE eleves(code TEXT NOT NULL, nom TEXT NOT NULL, age INTEGER);"
+                          "CREATE UNIQUE INDEX par_code ON eleves(code);"
+                          "CREATE INDEX par_nom ON eleves(nom);");
     }
     ~TBaseSqlite() { sqlite3_close(Base); }
     void Remplir(int64_t ANombre) {
-        Executer(Base, "BEGIN");
+        ExecuterSql(Base, "BEGIN");
         TRequete r(Base, "INSERT INTO eleves(code, nom, age) VALUES (?, ?, ?)");
         for (const TEleve& e : Eleves(ANombre)) {
             r.Texte(1, e.Code);
@@ -327,7 +299,7 @@ struct TBaseSqlite {
             r.Pas();
             r.Reprendre();
         }
-        Executer(Base, "COMMIT");
+        ExecuterSql(Base, "COMMIT");
     }
 };
 
@@ -384,7 +356,7 @@ void AnnulationSqlite(benchmark::State& AEtat) {
     TRequete changer(b.Base, "UPDATE eleves SET nom = ? WHERE rowid = ?");
     std::mt19937 alea(9);
     for (auto _ : AEtat) {
-        Executer(b.Base, "BEGIN");
+        ExecuterSql(b.Base, "BEGIN");
         for (int32_t i = 0; i < CNombreChangements; ++i) {
             const sqlite3_int64 n = 1 + static_cast<sqlite3_int64>(alea() % CNombre);
             switch (i % 4) {
@@ -409,7 +381,7 @@ void AnnulationSqlite(benchmark::State& AEtat) {
             }
             }
         }
-        Executer(b.Base, "ROLLBACK");
+        ExecuterSql(b.Base, "ROLLBACK");
     }
 }
 

@@ -63,6 +63,9 @@ public:
     class TTransaction : public TImplemente<TTransactionBaseMemoire, ITransactionZezBase> {
     public:
         using TImplemente::TImplemente;
+        // The server's transactions collect no command.
+        void AjouterCommandes(std::span<const TypeCommandeSerialisee>) override {}
+        void DemanderRejeu() override {}
     };
 
     TBaseXi* Base = nullptr;

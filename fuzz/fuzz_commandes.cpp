@@ -12,22 +12,6 @@
 
 using namespace qv;
 
-namespace {
-
-class TBlocFuzz : public TParametresBase {
-public:
-    int32_t Nombre = 0;
-    const char* NomClasse() const noexcept override { return "TBlocFuzz"; }
-    void EcrireValeurs(IFormatter& F) override { F.EcrireInteger(Nombre); }
-    void LireValeurs(IFormatter& F) override { Nombre = F.LireInteger(); }
-    void AppliquerModification(uint32_t ANumero, const TDictionnaireParametres& AValeurs) override {
-        if (ANumero == 1)
-            AValeurs.TryGetInteger("ANombre", Nombre);
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     static const bool declare = (DeclarerClasses_CommunProduitsData(), true);
     (void)declare;
@@ -35,10 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     essai_zez::TEnsembleZez e;
     const uint32_t g = e.CreerGroupe("G");
     e.CreerMembre("M", "s", g);
-    TRef<TBlocFuzz> bloc = Creer<TBlocFuzz>();
-    TRef<TZezDonneeParametresBase> parametres = CreerZezDonnee<TZezDonneeParametresBase>(nullptr);
-    TRef<TZezParametresBase> grille = Creer<TZezParametresBase>(nullptr, "GRILLE", bloc.Get());
-    parametres->AjouterParametres(grille.Get());
+    TRef<essai_zez::TBlocEssai> bloc = Creer<essai_zez::TBlocEssai>();
+    TRef<TZezDonneeParametresBase> parametres = essai_zez::CreerElementGrille(nullptr, bloc.Get());
     TRef<TZezDonneeNotification> notifications =
         CreerZezDonnee<TZezDonneeNotification>(e.Base.Get(), e.BaseXi.get());
     TRef<TContexteSerialisation> contexte = Creer<TContexteSerialisation>();

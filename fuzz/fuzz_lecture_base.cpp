@@ -22,64 +22,16 @@ namespace {
 
 using essai_fichier_zez::Octets;
 
-// The base's one parameter block, "GRILLE": a number and a text. Change 1 sets the number.
-class TBlocFuzz : public TParametresBase {
+// Groups and members, plus the stored parameter block "GRILLE" and the notification channel, so that
+// every kind of command has its element.
+class TZezBaseFuzz : public essai_zez::TZezBaseParametres {
 public:
-    int32_t Nombre = 0;
-    std::string Texte;
-    const char* NomClasse() const noexcept override { return "TBlocFuzz"; }
-    void EcrireValeurs(IFormatter& F) override {
-        F.EcrireInteger(Nombre);
-        F.EcrireString(Texte);
-    }
-    void LireValeurs(IFormatter& F) override {
-        Nombre = F.LireInteger();
-        Texte = F.LireString();
-    }
-    void AppliquerModification(uint32_t ANumero, const TDictionnaireParametres& AValeurs) override {
-        if (ANumero == 1)
-            AValeurs.TryGetInteger("ANombre", Nombre);
-    }
-};
-
-// Groups and members, plus the stored parameter blocks and the notification channel, so that every
-// kind of command has its element.
-class TZezBaseFuzz : public essai_zez::TZezBaseEssai {
-public:
-    using TZezBaseEssai::TZezBaseEssai;
-    TRef<TBlocFuzz> Bloc = Creer<TBlocFuzz>();
-    TZezParametresBase* Grille = nullptr;
+    using TZezBaseParametres::TZezBaseParametres;
 
     void DeclarerParametresBase() override {
-        TZezBaseEssai::DeclarerParametresBase();
-        TRef<TZezDonneeParametresBase> parametres = CreerZezDonnee<TZezDonneeParametresBase>(this);
-        TRef<TZezParametresBase> grille = Creer<TZezParametresBase>(this, "GRILLE", Bloc.Get());
-        parametres->AjouterParametres(grille.Get());
-        Grille = grille.Get();
-        DeclarerZezDonnee(parametres.Get());
+        TZezBaseParametres::DeclarerParametresBase();
         DeclarerZezDonnee(CreerZezDonnee<TZezDonneeNotification>(this, GetBaseXi()).Get());
     }
-};
-
-// The block written in the header's parameters: its name, the check value, its values.
-class TFichierFuzz : public TFichierZezBase {
-public:
-    using TFichierZezBase::TFichierZezBase;
-    TRef<IResultat> EcrireParametres(IFormatter& F) override {
-        Base().Grille->EcrireNomParametres(F);
-        TZezParametresBase::EcrireCanari(F);
-        Base().Bloc->EcrireValeurs(F);
-        return {};
-    }
-    TRef<IResultat> LireParametres(IFormatter& F) override {
-        Base().Grille->VerifierNomParametres(F);
-        TZezParametresBase::VerifierCanari(F);
-        Base().Bloc->LireValeurs(F);
-        return {};
-    }
-
-private:
-    TZezBaseFuzz& Base() { return dynamic_cast<TZezBaseFuzz&>(*GetZezBase()); }
 };
 
 // Commands name their element: the base's current elements answer by name. Looked up at each call,
@@ -125,58 +77,27 @@ public:
     }
 };
 
-// A fresh in-memory base and the stored base over it, its keys from the fixed key source.
-struct TEnsembleFuzz {
-    std::unique_ptr<essai_zez::TBaseXiZez> BaseXi;
-    TRef<TPersonnalisationFuzz> Personnalisation = Creer<TPersonnalisationFuzz>();
-    TRef<TZezBaseFuzz> Base;
-
-    explicit TEnsembleFuzz(bool AMembresChiffres) {
-        static const bool declare = (DeclarerClasses_CommunProduitsBase(), DeclarerClasses_CommunProduitsData(),
-                                     DeclarerClassesFormatBase_Data(), true);
-        (void)declare;
-        Personnalisation->Fabrique = [](TZezBase* B) {
-            return TRef<IFichierZezBase>(Creer<TFichierFuzz>(B, ".zz").Get());
-        };
-        BaseXi = CreerBaseXi<essai_zez::TBaseXiZez>(1);
-        BaseXi->GetChiffreurBase()->SetGestionSecret(
-            TGestionSecretChiffrementSymetrique::Creer(essai_fichier_zez::SourceCles(), 0).Get());
-        Base = Creer<TZezBaseFuzz>(1, BaseXi.get(), 0, Personnalisation, essai_fichier_zez::Application());
+// A fresh in-memory base and the stored base over it, its keys from the fixed key source. The block
+// is written in the header's parameters with one check value, between its name and its values.
+struct TEnsembleFuzz : essai_fichier_zez::TEnsembleFichierDe<TZezBaseFuzz, TPersonnalisationFuzz> {
+    explicit TEnsembleFuzz(bool AMembresChiffres)
+        : TEnsembleFichierDe(essai_fichier_zez::FabriqueParametres(1), {}, 0, AMembresChiffres) {
         Personnalisation->Contexte->Base = Base.Get();
-        Base->MembresChiffres = AMembresChiffres;
-        Base->SetVersion({2024, 1, 0, 0}, true);
     }
-    ~TEnsembleFuzz() {
-        Personnalisation->Contexte->Base = nullptr;
-        Base->Detruire();
-        Base = nullptr;
-        BaseXi.reset();
-    }
-    TEnsembleFuzz(const TEnsembleFuzz&) = delete;
-    TEnsembleFuzz& operator=(const TEnsembleFuzz&) = delete;
+    ~TEnsembleFuzz() { Personnalisation->Contexte->Base = nullptr; }
 
     // Every article read back, secrets deciphered and references followed.
     size_t Parcourir() {
         size_t n = 0;
-        for (uint32_t g : BaseXi->Groupes->NumerosDansOrdreIdent()) {
-            essai_zez::TGroupe groupe;
-            BaseXi->Groupes->LireArticle(g, &groupe);
-            n += groupe.Nom.size();
-        }
-        for (uint32_t m : BaseXi->Membres->NumerosDansOrdreIdent()) {
-            essai_zez::TMembre membre;
-            BaseXi->Membres->LireArticle(m, &membre);
-            n += BaseXi->EnChaineEnClair(membre.Secret).size();
-            if (membre.Groupe)
-                n += BaseXi->Groupes->GetIdent(membre.Groupe);
-        }
+        for (const std::string& l : essai_zez::Contenu(*BaseXi))
+            n += l.size();
         return n + static_cast<size_t>(Base->Bloc->Nombre) + Base->Bloc->Texte.size();
     }
     // The base as a stream, as the server would send it.
     Octets Ecrire() {
         auto cible = TFichierReseau::CreerSurFlux(new TFluxMemoire(), true);
-        if (TRef<IResultat> r = Base->Fichier()->Ecrire(&cible->Formateur(), 0, 0, false, false, false, nullptr,
-                                                        false);
+        if (TRef<IResultat> r =
+                Fichier().Ecrire(&cible->Formateur(), 0, 0, false, false, false, nullptr, false);
             r && r->EstErreur())
             throw Exception(r->GetMessage());
         return static_cast<TFluxMemoire&>(cible->Formateur().GetFlux()).Copier();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace essai_zez;
 
@@ -60,8 +62,9 @@ struct TFluxCommandes {
 };
 
 Octets Chaine(std::string_view s) {
-    Octets o{static_cast<uint8_t>(s.size()), 0, 0, 0};
-    o.insert(o.end(), s.begin(), s.end());
+    Octets o(4 + s.size(), 0);
+    o[0] = static_cast<uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), o.begin() + 4);
     return o;
 }
 Octets Int32(int32_t v) {
@@ -316,28 +319,9 @@ TEST(CommandesModificationParametres, AllerRetourEtNomEnDoubleRefuse) {
     p->Detacher();
 }
 
-namespace {
-
-// A block with one number, set by its change 1.
-class TBlocNombre : public TParametresBase {
-public:
-    int32_t Nombre = 0;
-    const char* NomClasse() const noexcept override { return "TBlocNombre"; }
-    void EcrireValeurs(IFormatter& F) override { F.EcrireInteger(Nombre); }
-    void LireValeurs(IFormatter& F) override { Nombre = F.LireInteger(); }
-    void AppliquerModification(uint32_t ANumero, const TDictionnaireParametres& AValeurs) override {
-        if (ANumero == 1)
-            Nombre = AValeurs.GetInteger("ANombre");
-    }
-};
-
-} // namespace
-
 TEST(CommandesModificationParametres, RejoueeCommeLaModificationDirecte) {
-    TRef<TBlocNombre> bloc = Creer<TBlocNombre>();
-    TRef<TZezDonneeParametresBase> element = CreerZezDonnee<TZezDonneeParametresBase>(nullptr);
-    TRef<TZezParametresBase> grille = Creer<TZezParametresBase>(nullptr, "GRILLE", bloc.Get());
-    element->AjouterParametres(grille.Get());
+    TRef<TBlocEssai> bloc = Creer<TBlocEssai>();
+    TRef<TZezDonneeParametresBase> element = CreerElementGrille(nullptr, bloc.Get());
     TFluxCommandes f({element.Get()});
     auto valeurs = [](int32_t n) {
         TDictionnaireParametres d;

@@ -18,67 +18,6 @@ namespace {
 
 // ---- Fixtures ----
 
-struct TEcouteur {
-    std::vector<TypeEvenementZezBase> Evenements;
-    static void Noter(void* AObjet, TZezBase*, TypeEvenementZezBase AEvenement) {
-        static_cast<TEcouteur*>(AObjet)->Evenements.push_back(AEvenement);
-    }
-    TZezBase* Base = nullptr; // declared after the base: gone before it
-    void Abonner(TZezBase& ABase) {
-        Base = &ABase;
-        ABase.GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner({&Noter, this});
-    }
-    ~TEcouteur() {
-        if (Base)
-            Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Desabonner({&Noter, this});
-    }
-    bool Contient(TypeEvenementZezBase AEvenement) const {
-        return std::find(Evenements.begin(), Evenements.end(), AEvenement) != Evenements.end();
-    }
-};
-
-// A block with a number and a text, stored in the file's parameters.
-class TBlocEssai : public TParametresBase {
-public:
-    int32_t Nombre = 0;
-    std::string Texte;
-    const char* NomClasse() const noexcept override { return "TBlocEssai"; }
-    void EcrireValeurs(IFormatter& F) override {
-        F.EcrireInteger(Nombre);
-        F.EcrireString(Texte);
-    }
-    void LireValeurs(IFormatter& F) override {
-        Nombre = F.LireInteger();
-        Texte = F.LireString();
-    }
-    void AppliquerModification(uint32_t, const TDictionnaireParametres&) override {}
-};
-
-class TZezBaseParametres : public TZezBaseEssai {
-public:
-    using TZezBaseEssai::TZezBaseEssai;
-    TRef<TBlocEssai> Bloc = Creer<TBlocEssai>();
-    TZezParametresBase* Grille = nullptr;
-    void DeclarerParametresBase() override {
-        TZezBaseEssai::DeclarerParametresBase();
-        TRef<TZezDonneeParametresBase> e = CreerZezDonnee<TZezDonneeParametresBase>(this);
-        TRef<TZezParametresBase> g = Creer<TZezParametresBase>(this, "GRILLE", Bloc.Get());
-        e->AjouterParametres(g.Get());
-        Grille = g.Get();
-        DeclarerZezDonnee(e.Get());
-    }
-
-protected:
-    TRef<TZezBase> CreerMemeClasse(uint32_t ANumero, TBaseXi* ABaseXi, uint8_t AOptions,
-                                   TRef<IPersonnalisationZezBase> APerso,
-                                   TRef<IInformationApplication> AInfo) override {
-        TRef<TZezBaseParametres> b = Creer<TZezBaseParametres>(ANumero, ABaseXi, AOptions, std::move(APerso),
-                                                               std::move(AInfo));
-        b->Bloc = Bloc; // the clone writes the same block
-        return TRef<TZezBase>(b.Get());
-    }
-};
-
 // What the test files are told to do, and what they saw.
 struct TConsignesFichier {
     bool EchecEcriture = false;
@@ -91,9 +30,10 @@ TConsignesFichier& Consignes() {
     return c;
 }
 
-class TFichierEssai : public TFichierZezBase {
+// The base file that stores the block "GRILLE", with the failures it is told to have.
+class TFichierEssai : public TFichierParametres {
 public:
-    using TFichierZezBase::TFichierZezBase;
+    using TFichierParametres::TFichierParametres;
     TRef<IResultat> Ecrire(IFormatter* ACible, uint8_t AModeCle, double ADate, bool ABinaire, bool AAvant,
                            bool AApres, IProgression* AProgression, bool AReessayer) override {
         Consignes().Ecritures.push_back(std::to_string(ABinaire) + std::to_string(AAvant) + std::to_string(AApres));
@@ -108,32 +48,11 @@ public:
             throw EExceptionEcritureFichier(TRef<IResultat>(qv::Creer<TErreur>("perdu").Get()));
         TFichierZezBase::Rouvrir(AAutorise);
     }
-    TRef<IResultat> EcrireParametres(IFormatter& F) override {
-        if (TZezBaseParametres* b = Base()) {
-            b->Grille->EcrireNomParametres(F);
-            b->Grille->Parametres()->EcrireValeurs(F);
-        }
-        return {};
-    }
-    TRef<IResultat> LireParametres(IFormatter& F) override {
-        if (TZezBaseParametres* b = Base()) {
-            b->Grille->VerifierNomParametres(F);
-            b->Grille->Parametres()->LireValeurs(F);
-        }
-        return {};
-    }
-
-private:
-    TZezBaseParametres* Base() { return dynamic_cast<TZezBaseParametres*>(GetZezBase()); }
 };
 
-TFabriqueFichier FabriqueEssai() {
-    return [](TZezBase* B) { return TRef<IFichierZezBase>(Creer<TFichierEssai>(B, ".zz").Get()); };
-}
-
-struct TEnsemble : TEnsembleFichierDe<TZezBaseParametres> {
+struct TEnsemble : TEnsembleParametres {
     explicit TEnsemble(TRef<ISessionDeTravail> ASession = {})
-        : TEnsembleFichierDe<TZezBaseParametres>(FabriqueEssai(), std::move(ASession)) {}
+        : TEnsembleParametres(FabriqueParametres<TFichierEssai>(), std::move(ASession)) {}
     void Remplir() {
         const uint32_t g1 = CreerGroupe("Bleus");
         CreerGroupe("Verts");
@@ -177,46 +96,6 @@ protected:
     void TerminerInitialisation() override { Journal.push_back("TerminerInitialisation"); }
     void SurEchecLecture() override { Journal.push_back("SurEchecLecture"); }
 };
-
-class TProgressionEssai : public TImplemente<TObjetInterfacable, IProgression> {
-public:
-    std::vector<std::string> Titres;
-    int32_t Valeur = 0, Max = 0;
-    bool EstInterrompu() override { return false; }
-    void NettoyerInterruption() override {}
-    void SetTitre(const std::string& ATexte) override { Titres.push_back(ATexte); }
-    void SetTexteInfo(const std::string&) override {}
-    int32_t GetValeur() override { return Valeur; }
-    void SetValeur(int32_t AValeur) override { Valeur = AValeur; }
-    int32_t GetValeurMin() override { return 0; }
-    void SetValeurMin(int32_t) override {}
-    int32_t GetValeurMax() override { return Max; }
-    void SetValeurMax(int32_t AValeur) override { Max = AValeur; }
-    void Avancer(int32_t APas) override { Valeur += APas; }
-    TQVPatienceOptions GetOptions() override { return {}; }
-    void SetOptions(TQVPatienceOptions) override {}
-    bool EstAffiche() override { return false; }
-    TRectEcran GetScreenRect() override { return {}; }
-    void Afficher() override {}
-    void Masquer() override {}
-};
-
-std::vector<std::string> Messages(const TRef<IResultat>& AResultat) {
-    std::vector<std::string> r;
-    if (!AResultat)
-        return r;
-    r.push_back(AResultat->GetMessage());
-    for (auto& d : AResultat->GetTousLesResultats())
-        r.push_back(d->GetMessage());
-    return r;
-}
-
-bool Contient(const std::vector<std::string>& AListe, const std::string& ATexte) {
-    for (auto& t : AListe)
-        if (t.find(ATexte) != std::string::npos)
-            return true;
-    return false;
-}
 
 bool Existe(const std::string& ANom) {
     std::error_code ec;

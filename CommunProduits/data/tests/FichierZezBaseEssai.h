@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,14 +128,15 @@ inline qv::TRef<qv::IInformationApplication> Application() {
             .Get());
 }
 
-// An in-memory base and a stored base of class B over it with a base file.
-template <class B = essai_zez::TZezBaseEssai> struct TEnsembleFichierDe {
+// An in-memory base and a stored base of class B over it with a base file, customised by a P.
+template <class B = essai_zez::TZezBaseEssai, class P = TPersonnalisationFichier> struct TEnsembleFichierDe {
     std::unique_ptr<essai_zez::TBaseXiZez> BaseXi;
-    qv::TRef<TPersonnalisationFichier> Personnalisation = qv::Creer<TPersonnalisationFichier>();
+    qv::TRef<P> Personnalisation = qv::Creer<P>();
     qv::TRef<B> Base;
 
     explicit TEnsembleFichierDe(TFabriqueFichier AFabrique = {},
-                                qv::TRef<qv::ISessionDeTravail> ASession = {}, uint8_t AOptions = 0) {
+                                qv::TRef<qv::ISessionDeTravail> ASession = {}, uint8_t AOptions = 0,
+                                bool AMembresChiffres = false) {
         qv::DeclarerClasses_CommunProduitsBase();
         qv::DeclarerClasses_CommunProduitsData();
         qv::DeclarerClassesFormatBase_Data();
@@ -144,6 +146,8 @@ template <class B = essai_zez::TZezBaseEssai> struct TEnsembleFichierDe {
         BaseXi->GetChiffreurBase()->SetGestionSecret(
             qv::TGestionSecretChiffrementSymetrique::Creer(SourceCles(), 0).Get());
         Base = qv::Creer<B>(1, BaseXi.get(), AOptions, Personnalisation, Application());
+        if constexpr (requires { Base->MembresChiffres; })
+            Base->MembresChiffres = AMembresChiffres;
         Base->SetVersion({2024, 1, 0, 0}, true);
     }
     ~TEnsembleFichierDe() {
@@ -155,34 +159,63 @@ template <class B = essai_zez::TZezBaseEssai> struct TEnsembleFichierDe {
     TEnsembleFichierDe& operator=(const TEnsembleFichierDe&) = delete;
 
     qv::IFichierZezBase& Fichier() { return *Base->Fichier(); }
-    uint32_t CreerGroupe(const std::string& ANom) {
-        essai_zez::TGroupe g{0, ANom};
-        return BaseXi->Groupes->Creer(&g);
-    }
+    uint32_t CreerGroupe(const std::string& ANom) { return essai_zez::CreerGroupe(*BaseXi, ANom); }
     uint32_t CreerMembre(const std::string& ANom, const std::string& ASecret, uint32_t AGroupe) {
-        essai_zez::TMembre m{0, ANom, BaseXi->EnChaineChiffree(ASecret), AGroupe};
-        return BaseXi->Membres->Creer(&m);
+        return essai_zez::CreerMembre(*BaseXi, ANom, ASecret, AGroupe);
     }
     // The tables as text, in Ident order, references by Ident and secrets in clear.
-    std::vector<std::string> Contenu() {
-        std::vector<std::string> r;
-        for (uint32_t n : BaseXi->Groupes->NumerosDansOrdreIdent()) {
-            essai_zez::TGroupe g;
-            BaseXi->Groupes->LireArticle(n, &g);
-            r.push_back("G" + std::to_string(g.Ident) + " " + g.Nom);
-        }
-        for (uint32_t n : BaseXi->Membres->NumerosDansOrdreIdent()) {
-            essai_zez::TMembre m;
-            BaseXi->Membres->LireArticle(n, &m);
-            r.push_back("M" + std::to_string(m.Ident) + " " + m.Nom + " " +
-                        BaseXi->EnChaineEnClair(m.Secret) + " " +
-                        std::to_string(BaseXi->Groupes->GetIdent(m.Groupe)));
-        }
-        return r;
-    }
+    std::vector<std::string> Contenu() { return essai_zez::Contenu(*BaseXi); }
 };
 
 using TEnsembleFichier = TEnsembleFichierDe<>;
+
+// The base file of a essai_zez::TZezBaseParametres: its parameters hold the block "GRILLE", its name
+// then its values, with Canaris check values (0 to 2: after the name, then after the values). Over
+// another base it writes and reads no parameters.
+class TFichierParametres : public qv::TFichierZezBase {
+public:
+    using TFichierZezBase::TFichierZezBase;
+    int Canaris = 2;
+
+    qv::TRef<qv::IResultat> EcrireParametres(qv::IFormatter& F) override {
+        if (essai_zez::TZezBaseParametres* b = Base()) {
+            b->Grille->EcrireNomParametres(F);
+            if (Canaris > 0)
+                qv::TZezParametresBase::EcrireCanari(F);
+            b->Grille->Parametres()->EcrireValeurs(F);
+            if (Canaris > 1)
+                qv::TZezParametresBase::EcrireCanari(F);
+        }
+        return {};
+    }
+    qv::TRef<qv::IResultat> LireParametres(qv::IFormatter& F) override {
+        if (essai_zez::TZezBaseParametres* b = Base()) {
+            b->Grille->VerifierNomParametres(F);
+            if (Canaris > 0)
+                qv::TZezParametresBase::VerifierCanari(F);
+            b->Grille->Parametres()->LireValeurs(F);
+            if (Canaris > 1)
+                qv::TZezParametresBase::VerifierCanari(F);
+        }
+        return {};
+    }
+
+private:
+    essai_zez::TZezBaseParametres* Base() {
+        return dynamic_cast<essai_zez::TZezBaseParametres*>(GetZezBase());
+    }
+};
+
+// Makes a TFichierParametres, or a file of class F derived from it, with ACanaris check values.
+template <class F = TFichierParametres> TFabriqueFichier FabriqueParametres(int ACanaris = 2) {
+    return [ACanaris](qv::TZezBase* B) {
+        qv::TRef<F> f = qv::Creer<F>(B, ".zz");
+        f->Canaris = ACanaris;
+        return qv::TRef<qv::IFichierZezBase>(f.Get());
+    };
+}
+
+using TEnsembleParametres = TEnsembleFichierDe<essai_zez::TZezBaseParametres>;
 
 // A fresh temporary folder, removed with its content.
 struct TDossierEssai {
@@ -227,6 +260,79 @@ inline Octets BlocCommande(const std::string& AMessage) {
             qv::Creer<qv::TErreur>(AMessage)->CommeInterface());
     }
     return static_cast<qv::TFluxMemoire&>(reseau->Formateur().GetFlux()).Copier();
+}
+
+// Notes the titles and texts it is shown, its value and options.
+class TProgressionEssai : public qv::TImplemente<qv::TObjetInterfacable, qv::IProgression> {
+public:
+    std::vector<std::string> Titres;
+    std::vector<std::string> Infos;
+    int32_t Valeur = 0, Max = 0;
+    qv::TQVPatienceOptions Options;
+    bool EstInterrompu() override { return false; }
+    void NettoyerInterruption() override {}
+    void SetTitre(const std::string& ATexte) override { Titres.push_back(ATexte); }
+    void SetTexteInfo(const std::string& ATexte) override { Infos.push_back(ATexte); }
+    int32_t GetValeur() override { return Valeur; }
+    void SetValeur(int32_t AValeur) override { Valeur = AValeur; }
+    int32_t GetValeurMin() override { return 0; }
+    void SetValeurMin(int32_t) override {}
+    int32_t GetValeurMax() override { return Max; }
+    void SetValeurMax(int32_t AValeur) override { Max = AValeur; }
+    void Avancer(int32_t APas) override { Valeur += APas; }
+    qv::TQVPatienceOptions GetOptions() override { return Options; }
+    void SetOptions(qv::TQVPatienceOptions AOptions) override { Options = AOptions; }
+    bool EstAffiche() override { return false; }
+    qv::TRectEcran GetScreenRect() override { return {}; }
+    void Afficher() override {}
+    void Masquer() override {}
+};
+
+// Notes the events of the base it is subscribed to.
+struct TEcouteur {
+    std::vector<qv::TypeEvenementZezBase> Evenements;
+    static void Noter(void* AObjet, qv::TZezBase*, qv::TypeEvenementZezBase AEvenement) {
+        static_cast<TEcouteur*>(AObjet)->Evenements.push_back(AEvenement);
+    }
+    qv::TZezBase* Base = nullptr; // declared after the base: gone before it
+    void Abonner(qv::TZezBase& ABase) {
+        Base = &ABase;
+        ABase.GestionnaireEvenements().GetInvocateur<qv::TEvenementZezBase>().Abonner({&Noter, this});
+    }
+    ~TEcouteur() {
+        if (Base)
+            Base->GestionnaireEvenements().GetInvocateur<qv::TEvenementZezBase>().Desabonner({&Noter, this});
+    }
+    bool Contient(qv::TypeEvenementZezBase AEvenement) const {
+        return std::find(Evenements.begin(), Evenements.end(), AEvenement) != Evenements.end();
+    }
+    // Without the events of the naming and of the peers' handling.
+    std::vector<qv::TypeEvenementZezBase> Lecture() const {
+        std::vector<qv::TypeEvenementZezBase> r;
+        for (auto e : Evenements)
+            if (e != qv::evt_NomBaseChange && e != qv::evt_GestionProxiesSurOuvertureBase)
+                r.push_back(e);
+        return r;
+    }
+};
+
+// The messages of a result tree, in pre-order.
+inline std::vector<std::string> Messages(const qv::TRef<qv::IResultat>& AResultat) {
+    std::vector<std::string> r;
+    if (!AResultat)
+        return r;
+    r.push_back(AResultat->GetMessage());
+    for (auto& d : AResultat->GetTousLesResultats())
+        r.push_back(d->GetMessage());
+    return r;
+}
+
+// Whether one of AListe contains ATexte.
+inline bool Contient(const std::vector<std::string>& AListe, const std::string& ATexte) {
+    for (auto& t : AListe)
+        if (t.find(ATexte) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The messages of the commands executed, in order.

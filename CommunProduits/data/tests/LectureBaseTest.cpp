@@ -16,30 +16,6 @@ namespace {
 
 // ---- Fixtures ----
 
-struct TEcouteur {
-    std::vector<TypeEvenementZezBase> Evenements;
-    static void Noter(void* AObjet, TZezBase*, TypeEvenementZezBase AEvenement) {
-        static_cast<TEcouteur*>(AObjet)->Evenements.push_back(AEvenement);
-    }
-    TZezBase* Base = nullptr; // declared after the base: gone before it
-    void Abonner(TZezBase& ABase) {
-        Base = &ABase;
-        ABase.GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner({&Noter, this});
-    }
-    ~TEcouteur() {
-        if (Base)
-            Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Desabonner({&Noter, this});
-    }
-    // Without the events of the naming and of the peers' handling.
-    std::vector<TypeEvenementZezBase> Lecture() const {
-        std::vector<TypeEvenementZezBase> r;
-        for (auto e : Evenements)
-            if (e != evt_NomBaseChange && e != evt_GestionProxiesSurOuvertureBase)
-                r.push_back(e);
-        return r;
-    }
-};
-
 // The reading with hooks that note what they saw and can be told to fail.
 class TLectureEssai : public TLectureZezBase {
 public:
@@ -121,31 +97,6 @@ public:
     }
 };
 
-class TProgressionEssai : public TImplemente<TObjetInterfacable, IProgression> {
-public:
-    std::vector<std::string> Titres;
-    std::vector<std::string> Infos;
-    int32_t Valeur = 0, Max = 0;
-    TQVPatienceOptions Options;
-    bool EstInterrompu() override { return false; }
-    void NettoyerInterruption() override {}
-    void SetTitre(const std::string& ATexte) override { Titres.push_back(ATexte); }
-    void SetTexteInfo(const std::string& ATexte) override { Infos.push_back(ATexte); }
-    int32_t GetValeur() override { return Valeur; }
-    void SetValeur(int32_t AValeur) override { Valeur = AValeur; }
-    int32_t GetValeurMin() override { return 0; }
-    void SetValeurMin(int32_t) override {}
-    int32_t GetValeurMax() override { return Max; }
-    void SetValeurMax(int32_t AValeur) override { Max = AValeur; }
-    void Avancer(int32_t APas) override { Valeur += APas; }
-    TQVPatienceOptions GetOptions() override { return Options; }
-    void SetOptions(TQVPatienceOptions AOptions) override { Options = AOptions; }
-    bool EstAffiche() override { return false; }
-    TRectEcran GetScreenRect() override { return {}; }
-    void Afficher() override {}
-    void Masquer() override {}
-};
-
 // Counts the runs of the initial-articles manager of one table.
 class TGestionnaireCompteur : public TGestionnaireArticlesInitiaux {
 public:
@@ -201,80 +152,6 @@ std::unique_ptr<TFichierReseau> EnMemoire(TEnsembleFichier& E) {
     EXPECT_FALSE(E.Fichier().Ecrire(&cible->Formateur(), 0, 0, false, false, false, nullptr, false));
     cible->Formateur().GetFlux().SetPosition(0);
     return cible;
-}
-
-// The messages of a result tree, in pre-order.
-std::vector<std::string> Messages(const TRef<IResultat>& AResultat) {
-    std::vector<std::string> r;
-    if (!AResultat)
-        return r;
-    r.push_back(AResultat->GetMessage());
-    for (auto& d : AResultat->GetTousLesResultats())
-        r.push_back(d->GetMessage());
-    return r;
-}
-
-bool Contient(const std::vector<std::string>& AListe, const std::string& ATexte) {
-    for (auto& t : AListe)
-        if (t.find(ATexte) != std::string::npos)
-            return true;
-    return false;
-}
-
-// A base with one parameter block ("GRILLE": a number and a text) stored in the file's parameters.
-class TBlocEssai : public TParametresBase {
-public:
-    int32_t Nombre = 0;
-    std::string Texte;
-    const char* NomClasse() const noexcept override { return "TBlocEssai"; }
-    void EcrireValeurs(IFormatter& F) override {
-        F.EcrireInteger(Nombre);
-        F.EcrireString(Texte);
-    }
-    void LireValeurs(IFormatter& F) override {
-        Nombre = F.LireInteger();
-        Texte = F.LireString();
-    }
-    void AppliquerModification(uint32_t, const TDictionnaireParametres&) override {}
-};
-
-class TZezBaseParametres : public TZezBaseEssai {
-public:
-    using TZezBaseEssai::TZezBaseEssai;
-    TRef<TBlocEssai> Bloc = Creer<TBlocEssai>();
-    TZezParametresBase* Grille = nullptr;
-    void DeclarerParametresBase() override {
-        TZezBaseEssai::DeclarerParametresBase();
-        TRef<TZezDonneeParametresBase> e = CreerZezDonnee<TZezDonneeParametresBase>(this);
-        TRef<TZezParametresBase> g = Creer<TZezParametresBase>(this, "GRILLE", Bloc.Get());
-        e->AjouterParametres(g.Get());
-        Grille = g.Get();
-        DeclarerZezDonnee(e.Get());
-    }
-};
-
-class TFichierParametres : public TFichierZezBase {
-public:
-    using TFichierZezBase::TFichierZezBase;
-    TRef<IResultat> EcrireParametres(IFormatter& F) override {
-        Base().Grille->EcrireNomParametres(F);
-        Base().Grille->Parametres()->EcrireValeurs(F);
-        return {};
-    }
-    TRef<IResultat> LireParametres(IFormatter& F) override {
-        Base().Grille->VerifierNomParametres(F);
-        Base().Grille->Parametres()->LireValeurs(F);
-        return {};
-    }
-
-private:
-    TZezBaseParametres& Base() { return dynamic_cast<TZezBaseParametres&>(*GetZezBase()); }
-};
-
-using TEnsembleParametres = TEnsembleFichierDe<TZezBaseParametres>;
-
-TFabriqueFichier FabriqueParametres() {
-    return [](TZezBase* B) { return TRef<IFichierZezBase>(Creer<TFichierParametres>(B, ".zz").Get()); };
 }
 
 class LectureBase : public ::testing::Test {

@@ -262,7 +262,7 @@ TEST_F(TransactionsBase, TerminerTransactionFollowsTheResult) {
         uint32_t Attendu;
     };
     const TCas cas[] = {
-        {"succès", Creer<TResultat>("fait"), 1},
+        {"succès", Creer<TResultat>(), 1},
         {"erreur", Creer<TErreur>("refus"), 0},
         {"aucun", nullptr, 1},
     };

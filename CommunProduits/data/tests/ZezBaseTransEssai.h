@@ -1,8 +1,8 @@
 #pragma once
 // A transactional stored base for the tests of base transactions and command streams: the groups
 // and members of ZezEssai.h through TZezXiTransType layouts, a parameter element "PARAMBASE" with
-// one block "GRILLE", the element "NOTIFICATIONS", a command reader (the base formatter as writing
-// class, a context that finds the base's elements by name), command senders and peers that log.
+// the block "GRILLE" of ZezEssai.h, the element "NOTIFICATIONS", a command reader (the base formatter as
+// writing class, a context that finds the base's elements by name), command senders and peers that log.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/data/CommandesModification.h"
 #include "CommunProduits/data/DeclarationsData.h"
@@ -50,46 +50,11 @@ public:
     qv::TXiClientServeur_* Groupes = nullptr;
     qv::TRef<qv::IResultat> ConvertirVersMemoire(essai_zez::TZezMembre& S, essai_zez::TMembre* M,
                                                  uint8_t) override {
-        qv::TRef<qv::IResultat> r;
-        if (M) {
-            M->Ident = S.Ident;
-            M->Nom = S.Nom;
-            M->Secret = EnChaineChiffree(S.Secret);
-            M->Groupe = ConvertirIdentEnNumero(Groupes, S.IdentGroupe, false, Xi(), r);
-        }
-        return r;
+        return M ? essai_zez::MembreVersMemoire(*this, Groupes, S, *M) : qv::TRef<qv::IResultat>();
     }
     qv::TRef<qv::IResultat> ConvertirVersStockage(const essai_zez::TMembre& M, essai_zez::TZezMembre& S,
                                                   uint8_t, uint32_t) override {
-        qv::TRef<qv::IResultat> r;
-        S.Ident = M.Ident;
-        S.Nom = M.Nom;
-        S.Secret = qv::TypeZezChaineChiffree::DepuisChaineChiffree(M.Secret);
-        S.IdentGroupe = ConvertirNumeroEnIdent(Groupes, M.Groupe, false, Xi(), r);
-        return r;
-    }
-};
-
-// ---- A parameter block: one number, change 1 ----
-
-class TBlocGrille : public qv::TParametresBase {
-public:
-    int32_t Nombre = 0;
-    const char* NomClasse() const noexcept override { return "TBlocGrille"; }
-    void SetNombre(int32_t ANombre) {
-        if (ANombre == Nombre)
-            return;
-        SauvegarderPourRollback();
-        Nombre = ANombre;
-        if (!AutoriserModification())
-            SignalerModification(
-                1, {qv::TRef<qv::ICustomParametre>(qv::CreerParametreInteger(ANombre, "ANombre").Get())});
-    }
-    void EcrireValeurs(qv::IFormatter& F) override { F.EcrireInteger(Nombre); }
-    void LireValeurs(qv::IFormatter& F) override { Nombre = F.LireInteger(); }
-    void AppliquerModification(uint32_t ANumero, const qv::TDictionnaireParametres& AValeurs) override {
-        if (ANumero == 1)
-            SetNombre(AValeurs.GetInteger("ANombre"));
+        return essai_zez::MembreVersStockage(*this, Groupes, M, S);
     }
 };
 
@@ -100,7 +65,7 @@ public:
     using TZezBaseTrans::TZezBaseTrans;
     TZezXiGroupesTrans* ZezGroupes = nullptr;
     TZezXiMembresTrans* ZezMembres = nullptr;
-    qv::TRef<TBlocGrille> Grille = qv::Creer<TBlocGrille>();
+    qv::TRef<essai_zez::TBlocEssai> Grille = qv::Creer<essai_zez::TBlocEssai>();
     qv::TZezDonneeParametresBase* Parametres = nullptr;
 
     void DeclarerParametresBase() override {
@@ -112,8 +77,7 @@ public:
             DeclarerZezXi(&qv::FabriqueZezXi<TZezXiMembresTrans>, &essai_zez::TXiMembres::InfoClasse(), "MEMBRES",
                           v, 40, 0, false, qv::SD_Sensible));
         ZezMembres->Groupes = ZezGroupes->Xi();
-        qv::TRef<qv::TZezDonneeParametresBase> p = qv::CreerZezDonnee<qv::TZezDonneeParametresBase>(this);
-        p->AjouterParametres(qv::Creer<qv::TZezParametresBase>(this, "GRILLE", Grille.Get()).Get());
+        qv::TRef<qv::TZezDonneeParametresBase> p = essai_zez::CreerElementGrille(this, Grille.Get());
         Parametres = p.Get();
         DeclarerZezDonnee(p.Get());
         DeclarerZezDonnee(qv::CreerZezDonnee<qv::TZezDonneeNotification>(this, GetBaseXi()).Get());
@@ -278,13 +242,9 @@ struct TEnsembleTrans {
     qv::TLectureEcritureCommandesModifications& Lecture() {
         return dynamic_cast<qv::TLectureEcritureCommandesModifications&>(*Base->CommandesModifications());
     }
-    uint32_t CreerGroupe(const std::string& ANom) {
-        essai_zez::TGroupe g{0, ANom};
-        return BaseXi->Groupes->Creer(&g);
-    }
+    uint32_t CreerGroupe(const std::string& ANom) { return essai_zez::CreerGroupe(*BaseXi, ANom); }
     uint32_t CreerMembre(const std::string& ANom, const std::string& ASecret, uint32_t AGroupe) {
-        essai_zez::TMembre m{0, ANom, BaseXi->EnChaineChiffree(ASecret), AGroupe};
-        return BaseXi->Membres->Creer(&m);
+        return essai_zez::CreerMembre(*BaseXi, ANom, ASecret, AGroupe);
     }
     void RenommerGroupe(uint32_t ANumero, const std::string& ANom) {
         essai_zez::TGroupe g;
@@ -303,18 +263,7 @@ struct TEnsembleTrans {
     }
     // The tables as text, in Ident order, references by Ident, secrets in clear; then the block.
     std::vector<std::string> Contenu() {
-        std::vector<std::string> r;
-        for (uint32_t n : BaseXi->Groupes->NumerosDansOrdreIdent()) {
-            essai_zez::TGroupe g;
-            BaseXi->Groupes->LireArticle(n, &g);
-            r.push_back("G" + std::to_string(g.Ident) + " " + g.Nom);
-        }
-        for (uint32_t n : BaseXi->Membres->NumerosDansOrdreIdent()) {
-            essai_zez::TMembre m;
-            BaseXi->Membres->LireArticle(n, &m);
-            r.push_back("M" + std::to_string(m.Ident) + " " + m.Nom + " " + BaseXi->EnChaineEnClair(m.Secret) + " " +
-                        std::to_string(BaseXi->Groupes->GetIdent(m.Groupe)));
-        }
+        std::vector<std::string> r = essai_zez::Contenu(*BaseXi);
         r.push_back("GRILLE " + std::to_string(Base->Grille->Nombre));
         return r;
     }

@@ -4,6 +4,7 @@
 // memory and by Ident when stored.
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/data/ZezBase.h"
+#include "CommunProduits/data/ZezParametresBase.h"
 #include "CommunProduits/data/ZezXi.h"
 
 #include <string>
@@ -62,6 +63,34 @@ protected:
     }
 };
 
+inline uint32_t CreerGroupe(TBaseXiZez& ABaseXi, const std::string& ANom) {
+    TGroupe g{0, ANom};
+    return ABaseXi.Groupes->Creer(&g);
+}
+
+inline uint32_t CreerMembre(TBaseXiZez& ABaseXi, const std::string& ANom, const std::string& ASecret,
+                            uint32_t AGroupe) {
+    TMembre m{0, ANom, ABaseXi.EnChaineChiffree(ASecret), AGroupe};
+    return ABaseXi.Membres->Creer(&m);
+}
+
+// The tables as text, in Ident order, references by Ident and secrets in clear.
+inline std::vector<std::string> Contenu(TBaseXiZez& ABaseXi) {
+    std::vector<std::string> r;
+    for (uint32_t n : ABaseXi.Groupes->NumerosDansOrdreIdent()) {
+        TGroupe g;
+        ABaseXi.Groupes->LireArticle(n, &g);
+        r.push_back("G" + std::to_string(g.Ident) + " " + g.Nom);
+    }
+    for (uint32_t n : ABaseXi.Membres->NumerosDansOrdreIdent()) {
+        TMembre m;
+        ABaseXi.Membres->LireArticle(n, &m);
+        r.push_back("M" + std::to_string(m.Ident) + " " + m.Nom + " " + ABaseXi.EnChaineEnClair(m.Secret) +
+                    " " + std::to_string(ABaseXi.Groupes->GetIdent(m.Groupe)));
+    }
+    return r;
+}
+
 // ---- Stored records ----
 
 struct TZezGroupe {
@@ -77,6 +106,30 @@ struct TZezMembre {
     uint32_t IdentGroupe = 0;
 };
 QV_CHAMPS(TZezMembre, QV_CHAMP(Ident), QV_CHAMP(Nom), QV_CHAMP(Secret), QV_CHAMP(IdentGroupe));
+
+// A member's conversions through its stored table ATable: the secret with the table's ciphers, the
+// group by Ident when stored (AGroupes, the groups' in-memory table).
+inline qv::TRef<qv::IResultat> MembreVersMemoire(qv::TZezXi& ATable, qv::TXiClientServeur_* AGroupes,
+                                                 const TZezMembre& AStocke, TMembre& AMemoire) {
+    qv::TRef<qv::IResultat> r;
+    AMemoire.Ident = AStocke.Ident;
+    AMemoire.Nom = AStocke.Nom;
+    AMemoire.Secret = ATable.EnChaineChiffree(AStocke.Secret);
+    AMemoire.Groupe =
+        qv::TZezXi::ConvertirIdentEnNumero(AGroupes, AStocke.IdentGroupe, false, ATable.Xi(), r);
+    return r;
+}
+
+inline qv::TRef<qv::IResultat> MembreVersStockage(qv::TZezXi& ATable, qv::TXiClientServeur_* AGroupes,
+                                                  const TMembre& AMemoire, TZezMembre& AStocke) {
+    qv::TRef<qv::IResultat> r;
+    AStocke.Ident = AMemoire.Ident;
+    AStocke.Nom = AMemoire.Nom;
+    AStocke.Secret = qv::TypeZezChaineChiffree::DepuisChaineChiffree(AMemoire.Secret);
+    AStocke.IdentGroupe =
+        qv::TZezXi::ConvertirNumeroEnIdent(AGroupes, AMemoire.Groupe, false, ATable.Xi(), r);
+    return r;
+}
 
 // ---- Stored tables ----
 
@@ -178,25 +231,13 @@ public:
     qv::TRef<qv::IResultat> ConvertirStockageVersMemoire(void* AStocke, void* AMemoire, uint8_t) override {
         if (!AMemoire)
             return {};
-        auto& s = *static_cast<TZezMembre*>(AStocke);
-        auto& m = *static_cast<TMembre*>(AMemoire);
-        qv::TRef<qv::IResultat> r;
-        m.Ident = s.Ident;
-        m.Nom = s.Nom;
-        m.Secret = EnChaineChiffree(s.Secret);
-        m.Groupe = ConvertirIdentEnNumero(Groupes, s.IdentGroupe, false, Xi(), r);
-        return r;
+        return MembreVersMemoire(*this, Groupes, *static_cast<TZezMembre*>(AStocke),
+                                 *static_cast<TMembre*>(AMemoire));
     }
     qv::TRef<qv::IResultat> ConvertirMemoireVersStockage(const void* AMemoire, void* AStocke, uint8_t,
                                                          uint32_t) override {
-        auto& s = *static_cast<TZezMembre*>(AStocke);
-        auto& m = *static_cast<const TMembre*>(AMemoire);
-        qv::TRef<qv::IResultat> r;
-        s.Ident = m.Ident;
-        s.Nom = m.Nom;
-        s.Secret = qv::TypeZezChaineChiffree::DepuisChaineChiffree(m.Secret);
-        s.IdentGroupe = ConvertirNumeroEnIdent(Groupes, m.Groupe, false, Xi(), r);
-        return r;
+        return MembreVersStockage(*this, Groupes, *static_cast<const TMembre*>(AMemoire),
+                                  *static_cast<TZezMembre*>(AStocke));
     }
 };
 
@@ -232,11 +273,96 @@ protected:
     CreerMemeClasse(uint32_t ANumeroBase, qv::TBaseXi* ABaseXi, uint8_t AOptions,
                     qv::TRef<qv::IPersonnalisationZezBase> APersonnalisation,
                     qv::TRef<qv::IInformationApplication> AInformationApplication) override {
-        qv::TRef<TZezBaseEssai> b = qv::Creer<TZezBaseEssai>(
-            ANumeroBase, ABaseXi, AOptions, std::move(APersonnalisation), std::move(AInformationApplication));
+        return qv::TRef<qv::TZezBase>(CreerMemeClasseDe<TZezBaseEssai>(ANumeroBase, ABaseXi, AOptions,
+                                                                       std::move(APersonnalisation),
+                                                                       std::move(AInformationApplication))
+                                          .Get());
+    }
+    // A base of class B with this one's settings.
+    template <class B>
+    qv::TRef<B> CreerMemeClasseDe(uint32_t ANumeroBase, qv::TBaseXi* ABaseXi, uint8_t AOptions,
+                                  qv::TRef<qv::IPersonnalisationZezBase> APersonnalisation,
+                                  qv::TRef<qv::IInformationApplication> AInformationApplication) {
+        qv::TRef<B> b = qv::Creer<B>(ANumeroBase, ABaseXi, AOptions, std::move(APersonnalisation),
+                                     std::move(AInformationApplication));
         b->VersionGroupes = VersionGroupes;
         b->VersionMembres = VersionMembres;
         b->MembresChiffres = MembresChiffres;
+        return b;
+    }
+};
+
+// ---- A parameter block and a base that stores it ----
+
+// A block with a number (change 1) and a text.
+class TBlocEssai : public qv::TParametresBase {
+public:
+    int32_t Nombre = 0;
+    std::string Texte;
+
+    const char* NomClasse() const noexcept override { return "TBlocEssai"; }
+    void SetNombre(int32_t ANombre) {
+        if (ANombre == Nombre)
+            return;
+        SauvegarderPourRollback();
+        Nombre = ANombre;
+        if (!AutoriserModification())
+            SignalerModification(
+                1, {qv::TRef<qv::ICustomParametre>(qv::CreerParametreInteger(ANombre, "ANombre").Get())});
+    }
+    void EcrireValeurs(qv::IFormatter& F) override {
+        F.EcrireInteger(Nombre);
+        F.EcrireString(Texte);
+    }
+    void LireValeurs(qv::IFormatter& F) override {
+        Nombre = F.LireInteger();
+        Texte = F.LireString();
+    }
+    void AppliquerModification(uint32_t ANumero, const qv::TDictionnaireParametres& AValeurs) override {
+        if (ANumero == 1)
+            SetNombre(AValeurs.GetInteger("ANombre"));
+    }
+};
+
+// The element "PARAMBASE" of ABase (null: a detached element) holding ABloc as "GRILLE".
+inline qv::TRef<qv::TZezDonneeParametresBase> CreerElementGrille(qv::TZezBase* ABase,
+                                                                 qv::TParametresBase* ABloc) {
+    qv::TRef<qv::TZezDonneeParametresBase> e = qv::CreerZezDonnee<qv::TZezDonneeParametresBase>(ABase);
+    e->AjouterParametres(qv::Creer<qv::TZezParametresBase>(ABase, "GRILLE", ABloc).Get());
+    return e;
+}
+
+// The groups and members, and the element "PARAMBASE" holding Bloc as "GRILLE". It notes the changes
+// reported to it ("GRILLE 1 1": block, change, number of values); its clones share the block.
+class TZezBaseParametres : public qv::TImplemente<TZezBaseEssai, qv::IGestionZezModifParametreBase> {
+public:
+    using TImplemente::TImplemente;
+    qv::TRef<TBlocEssai> Bloc = qv::Creer<TBlocEssai>();
+    qv::TZezDonneeParametresBase* Element = nullptr;
+    qv::TZezParametresBase* Grille = nullptr;
+    std::vector<std::string> Signalees;
+
+    void DeclarerParametresBase() override {
+        TZezBaseEssai::DeclarerParametresBase();
+        qv::TRef<qv::TZezDonneeParametresBase> e = CreerElementGrille(this, Bloc.Get());
+        Element = e.Get();
+        Grille = e->Dictionnaire().Chercher("GRILLE");
+        DeclarerZezDonnee(e.Get());
+    }
+    void SignalerModificationParametre(const std::string& ANom, uint32_t ANumero,
+                                       std::span<const qv::TRef<qv::ICustomParametre>> AValeurs,
+                                       bool) override {
+        Signalees.push_back(ANom + " " + std::to_string(ANumero) + " " + std::to_string(AValeurs.size()));
+    }
+
+protected:
+    qv::TRef<qv::TZezBase>
+    CreerMemeClasse(uint32_t ANumeroBase, qv::TBaseXi* ABaseXi, uint8_t AOptions,
+                    qv::TRef<qv::IPersonnalisationZezBase> APersonnalisation,
+                    qv::TRef<qv::IInformationApplication> AInformationApplication) override {
+        qv::TRef<TZezBaseParametres> b = CreerMemeClasseDe<TZezBaseParametres>(
+            ANumeroBase, ABaseXi, AOptions, std::move(APersonnalisation), std::move(AInformationApplication));
+        b->Bloc = Bloc; // the clone writes the same block
         return qv::TRef<qv::TZezBase>(b.Get());
     }
 };
@@ -269,35 +395,33 @@ private:
     qv::TRef<qv::IChiffreur> FChiffreurs[2];
 };
 
-// An in-memory base with its key manager and a stored base over it at AVersion.
-struct TEnsembleZez {
+// An in-memory base with its key manager and a stored base of class B over it at AVersion.
+template <class B = TZezBaseEssai> struct TEnsembleZezDe {
     std::unique_ptr<TBaseXiZez> BaseXi;
-    qv::TRef<TZezBaseEssai> Base;
+    qv::TRef<B> Base;
 
-    explicit TEnsembleZez(qv::TypeVersion AVersion = {2024, 1, 0, 0}, bool AMembresChiffres = false,
-                          uint8_t AOptions = 0) {
+    explicit TEnsembleZezDe(qv::TypeVersion AVersion = {2024, 1, 0, 0}, bool AMembresChiffres = false,
+                            uint8_t AOptions = 0) {
         BaseXi = qv::CreerBaseXi<TBaseXiZez>(1);
         BaseXi->GetChiffreurBase()->SetGestionSecret(qv::Creer<TGestionSecretEssai>().Get());
-        Base = qv::Creer<TZezBaseEssai>(1, BaseXi.get(), AOptions, nullptr, nullptr);
+        Base = qv::Creer<B>(1, BaseXi.get(), AOptions, nullptr, nullptr);
         Base->MembresChiffres = AMembresChiffres;
         Base->SetVersion(AVersion, true);
     }
-    ~TEnsembleZez() {
+    ~TEnsembleZezDe() {
         Base->Detruire();
         Base = nullptr;
         BaseXi.reset();
     }
-    TEnsembleZez(const TEnsembleZez&) = delete;
-    TEnsembleZez& operator=(const TEnsembleZez&) = delete;
+    TEnsembleZezDe(const TEnsembleZezDe&) = delete;
+    TEnsembleZezDe& operator=(const TEnsembleZezDe&) = delete;
 
-    uint32_t CreerGroupe(const std::string& ANom) {
-        TGroupe g{0, ANom};
-        return BaseXi->Groupes->Creer(&g);
-    }
+    uint32_t CreerGroupe(const std::string& ANom) { return essai_zez::CreerGroupe(*BaseXi, ANom); }
     uint32_t CreerMembre(const std::string& ANom, const std::string& ASecret, uint32_t AGroupe) {
-        TMembre m{0, ANom, BaseXi->EnChaineChiffree(ASecret), AGroupe};
-        return BaseXi->Membres->Creer(&m);
+        return essai_zez::CreerMembre(*BaseXi, ANom, ASecret, AGroupe);
     }
 };
+
+using TEnsembleZez = TEnsembleZezDe<>;
 
 } // namespace essai_zez
