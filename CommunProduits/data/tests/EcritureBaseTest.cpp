@@ -550,6 +550,15 @@ TEST_F(EcritureBase, EnregistrerCopieRefusee) {
     EXPECT_FALSE(Existe(Dossier.Nom("ratee.zz")));
     Consignes().EchecEcriture = false;
 
+    // A write that answers an error instead of raising one is a failure too: no copy is left.
+    e.Personnalisation->SansFormats = true; // the clone takes its formats from the customisation
+    r = w.EnregistrerCopie(Dossier.Nom("sansformat.zz"), 0, true, false, 0);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->EstErreur());
+    EXPECT_TRUE(Contient(Messages(r), SFichierAucuneClasseEcriture)) << r->GetMessage();
+    EXPECT_FALSE(Existe(Dossier.Nom("sansformat.zz")));
+    e.Personnalisation->SansFormats = false;
+
     // Existing files of the new name that cannot be deleted first.
     EcrireOctets(Dossier.Nom("garde.zz"), {9});
     Consignes().RefusSuppression = true;
