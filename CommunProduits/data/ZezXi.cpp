@@ -726,13 +726,16 @@ void TZezXi::VerifierValeurEnumeree(int64_t AValeur, const TInfoType* AType, TRe
         ErreurConversionSerialisation(AResultat, "Valeur hors limites");
 }
 
-uint32_t TZezXi::ConvertirIdentEnNumero(TXiClientServeur_* ACible, uint32_t AIdent, bool AObligatoire,
-                                        TXiClientServeur_* ATableConvertie, TRef<IResultat>& AResultat,
-                                        bool ADefautAutorise, uint32_t ADefaut) {
-    if (AIdent != 0) {
-        const uint32_t numero = ACible ? ACible->ChercherNumeroParIdent(AIdent) : 0;
-        if (numero != 0)
-            return numero;
+namespace {
+
+// The shared rule of the two conversions: 0 stays 0 unless a value is required, a value the target
+// table lacks gives the default when one is allowed, else an error under the converted table.
+uint32_t ConvertirValeur(TXiClientServeur_* ACible, uint32_t AValeur, uint32_t AConvertie, bool AObligatoire,
+                         TXiClientServeur_* ATableConvertie, TRef<IResultat>& AResultat, bool ADefautAutorise,
+                         uint32_t ADefaut, const char* ANomValeur, const char* ATitre) {
+    if (AValeur != 0) {
+        if (AConvertie != 0)
+            return AConvertie;
     } else if (!AObligatoire) {
         return 0;
     }
@@ -740,36 +743,31 @@ uint32_t TZezXi::ConvertirIdentEnNumero(TXiClientServeur_* ACible, uint32_t AIde
         return ADefaut;
     const std::string cible =
         ACible ? std::string("Article inexistant ") + ACible->NomClasse() : "Table inexistante";
-    TRef<IResultat> erreur = Erreur(Formater("%s - IDENT = %d", {cible, static_cast<int64_t>(AIdent)}));
+    TRef<IResultat> erreur =
+        Erreur(Formater("%s - %s = %d", {cible, std::string(ANomValeur), static_cast<int64_t>(AValeur)}));
     if (ATableConvertie)
-        AjouterResultatSous(erreur, AResultat, SErreurConversionDeserialisation,
-                            {std::string(ATableConvertie->NomClasse())});
+        AjouterResultatSous(erreur, AResultat, ATitre, {std::string(ATableConvertie->NomClasse())});
     else
         AjouterResultatSous(erreur, AResultat, "Table obsolète et supprimée");
     return 0;
 }
 
+} // namespace
+
+uint32_t TZezXi::ConvertirIdentEnNumero(TXiClientServeur_* ACible, uint32_t AIdent, bool AObligatoire,
+                                        TXiClientServeur_* ATableConvertie, TRef<IResultat>& AResultat,
+                                        bool ADefautAutorise, uint32_t ADefaut) {
+    const uint32_t numero = AIdent != 0 && ACible ? ACible->ChercherNumeroParIdent(AIdent) : 0;
+    return ConvertirValeur(ACible, AIdent, numero, AObligatoire, ATableConvertie, AResultat, ADefautAutorise,
+                           ADefaut, "IDENT", SErreurConversionDeserialisation);
+}
+
 uint32_t TZezXi::ConvertirNumeroEnIdent(TXiClientServeur_* ACible, uint32_t ANumero, bool AObligatoire,
                                         TXiClientServeur_* ATableConvertie, TRef<IResultat>& AResultat,
                                         bool ADefautAutorise, uint32_t ADefaut) {
-    if (ANumero != 0) {
-        const uint32_t ident = ACible ? ACible->GetIdent(ANumero) : 0;
-        if (ident != 0)
-            return ident;
-    } else if (!AObligatoire) {
-        return 0;
-    }
-    if (ADefautAutorise)
-        return ADefaut;
-    const std::string cible =
-        ACible ? std::string("Article inexistant ") + ACible->NomClasse() : "Table inexistante";
-    TRef<IResultat> erreur = Erreur(Formater("%s - Numero = %d", {cible, static_cast<int64_t>(ANumero)}));
-    if (ATableConvertie)
-        AjouterResultatSous(erreur, AResultat, SErreurConversionSerialisation,
-                            {std::string(ATableConvertie->NomClasse())});
-    else
-        AjouterResultatSous(erreur, AResultat, "Table obsolète et supprimée");
-    return 0;
+    const uint32_t ident = ANumero != 0 && ACible ? ACible->GetIdent(ANumero) : 0;
+    return ConvertirValeur(ACible, ANumero, ident, AObligatoire, ATableConvertie, AResultat, ADefautAutorise,
+                           ADefaut, "Numero", SErreurConversionSerialisation);
 }
 
 // ---- TPersistanceBidonPourIdentsAuto ----
