@@ -1,9 +1,12 @@
-// Replaying a stream of modification commands on a stored base, against SQLite:
+// Replaying command streams pushed by the data server on a stored base, against SQLite:
 // - Rejeu/Nous: 100,000 "MA" commands (a member's name and group changed) and 10,000 "SB" commands
-//   (one member deleted each, one after every ten "MA"), read one by one from a memory stream and
-//   executed on a stored base of 110,000 members in 1,000 groups. The stored tables announce each
-//   change before and after on the in-memory base's publisher, where two subscribers count: one per
-//   operation on the members' table, one per operation and article on every table;
+//   (one member deleted each, one after every ten "MA"), written beforehand by a recording copy of
+//   the base as CMD blocks and grouped 1,000 commands to a stream (110 streams, as the server
+//   publishes the commands of a batch of changes together). Each stream is handed to the base's
+//   intake (SurNotificationCommandes, from the base's main peer), whose command reader executes it
+//   on a transactional stored base of 110,000 members in 1,000 groups. Its stored tables announce
+//   each change before and after on the in-memory base's publisher, where two subscribers count:
+//   one per operation on the members' table, one per operation and article on every table;
 // - Rejeu/PairSqlite: the same rows in an in-memory SQLite database, the same changes through a
 //   prepared UPDATE (every column, as an "MA" carries the whole record) and a prepared DELETE by
 //   primary key, in the same order and in one transaction, an update hook calling two counters.
@@ -11,13 +14,13 @@
 #include "bench/BenchBaseEssai.h"
 #include "bench/BenchCommun.h"
 
-#include "CommunProduits/base/DeclarationsBase.h"
-#include "CommunProduits/data/CommandesModification.h"
-#include "CommunProduits/data/DeclarationsData.h"
+#include "CommunProduits/data/FluxCommandes.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
+#include "CommunProduits/data/tests/ZezBaseTransEssai.h"
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,58 +39,7 @@ constexpr int32_t CSuppressions = 10'000;
 constexpr int32_t CMembres = CModifications + CSuppressions;
 // One "SB" after every CModificationsParSuppression "MA".
 constexpr int32_t CModificationsParSuppression = CModifications / CSuppressions;
-
-// The stored tables of the fixture, announcing their changes on the publisher as the product's
-// transactional stored tables do (the fixture's own hooks only keep a journal).
-template <class TBase> class TZezXiAnnonce : public TBase {
-public:
-    using TBase::TBase;
-
-protected:
-    void AvantCreation(const void* ARecord, uint32_t) override {
-        const uint32_t zero = 0;
-        Annoncer(cNotifAvantCreation, {&zero, 1}, {&ARecord, 1});
-    }
-    void ApresCreation(uint32_t ANumero) override { Annoncer(cNotifApresCreation, {&ANumero, 1}, {}); }
-    void AvantModification(uint32_t ANumero, const void* ARecord) override {
-        Annoncer(cNotifAvantModification, {&ANumero, 1}, {&ARecord, 1});
-    }
-    void ApresModification(uint32_t ANumero) override {
-        Annoncer(cNotifApresModification, {&ANumero, 1}, {});
-    }
-    void AvantSuppression(std::span<const uint32_t> ANumeros) override {
-        Annoncer(cNotifAvantSuppression, ANumeros, {});
-    }
-    void ApresSuppression(std::span<const uint32_t> ANumeros) override {
-        Annoncer(cNotifApresSuppression, ANumeros, {});
-    }
-    // The base records nothing: it only receives commands.
-    void EnregistrerCreation(uint32_t) override {}
-    void EnregistrerModification(uint32_t) override {}
-    void EnregistrerSuppression(std::span<const uint32_t>) override {}
-
-private:
-    void Annoncer(TypeOperation AOperation, std::span<const uint32_t> ANumeros,
-                  std::span<const void* const> AContenus) {
-        if (TBaseXi* base = this->BaseXi())
-            base->Publisher().NotifierXi(this->Xi(), AOperation, ANumeros, AContenus);
-    }
-};
-
-class TZezBaseAnnonce : public TZezBaseEssai {
-public:
-    using TZezBaseEssai::TZezBaseEssai;
-
-    void DeclarerParametresBase() override {
-        ZezGroupes = static_cast<TZezXiGroupes*>(DeclarerZezXi(&FabriqueZezXi<TZezXiAnnonce<TZezXiGroupes>>,
-                                                               &TXiGroupes::InfoClasse(), "GROUPES",
-                                                               VersionGroupes, 12, 0, false, SD_Normale));
-        ZezMembres = static_cast<TZezXiMembres*>(DeclarerZezXi(&FabriqueZezXi<TZezXiAnnonce<TZezXiMembres>>,
-                                                               &TXiMembres::InfoClasse(), "MEMBRES",
-                                                               VersionMembres, 40, 0, false, SD_Sensible));
-        ZezMembres->Groupes = ZezGroupes->Xi();
-    }
-};
+constexpr size_t CCommandesParFlux = 1'000;
 
 std::string NomModifie(int32_t AIndice) {
     char t[96];
@@ -96,9 +48,9 @@ std::string NomModifie(int32_t AIndice) {
     return t;
 }
 
-// The base as every replay finds it: 1,000 groups, then 110,000 members, in that order so that
-// every base made this way gives the same Idents.
-struct TEnsemble : TEnsembleZezDe<TZezBaseAnnonce> {
+// The base as every replay finds it: a transactional stored base over 1,000 groups, then 110,000
+// members, in that order so that every base made this way gives the same Idents.
+struct TEnsemble : essai_trans::TEnsembleTrans {
     std::vector<uint32_t> Groupes;
     std::vector<uint32_t> Membres;
 
@@ -132,60 +84,56 @@ struct TChangementPair {
 };
 
 struct TDonnees {
-    Octets Commandes;                         // the command stream
+    std::vector<Octets> Flux;                 // the command streams, in order
     std::vector<TChangementPair> Changements; // the same changes for SQLite, in the same order
     std::vector<std::pair<uint32_t, std::string>> NomsAttendus; // Ident, name, after a replay
     sqlite3* ModeleSqlite = nullptr;                            // the rows before any replay
 
-    TDonnees() {
-        DeclarerClasses_CommunProduitsBase();
-        DeclarerClasses_CommunProduitsData();
-        TEnsemble source;
-        TFluxMemoire flux;
-        TBinaryFormatter binaire(TEncodage::UTF8(), &flux);
-        TZezDatabaseFormatter formateur(binaire, TSourceClesZez());
-        TXiMembres& membres = *source.BaseXi->Membres;
-        TZezXi& zezMembres = *source.Base->ZezMembres;
-        EcrireSqlite(source);
-        for (int32_t i = 0; i < CModifications; ++i) {
-            const uint32_t n = source.Membres[static_cast<size_t>(i)];
-            TMembre m;
-            membres.LireArticle(n, &m);
-            m.Nom = NomModifie(i);
-            m.Groupe = source.Groupes[static_cast<size_t>((i + 1) % CGroupes)];
-            membres.Modifier(n, &m);
-            formateur.EcrireObjetCommande(
-                Creer<TCommandeModificationArticleElementaire>(zezMembres, CGenreModification, n)
-                    ->CommeInterface());
-            const auto secret = m.Secret.FValeurChiffree.Vue();
-            Changements.push_back({false, m.Ident, m.Nom, Octets(secret.begin(), secret.end()),
-                                   source.BaseXi->Groupes->GetIdent(m.Groupe)});
-            if ((i + 1) % CModificationsParSuppression == 0) {
-                const uint32_t s =
-                    source.Membres[static_cast<size_t>(CModifications + i / CModificationsParSuppression)];
-                formateur.EcrireObjetCommande(
-                    Creer<TCommandeSuppressionArticles>(zezMembres, std::vector<uint32_t>{s})
-                        ->CommeInterface());
-                Changements.push_back({true, membres.GetIdent(s), {}, {}, 0});
-                membres.Supprimer(s);
-            }
-        }
-        Commandes.assign(flux.Octets().begin(), flux.Octets().end());
-        for (uint32_t n : membres.NumerosDansOrdreIdent()) {
-            TMembre m;
-            membres.LireArticle(n, &m);
-            NomsAttendus.emplace_back(m.Ident, m.Nom);
-        }
-    }
+    TDonnees();
     ~TDonnees() { sqlite3_close(ModeleSqlite); }
-
-    void EcrireSqlite(TEnsemble& E);
 };
 
-void TDonnees::EcrireSqlite(TEnsemble& E) {
+// The commands are those a recording copy of the base makes for its own changes, as the data
+// server receives and passes them on.
+TDonnees::TDonnees() {
+    essai_trans::TEnregistrementLocal enregistrement;
+    TEnsemble source;
     if (sqlite3_open(":memory:", &ModeleSqlite) != SQLITE_OK)
         throw std::runtime_error("sqlite3_open");
-    bench::EcrireSqlite(*E.BaseXi, ModeleSqlite);
+    bench::EcrireSqlite(*source.BaseXi, ModeleSqlite);
+    source.Controler();
+    TXiMembres& membres = *source.BaseXi->Membres;
+    for (int32_t i = 0; i < CModifications; ++i) {
+        const uint32_t n = source.Membres[static_cast<size_t>(i)];
+        TMembre m;
+        membres.LireArticle(n, &m);
+        m.Nom = NomModifie(i);
+        m.Groupe = source.Groupes[static_cast<size_t>((i + 1) % CGroupes)];
+        membres.Modifier(n, &m);
+        const auto secret = m.Secret.FValeurChiffree.Vue();
+        Changements.push_back({false, m.Ident, m.Nom, Octets(secret.begin(), secret.end()),
+                               source.BaseXi->Groupes->GetIdent(m.Groupe)});
+        if ((i + 1) % CModificationsParSuppression == 0) {
+            const uint32_t s =
+                source.Membres[static_cast<size_t>(CModifications + i / CModificationsParSuppression)];
+            Changements.push_back({true, membres.GetIdent(s), {}, {}, 0});
+            membres.Supprimer(s);
+        }
+    }
+    size_t commandes = 0;
+    for (const auto& envoi : source.Envoyeur->Locaux)
+        for (const TypeCommandeSerialisee& c : envoi) {
+            if (commandes++ % CCommandesParFlux == 0)
+                Flux.emplace_back();
+            Flux.back().insert(Flux.back().end(), c.Flux.begin(), c.Flux.end());
+        }
+    if (commandes != Changements.size())
+        throw std::runtime_error("la source n'a pas donné une commande par changement");
+    for (uint32_t n : membres.NumerosDansOrdreIdent()) {
+        TMembre m;
+        membres.LireArticle(n, &m);
+        NomsAttendus.emplace_back(m.Ident, m.Nom);
+    }
 }
 
 TDonnees& Donnees() {
@@ -195,27 +143,10 @@ TDonnees& Donnees() {
 
 // ---- Ours ----
 
-// The replay's reading side: the stream's bytes and a formatter whose context names the target's
-// stored tables.
-struct TLecteurCommandes {
-    TFluxMemoire Flux;
-    TBinaryFormatter Binaire{TEncodage::UTF8(), &Flux};
-    TZezDatabaseFormatter Formateur{Binaire, TSourceClesZez()};
-    TRef<TContexteSerialisation> Contexte = Creer<TContexteSerialisation>();
-
-    TLecteurCommandes(const Octets& ACommandes, TZezBaseEssai& ABase)
-        : Flux(std::span<const uint8_t>(ACommandes)) {
-        Contexte->SetObjet(ABase.ZezGroupes->Nom(), ABase.ZezGroupes);
-        Contexte->SetObjet(ABase.ZezMembres->Nom(), ABase.ZezMembres);
-        Formateur.SetContexte(Contexte->CommeInterface());
-    }
-};
-
-// What a replay must leave: the source's members and one announcement per change and side.
+// What a replay must leave: the source's members, one announcement per change and side, and no
+// stream kept by the command reader.
 const char* VerifierNous(TEnsemble& E, const TCompteurOperations& AOperations,
-                         const TCompteurArticles& AArticles, int64_t AErreurs) {
-    if (AErreurs != 0)
-        return "commande en erreur";
+                         const TCompteurArticles& AArticles) {
     TDonnees& d = Donnees();
     TXiMembres& membres = *E.BaseXi->Membres;
     if (membres.NombreArticles() != d.NomsAttendus.size())
@@ -231,11 +162,15 @@ const char* VerifierNous(TEnsemble& E, const TCompteurOperations& AOperations,
             (*compte)[cNotifAvantSuppression] != CSuppressions ||
             (*compte)[cNotifApresSuppression] != CSuppressions)
             return "annonces manquantes";
+    if (!E.Lecture().BufferCommandes().empty() || !E.Lecture().BufferCommandesNonJoueesCarTransaction().empty())
+        return "flux gardés par le lecteur de commandes";
     return nullptr;
 }
 
 void RejeuNous(benchmark::State& AEtat) {
     TDonnees& d = Donnees();
+    // A failure's text, kept past the loop for the report.
+    std::string message;
     for (auto _ : AEtat) {
         AEtat.PauseTiming();
         TCompteurOperations operations;
@@ -245,17 +180,21 @@ void RejeuNous(benchmark::State& AEtat) {
         publieur.AbonnerXi(CallbackNotificationXi<&TCompteurOperations::Changement>(&operations),
                            e->BaseXi->Membres);
         publieur.AbonnerATousXi(CallbackNotificationXi<&TCompteurArticles::Changement>(&articles));
-        auto lecteur = std::make_unique<TLecteurCommandes>(d.Commandes, *e->Base);
-        int64_t erreurs = 0;
+        // Kept by the in-memory base once made.
+        TRef<TGestionNotificationsCommandesModifications> notifications =
+            Creer<TGestionNotificationsCommandesModifications>(e->Base.Get());
+        IInterlocuteur* serveur = e->Principal.Get();
+        const TGuid source{};
         AEtat.ResumeTiming();
-        while (lecteur->Formateur.EstDebutCommande()) {
-            TRef<IInterface> o = lecteur->Formateur.LireObjetCommande(nullptr);
-            if (TRef<IResultat> r = dynamic_cast<TCommandeModification&>(*o.Get()).Executer())
-                ++erreurs;
+        try {
+            for (const Octets& flux : d.Flux)
+                notifications->SurNotificationCommandes(flux, source, serveur);
+        } catch (const std::exception& x) {
+            message = std::string("exception : ") + x.what();
         }
         AEtat.PauseTiming();
-        const char* faute = VerifierNous(*e, operations, articles, erreurs);
-        lecteur.reset();
+        const char* faute = message.empty() ? VerifierNous(*e, operations, articles) : message.c_str();
+        notifications = nullptr;
         e.reset();
         // The timing may not resume after an error.
         if (faute) {
