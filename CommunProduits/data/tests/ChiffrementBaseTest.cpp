@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Offuscation.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/base/Registre.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/Hachage.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -205,11 +207,11 @@ protected:
         ASSERT_NE(mkdtemp(modele), nullptr);
         FDossier = modele;
         plateforme::DefinirFichierRegistre(TypeRacineRegistre::Machine, FDossier + "/registre.xml");
-        FOptions = OptionsLibrairies;
+        FOptions.emplace();
         FSource = Creer<TSourceClesEssai>();
     }
     void TearDown() override {
-        OptionsLibrairies = FOptions;
+        FOptions.reset();
         plateforme::DefinirFichierRegistre(TypeRacineRegistre::Machine, "");
         std::filesystem::remove_all(FDossier);
     }
@@ -218,7 +220,7 @@ protected:
     TRef<TGestion> NouvelleGestion(uint8_t AMode = 0) { return TGestion::Creer(FSource, AMode); }
 
     std::string FDossier;
-    TypeOptionsLibrairies FOptions;
+    std::optional<essai_options::TGardeOptions> FOptions;
     TRef<TSourceClesEssai> FSource;
 };
 

@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/data/AssociationsGenresXi.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace qv;
+using essai_options::TGardeOptions;
 
 namespace essai_refs {
 
@@ -64,15 +66,6 @@ public:
         DeclarerReferenceParIdent("Suivante", this, true);
     }
     bool NullAutorise = false;
-};
-
-class TGardeOptions {
-public:
-    TGardeOptions() : FOptions(OptionsLibrairies) {}
-    ~TGardeOptions() { OptionsLibrairies = FOptions; }
-
-private:
-    TypeOptionsLibrairies FOptions;
 };
 
 // Teachers for grProfesseur, rooms for grSalle and for grMateriel, no table for grGroupe.

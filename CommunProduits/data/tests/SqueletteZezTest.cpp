@@ -6,6 +6,7 @@
 #include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierReseau.h"
 #include "CommunProduits/data/tests/FichierZezBaseEssai.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/Hachage.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,10 @@ namespace {
 
 // Sets the library option for one test and puts it back.
 struct TOptionCache {
-    bool Avant = OptionsLibrairies.GestionTransfertFlux.OptimisationCacheActivee;
+    essai_options::TGardeOptions Garde;
     explicit TOptionCache(bool AValeur) {
         OptionsLibrairies.GestionTransfertFlux.OptimisationCacheActivee = AValeur;
     }
-    ~TOptionCache() { OptionsLibrairies.GestionTransfertFlux.OptimisationCacheActivee = Avant; }
 };
 
 std::string Message(const std::function<void()>& AAction) {

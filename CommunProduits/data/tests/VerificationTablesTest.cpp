@@ -5,6 +5,7 @@
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/data/DeclarationsData.h"
 #include "CommunProduits/data/Referencements.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "ZezEssai.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,9 @@ const std::string CEntete =
 
 // Restores the library options and the input test that a test changes.
 struct TGardeOptions {
-    TypeOptionsLibrairies Sauvegarde = OptionsLibrairies;
+    essai_options::TGardeOptions Options;
     TTestEntreeUtilisateur Test = TestEntreeUtilisateurEnAttente;
-    ~TGardeOptions() {
-        OptionsLibrairies = Sauvegarde;
-        TestEntreeUtilisateurEnAttente = Test;
-    }
+    ~TGardeOptions() { TestEntreeUtilisateurEnAttente = Test; }
 };
 
 struct TBaseVerif {

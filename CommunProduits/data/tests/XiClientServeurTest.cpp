@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/data/Referencements.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace qv;
+using essai_options::TGardeOptions;
 
 namespace essai_cs {
 
@@ -80,15 +82,6 @@ public:
     void AnnulationTransaction(TEtatHook*) override {}
     void ValidationTransaction(TEtatHook*) override {}
     bool Refuse = false;
-};
-
-class TGardeOptions {
-public:
-    TGardeOptions() : FOptions(OptionsLibrairies) {}
-    ~TGardeOptions() { OptionsLibrairies = FOptions; }
-
-private:
-    TypeOptionsLibrairies FOptions;
 };
 
 // Two classes, and pupils in them.
