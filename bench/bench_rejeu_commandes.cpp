@@ -162,7 +162,8 @@ const char* VerifierNous(TEnsemble& E, const TCompteurOperations& AOperations,
             (*compte)[cNotifAvantSuppression] != CSuppressions ||
             (*compte)[cNotifApresSuppression] != CSuppressions)
             return "annonces manquantes";
-    if (!E.Lecture().BufferCommandes().empty() || !E.Lecture().BufferCommandesNonJoueesCarTransaction().empty())
+    if (!E.Lecture().BufferCommandes().empty() ||
+        !E.Lecture().BufferCommandesNonJoueesCarTransaction().empty())
         return "flux gardés par le lecteur de commandes";
     return nullptr;
 }

@@ -45,8 +45,12 @@ public:
         TObjetInterfacable* o = nullptr;
         return TryGetObjet(ANom, o) ? o : FAutres->GetObjet(ANom);
     }
-    void SetObjet(std::string_view ANom, TObjetInterfacable* AObjet) override { FAutres->SetObjet(ANom, AObjet); }
-    TRef<IInterface> GetInterfaceParNom(std::string_view ANom) override { return FAutres->GetInterfaceParNom(ANom); }
+    void SetObjet(std::string_view ANom, TObjetInterfacable* AObjet) override {
+        FAutres->SetObjet(ANom, AObjet);
+    }
+    TRef<IInterface> GetInterfaceParNom(std::string_view ANom) override {
+        return FAutres->GetInterfaceParNom(ANom);
+    }
     void SetInterfaceParNom(std::string_view ANom, IInterface* AInterface) override {
         FAutres->SetInterfaceParNom(ANom, AInterface);
     }

@@ -39,7 +39,8 @@ class TCompresseurZip {
 public:
     virtual ~TCompresseurZip() = default;
     virtual void Ouvrir(const std::string& ANomFichierZip, bool AForcerExtensionZip) = 0;
-    virtual bool AjouterFichier(const std::string& ANomFichierDisque, const TypeInformationsArchiveStream& AInfos,
+    virtual bool AjouterFichier(const std::string& ANomFichierDisque,
+                                const TypeInformationsArchiveStream& AInfos,
                                 ITransformateurNomFichierAAjouter* ATransformateur) = 0;
     // A writer that cannot take streams adds nothing.
     virtual bool AjouterFichierDepuisStream(const std::string& ANomFichier, TFlux& AFlux,

@@ -169,13 +169,14 @@ private:
 // type Invocateur is the TInvocateurMultiple<...> of its arguments.
 class TGestionnaireInvocateursMultiples {
 public:
-    explicit TGestionnaireInvocateursMultiples(TypeGestionExceptionInvocationMultiple AGestionException = geiPoursuivre)
+    explicit TGestionnaireInvocateursMultiples(
+        TypeGestionExceptionInvocationMultiple AGestionException = geiPoursuivre)
         : FGestionException(AGestionException) {}
     TGestionnaireInvocateursMultiples(const TGestionnaireInvocateursMultiples&) = delete;
     TGestionnaireInvocateursMultiples& operator=(const TGestionnaireInvocateursMultiples&) = delete;
 
     template <class T>
-        requires requires { typename T::Invocateur; }
+    requires requires { typename T::Invocateur; }
     typename T::Invocateur& GetInvocateur() {
         std::unique_ptr<TInvocateurMultipleArgumentsBase>& i = FAvecArguments[std::type_index(typeid(T))];
         if (!i)
@@ -184,15 +185,14 @@ public:
     }
     // Null when nobody asked for it yet: raising a notification nobody listens to allocates nothing.
     template <class T>
-        requires requires { typename T::Invocateur; }
+    requires requires { typename T::Invocateur; }
     typename T::Invocateur* InvocateurExistant() const noexcept {
         auto it = FAvecArguments.find(std::type_index(typeid(T)));
         return it == FAvecArguments.end() ? nullptr : static_cast<typename T::Invocateur*>(it->second.get());
     }
 
     template <class T>
-        requires std::is_base_of_v<TypePtrMethode, T>
-    TRef<IInvocateurMultiple<T>> GetInvocateur() {
+    requires std::is_base_of_v<TypePtrMethode, T> TRef<IInvocateurMultiple<T>> GetInvocateur() {
         auto& r = FDictParType[std::type_index(typeid(T))];
         if (!r) {
             auto inv = Creer<detail::TObjInvocateurMultiplePtrMethode<T>>(FGestionException);

@@ -32,7 +32,8 @@ std::string NomComplet(const std::string& ANom) {
 
 bool MemeNomSansCasse(const std::string& A, const std::string& B) {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -76,7 +77,8 @@ bool EstDansDossier(const std::string& AChemin, const std::string& ADossier) {
 // Shows its state on the stored base while it lives (only when it set it).
 class TEtatTemporaire {
 public:
-    TEtatTemporaire(TZezBase& ABase, int32_t AEtat) : FBase(ABase), FEtat(AEtat), FPose(!ABase.EtatPresent(AEtat)) {
+    TEtatTemporaire(TZezBase& ABase, int32_t AEtat)
+        : FBase(ABase), FEtat(AEtat), FPose(!ABase.EtatPresent(AEtat)) {
         FBase.AjouterEtat(AEtat);
     }
     ~TEtatTemporaire() {
@@ -183,8 +185,9 @@ TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AO
     return resultat;
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
-                                                     double ADate, IProgression* AProgression) {
+TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions,
+                                                     uint8_t AModeCle, double ADate,
+                                                     IProgression* AProgression) {
     TZezBase& base = Base();
     const bool fichierPropre = AFormateur == nullptr;
     bool etatPropre = false;
@@ -224,9 +227,10 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         IFichierZezBase* fichier = base.Fichier();
         if (!fichier)
             throw EExceptionEcritureFichier(Erreur(SBaseSansFichier));
-        TRef<IResultat> r = fichier->Ecrire(AFormateur, AModeCle, ADate, (AOptions & COptionEcritureCibleBinaire) != 0,
-                                            (AOptions & COptionEcritureNotifierAvant) != 0,
-                                            (AOptions & COptionEcritureNotifierApres) != 0, AProgression, true);
+        TRef<IResultat> r =
+            fichier->Ecrire(AFormateur, AModeCle, ADate, (AOptions & COptionEcritureCibleBinaire) != 0,
+                            (AOptions & COptionEcritureNotifierAvant) != 0,
+                            (AOptions & COptionEcritureNotifierApres) != 0, AProgression, true);
         AjouterAErreur(r, resultat, STitreErreurEcritureBase);
         // An error answered rather than raised (no writing class...) is a failed write all the same.
         if (r && r->EstErreur())
@@ -269,18 +273,20 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseDansFlux(TFlux& AFlux, uint32_t AOpt
 }
 
 TRef<IResultat> TEcritureZezBase::Enregistrer(uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur,
-                                              uint8_t AGenreClient, IProgression* AProgression, uint8_t AModeCle,
-                                              uint8_t AModeParametresUtilisateur, uint8_t ANotification) {
+                                              uint8_t AGenreClient, IProgression* AProgression,
+                                              uint8_t AModeCle, uint8_t AModeParametresUtilisateur,
+                                              uint8_t ANotification) {
     TZezBase& base = Base();
     base.DeclencherEvenement(evt_DebutEnregistrer);
     if (AProgression)
         AProgression->SetTitre(SEnregistrementBaseEnCours);
     TRef<IResultat> resultat = EcrireBaseFichier(AProgression, AModeCle, ANotification);
     if (AModeParametresUtilisateur == CParametresUtilisateurToujours ||
-        (AModeParametresUtilisateur == CParametresUtilisateurSiDemandes && AvecParametresUtilisateur(false))) {
+        (AModeParametresUtilisateur == CParametresUtilisateurSiDemandes &&
+         AvecParametresUtilisateur(false))) {
         try {
-            EnregistrerParametresUtilisateur(base.NomFichier(), AGenreUtilisateur, ANumeroUtilisateur, AGenreClient,
-                                             AProgression);
+            EnregistrerParametresUtilisateur(base.NomFichier(), AGenreUtilisateur, ANumeroUtilisateur,
+                                             AGenreClient, AProgression);
         } catch (...) {
             // The user's settings never make the save fail.
         }
@@ -296,7 +302,8 @@ TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateur(IFormatter&) {
     return {};
 }
 
-void TEcritureZezBase::EnregistrerParametresUtilisateur(const std::string& ANomFichier, uint8_t AGenreUtilisateur,
+void TEcritureZezBase::EnregistrerParametresUtilisateur(const std::string& ANomFichier,
+                                                        uint8_t AGenreUtilisateur,
                                                         uint32_t ANumeroUtilisateur, uint8_t AGenreClient,
                                                         IProgression* AProgression) {
     if (AProgression)
@@ -316,7 +323,8 @@ TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TEcritureZezB
     TFluxMemoire memoire;
     {
         TBinaryFormatter formateur(TEncodage::UTF8(), &memoire, false);
-        AjouterAErreur(ABase.EcrireInfosUtilisateur(formateur), resultat, STitreEcrireInfosUtilisateurDansStream);
+        AjouterAErreur(ABase.EcrireInfosUtilisateur(formateur), resultat,
+                       STitreEcrireInfosUtilisateurDansStream);
     }
     memoire.SetPosition(0);
     AFlux.SetPosition(AFlux.GetTaille());
@@ -341,9 +349,11 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
         base.SetIndicateurSecondaire(AIndicateurSecondaire);
         IListeZezFormatterClass* liste = base.ListeFormateurs();
         if (liste && base.Chiffreur())
-            base.Chiffreur()->SetGestionSecret(TGestionSecretChiffrementSymetrique::Creer(liste->SourceCles(), 0).Get());
+            base.Chiffreur()->SetGestionSecret(
+                TGestionSecretChiffrementSymetrique::Creer(liste->SourceCles(), 0).Get());
         const TZezFormatterClass classe = liste ? liste->ClasseEcriture() : nullptr;
-        base.SetProduitFormat(classe && classe->ProduitFormat ? static_cast<uint8_t>(classe->ProduitFormat()) : 0);
+        base.SetProduitFormat(classe && classe->ProduitFormat ? static_cast<uint8_t>(classe->ProduitFormat())
+                                                              : 0);
         base.SetVersion(base.GetVersionApplication(), true);
         TBaseXi* baseXi = base.GetBaseXi();
         {
@@ -387,11 +397,10 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
     return resultat;
 }
 
-TRef<IResultat> TEcritureZezBase::CreerBase(const std::string& ANomFichier,
-                                            std::vector<TypeModeOuvertureFichier> AModes, IProgression* AProgression,
-                                            IGestionResultatVerrouillageFichier* AGestion,
-                                            uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur,
-                                            uint8_t AGenreClient) {
+TRef<IResultat>
+TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeModeOuvertureFichier> AModes,
+                            IProgression* AProgression, IGestionResultatVerrouillageFichier* AGestion,
+                            uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient) {
     TZezBase& base = Base();
     TRef<IResultat> resultat;
     if (!FDossierBases.empty())
@@ -400,7 +409,8 @@ TRef<IResultat> TEcritureZezBase::CreerBase(const std::string& ANomFichier,
     try {
         TEtatTemporaire creation(base, CEtatCreationFichier);
         if (!ChangerNomFichier(ANomFichier, false))
-            throw EExceptionEcritureFichier(Erreur(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
+            throw EExceptionEcritureFichier(
+                Erreur(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
         if (AModes.empty())
             AModes = ModesOuvertureParDefaut();
         OuvrirFichierBase(std::move(AModes), AGestion, nullptr);
@@ -457,15 +467,17 @@ TRef<IResultat> TEcritureZezBase::CreerBase(const std::string& ANomFichier,
     return resultat;
 }
 
-void TEcritureZezBase::CreerNouvelleBase(const std::string& ANomFichier, std::vector<TypeModeOuvertureFichier> AModes,
+void TEcritureZezBase::CreerNouvelleBase(const std::string& ANomFichier,
+                                         std::vector<TypeModeOuvertureFichier> AModes,
                                          const std::function<void(TZezBase&)>& AInitialiseur,
                                          IProgression* AProgression, uint8_t AGenreUtilisateur,
                                          uint32_t ANumeroUtilisateur, uint8_t AGenreClient,
-                                         bool AIndicateurSecondaire, IGestionResultatVerrouillageFichier* AGestion) {
+                                         bool AIndicateurSecondaire,
+                                         IGestionResultatVerrouillageFichier* AGestion) {
     ChangerNomFichier(ANomFichier, false);
     (void)InitialiserNouvelleBase(AInitialiseur, false, AIndicateurSecondaire);
-    (void)CreerBase(ANomFichier, std::move(AModes), AProgression, AGestion, AGenreUtilisateur, ANumeroUtilisateur,
-                    AGenreClient);
+    (void)CreerBase(ANomFichier, std::move(AModes), AProgression, AGestion, AGenreUtilisateur,
+                    ANumeroUtilisateur, AGenreClient);
 }
 
 // ---- Copies and side files ----
@@ -559,9 +571,9 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         const std::string extension = fs::path(base.NomFichier()).extension().string();
         const std::string nomAvecExtension = fs::path(nom).replace_extension(extension).string();
         if (propre && propre->EstOuvert() && nomAvecExtension != base.NomFichier())
-            (void)CopierFichiersAssocies(base.NomFichier(), nom, {},
-                                         ListerFichiersBase(base.NomFichier(), AAvecFichiersUtilisateurs, propre),
-                                         false);
+            (void)CopierFichiersAssocies(
+                base.NomFichier(), nom, {},
+                ListerFichiersBase(base.NomFichier(), AAvecFichiersUtilisateurs, propre), false);
         return {};
     } catch (const std::exception& e) {
         return Erreur(e.what());
@@ -586,9 +598,11 @@ std::vector<std::string> TEcritureZezBase::ListerFichiersBase(const std::string&
     return r;
 }
 
-TRef<IResultat> TEcritureZezBase::CopierFichiersAssocies(const std::string& ASource, const std::string& ADestination,
+TRef<IResultat> TEcritureZezBase::CopierFichiersAssocies(const std::string& ASource,
+                                                         const std::string& ADestination,
                                                          const TControleDestinationCopie& AControle,
-                                                         const std::vector<std::string>& AFichiers, bool ADrapeau) {
+                                                         const std::vector<std::string>& AFichiers,
+                                                         bool ADrapeau) {
     try {
         if (AControle) {
             if (TRef<IResultat> r = AControle(ADestination, false))

@@ -26,12 +26,12 @@
 namespace qv {
 
 // Option bits of EcrireBase.
-inline constexpr uint32_t COptionEcritureCibleBinaire = 0x01;   // the target is a TBinaryFormatter
-inline constexpr uint32_t COptionEcritureCopieArchive = 0x02;   // state 10 for the time of the write
-inline constexpr uint32_t COptionEcritureGarderSession = 0x04;  // the work session stays open
-inline constexpr uint32_t COptionEcritureSansControle = 0x08;   // no ControlerBase before the write
-inline constexpr uint32_t COptionEcritureNotifierAvant = 0x10;  // the save observer is told before
-inline constexpr uint32_t COptionEcritureNotifierApres = 0x20;  // the save observer is told after
+inline constexpr uint32_t COptionEcritureCibleBinaire = 0x01;  // the target is a TBinaryFormatter
+inline constexpr uint32_t COptionEcritureCopieArchive = 0x02;  // state 10 for the time of the write
+inline constexpr uint32_t COptionEcritureGarderSession = 0x04; // the work session stays open
+inline constexpr uint32_t COptionEcritureSansControle = 0x08;  // no ControlerBase before the write
+inline constexpr uint32_t COptionEcritureNotifierAvant = 0x10; // the save observer is told before
+inline constexpr uint32_t COptionEcritureNotifierApres = 0x20; // the save observer is told after
 
 // User-parameter modes of Enregistrer.
 inline constexpr uint8_t CParametresUtilisateurAucun = 0;
@@ -41,8 +41,10 @@ inline constexpr uint8_t CParametresUtilisateurToujours = 2;
 inline constexpr const char* STitreErreurEcritureBase = "Erreur écriture base";
 inline constexpr const char* SEnregistrementBaseEnCours = "Enregistrement base en cours";
 inline constexpr const char* SCreationDeLaBase = "Création de la base %s";
-inline constexpr const char* SEnregistrementParametresUtilisateurs = "Enregistrement des paramètres utilisateurs";
-inline constexpr const char* STitreEcrireInfosUtilisateurDansStream = "TZezBase.EcrireInfosUtilisateurDansStream";
+inline constexpr const char* SEnregistrementParametresUtilisateurs =
+    "Enregistrement des paramètres utilisateurs";
+inline constexpr const char* STitreEcrireInfosUtilisateurDansStream =
+    "TZezBase.EcrireInfosUtilisateurDansStream";
 inline constexpr const char* SEchecVerifierValiditeFichiersOuverts = "Echec VerifierValiditeFichiersOuverts";
 inline constexpr const char* SCopieSousNomOrigine =
     "Il est impossible de créer une copie de la base courante sous le nom de la base d'origine (%s)";
@@ -55,7 +57,8 @@ inline constexpr const char* SCheminHorsDossierBases = "Le chemin %s sort du dos
 
 // Asked twice about the destination of a copy of side files (the second time with the caller's
 // flag); a result stops the copy.
-using TControleDestinationCopie = std::function<TRef<IResultat>(const std::string& ADestination, bool ADrapeau)>;
+using TControleDestinationCopie =
+    std::function<TRef<IResultat>(const std::string& ADestination, bool ADrapeau)>;
 
 class TEcritureZezBase : public TLectureZezBase {
 public:
@@ -71,14 +74,15 @@ public:
     TRef<IResultat> EcrireBaseDansFlux(TFlux& AFlux, uint32_t AOptions, uint8_t AModeCle, double ADate,
                                        IProgression* AProgression);
     TRef<IResultat> Enregistrer(uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient,
-                                IProgression* AProgression, uint8_t AModeCle, uint8_t AModeParametresUtilisateur,
-                                uint8_t ANotification);
+                                IProgression* AProgression, uint8_t AModeCle,
+                                uint8_t AModeParametresUtilisateur, uint8_t ANotification);
 
     // A new base file: written, read back, written again. On failure the base is closed and the
     // exception passes on.
-    virtual TRef<IResultat> CreerBase(const std::string& ANomFichier, std::vector<TypeModeOuvertureFichier> AModes,
-                                      IProgression* AProgression, IGestionResultatVerrouillageFichier* AGestion,
-                                      uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient);
+    virtual TRef<IResultat>
+    CreerBase(const std::string& ANomFichier, std::vector<TypeModeOuvertureFichier> AModes,
+              IProgression* AProgression, IGestionResultatVerrouillageFichier* AGestion,
+              uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient);
     // An empty base at the application's version.
     virtual TRef<IResultat> InitialiserNouvelleBase(const std::function<void(TZezBase&)>& AInitialiseur,
                                                     bool AMarquerChargee, bool AIndicateurSecondaire);
@@ -94,7 +98,8 @@ public:
     virtual bool SupprimerFichiers();
     // The base file name unless AFichier is given, then with AAvecFichiersUtilisateurs every file of
     // the base's "UTILISATEURS" folder.
-    static std::vector<std::string> ListerFichiersBase(const std::string& ANomBase, bool AAvecFichiersUtilisateurs,
+    static std::vector<std::string> ListerFichiersBase(const std::string& ANomBase,
+                                                       bool AAvecFichiersUtilisateurs,
                                                        IFichierZezBase* AFichier);
     // Copies AFichiers from the source base's prefix (folder and name without extension) to the
     // destination's, over existing files. Every source and destination is checked against the bases
@@ -103,8 +108,8 @@ public:
                                            const TControleDestinationCopie& AControle,
                                            const std::vector<std::string>& AFichiers, bool ADrapeau);
 
-    virtual void Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur,
-                        uint8_t AGenreClient, IProgression* AProgression);
+    virtual void Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreUtilisateur,
+                        uint32_t ANumeroUtilisateur, uint8_t AGenreClient, IProgression* AProgression);
     void FermerFichier();
     // Exceptions pass on (Enregistrer and Fermer drop them).
     void EnregistrerParametresUtilisateur(const std::string& ANomFichier, uint8_t AGenreUtilisateur,
@@ -118,7 +123,9 @@ public:
     void EcrireContenuFichier(IFormatter& AFormateur, bool ADimensionne);
 
     // Run in order before every write and before a copy.
-    std::vector<std::function<void(TZezBase&)>>& ControleursPreEcriture() noexcept { return FControleursPreEcriture; }
+    std::vector<std::function<void(TZezBase&)>>& ControleursPreEcriture() noexcept {
+        return FControleursPreEcriture;
+    }
     // Receives the result of every reading and of every write.
     void SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur);
     // Empty: the folder of the base file.
@@ -130,8 +137,8 @@ public:
     using TLectureZezBase::EcrireBase;
 
 protected:
-    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle, double ADate,
-                                       IProgression* AProgression);
+    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                       double ADate, IProgression* AProgression);
     void ExecuterControleursPreEcriture();
     bool SupprimerFichiersDe(TZezBase& ABase);
 

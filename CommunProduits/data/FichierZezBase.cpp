@@ -77,7 +77,6 @@ std::vector<uint8_t> ContenuFlux(TFlux& AFlux) {
     return r;
 }
 
-
 // The bytes of the CMD marker as every format writes it: an Int32 count, then "CMD".
 constexpr std::array<uint8_t, 7> COctetsMarqueurCommande{3, 0, 0, 0, 'C', 'M', 'D'};
 

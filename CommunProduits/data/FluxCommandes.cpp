@@ -32,8 +32,8 @@ TRef<IResultat> ErreurTexte(std::string AMessage) {
 
 bool AbonnerExecutionCommandes(TGestionnaireInvocateursMultiples& AGestionnaire,
                                IAbonneExecutionCommandesSurClient* AAbonne) {
-    return AAbonne &&
-           AGestionnaire.GetInvocateur<TEvenementExecutionCommandes>().Abonner({&AppelerAbonneExecution, AAbonne});
+    return AAbonne && AGestionnaire.GetInvocateur<TEvenementExecutionCommandes>().Abonner(
+                          {&AppelerAbonneExecution, AAbonne});
 }
 
 bool DesabonnerExecutionCommandes(TGestionnaireInvocateursMultiples& AGestionnaire,
@@ -50,7 +50,8 @@ TLectureEcritureCommandesModifications::TLectureEcritureCommandesModifications(
       FStreamTravail(std::make_unique<TFluxMemoire>()),
       FFormatter(std::make_unique<TBinaryFormatter>(TEncodage::UTF8(), FStreamTravail.get())),
       FStreamSerialisation(std::make_unique<TFluxMemoire>()),
-      FFormatterSerialisation(std::make_unique<TBinaryFormatter>(TEncodage::UTF8(), FStreamSerialisation.get())) {
+      FFormatterSerialisation(
+          std::make_unique<TBinaryFormatter>(TEncodage::UTF8(), FStreamSerialisation.get())) {
     TZezFormatterClass classe = FListeZezFormatterClass ? FListeZezFormatterClass->ClasseEcriture() : nullptr;
     if (!classe || classe->EstAbstraite())
         return;
@@ -80,7 +81,8 @@ void TLectureEcritureCommandesModifications::ViderStreamTravail() noexcept {
     FStreamTravail->SetPosition(0);
 }
 
-void TLectureEcritureCommandesModifications::DeverrouillerMAJ(TGestionnaireInvocateursMultiples* AGestionnaire) {
+void TLectureEcritureCommandesModifications::DeverrouillerMAJ(
+    TGestionnaireInvocateursMultiples* AGestionnaire) {
     // While a stream executes, the waiting ones run at the end of that execution.
     if (FStreamTravail->GetTaille() == 0)
         ExecuterBuffer(FBufferCommandes, AGestionnaire, true);
@@ -181,7 +183,8 @@ void TLectureEcritureCommandesModifications::ExecuterFlux(const std::vector<uint
     NotifierExecution(AGestionnaire, true, AEstEmetteur);
 }
 
-TypeCommandeSerialisee TLectureEcritureCommandesModifications::SerialiserCommande(TCommandeModification& ACommande) {
+TypeCommandeSerialisee
+TLectureEcritureCommandesModifications::SerialiserCommande(TCommandeModification& ACommande) {
     if (!FZezFormatterSerialisation)
         throw Exception(SPasDeClasseEcritureCommandes);
     TypeCommandeSerialisee r;
@@ -202,7 +205,8 @@ TypeCommandeSerialisee TLectureEcritureCommandesModifications::SerialiserCommand
 }
 
 TRef<ILectureEcritureCommandesModifications>
-CreerLectureEcritureCommandesModifications(IListeZezFormatterClass* AListe, IContexteSerialisation* AContexte) {
+CreerLectureEcritureCommandesModifications(IListeZezFormatterClass* AListe,
+                                           IContexteSerialisation* AContexte) {
     return TRef<ILectureEcritureCommandesModifications>(
         Creer<TLectureEcritureCommandesModifications>(AListe, AContexte).Get());
 }
@@ -214,7 +218,8 @@ TGestionNotificationsCommandesModifications::TGestionNotificationsCommandesModif
     if (!FBaseXi)
         throw EArgumentException("TGestionNotificationsCommandesModifications : base sans base en mémoire");
     FBaseXi->EnregistrerObjet<TGestionNotificationsCommandesModifications>(this, true);
-    FBaseXi->GestionnaireEvenements().GetInvocateur<TEvenementNotificationCommandes>().Abonner({&SurFluxRecu, this});
+    FBaseXi->GestionnaireEvenements().GetInvocateur<TEvenementNotificationCommandes>().Abonner(
+        {&SurFluxRecu, this});
     FZezBase->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner({&SurEvenementBase, this});
 }
 
@@ -242,9 +247,8 @@ void TGestionNotificationsCommandesModifications::SurFluxRecu(void* AObjet, cons
         AFlux, AIdProxiesSource, AEmetteur);
 }
 
-void TGestionNotificationsCommandesModifications::SurNotificationCommandes(const std::vector<uint8_t>& AFluxCommandes,
-                                                                           const TGuid& AIdProxiesSource,
-                                                                           IInterlocuteur* AEmetteur) {
+void TGestionNotificationsCommandesModifications::SurNotificationCommandes(
+    const std::vector<uint8_t>& AFluxCommandes, const TGuid& AIdProxiesSource, IInterlocuteur* AEmetteur) {
     if (!FZezBase)
         return;
     // Only the data server, through the base's own peers, changes the base.

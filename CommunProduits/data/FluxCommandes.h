@@ -86,7 +86,8 @@ class TLectureEcritureCommandesModifications
 public:
     // AContexte: where commands find their target elements by name. Without a writing class in
     // AListe, executing or serialising raises Exception SPasDeClasseEcritureCommandes.
-    TLectureEcritureCommandesModifications(IListeZezFormatterClass* AListe, IContexteSerialisation* AContexte);
+    TLectureEcritureCommandesModifications(IListeZezFormatterClass* AListe,
+                                           IContexteSerialisation* AContexte);
 
     bool MajVerrouillee() const noexcept { return FMajVerrouillee; }
     // The streams waiting for the lock or the current execution, and those kept for a transaction.
@@ -100,10 +101,11 @@ public:
     // leave the lock set.
     void DeverrouillerMAJ(TGestionnaireInvocateursMultiples* AGestionnaire) override;
     // A failure other than an open transaction raises EExceptionArretClientNecessaire.
-    void LireCommandes(const std::vector<uint8_t>& AFluxCommandes, TGestionnaireInvocateursMultiples* AGestionnaire,
-                       bool AEstEmetteur) override;
+    void LireCommandes(const std::vector<uint8_t>& AFluxCommandes,
+                       TGestionnaireInvocateursMultiples* AGestionnaire, bool AEstEmetteur) override;
     // Exceptions pass through.
-    void ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaire) override;
+    void
+    ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaire) override;
     TypeCommandeSerialisee SerialiserCommande(TCommandeModification& ACommande) override;
 
 protected:
@@ -112,8 +114,8 @@ protected:
 private:
     // Each stream is taken out before it runs. One that meets a transaction goes back at the front,
     // and the exception leaves; one that fails otherwise is dropped, the later ones stay.
-    void ExecuterBuffer(std::vector<std::vector<uint8_t>>& ABuffer, TGestionnaireInvocateursMultiples* AGestionnaire,
-                        bool ASansNotifications);
+    void ExecuterBuffer(std::vector<std::vector<uint8_t>>& ABuffer,
+                        TGestionnaireInvocateursMultiples* AGestionnaire, bool ASansNotifications);
     void ExecuterFlux(const std::vector<uint8_t>& AFlux, TGestionnaireInvocateursMultiples* AGestionnaire,
                       bool AEstEmetteur, bool ASansNotifications);
     void ViderStreamTravail() noexcept;
@@ -135,8 +137,9 @@ private:
 };
 
 // The maker registered with SetFabriqueCommandesModifications.
-TRef<ILectureEcritureCommandesModifications> CreerLectureEcritureCommandesModifications(
-    IListeZezFormatterClass* AListe, IContexteSerialisation* AContexte);
+TRef<ILectureEcritureCommandesModifications>
+CreerLectureEcritureCommandesModifications(IListeZezFormatterClass* AListe,
+                                           IContexteSerialisation* AContexte);
 
 // Receives the streams of one stored base. Made over a base that has an in-memory base; the
 // in-memory base keeps it among its objects by class and frees it.

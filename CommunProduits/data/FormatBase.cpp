@@ -389,8 +389,8 @@ void TZezDatabaseFormatter::EcrireDepuisSquelette(const TSqueletteZezFichier& AS
         if (!ASquelette.GestionSecretChiffrement)
             throw EExceptionEcritureFichier(Erreur(SAucuneCleEcritureBase));
         TypeEnteteZezBase entete = ASquelette.EnteteZezBase;
-        entete.NombreZezDonnees = ASquelette.GetNombreElements({GES_ZezDonnee}) -
-                                  static_cast<int32_t>(ANomsExclus.size());
+        entete.NombreZezDonnees =
+            ASquelette.GetNombreElements({GES_ZezDonnee}) - static_cast<int32_t>(ANomsExclus.size());
         const auto octets = entete.EnOctets();
         ACible.EcrireBuffer(octets.data(), octets.size());
         ACible.EcrireBuffer(CCanaryChiffrement.data(), CCanaryChiffrement.size());

@@ -537,8 +537,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     SurEchecLecture();
     switch (echec) {
     case Echec::CommandesSurConversion:
-        if (!Compactage() ||
-            !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
+        if (!Compactage() || !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
         return LireBaseDepuisFichiers(AParametres);
     case Echec::ConflitArticleInitial:

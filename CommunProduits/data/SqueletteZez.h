@@ -58,7 +58,6 @@ inline constexpr uint32_t CVersionMessageEmpreintes = 2;
 // The block size the server's cache cuts with.
 inline constexpr int32_t CTailleBlocSqueletteCache = 32768;
 
-
 enum TypeModeDecoupage : uint8_t {
     MD_Statique = 0,           // blocks fixed when the element is built
     MD_FonctionInfosClient = 1 // blocks that follow the other side's fingerprints

@@ -99,7 +99,8 @@ struct ILectureEcritureCommandesModifications : virtual IInterface {
     virtual void LireCommandes(const std::vector<uint8_t>& AFluxCommandes,
                                TGestionnaireInvocateursMultiples* AGestionnaire, bool AEstEmetteur) = 0;
     // The streams kept because a transaction was open, then the other waiting streams.
-    virtual void ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaire) = 0;
+    virtual void
+    ExecuterCommandesNonTraiteesCarTransaction(TGestionnaireInvocateursMultiples* AGestionnaire) = 0;
     // One CMD block of the command, with the command's actions.
     virtual TypeCommandeSerialisee SerialiserCommande(TCommandeModification& ACommande) = 0;
 

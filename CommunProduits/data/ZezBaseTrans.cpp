@@ -200,8 +200,8 @@ void TZezBaseTrans::EnregistrerFichier() {
 
 void TZezBaseTrans::RejouerCommandesDifferees() {
     if (ILectureEcritureCommandesModifications* lecture = CommandesModifications())
-        lecture->ExecuterCommandesNonTraiteesCarTransaction(GetBaseXi() ? &GetBaseXi()->GestionnaireEvenements()
-                                                                        : nullptr);
+        lecture->ExecuterCommandesNonTraiteesCarTransaction(
+            GetBaseXi() ? &GetBaseXi()->GestionnaireEvenements() : nullptr);
 }
 
 // ---- Recording changes ----
@@ -326,8 +326,8 @@ void TZezXiTrans::EnregistrerSuppression(std::span<const uint32_t> ANumeros) {
     TZezBaseTrans& base = BaseTrans();
     if (!base.DoitEnregistrerCommande())
         return;
-    TRef<TCommandeSuppressionArticles> sb =
-        qv::Creer<TCommandeSuppressionArticles>(*this, std::vector<uint32_t>(ANumeros.begin(), ANumeros.end()));
+    TRef<TCommandeSuppressionArticles> sb = qv::Creer<TCommandeSuppressionArticles>(
+        *this, std::vector<uint32_t>(ANumeros.begin(), ANumeros.end()));
     base.ConfierCommande(*sb, false);
 }
 

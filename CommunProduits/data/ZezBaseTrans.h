@@ -137,7 +137,9 @@ public:
     void SetTransactionCourante(ITransactionBase* ATransaction) override;
     // Also true while a simulation transaction is open.
     bool ModificationsProvisoires() override;
-    TGestionnaireInvocateursMultiples& GetGestionnaireEvenements() override { return GestionnaireEvenements(); }
+    TGestionnaireInvocateursMultiples& GetGestionnaireEvenements() override {
+        return GestionnaireEvenements();
+    }
 
     // ---- IZezBaseTrans ----
     void DebuterSimulation() override { TZezBase::DebuterSimulation(); }

@@ -36,7 +36,8 @@ public:
     using TFichierParametres::TFichierParametres;
     TRef<IResultat> Ecrire(IFormatter* ACible, uint8_t AModeCle, double ADate, bool ABinaire, bool AAvant,
                            bool AApres, IProgression* AProgression, bool AReessayer) override {
-        Consignes().Ecritures.push_back(std::to_string(ABinaire) + std::to_string(AAvant) + std::to_string(AApres));
+        Consignes().Ecritures.push_back(std::to_string(ABinaire) + std::to_string(AAvant) +
+                                        std::to_string(AApres));
         if (Consignes().EchecEcriture)
             throw std::runtime_error("disque plein");
         return TFichierZezBase::Ecrire(ACible, AModeCle, ADate, ABinaire, AAvant, AApres, AProgression,
@@ -150,7 +151,8 @@ TEST_F(EcritureBase, EcritureDuFichierPropreEtatsEvenementsEtSession) {
     EXPECT_FALSE(e.Base->EtatPresent(CEtatEcriture));
     EXPECT_FALSE(e.Base->EtatPresent(CEtatEcritureFichierPropre));
     EXPECT_EQ(e.Base->VersionEcriture(), e.Base->GetVersion());
-    EXPECT_EQ(ecouteur.Evenements, (std::vector<TypeEvenementZezBase>{evt_AvantEcritureBase, evt_ReussiteEcritureBase}));
+    EXPECT_EQ(ecouteur.Evenements,
+              (std::vector<TypeEvenementZezBase>{evt_AvantEcritureBase, evt_ReussiteEcritureBase}));
     EXPECT_FALSE(session->Ouverte) << "the work session ends with the write";
     EXPECT_EQ(progression->Max, static_cast<int32_t>(e.Base->ZezXis().size()) + 1);
     EXPECT_GE(progression->Valeur, 1);
@@ -225,7 +227,8 @@ TEST_F(EcritureBase, EchecDEcritureLeveAvecLeResultatRassemble) {
         EXPECT_TRUE(Contient(m, "disque plein"));
         EXPECT_EQ(observe.Get(), x.GetResultat().Get());
     }
-    EXPECT_EQ(ecouteur.Evenements, (std::vector<TypeEvenementZezBase>{evt_AvantEcritureBase, evt_EchecEcritureBase}));
+    EXPECT_EQ(ecouteur.Evenements,
+              (std::vector<TypeEvenementZezBase>{evt_AvantEcritureBase, evt_EchecEcritureBase}));
     for (int32_t etat : {CEtatEcriture, CEtatCopieArchive, CEtatEcritureFichierPropre})
         EXPECT_FALSE(e.Base->EtatPresent(etat)) << etat;
     EXPECT_EQ(LireOctets(e.Base->NomFichier()), avant) << "the file keeps its former content";
@@ -256,7 +259,8 @@ TEST_F(EcritureBase, EnregistrerEtParametresUtilisateur) {
         bool Avec;
         bool Ecrit;
     };
-    for (const Cas& c : {Cas{0, true, false}, Cas{1, false, false}, Cas{1, true, true}, Cas{2, false, true}}) {
+    for (const Cas& c :
+         {Cas{0, true, false}, Cas{1, false, false}, Cas{1, true, true}, Cas{2, false, true}}) {
         SCOPED_TRACE(std::to_string(c.Mode) + " " + std::to_string(c.Avec));
         TDossierEssai dossier;
         TEnsemble e;
@@ -298,9 +302,10 @@ TEST_F(EcritureBase, EnregistrerIgnoreLEchecDesParametresMaisPasCeluiDeLEcriture
 
     ecouteur.Evenements.clear();
     Consignes().EchecEcriture = true;
-    EXPECT_THROW(w.Enregistrer(3, 1, 1, nullptr, 0, CParametresUtilisateurAucun, 0), EExceptionEcritureFichier);
-    EXPECT_EQ(ecouteur.Evenements, (std::vector<TypeEvenementZezBase>{evt_DebutEnregistrer, evt_AvantEcritureBase,
-                                                                      evt_EchecEcritureBase}));
+    EXPECT_THROW(w.Enregistrer(3, 1, 1, nullptr, 0, CParametresUtilisateurAucun, 0),
+                 EExceptionEcritureFichier);
+    EXPECT_EQ(ecouteur.Evenements, (std::vector<TypeEvenementZezBase>{
+                                       evt_DebutEnregistrer, evt_AvantEcritureBase, evt_EchecEcritureBase}));
 }
 
 TEST_F(EcritureBase, InfosUtilisateurAjouteesAuStream) {
@@ -350,9 +355,11 @@ TEST_F(EcritureBase, InitialiserNouvelleBase) {
         EXPECT_EQ(ecouteur.Contient(evt_FinLectureBase), charger);
         if (charger) {
             ASSERT_GE(ecouteur.Evenements.size(), 4u);
-            const std::vector<TypeEvenementZezBase> fin(ecouteur.Evenements.end() - 4, ecouteur.Evenements.end());
+            const std::vector<TypeEvenementZezBase> fin(ecouteur.Evenements.end() - 4,
+                                                        ecouteur.Evenements.end());
             EXPECT_EQ(fin, (std::vector<TypeEvenementZezBase>{evt_ChargementBaseChange, evt_FinLectureDonnees,
-                                                              evt_FinLectureBase, evt_FinLectureParametresUtilisateurs}));
+                                                              evt_FinLectureBase,
+                                                              evt_FinLectureParametresUtilisateurs}));
         }
     }
 }
@@ -391,7 +398,8 @@ TEST_F(EcritureBase, CreerNouvelleBaseEcrireRelireEtMemesOctets) {
     EXPECT_FALSE(e.Base->EtatPresent(CEtatCreationFichier));
     EXPECT_FALSE(e.Base->EtatPresent(CEtatDonneesPropres));
     EXPECT_TRUE(Contient(progression->Titres, "Création de la base " + nom));
-    EXPECT_EQ(std::count(ecouteur.Evenements.begin(), ecouteur.Evenements.end(), evt_ReussiteEcritureBase), 2);
+    EXPECT_EQ(std::count(ecouteur.Evenements.begin(), ecouteur.Evenements.end(), evt_ReussiteEcritureBase),
+              2);
     EXPECT_TRUE(ecouteur.Contient(evt_FinLectureBase));
     EXPECT_TRUE(Existe(FichierUtilisateur(nom, 7))) << "user parameters saved with the base";
     EXPECT_EQ(w.InfoLue, 77) << "and read back";
@@ -446,9 +454,9 @@ TEST_F(EcritureBase, FermerSauveLesParametresPuisVideLaBase) {
     ecouteur.Abonner(*e.Base);
     w.Fermer(true, 3, 9, 1, nullptr);
     EXPECT_TRUE(Existe(FichierUtilisateur(nom, 9)));
-    EXPECT_EQ(ecouteur.Evenements,
-              (std::vector<TypeEvenementZezBase>{evt_DebutEnregistrerParametresUtilisateur, evt_AvantFermetureBase,
-                                                 evt_ChargementBaseChange, evt_NomBaseChange, evt_ApresFermetureBase}));
+    EXPECT_EQ(ecouteur.Evenements, (std::vector<TypeEvenementZezBase>{
+                                       evt_DebutEnregistrerParametresUtilisateur, evt_AvantFermetureBase,
+                                       evt_ChargementBaseChange, evt_NomBaseChange, evt_ApresFermetureBase}));
     EXPECT_FALSE(e.Base->EstChargee());
     EXPECT_EQ(e.BaseXi->GetBaseChargee(), 0);
     EXPECT_TRUE(e.Base->NomFichier().empty());

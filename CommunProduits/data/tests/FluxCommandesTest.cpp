@@ -92,7 +92,8 @@ TEST_F(FluxCommandes, ChaqueGenreRejoueDonneLaMemeBaseQueLaModificationDirecte) 
              e.CreerMembre("Ana", "secret", g);
          }},
         {"MA modification", [](TEnsembleTrans& e) { e.RenommerGroupe(e.NumeroGroupe("Bleus"), "Verts"); }},
-        {"SB", [](TEnsembleTrans& e) { e.BaseXi->Membres->Supprimer(e.BaseXi->Membres->GetNumerosArticles()); }},
+        {"SB",
+         [](TEnsembleTrans& e) { e.BaseXi->Membres->Supprimer(e.BaseXi->Membres->GetNumerosArticles()); }},
         {"MP", [](TEnsembleTrans& e) { e.Base->Grille->SetNombre(12); }},
         {"dans une transaction",
          [](TEnsembleTrans& e) {
@@ -140,7 +141,8 @@ TEST_F(FluxCommandes, VerrouillesPuisExecutesDansLOrdreSansNotifications) {
 
 TEST_F(FluxCommandes, FluxRencontrantUneTransactionRejoueApresLaTransactionExterieure) {
     const Octets un = Groupe("Un");
-    const Octets deux = Source.Flux([](TEnsembleTrans& e) { e.RenommerGroupe(e.NumeroGroupe("Un"), "Deux"); });
+    const Octets deux =
+        Source.Flux([](TEnsembleTrans& e) { e.RenommerGroupe(e.NumeroGroupe("Un"), "Deux"); });
     TRef<ITransactionZezBase> externe = Cible.BaseXi->DebuterTransaction(false);
     TRef<ITransactionZezBase> interne = Cible.BaseXi->DebuterTransaction(false);
     Lire(un);
@@ -235,7 +237,8 @@ TEST_F(FluxCommandes, SeulsLesInterlocuteursDeLaBasePoussentDesFlux) {
     TRef<TInterlocuteurEssai> etranger = Creer<TInterlocuteurEssai>(CListePrincipale);
     Cible.Base->SetInterlocuteurSecondaire(secondaire.Get());
     const TGuid source = TGuid::Parse(CListeSecondaire);
-    for (IInterlocuteur* refuse : {static_cast<IInterlocuteur*>(etranger.Get()), static_cast<IInterlocuteur*>(nullptr)}) {
+    for (IInterlocuteur* refuse :
+         {static_cast<IInterlocuteur*>(etranger.Get()), static_cast<IInterlocuteur*>(nullptr)}) {
         try {
             n->SurNotificationCommandes(Groupe("Intrus"), source, refuse);
             FAIL() << "refused";
@@ -252,8 +255,8 @@ TEST_F(FluxCommandes, SeulsLesInterlocuteursDeLaBasePoussentDesFlux) {
     n->SurNotificationCommandes(Groupe("Trois"), TGuid{}, secondaire.Get());
     n->SurNotificationCommandes({}, source, secondaire.Get());
     EXPECT_EQ(Cible.BaseXi->Groupes->GetNumerosArticles().size(), 3u);
-    EXPECT_EQ(Abonne->Journal, (std::vector<std::string>{"avant 1", "apres 1", "avant 1", "apres 1", "avant 0",
-                                                         "apres 0"}))
+    EXPECT_EQ(Abonne->Journal,
+              (std::vector<std::string>{"avant 1", "apres 1", "avant 1", "apres 1", "avant 0", "apres 0"}))
         << "the emitter: the secondary peer's proxy list is the source";
 }
 

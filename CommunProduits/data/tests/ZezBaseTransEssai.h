@@ -71,11 +71,11 @@ public:
     void DeclarerParametresBase() override {
         const qv::TypeVersion v{2024, 0};
         ZezGroupes = static_cast<TZezXiGroupesTrans*>(
-            DeclarerZezXi(&qv::FabriqueZezXi<TZezXiGroupesTrans>, &essai_zez::TXiGroupes::InfoClasse(), "GROUPES",
-                          v, 12, 0, false, qv::SD_Normale));
+            DeclarerZezXi(&qv::FabriqueZezXi<TZezXiGroupesTrans>, &essai_zez::TXiGroupes::InfoClasse(),
+                          "GROUPES", v, 12, 0, false, qv::SD_Normale));
         ZezMembres = static_cast<TZezXiMembresTrans*>(
-            DeclarerZezXi(&qv::FabriqueZezXi<TZezXiMembresTrans>, &essai_zez::TXiMembres::InfoClasse(), "MEMBRES",
-                          v, 40, 0, false, qv::SD_Sensible));
+            DeclarerZezXi(&qv::FabriqueZezXi<TZezXiMembresTrans>, &essai_zez::TXiMembres::InfoClasse(),
+                          "MEMBRES", v, 40, 0, false, qv::SD_Sensible));
         ZezMembres->Groupes = ZezGroupes->Xi();
         qv::TRef<qv::TZezDonneeParametresBase> p = essai_zez::CreerElementGrille(this, Grille.Get());
         Parametres = p.Get();
@@ -127,8 +127,8 @@ public:
     qv::TRef<qv::IListeZezFormatterClass> GetListeFormateurs() override {
         return qv::TRef<qv::IListeZezFormatterClass>(qv::Creer<TListeFormatsEssai>().Get());
     }
-    qv::TRef<qv::ISessionDeTravail> CreerSessionDeTravail(qv::TGestionnaireInvocateursMultiples*, qv::TZezBase*,
-                                                          qv::IControleBase*) override {
+    qv::TRef<qv::ISessionDeTravail> CreerSessionDeTravail(qv::TGestionnaireInvocateursMultiples*,
+                                                          qv::TZezBase*, qv::IControleBase*) override {
         return qv::TRef<qv::ISessionDeTravail>(Session.Get());
     }
     qv::TRef<qv::IInterface> CreerVerificateur(qv::TBaseXi*) override { return {}; }
@@ -181,7 +181,9 @@ public:
     explicit TInterlocuteurEssai(const char* AListe) : Liste(qv::TGuid::Parse(AListe)) {}
 
     qv::TListeProxiesServicesInvocables& GetListeProxies() override { return Proxies; }
-    qv::TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return nullptr; }
+    qv::TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override {
+        return nullptr;
+    }
     bool EstClientBaseDistante() override { return Distante; }
     qv::TGuid GetIdentifiantListeProxies() override { return Liste; }
     std::vector<uint8_t> InvoquerService(const qv::TGuid&, int32_t AIndice, const std::vector<uint8_t>&,

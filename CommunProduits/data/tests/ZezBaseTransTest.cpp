@@ -128,14 +128,16 @@ TEST_F(ZezBaseTrans, QuandUneModificationDevientUneCommande) {
         size_t Envois;
     } cas[] = {
         {"controlee", [](TEnsembleTrans&) {}, 1},
-        {"programme sans enregistrement", [](TEnsembleTrans&) { SetEnregistrementCommandesLocales(false); }, 0},
-        {"modifications non controlees", [](TEnsembleTrans& e) { e.Base->SetModificationsControlees(false); }, 0},
+        {"programme sans enregistrement", [](TEnsembleTrans&) { SetEnregistrementCommandesLocales(false); },
+         0},
+        {"modifications non controlees", [](TEnsembleTrans& e) { e.Base->SetModificationsControlees(false); },
+         0},
         {"sans envoyeur", [](TEnsembleTrans& e) { e.Base->AttacherEnvoyeursCommandes(nullptr, nullptr); }, 0},
         {"non chargee", [](TEnsembleTrans& e) { e.Base->EnleverEtat(CEtatChargee); }, 0},
         {"en lecture", [](TEnsembleTrans& e) { e.Base->AjouterEtat(CEtatLectureDonnees); }, 0},
         {"en ecriture", [](TEnsembleTrans& e) { e.Base->AjouterEtat(CEtatEcriture); }, 0},
-        {"modifications provisoires", [](TEnsembleTrans& e) { e.Base->EnleverEtat(CEtatModificationsDefinitives); },
-         0},
+        {"modifications provisoires",
+         [](TEnsembleTrans& e) { e.Base->EnleverEtat(CEtatModificationsDefinitives); }, 0},
         {"client d'une base distante",
          [&distant](TEnsembleTrans& e) {
              distant->Distante = true;
@@ -235,7 +237,8 @@ TEST_F(ZezBaseTrans, CommandeRecueSousTransactionRefuseeEtRejeuDemandeALExterieu
 
 TEST_F(ZezBaseTrans, AnnoncesDesCreationsModificationsSuppressions) {
     TAbonneXi abonne;
-    E.BaseXi->Publisher().AbonnerXi(CallbackNotificationXi<&TAbonneXi::Changement>(&abonne), E.BaseXi->Groupes);
+    E.BaseXi->Publisher().AbonnerXi(CallbackNotificationXi<&TAbonneXi::Changement>(&abonne),
+                                    E.BaseXi->Groupes);
     const uint32_t a = E.CreerGroupe("A");
     const uint32_t b = E.CreerGroupe("B");
     const uint32_t c = E.CreerGroupe("C");
@@ -243,8 +246,8 @@ TEST_F(ZezBaseTrans, AnnoncesDesCreationsModificationsSuppressions) {
     const uint32_t ordre[] = {c, a, b};
     E.BaseXi->Groupes->Supprimer(ordre);
     EXPECT_EQ(abonne.Journal,
-              (std::vector<std::string>{"1: 0 [A]", "2: 1", "1: 0 [B]", "2: 2", "1: 0 [C]", "2: 3", "3: 2 [B2]",
-                                        "4: 2", "5: 3 1 2", "6: 3 1 2"}));
+              (std::vector<std::string>{"1: 0 [A]", "2: 1", "1: 0 [B]", "2: 2", "1: 0 [C]", "2: 3",
+                                        "3: 2 [B2]", "4: 2", "5: 3 1 2", "6: 3 1 2"}));
     // A received "MA" is announced while it executes.
     TEnsembleTrans source;
     TRef<TCommandeModificationArticleElementaire> ma = Creer<TCommandeModificationArticleElementaire>(
@@ -257,7 +260,8 @@ TEST_F(ZezBaseTrans, AnnoncesDesCreationsModificationsSuppressions) {
     E.Base->EnleverEtat(CEtatModificationsDefinitives);
     E.CreerGroupe("Muet");
     EXPECT_TRUE(abonne.Journal.empty());
-    E.BaseXi->Publisher().DesabonnerXi(CallbackNotificationXi<&TAbonneXi::Changement>(&abonne), E.BaseXi->Groupes);
+    E.BaseXi->Publisher().DesabonnerXi(CallbackNotificationXi<&TAbonneXi::Changement>(&abonne),
+                                       E.BaseXi->Groupes);
 }
 
 TEST_F(ZezBaseTrans, FinDeMiseAJourAnnuleLesTransactionsOuvertes) {
