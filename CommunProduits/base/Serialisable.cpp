@@ -19,29 +19,20 @@ void TCustomFormatSerialisation::DeserialiserObjet(TObjetInterfacable* AObjet, I
         Deserialiser(AObjet->CommeInterface(), AFormateur);
 }
 
-namespace {
-// The singletons of the format classes (their constructors are protected).
-template <class F> TypeClasseFormatSerialisation Singleton() {
-    struct TInstance final : F {};
-    static const TInstance f;
-    return &f;
-}
-} // namespace
-
 TypeClasseFormatSerialisation TFSTout::Classe() noexcept {
-    return Singleton<TFSTout>();
+    return InstanceFormat<TFSTout>();
 }
 TypeClasseFormatSerialisation TFSPourTrace::Classe() noexcept {
-    return Singleton<TFSPourTrace>();
+    return InstanceFormat<TFSPourTrace>();
 }
 TypeClasseFormatSerialisation TFSSerialisationGeneriqueV1::Classe() noexcept {
-    return Singleton<TFSSerialisationGeneriqueV1>();
+    return InstanceFormat<TFSSerialisationGeneriqueV1>();
 }
 TypeClasseFormatSerialisation TFSSerialisationGeneriqueV1SousParametre::Classe() noexcept {
-    return Singleton<TFSSerialisationGeneriqueV1SousParametre>();
+    return InstanceFormat<TFSSerialisationGeneriqueV1SousParametre>();
 }
 TypeClasseFormatSerialisation TFSElements::Classe() noexcept {
-    return Singleton<TFSElements>();
+    return InstanceFormat<TFSElements>();
 }
 
 void TFSTout::Ecrire(IInterface* AInstance, IFormatter& AFormateur,

@@ -123,6 +123,13 @@ protected:
     ~TCustomFormatSerialisation() = default;
 };
 
+// The one instance of a format class F, for its Classe(); F's constructor may be protected.
+template <class F> TypeClasseFormatSerialisation InstanceFormat() {
+    struct TInstance final : F {};
+    static const TInstance f;
+    return &f;
+}
+
 // The whole state (IFSTout); an object without it writes and reads nothing.
 class TFSTout : public TCustomFormatSerialisation {
 public:

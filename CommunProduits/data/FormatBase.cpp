@@ -12,12 +12,6 @@ namespace qv {
 
 namespace {
 
-template <class F> TypeClasseFormatSerialisation Singleton() {
-    struct TInstance final : F {};
-    static const TInstance f;
-    return &f;
-}
-
 // Upper case of the ASCII letters only: the product names compared are ASCII.
 std::string MajusculesAscii(std::string_view ATexte) {
     std::string r(ATexte);
@@ -82,7 +76,7 @@ TypeEnteteZezBase TypeEnteteZezBase::DepuisOctets(std::span<const uint8_t> AOcte
 // ---- Command format ----
 
 TypeClasseFormatSerialisation TFSFichierCommandes::Classe() noexcept {
-    return Singleton<TFSFichierCommandes>();
+    return InstanceFormat<TFSFichierCommandes>();
 }
 
 void DeclarerClassesFormatBase_Data() {

@@ -4,19 +4,11 @@
 
 namespace qv {
 
-namespace {
-template <class F> TypeClasseFormatSerialisation Singleton() {
-    struct TInstance final : F {};
-    static const TInstance f;
-    return &f;
-}
-} // namespace
-
 TypeClasseFormatSerialisation TFSPersistanceParametresBase::Classe() noexcept {
-    return Singleton<TFSPersistanceParametresBase>();
+    return InstanceFormat<TFSPersistanceParametresBase>();
 }
 TypeClasseFormatSerialisation TFSRollbackTransaction::Classe() noexcept {
-    return Singleton<TFSRollbackTransaction>();
+    return InstanceFormat<TFSRollbackTransaction>();
 }
 
 void DeclarerInterfacesFormatsPersistance_Data() {

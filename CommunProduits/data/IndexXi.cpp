@@ -162,6 +162,26 @@ std::string TIndexComparaisonInterne_::ToString() const {
 
 // ---- Order ----
 
+std::vector<TIndexComparaison_::TEntreeTri>
+TIndexComparaison_::EntreesTriees(std::span<const uint32_t> ANumeros, bool AAbsentsIgnores) const {
+    std::vector<TEntreeTri> entrees;
+    entrees.reserve(ANumeros.size());
+    for (uint32_t n : ANumeros) {
+        const void* c = AAbsentsIgnores ? TCustomXi::GetPtrContenuArticle(FXi, n) : Contenu(n);
+        if (!c)
+            continue;
+        const TypeModeIndexation m = ModeDe(c);
+        if (m != modeNonIndexe)
+            entrees.push_back({c, n, m});
+    }
+    if (entrees.size() >= 2) {
+        const int32_t t = static_cast<int32_t>(entrees.size());
+        TrierFusion(entrees.data(), t, 0, t,
+                    [this](const TEntreeTri& A, const TEntreeTri& B) { return ComparerOrdre(A, B); });
+    }
+    return entrees;
+}
+
 const void* TIndexComparaison_::Contenu(uint32_t ANumero) const {
     const void* c = TCustomXi::GetPtrContenuArticle(FXi, ANumero);
     if (!c)
@@ -278,19 +298,7 @@ void TIndexComparaison_::PlacerEnAttente() {
         if (ModeDe(Contenu(n)) != modeNonIndexe)
             InsererParRecherche(n);
     } else {
-        std::vector<TEntreeTri> entrees;
-        entrees.reserve(static_cast<size_t>(nb));
-        for (uint32_t n : FEnAttente.GetItems()) {
-            const void* c = Contenu(n);
-            const TypeModeIndexation m = ModeDe(c);
-            if (m != modeNonIndexe)
-                entrees.push_back({c, n, m});
-        }
-        if (entrees.size() >= 2) {
-            const int32_t t = static_cast<int32_t>(entrees.size());
-            TrierFusion(entrees.data(), t, 0, t,
-                        [this](const TEntreeTri& A, const TEntreeTri& B) { return ComparerOrdre(A, B); });
-        }
+        const std::vector<TEntreeTri> entrees = EntreesTriees(FEnAttente.GetItems(), false);
         FEnAttente.Clear();
         // Sorted: once one lands at the end, the rest follow it.
         bool aLaFin = FListe.Count() == 0;
@@ -536,19 +544,7 @@ int32_t TIndexComparaison_::NombreArticlesCle(const void* ACle, int32_t ANiveau)
 
 std::vector<uint32_t> TIndexComparaison_::TrierNumeros(std::span<const uint32_t> ANumeros,
                                                        bool ASansRepetition) const {
-    std::vector<TEntreeTri> entrees;
-    entrees.reserve(ANumeros.size());
-    for (uint32_t n : ANumeros)
-        if (const void* c = TCustomXi::GetPtrContenuArticle(FXi, n)) {
-            const TypeModeIndexation m = ModeDe(c);
-            if (m != modeNonIndexe)
-                entrees.push_back({c, n, m});
-        }
-    if (entrees.size() >= 2) {
-        const int32_t t = static_cast<int32_t>(entrees.size());
-        TrierFusion(entrees.data(), t, 0, t,
-                    [this](const TEntreeTri& A, const TEntreeTri& B) { return ComparerOrdre(A, B); });
-    }
+    const std::vector<TEntreeTri> entrees = EntreesTriees(ANumeros, true);
     std::vector<uint32_t> r;
     r.reserve(entrees.size());
     for (const TEntreeTri& e : entrees)

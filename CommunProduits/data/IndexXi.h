@@ -266,6 +266,9 @@ private:
     }
 
     const void* Contenu(uint32_t ANumero) const;
+    // The indexed articles among ANumeros with their contents, in index order (stable); an absent
+    // article is skipped or, without AAbsentsIgnores, EExceptionArticleInexistant.
+    std::vector<TEntreeTri> EntreesTriees(std::span<const uint32_t> ANumeros, bool AAbsentsIgnores) const;
     int32_t ComparerOrdre(const TEntreeTri& A, const TEntreeTri& B) const;
     int32_t ComparerNumeros(uint32_t A, uint32_t B);
     int32_t ComparerACible(uint32_t AStocke);
