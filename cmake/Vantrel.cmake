@@ -2,6 +2,13 @@
 function(qv_library name)
     cmake_parse_arguments(QV "" "" "DEPS" ${ARGN})
     file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    if(NOT _src)
+        # A folder whose first sources are not written yet: an interface target keeps its dependents linking.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${name} INTERFACE ${QV_DEPS} Threads::Threads)
+        return()
+    endif()
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${QV_DEPS} Threads::Threads)
