@@ -249,12 +249,13 @@ uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
             return 0;
         }
     Materialiser();
-    if (FTableauTrous.Count() > 0)
-        FTableauTrous.Delete(0);
     auto* article = static_cast<TArticleXi_*>(FAllocArticles.AllouerObjet());
     try {
         article->Numero = numero;
         FDescripteur.Copier(AContenu, GetPtrContenu(article));
+        // The hole is taken only now: a failed copy leaves it free for the next addition.
+        if (FTableauTrous.Count() > 0)
+            FTableauTrous.Delete(0);
     } catch (...) {
         FAllocArticles.DetruireObjet(article);
         throw;

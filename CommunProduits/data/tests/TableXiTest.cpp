@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,48 @@ TEST(TableXi, NumerotationEtReutilisationDesTrous) {
             EXPECT_EQ(xi->ProchainNumero(), attendu);
             EXPECT_EQ(Ajouter(*xi, "n"), attendu);
         }
+    }
+}
+
+namespace {
+
+// A record whose copy fails on demand: the addition fails while copying it into the table.
+struct TFragile {
+    std::string Nom;
+    bool Refuser = false;
+    TFragile() = default;
+    TFragile(std::string ANom, bool ARefuser) : Nom(std::move(ANom)), Refuser(ARefuser) {}
+    TFragile(const TFragile&) = default;
+    TFragile& operator=(const TFragile& A) {
+        if (A.Refuser)
+            throw std::runtime_error("copie refusée");
+        Nom = A.Nom;
+        return *this;
+    }
+};
+
+} // namespace
+
+// A copy that fails leaves the number free: the next addition takes the same hole and the
+// highest article stays whole.
+TEST(TableXi, UneCopieEchoueeRendLeNumero) {
+    TRef<TCustomXi> xi = Creer<TCustomXi>(DescripteurArticle<TFragile>());
+    for (const char* nom : {"1", "2", "3"}) {
+        TFragile f{nom, false};
+        xi->AjouterArticle(&f);
+    }
+    ASSERT_TRUE(xi->SupprimerArticle(2));
+    const TFragile mauvais{"x", true};
+    EXPECT_THROW(xi->AjouterArticle(&mauvais), std::runtime_error);
+    EXPECT_EQ(xi->NombreArticles(), 2u);
+    EXPECT_EQ(xi->ProchainNumero(), 2u);
+    const TFragile bon{"y", false};
+    EXPECT_EQ(xi->AjouterArticle(&bon), 2u);
+    EXPECT_EQ(xi->AjouterArticle(&bon), 4u);
+    for (const auto& [numero, nom] : std::vector<std::pair<uint32_t, std::string>>{{1, "1"}, {2, "y"}, {3, "3"}, {4, "y"}}) {
+        TFragile lu;
+        ASSERT_TRUE(xi->LireArticle(numero, &lu)) << numero;
+        EXPECT_EQ(lu.Nom, nom) << numero;
     }
 }
 
