@@ -1,7 +1,9 @@
 #include "CommunProduits/data/StockageMonoFichier.h"
 
+#include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/ErreursSysteme.h"
+#include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ValeursSimples.h"
 
 #include "platform/fichiers/FichiersSysteme.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr TGuid CSignatureMft = TGuid::Parse("{62DE2617-0926-484E-875E-E7891994A17D}");
 constexpr TGuid CSignatureRecupMft = TGuid::Parse("{36F75D73-7054-4FF4-9BCB-6508A214E961}");
-constexpr int64_t CDelaiTourPersistanceMs = 30000;
+std::atomic<int64_t> GDelaiTourPersistanceMs{30000};
 constexpr int64_t CDelaiAttenteLectureMs = 3000;
 constexpr int64_t CAgeCachesMs = 600000;
 
@@ -307,7 +309,8 @@ TMonoFichierTransactionnel::TMonoFichierTransactionnel(TypeModeMft AMode, const 
                                                        std::shared_ptr<ISupportFichiersMft> ASupport)
     : TSystemeFichiersVirtuel(1), FMode(AMode), FSupport(std::move(ASupport)), FNomFichier(ANomFichier),
       FNomFichierRecup(ANomFichier + ".rec"), FCommitsAPart(AMode == mftCommitsAPart),
-      FDelaiDechargement(ADelaiDechargement) {
+      FDelaiDechargement(ADelaiDechargement),
+      FDelaiTourPersistanceMs(GDelaiTourPersistanceMs.load(std::memory_order_relaxed)) {
     FInfoPartage = std::make_unique<TInfoPartageMft>(AMode, APrefixePartage);
     if (AMode == mftClient)
         return;
@@ -343,6 +346,8 @@ TMonoFichierTransactionnel::TMonoFichierTransactionnel(TypeModeMft AMode, const 
         } catch (...) {
             if (!signale)
                 initialisation.set_exception(std::current_exception());
+            else
+                ArreterSurErreur(std::current_exception());
         }
     });
     try {
@@ -367,6 +372,49 @@ TMonoFichierTransactionnel::~TMonoFichierTransactionnel() {
     }
     std::lock_guard v(FSectionCritique2);
     FFichier.reset();
+}
+
+int64_t TMonoFichierTransactionnel::DefinirDelaiTourPersistance(int64_t AMs) noexcept {
+    return GDelaiTourPersistanceMs.exchange(AMs, std::memory_order_relaxed);
+}
+
+// The persistence thread ended on an error: nothing writes commits into the file any more, and
+// their recovery files would only grow. Said in the journal; Commit refuses from now on.
+void TMonoFichierTransactionnel::ArreterSurErreur(const std::exception_ptr& AErreur) {
+    std::string message = "exception inconnue";
+    try {
+        std::rethrow_exception(AErreur);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    // The exception journal is the main thread's.
+    const std::string contexte = "Persistance de " + FNomFichier;
+    TFileTravauxThreadPrincipal::MettreEnFile([AErreur, contexte, message] {
+        try {
+            std::rethrow_exception(AErreur);
+        } catch (const std::exception& e) {
+            JournaliserExceptionGlobale(e, contexte);
+        } catch (...) {
+            JournaliserMessageGlobal(contexte, message);
+        }
+    });
+    {
+        std::lock_guard verrou(FSectionCritique2);
+        FErreurPersistance = message.empty() ? "?" : message;
+    }
+    try {
+        TVerrouPartage v(*FInfoPartage);
+        auto& rec = FInfoPartage->Rec();
+        if (rec.IdThreadPersistance == IdThread())
+            rec.IdThreadPersistance = 0;
+        if (rec.LectureInterdite) {
+            rec.LectureInterdite = 0;
+            FInfoPartage->Evenements().Signaler(CEvtAutoriserLecture);
+        }
+    } catch (...) {
+        // A broken sharing lock: the readers find the thread dead by its identifier.
+    }
 }
 
 void TMonoFichierTransactionnel::VerifierThreadEcrivain() const {
@@ -703,16 +751,33 @@ int32_t TMonoFichierTransactionnel::NouvelIdent(int32_t ANiveauIsolation) {
 
 void TMonoFichierTransactionnel::Rollback() {
     VerifierThreadEcrivain();
-    std::lock_guard verrou(FSectionCritique2);
-    if (!FInitialise_m2 || FRevision_m2 == FRevision_m1)
-        return;
-    FInitialise_m2 = false;
-    FPremiers_m2.clear();
-    FGroupesBlocsAEcrire_m2.clear();
+    {
+        std::lock_guard verrou(FSectionCritique2);
+        if (!FInitialise_m2 || FRevision_m2 == FRevision_m1)
+            return;
+        FInitialise_m2 = false;
+        FPremiers_m2.clear();
+        FGroupesBlocsAEcrire_m2.clear();
+    }
+    // The next transaction gives the same idents and the same revision again: an entry kept from
+    // this one would pass the revision check with the other's data.
+    OublierNiveau(0);
 }
 
 void TMonoFichierTransactionnel::Commit() {
     VerifierThreadEcrivain();
+    bool prise = false;
+    try {
+        CommitTransaction(prise);
+    } catch (...) {
+        // A transaction taken and not committed is lost as by a rollback.
+        if (prise)
+            OublierNiveau(0);
+        throw;
+    }
+}
+
+void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
     std::lock_guard verrouCommit(FVerrouCommit);
     std::vector<TypeGroupeBlocsMft> g;
     TTablePremiers t;
@@ -721,6 +786,9 @@ void TMonoFichierTransactionnel::Commit() {
         std::lock_guard verrou(FSectionCritique2);
         if (!FInitialise_m2 || FRevision_m2 == FRevision_m1)
             return;
+        if (!FErreurPersistance.empty())
+            Erreur((SPersistanceArreteeMft + FErreurPersistance).c_str());
+        ATransactionPrise = true;
         g = std::move(FGroupesBlocsAEcrire_m2);
         t = std::move(FPremiers_m2);
         revision = FRevision_m2;
@@ -1055,7 +1123,7 @@ void TMonoFichierTransactionnel::BouclePersistance() {
     while (!arreter) {
         const int e = evenements.Attendre((1u << CEvtAutoriserEcriture) | (1u << CEvtLectureDemandee) |
                                               (1u << CEvtNouvelleCommande),
-                                          CDelaiTourPersistanceMs);
+                                          FDelaiTourPersistanceMs);
         const bool toutes = executerCommandes();
         if (arreter && toutes)
             break;

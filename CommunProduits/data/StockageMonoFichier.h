@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@ inline constexpr const char* SOperationInterditeThreadMft = "Opération interdit
 inline constexpr const char* SAccesFichierEchoueMft = "L'accès au fichier a échoué.";
 inline constexpr const char* SAutreServeurMft =
     "Un autre serveur utilise les mêmes informations de partage de fichier.";
+inline constexpr const char* SPersistanceArreteeMft = "Le fichier ne peut plus être écrit : ";
 inline constexpr const char* SMemoirePartageInsuffisanteMft =
     "La mémoire allouée pour les informations de partage de fichier est insuffisante.";
 
@@ -160,6 +162,7 @@ public:
     bool InterdireEcriture(bool AAttendre);
     void AutoriserEcriture();
     bool EcritureInterdite();
+    // Refused once the persistence thread ended on an error: nothing would write the commit.
     void Commit();
     void Rollback();
     void PurgerFichiersRecup(int32_t AAgeMaxMinutes);
@@ -167,6 +170,9 @@ public:
     // The store's revision as last written into its file.
     int32_t RevisionFichier();
     const std::string& NomFichierRecup() const noexcept { return FNomFichierRecup; }
+    // The persistence thread's wait between turns (30 s), for every store created afterwards.
+    // Gives the previous value; tests shorten it to reach the time-out work quickly.
+    static int64_t DefinirDelaiTourPersistance(int64_t AMs) noexcept;
 
     // Persistence-thread side, also used when a process without one reads.
     bool TenterInterdireLecture(bool AVerifierErreur);
@@ -177,6 +183,8 @@ private:
     using TTablePremiers = std::unordered_map<int32_t, int32_t>;
 
     void VerifierThreadEcrivain() const;
+    void CommitTransaction(bool& ATransactionPrise);
+    void ArreterSurErreur(const std::exception_ptr& AErreur);
     void ChargerFichier();
     void ChargerEntete(int32_t ANbBlocs);
     void LireBlocs(const std::vector<int32_t>& APositions, uint8_t* ADest);
@@ -229,6 +237,9 @@ private:
     std::vector<TypeGroupeBlocsMft> FGroupesBlocsAEcrire_m2;
 
     std::thread FThreadPersistance;
+    int64_t FDelaiTourPersistanceMs = 0;
+    // Why the persistence thread ended on an error; empty while it runs. Guarded by FSectionCritique2.
+    std::string FErreurPersistance;
     std::mutex FSectionCritiqueCommandes;
     std::vector<std::function<bool(bool& AArreter)>> FCommandesPersistance;
 };

@@ -398,6 +398,12 @@ void TSystemeFichiersVirtuel::PurgerCaches(int64_t ADelai) {
     FCachesValeurs.PurgerEntreesInactives(min);
 }
 
+void TSystemeFichiersVirtuel::OublierNiveau(int32_t ANiveau) {
+    std::lock_guard verrou(FSectionCritique);
+    // The root and every path under it: all the entries of the level.
+    OublierCaches("", ANiveau);
+}
+
 void TSystemeFichiersVirtuel::OublierCaches(const std::string& AChemin, int32_t ANiveau) {
     FCacheFichiers.Oublier(AChemin, ANiveau);
     FCachesValeurs.Oublier(AChemin, ANiveau);

@@ -233,6 +233,9 @@ public:
     template <class T> void EcrireValeur(const std::string& AChemin, const T& AValeur, bool AGarderEnCache);
     // Deletes the cache entries stored or updated more than ADelai ms ago; 0: every entry.
     void PurgerCaches(int64_t ADelai);
+    // Deletes every cache entry of the isolation level: for a storage whose data of that level
+    // went back to an earlier state, where idents and revisions will be given again.
+    void OublierNiveau(int32_t ANiveau);
 
     int32_t IdentRacine() const noexcept { return FIdentRacine; }
 

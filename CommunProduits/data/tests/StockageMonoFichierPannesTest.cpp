@@ -2,13 +2,19 @@
 // synchronised (or a torn block of the write in progress), then a reopening.
 #include "CommunProduits/data/StockageMonoFichier.h"
 
+#include "CommunProduits/base/ApplicationBoucle.h"
+#include "CommunProduits/base/DictionnaireExtensions.h"
+#include "CommunProduits/base/JournalException.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace qv;
 
@@ -245,6 +251,138 @@ TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
             TMonoFichierTransactionnel n(mftAutonome, "", CNom, 0, disque);
             ASSERT_EQ(n.LireDonnees(7, 1), Motif(10, point)) << "point " << point;
         }
+}
+
+// The exception journal of the process while a test runs: the lines it was given.
+class TJournalEssai : public TImplemente<TObjetInterfacable, IJournalException> {
+public:
+    void JournaliserException(const std::exception& E, std::string_view AContexte) override {
+        JournaliserMessage(AContexte, E.what());
+    }
+    void JournaliserMessage(std::string_view AContexte, std::string_view AMessage) override {
+        std::lock_guard v(FMutex);
+        FLignes.push_back("[" + std::string(AContexte) + "] " + std::string(AMessage));
+    }
+    std::vector<std::string> Lignes() {
+        std::lock_guard v(FMutex);
+        return FLignes;
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::string> FLignes;
+};
+
+class TEnregistrementJournal {
+public:
+    TEnregistrementJournal() : Journal(Creer<TJournalEssai>()) {
+        TSingletonDictionnaireExtensions::AjouterExtension(IJournalException::IID,
+                                                           static_cast<IJournalException*>(Journal.Get()));
+    }
+    ~TEnregistrementJournal() { TSingletonDictionnaireExtensions::SupprimerExtension(IJournalException::IID); }
+    TRef<TJournalEssai> Journal;
+};
+
+// A short turn of the persistence thread, so that its time-out work comes within the test.
+class TTourCourt {
+public:
+    TTourCourt() : FAvant(TMonoFichierTransactionnel::DefinirDelaiTourPersistance(20)) {}
+    ~TTourCourt() { TMonoFichierTransactionnel::DefinirDelaiTourPersistance(FAvant); }
+
+private:
+    int64_t FAvant;
+};
+
+// Runs the work handed to the main thread meanwhile, as the application's loop does.
+bool AttendreQue(const std::function<bool()>& ACondition) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limite) {
+        TFileTravauxThreadPrincipal::ExecuterTravaux();
+        if (ACondition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string MessageDe(const std::function<void()>& AAction) {
+    try {
+        AAction();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A commit whose recovery file could not be written is lost like a rollback: the next transaction
+// takes the same idents and revision, and the writer's caches must not take its data for theirs.
+TEST(MonoFichierPannes, CommitEchoueOublieLesCachesDeLEcrivain) {
+    auto disque = std::make_shared<TDisqueSimule>();
+    TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+    ASSERT_TRUE(m.InterdireEcriture(true));
+    m.EcrireValeur<std::string>("/a/b", "perdu", true);
+    {
+        std::lock_guard v(disque->Mutex);
+        disque->PanneAu = disque->Points + 1;
+    }
+    EXPECT_THROW(m.Commit(), EPanne);
+    {
+        std::lock_guard v(disque->Mutex);
+        disque->EnPanne = false;
+        disque->PanneAu = -1;
+    }
+    m.EcrireValeur<std::string>("/c/d", "gardé", true);
+    m.Commit();
+    std::string v;
+    EXPECT_FALSE(m.TryLireValeur<std::string>("/a/b", v, true)) << v;
+    ASSERT_TRUE(m.TryLireValeur<std::string>("/c/d", v, true));
+    EXPECT_EQ(v, "gardé");
+    m.AutoriserEcriture();
+}
+
+// A persistence thread ended by an error after its start says why in the exception journal, and
+// the store refuses the commits that nothing would write any more.
+TEST(MonoFichierPannes, PersistanceArreteeJournaliseeEtCommitsRefuses) {
+    TTourCourt tour;
+    TEnregistrementJournal journal;
+    auto disque = std::make_shared<TDisqueSimule>();
+    TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+    // The interdiction keeps the commit from being written until the disk is set to fail.
+    ASSERT_TRUE(m.InterdireEcriture(true));
+    m.EcrireDonnees(2, 0, Motif(100, 1));
+    m.Commit();
+    {
+        std::lock_guard v(disque->Mutex);
+        disque->PanneAu = disque->Points + 1;
+    }
+    m.AutoriserEcriture();
+    ASSERT_TRUE(AttendreQue([&] {
+        std::lock_guard v(disque->Mutex);
+        return disque->EnPanne;
+    }));
+    // The disk comes back with a store file of a size no commit gives: the reload refuses it.
+    {
+        std::lock_guard v(disque->Mutex);
+        disque->EnPanne = false;
+        disque->PanneAu = -1;
+        disque->Volatil.at(CNom)->Volatil.resize(3 * 4096 + 1);
+    }
+    const std::string cause = "Le fichier est altéré.";
+    ASSERT_TRUE(AttendreQue([&] {
+        for (const auto& l : journal.Journal->Lignes())
+            if (l.find(cause) != std::string::npos)
+                return true;
+        return false;
+    }));
+    int points = 0;
+    {
+        std::lock_guard v(disque->Mutex);
+        points = disque->Points;
+    }
+    m.EcrireDonnees(3, 0, Motif(10, 2));
+    EXPECT_EQ(MessageDe([&] { m.Commit(); }), "Le fichier ne peut plus être écrit : " + cause);
+    std::lock_guard v(disque->Mutex);
+    EXPECT_EQ(disque->Points, points) << "nothing written for the refused commit";
 }
 
 } // namespace

@@ -262,6 +262,34 @@ TEST_F(MonoFichier, SystemeDeFichiersSurLeStockage) {
     EXPECT_EQ(octets, Motif(3000, 5));
 }
 
+// A transaction given up leaves nothing in the writer's caches: the next one takes the same idents
+// and the same revision, so an entry kept from the first would pass for the second's data.
+TEST_F(MonoFichier, RollbackOublieLesCachesDeLEcrivain) {
+    TMonoFichierTransactionnel m(mftAutonome, "", Nom(), 0);
+    ASSERT_TRUE(m.InterdireEcriture(true));
+    m.EcrireValeur<std::string>("/a/b", "annulé", true);
+    m.EcrireValeur<std::string>("/a/b/@k", "annulé aussi", true);
+    m.Rollback();
+    m.EcrireValeur<std::string>("/c/d", "gardé", true);
+    m.EcrireValeur<std::string>("/c/d/@k", "gardé aussi", true);
+    std::string v;
+    EXPECT_FALSE(m.TryLireValeur<std::string>("/a/b", v, true)) << v;
+    EXPECT_FALSE(m.TryLireValeur<std::string>("/a/b/@k", v, true)) << v;
+    m.Commit();
+    EXPECT_FALSE(m.TryLireValeur<std::string>("/a/b", v, false)) << v;
+    ASSERT_TRUE(m.TryLireValeur<std::string>("/c/d/@k", v, true));
+    EXPECT_EQ(v, "gardé aussi");
+    m.AutoriserEcriture();
+    Persister(m);
+    std::thread([&] {
+        ASSERT_TRUE(m.InterdireEcriture(true));
+        EXPECT_FALSE(m.TryLireValeur<std::string>("/a/b", v, true)) << v;
+        EXPECT_TRUE(m.TryLireValeur<std::string>("/c/d", v, true));
+        m.AutoriserEcriture();
+    }).join();
+    EXPECT_EQ(v, "gardé");
+}
+
 // Readers on other threads always see a whole commit: every datum of one commit carries its number.
 TEST_F(MonoFichier, LecteursConcurrentsVoientDesCommitsEntiers) {
     TMonoFichierTransactionnel m(mftAutonome, "", Nom(), 0);
