@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -107,53 +108,120 @@ std::string TMemoirePartagee::NomSegment(const std::string& ANom) {
     return r;
 }
 
+namespace {
+
+// Whether the name still gives the segment open on AFd (it may have been removed, or removed and
+// created again, since AFd was opened).
+bool NomDonneLeSegment(const std::string& ANomSegment, int AFd) {
+    struct stat a {}, b {};
+    if (::fstat(AFd, &a) != 0)
+        return false;
+    const int fd = ::shm_open(ANomSegment.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool meme = ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    ::close(fd);
+    return meme;
+}
+
+int Verrouiller(int AFd, int AOperation) {
+    int r;
+    do
+        r = ::flock(AFd, AOperation);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+} // namespace
+
 TResultatSysteme TMemoirePartagee::Ouvrir(const std::string& ANom, size_t ATaille, bool ACreer, bool& ACree) {
     Fermer();
     ACree = false;
     const std::string nom = NomSegment(ANom);
-    int fd = -1;
-    if (ACreer) {
-        fd = ::shm_open(nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ACree = true;
+    // Each turn opens the segment the name gives and takes a holder's lock on it; a turn starts
+    // again when that segment lost its name meanwhile. Only openers and closers racing on one
+    // name make a turn fail, so the bound is never reached in practice.
+    for (int tour = 0; tour < 1000; ++tour) {
+        bool cree = false;
+        int fd = -1;
+        if (ACreer) {
+            fd = ::shm_open(nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                cree = true;
+            else if (errno != EEXIST)
+                return Echec("shm_open");
+        }
+        if (fd < 0) {
+            fd = ::shm_open(nom.c_str(), O_RDWR | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == ENOENT && ACreer)
+                    continue; // removed since: create it
+                return Echec("shm_open");
+            }
+            if (Verrouiller(fd, LOCK_EX | LOCK_NB) == 0) {
+                // Nobody holds it: its holders ended without closing it, or its creator has not
+                // taken its lock yet (it will find the name gone and start again).
+                if (NomDonneLeSegment(nom, fd))
+                    ::shm_unlink(nom.c_str());
+                ::close(fd);
+                if (!ACreer)
+                    return Echec("shm_open", ENOENT);
+                continue;
+            }
+        }
+        if (Verrouiller(fd, LOCK_SH) != 0) {
+            const int code = errno;
+            ::close(fd);
+            if (cree)
+                ::shm_unlink(nom.c_str());
+            return Echec("flock", code);
+        }
+        // Held now: the name can no longer be removed under us. Still ours?
+        if (!NomDonneLeSegment(nom, fd)) {
+            ::close(fd);
+            continue;
+        }
+        if (cree) {
             if (::ftruncate(fd, static_cast<off_t>(ATaille)) != 0) {
                 const int code = errno;
                 ::close(fd);
                 ::shm_unlink(nom.c_str());
                 return Echec("ftruncate", code);
             }
-        } else if (errno != EEXIST)
-            return Echec("shm_open");
-    }
-    if (fd < 0) {
-        fd = ::shm_open(nom.c_str(), O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return Echec("shm_open");
-        // The creator sizes the segment right after creating it.
-        for (int essai = 0;; ++essai) {
-            struct stat st {};
-            if (::fstat(fd, &st) != 0) {
-                const int code = errno;
-                ::close(fd);
-                return Echec("fstat", code);
+        } else {
+            // The creator sizes the segment right after creating it.
+            for (int essai = 0;; ++essai) {
+                struct stat st {};
+                if (::fstat(fd, &st) != 0) {
+                    const int code = errno;
+                    ::close(fd);
+                    return Echec("fstat", code);
+                }
+                if (static_cast<size_t>(st.st_size) >= ATaille)
+                    break;
+                if (essai >= 100) {
+                    ::close(fd);
+                    return Echec("shm_open", EINVAL);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            if (static_cast<size_t>(st.st_size) >= ATaille)
-                break;
-            if (essai >= 100) {
-                ::close(fd);
-                return Echec("shm_open", EINVAL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        void* p = ::mmap(nullptr, ATaille, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            const int code = errno;
+            FDescripteur = fd;
+            FNomSegment = nom;
+            Fermer();
+            return Echec("mmap", code);
+        }
+        FAdresse = p;
+        FTaille = ATaille;
+        FDescripteur = fd;
+        FNomSegment = nom;
+        ACree = cree;
+        return {};
     }
-    void* p = ::mmap(nullptr, ATaille, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    const int code = errno;
-    ::close(fd);
-    if (p == MAP_FAILED)
-        return Echec("mmap", code);
-    FAdresse = p;
-    FTaille = ATaille;
-    return {};
+    return Echec("shm_open", EAGAIN);
 }
 
 void TMemoirePartagee::Fermer() noexcept {
@@ -161,6 +229,15 @@ void TMemoirePartagee::Fermer() noexcept {
         ::munmap(FAdresse, FTaille);
     FAdresse = nullptr;
     FTaille = 0;
+    if (FDescripteur >= 0) {
+        // Exclusive only when no other holder is left. A failed attempt gives up our shared lock,
+        // which is harmless: we are leaving.
+        if (Verrouiller(FDescripteur, LOCK_EX | LOCK_NB) == 0 && NomDonneLeSegment(FNomSegment, FDescripteur))
+            ::shm_unlink(FNomSegment.c_str());
+        ::close(FDescripteur);
+        FDescripteur = -1;
+    }
+    FNomSegment.clear();
 }
 
 TResultatSysteme TMemoirePartagee::Supprimer(const std::string& ANom) {

@@ -40,6 +40,11 @@ TResultatSysteme ListerFichiersDates(const std::string& ADossier, const std::str
 
 // A shm_open segment mapped read-write. The name may hold any character: it is turned into a
 // valid segment name. Creation is exclusive, so that exactly one opener initialises the memory.
+// Like a named mapping that goes with its last handle, the segment's name is removed when the
+// last holder closes it: every holder keeps a shared flock(2) on it, and the closer that can take
+// it exclusively is the last. A segment that no process holds any more (its holders ended without
+// closing it) is replaced at the next opening. A child made by fork(2) shares its parent's lock:
+// it must not close the parent's memory, only its own.
 class TMemoirePartagee {
 public:
     TMemoirePartagee() = default;
@@ -51,6 +56,7 @@ public:
     // ACreer a missing segment fails with ENOENT. An existing segment smaller than ATaille fails
     // with EINVAL once it stayed so for a second (its creator sizes it right after creating it).
     TResultatSysteme Ouvrir(const std::string& ANom, size_t ATaille, bool ACreer, bool& ACree);
+    // Unmaps; the last holder removes the name.
     void Fermer() noexcept;
     void* Adresse() const noexcept { return FAdresse; }
     size_t Taille() const noexcept { return FTaille; }
@@ -61,6 +67,8 @@ public:
 private:
     void* FAdresse = nullptr;
     size_t FTaille = 0;
+    int FDescripteur = -1; // holds the shared lock
+    std::string FNomSegment;
 };
 
 // ---- Robust mutex ----

@@ -360,6 +360,24 @@ TEST_F(MonoFichier, DeuxiemeServeurMemePrefixeRefuse) {
     plateforme::TMemoirePartagee::Supprimer(prefixe + "/InfoPartage");
 }
 
+// The sharing information goes with the last store that used it: no segment is left behind.
+TEST_F(MonoFichier, InformationsDePartageSupprimeesALaFermeture) {
+    const std::string prefixe = "test-mft-" + std::to_string(::getpid()) + "-fermeture";
+    auto segmentPresent = [&] {
+        plateforme::TMemoirePartagee m;
+        bool cree = false;
+        return m.Ouvrir(prefixe + "/InfoPartage", 16, false, cree).Reussi();
+    };
+    {
+        TMonoFichierTransactionnel serveur(mftServeur, prefixe, Nom(), 0);
+        {
+            TMonoFichierTransactionnel client(mftClient, prefixe, Nom(), 0);
+        }
+        EXPECT_TRUE(segmentPresent()) << "the server still holds it";
+    }
+    EXPECT_FALSE(segmentPresent());
+}
+
 // A server process writes, this process reads through the client mode.
 TEST_F(MonoFichier, ServeurEtClientDansDeuxProcessus) {
     const std::string prefixe = "test-mft-" + std::to_string(::getpid()) + "-client";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace qv::plateforme;
 
@@ -42,6 +44,120 @@ TEST_F(PartageTest, MemoireCreeeUneFoisPuisOuverteParUnAutre) {
     EXPECT_EQ(static_cast<char*>(b.Adresse())[10], 42);
     TMemoirePartagee c;
     EXPECT_EQ(c.Ouvrir(FNom + "x", 4096, false, cree).Code, ENOENT);
+}
+
+// The name lives while a holder has the memory open, in this process or another; the last
+// close removes it, as a named mapping goes with its last handle.
+TEST_F(PartageTest, LeDernierQuiFermeSupprimeLeSegment) {
+    bool cree = false;
+    TMemoirePartagee a, b;
+    ASSERT_TRUE(a.Ouvrir(FNom, 4096, true, cree).Reussi());
+    ASSERT_TRUE(b.Ouvrir(FNom, 4096, false, cree).Reussi());
+    static_cast<char*>(a.Adresse())[1] = 5;
+    a.Fermer();
+    {
+        TMemoirePartagee c;
+        ASSERT_TRUE(c.Ouvrir(FNom, 4096, false, cree).Reussi()) << "b still holds it";
+        EXPECT_EQ(static_cast<char*>(c.Adresse())[1], 5);
+    }
+    b.Fermer();
+    TMemoirePartagee d;
+    EXPECT_EQ(d.Ouvrir(FNom, 4096, false, cree).Code, ENOENT);
+    ASSERT_TRUE(d.Ouvrir(FNom, 4096, true, cree).Reussi());
+    EXPECT_TRUE(cree);
+    EXPECT_EQ(static_cast<char*>(d.Adresse())[1], 0) << "a new segment";
+}
+
+TEST_F(PartageTest, UnAutreProcessusGardeLeSegmentJusquASaFermeture) {
+    int versEnfant[2], versParent[2];
+    ASSERT_EQ(::pipe(versEnfant), 0);
+    ASSERT_EQ(::pipe(versParent), 0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        char o = 0;
+        {
+            TMemoirePartagee m;
+            bool cree = false;
+            if (!m.Ouvrir(FNom, 4096, true, cree).Reussi())
+                ::_exit(1);
+            static_cast<char*>(m.Adresse())[3] = 9;
+            (void)!::write(versParent[1], &o, 1);
+            (void)!::read(versEnfant[0], &o, 1);
+        }
+        (void)!::write(versParent[1], &o, 1);
+        ::_exit(0);
+    }
+    char o = 0;
+    ASSERT_EQ(::read(versParent[0], &o, 1), 1);
+    bool cree = false;
+    {
+        TMemoirePartagee a;
+        ASSERT_TRUE(a.Ouvrir(FNom, 4096, false, cree).Reussi());
+        EXPECT_EQ(static_cast<char*>(a.Adresse())[3], 9);
+    }
+    {
+        TMemoirePartagee b;
+        EXPECT_TRUE(b.Ouvrir(FNom, 4096, false, cree).Reussi()) << "the child still holds it";
+    }
+    (void)!::write(versEnfant[1], &o, 1);
+    ASSERT_EQ(::read(versParent[0], &o, 1), 1);
+    TMemoirePartagee c;
+    EXPECT_EQ(c.Ouvrir(FNom, 4096, false, cree).Code, ENOENT) << "the child closed it last";
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    for (int fd : {versEnfant[0], versEnfant[1], versParent[0], versParent[1]})
+        ::close(fd);
+}
+
+// A process that ended without closing leaves a segment nobody holds: the next opener starts
+// from a new one rather than from the dead process's state.
+TEST_F(PartageTest, SegmentAbandonneRemplace) {
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        auto* m = new TMemoirePartagee;
+        bool cree = false;
+        if (!m->Ouvrir(FNom, 4096, true, cree).Reussi())
+            ::_exit(1);
+        static_cast<char*>(m->Adresse())[7] = 1;
+        ::_exit(0); // never closed
+    }
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    bool cree = false;
+    TMemoirePartagee a;
+    EXPECT_EQ(a.Ouvrir(FNom, 4096, false, cree).Code, ENOENT);
+    ASSERT_TRUE(a.Ouvrir(FNom, 4096, true, cree).Reussi());
+    EXPECT_TRUE(cree);
+    EXPECT_EQ(static_cast<char*>(a.Adresse())[7], 0);
+}
+
+// Openers and closers racing on one name never take a held segment for an abandoned one.
+TEST_F(PartageTest, OuverturesEtFermeturesConcurrentes) {
+    TMemoirePartagee garde;
+    bool cree = false;
+    ASSERT_TRUE(garde.Ouvrir(FNom, 4096, true, cree).Reussi());
+    static_cast<char*>(garde.Adresse())[0] = 77;
+    std::atomic<int> erreurs{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                TMemoirePartagee m;
+                bool c = false;
+                if (!m.Ouvrir(FNom, 4096, true, c).Reussi() || c || static_cast<char*>(m.Adresse())[0] != 77)
+                    ++erreurs;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(erreurs, 0);
+    garde.Fermer();
+    TMemoirePartagee apres;
+    EXPECT_EQ(apres.Ouvrir(FNom, 4096, false, cree).Code, ENOENT);
 }
 
 // A holder killed while holding the mutex: the next taker is told and gets a working mutex.
