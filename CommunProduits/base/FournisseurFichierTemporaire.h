@@ -10,7 +10,8 @@ namespace qv {
 
 struct IFournisseurFichierTemporaireApplicatif : virtual IInterface {
     QV_INTERFACE("{6F5AD178-1007-4963-ADCE-607F94EAE09D}");
-    // A new name in the process folder ending with AExtension (dot included); not created.
+    // A new name in the process folder ending with AExtension (dot included), whose empty file
+    // is created for the caller alone before the name is handed out.
     virtual std::string NouveauNomFichier(const std::string& AExtension) = 0;
     // The cached file of that identifier, or "" when it is missing or has expired.
     virtual std::string FichierEnCache(const std::string& AIdentifiant) = 0;

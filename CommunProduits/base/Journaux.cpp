@@ -482,7 +482,8 @@ void TTraceurCustomJournalAsync::Ecrire(std::string_view ATexte) {
 
 namespace {
 
-// Copies ASource into the new file ACopie; raises with the system's text of the failure.
+// Copies ASource into ACopie, the empty private file the provider of temporary files created;
+// raises with the system's text of the failure.
 void CopierFichier(const std::string& ASource, const std::string& ACopie) {
     using namespace plateforme;
     auto echec = [](const TResultatSysteme& r) {
@@ -493,7 +494,7 @@ void CopierFichier(const std::string& ASource, const std::string& ACopie) {
                                TypePartageFichier::AucunRefus);
         !r.Reussi())
         echec(r);
-    if (auto r = copie.Ouvrir(ACopie, TypeAccesFichier::Ecriture, TypeOuvertureFichier::CreerNouveau,
+    if (auto r = copie.Ouvrir(ACopie, TypeAccesFichier::Ecriture, TypeOuvertureFichier::Existant,
                               TypePartageFichier::AucunRefus);
         !r.Reussi())
         echec(r);
@@ -509,6 +510,8 @@ void CopierFichier(const std::string& ASource, const std::string& ACopie) {
             echec(r);
         position += lus;
     }
+    if (auto r = copie.DefinirTaille(position); !r.Reussi())
+        echec(r);
 }
 
 } // namespace

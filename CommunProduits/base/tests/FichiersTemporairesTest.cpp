@@ -1,4 +1,5 @@
 #include "CommunProduits/base/FichiersTemporaires.h"
+#include "CommunProduits/base/tests/DossierSpecialEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +13,11 @@
 
 using namespace qv;
 using qv::essai::EcrireFichier;
+using qv::essai::TDossierSpecialEssai;
 using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Root 0 under a test folder; remembers how it was asked.
-class TDossierSpecialEssai : public TImplemente<TObjetInterfacable, IDossierSpecial> {
-public:
-    explicit TDossierSpecialEssai(std::string ARacine) : FRacine(std::move(ARacine)) {}
-    std::string Dossier(uint8_t ARacine, TypeNiveauDossierSpecial ANiveau, uint8_t AOptions,
-                        const std::string& ASousDossier) override {
-        Racine = ARacine;
-        Niveau = ANiveau;
-        Options = AOptions;
-        SousDossier = ASousDossier;
-        const std::string d = FRacine + "/app/" + ASousDossier + "/";
-        if (AOptions & CDossierCreer)
-            fs::create_directories(d);
-        return d;
-    }
-    std::string DossierApplication(const std::string&, uint8_t, TypeNiveauDossierSpecial, uint8_t,
-                                   const std::string&) override {
-        return {};
-    }
-    std::string DossierContexte(IContexteExecution*) override { return {}; }
-    std::string DossierDonnees() override { return {}; }
-    bool SetDossierDonnees(const std::string&) override { return false; }
-
-    int Racine = -1;
-    int Niveau = -1;
-    int Options = -1;
-    std::string SousDossier;
-
-private:
-    std::string FRacine;
-};
 
 int64_t GHorlogeTemporaires = 0;
 int64_t HorlogeTemporaires() {

@@ -1,4 +1,6 @@
+#include "CommunProduits/base/FichiersTemporaires.h"
 #include "CommunProduits/base/Journaux.h"
+#include "CommunProduits/base/tests/DossierSpecialEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 using namespace qv;
 using qv::essai::EcrireFichier;
 using qv::essai::LireFichier;
+using qv::essai::TDossierSpecialEssai;
 using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
 
@@ -36,8 +39,10 @@ class TFichiersTemporairesTest
     : public TImplemente<TObjetInterfacable, IFournisseurFichierTemporaireApplicatif> {
 public:
     explicit TFichiersTemporairesTest(std::string ADossier) : FDossier(std::move(ADossier)) {}
+    // Created, as the application's provider does (nothing when the folder is missing).
     std::string NouveauNomFichier(const std::string& AExtension) override {
         Donnes.push_back(FDossier + "/copie" + std::to_string(Donnes.size()) + AExtension);
+        std::ofstream(Donnes.back(), std::ios::binary);
         return Donnes.back();
     }
     std::string FichierEnCache(const std::string&) override { return {}; }
@@ -116,6 +121,30 @@ TEST(TransfertJournaux, FichiersDuJourChiffresDansLeDossierDuFournisseur) {
     EXPECT_EQ(fs::path(c.Temporaires->Donnes[1]).extension(), ".json");
     EXPECT_TRUE(fs::is_empty(c.D / "tmp"));
     EXPECT_TRUE(c.Admin->Messages.empty());
+}
+
+// The application's own provider creates its files before handing their names out: the copy
+// goes into the file it was given.
+TEST(TransfertJournaux, AvecLeFournisseurDeFichiersTemporairesDeLApplication) {
+    TServicesApplication::Finaliser();
+    TServicesApplication::SetBouclePrincipaleActive(false);
+    {
+        TDossierTemporaire d;
+        fs::create_directories(d / "logs");
+        EcrireFichier(d / "logs/2026-03-08.log", "lignes http");
+        auto dossiers = Creer<TDossierSpecialEssai>(d.Chemin());
+        auto temporaires = Creer<TFournisseurFichierTemporaireApplicatif>(dossiers.Get(), 60, false);
+        auto admin = Creer<TJournalAdminTest>();
+        auto liste = Creer<TListeFournisseurLogStatistiques>(
+            "Zez", uint8_t{7}, admin, temporaires,
+            [](int32_t, uint8_t) { return std::make_unique<TChiffreurTest>(); });
+        liste->Ajouter(Creer<TFournisseurTest>("Http", std::vector<std::string>{d / "logs/2026-03-08.log"}));
+        liste->TransfererLogJourPrecedentVers(d / "dest", 1);
+        EXPECT_TRUE(admin->Messages.empty()) << admin->Messages.front();
+        EXPECT_EQ(LireFichier(d / "dest/Zez/Http/2026-03-08.logs"), "CHIFFRE:lignes http");
+        EXPECT_TRUE(fs::is_empty(temporaires->DossierProcessus())) << "the clear copy is gone";
+    }
+    TServicesApplication::Finaliser();
 }
 
 TEST(TransfertJournaux, EchecDUnFournisseurSignaleEtSuivantTraite) {
