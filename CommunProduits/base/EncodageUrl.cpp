@@ -1,12 +1,10 @@
 #include "CommunProduits/base/EncodageUrl.h"
 
-#include "CommunProduits/base/AdressesMail.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/EncodageTexte.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Format.h"
 
-#include "platform/regex/Regex.h"
 
 namespace qv {
 
@@ -61,15 +59,58 @@ std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche,
     return r;
 }
 
-const plateforme::TExpressionReguliere& ExpressionParametres() {
-    static const plateforme::TExpressionReguliere e = [] {
-        plateforme::TExpressionReguliere r;
-        std::string erreur;
-        if (!r.Compiler(R"((\?|\&)([^=]+)\=([^&]+))", erreur))
-            throw EExpressionReguliere(Formater(SExpressionReguliereIncorrecte, {erreur}));
-        return r;
-    }();
-    return e;
+// Bytes that belong to no well-formed UTF-8 character; empty for pure ASCII.
+std::vector<bool> OctetsHorsUtf8(std::string_view ATexte) {
+    std::vector<bool> r;
+    for (size_t i = 0; i < ATexte.size();) {
+        if (static_cast<unsigned char>(ATexte[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        // Only a malformed sequence yields U+FFFD from a single byte.
+        if (LireCodePointUtf8(ATexte, j) == 0xFFFD && j - i == 1) {
+            if (r.empty())
+                r.resize(ATexte.size(), false);
+            r[i] = true;
+        }
+        i = j;
+    }
+    return r;
+}
+
+// Calls AParametre(name, value) for each "?name=value" or "&name=value" of AUrl, left to right:
+// the name runs from the separator to the first "=" and may hold "&" or "?"; the value runs to the
+// next "&" and may hold "=", "?" or "#"; neither is empty, and a byte that is not UTF-8 ends both
+// (a name it ends has no value). One pass: the end of the names only moves forward, and a
+// parameter found is left behind whole.
+template <class F> void ParcourirParametres(std::string_view AUrl, F&& AParametre) {
+    const std::vector<bool> horsUtf8 = OctetsHorsUtf8(AUrl);
+    auto barriere = [&](size_t i) { return !horsUtf8.empty() && horsUtf8[i]; };
+    const size_t n = AUrl.size();
+    size_t finNom = 0;
+    for (size_t p = 0; p < n;) {
+        const size_t debut = AUrl.find_first_of("?&", p);
+        if (debut == std::string_view::npos)
+            return;
+        if (finNom <= debut)
+            finNom = debut + 1;
+        while (finNom < n && AUrl[finNom] != '=' && !barriere(finNom))
+            ++finNom;
+        if (finNom >= n)
+            return; // no "=" after here: no later separator starts a parameter either
+        const size_t valeur = finNom + 1;
+        if (AUrl[finNom] != '=' || finNom == debut + 1 || valeur >= n || AUrl[valeur] == '&' ||
+            barriere(valeur)) {
+            p = debut + 1;
+            continue;
+        }
+        size_t fin = valeur + 1;
+        while (fin < n && AUrl[fin] != '&' && !barriere(fin))
+            ++fin;
+        AParametre(AUrl.substr(debut + 1, finNom - debut - 1), AUrl.substr(valeur, fin - valeur));
+        p = fin;
+    }
 }
 
 } // namespace
@@ -185,13 +226,7 @@ TypeParametresUrl TypeParametresUrl::DecoderUrl(std::string_view AUrl) {
 }
 
 void TypeParametresUrl::Ajouter(std::string_view AUrl) {
-    std::string erreur;
-    auto correspondances = ExpressionParametres().Correspondances(AUrl, 0, erreur);
-    if (!correspondances)
-        throw EExpressionReguliere(Formater(SEchecRechercheExpressionReguliere, {erreur}));
-    for (const plateforme::TCorrespondance& c : *correspondances) {
-        const std::string_view nom = c.Groupe(AUrl, 2);
-        const std::string_view valeur = c.Groupe(AUrl, 3);
+    ParcourirParametres(AUrl, [this](std::string_view nom, std::string_view valeur) {
         bool remplace = false;
         for (size_t i = Liste.size(); i-- > 0;)
             if (EgalSansCasseAscii(Liste[i].nom, nom)) {
@@ -201,7 +236,7 @@ void TypeParametresUrl::Ajouter(std::string_view AUrl) {
             }
         if (!remplace)
             Liste.push_back({std::string(nom), std::string(valeur)});
-    }
+    });
 }
 
 std::string TypeParametresUrl::EnChaine() const {

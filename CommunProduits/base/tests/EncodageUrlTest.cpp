@@ -1,8 +1,14 @@
 #include "CommunProduits/base/EncodageUrl.h"
 
 #include "CommunProduits/base/Exceptions.h"
+#include "platform/regex/Regex.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace qv;
 
@@ -129,6 +135,98 @@ TEST(EncodageUrl, ParametresDUneUrl) {
     EXPECT_EQ(p.Liste, (L{{"Jeton", "3"}, {"x", "2"}, {"y", "4"}})); // the first name's case stays
     EXPECT_EQ(p.EnChaine(), "?Jeton=3&x=2&y=4");
     EXPECT_EQ(TypeParametresUrl().EnChaine(), "");
+}
+
+// Where names and values begin and end: a name runs from "?" or "&" to the first "=" (it may hold
+// "&" or "?"), a value from there to the next "&" (it may hold "=", "?" or "#"); bytes that are not
+// UTF-8 end both.
+TEST(EncodageUrl, LimitesDesNomsEtDesValeurs) {
+    using L = std::vector<TypeParametreUrl>;
+    struct Cas {
+        std::string Url;
+        L Attendu;
+    };
+    const Cas cas[] = {
+        {"/p?a&b=1", {{"a&b", "1"}}},
+        {"/p?=1&b=2", {{"b", "2"}}},
+        {"/p?a=1#frag&b=2", {{"a", "1#frag"}, {"b", "2"}}},
+        {"?a=1?b=2", {{"a", "1?b=2"}}},
+        {"/p?a=1?b=2&c=3", {{"a", "1?b=2"}, {"c", "3"}}},
+        {"x&a=1", {{"a", "1"}}},
+        {"/p?a=1&&b=2", {{"a", "1"}, {"&b", "2"}}},
+        {"/p?a==&b=1", {{"a", "="}, {"b", "1"}}},
+        {"/p?a=1&b", {{"a", "1"}}},
+        {"/p??a=1", {{"?a", "1"}}},
+        {"&=&a=1", {{"a", "1"}}},
+        {"/p?a=1&b=2&a", {{"a", "1"}, {"b", "2"}}},
+        {"/p?a=1\n&b=2", {{"a", "1\n"}, {"b", "2"}}},
+        {"/p?a", {}},
+        {"/p?a=", {}},
+        {"/p?&&&", {}},
+        {"/p?=", {}},
+        {"/p?a=b&c=d=e&f", {{"a", "b"}, {"c", "d=e"}}},
+        {"/p?\xc3\xa9=\xc3\xbc&b=3", {{"\xc3\xa9", "\xc3\xbc"}, {"b", "3"}}},
+        {"/p?x=\xef\xbf\xbd&y=\xf0\x9f\x98\x80", {{"x", "\xef\xbf\xbd"}, {"y", "\xf0\x9f\x98\x80"}}},
+        {"/p?a\xff=1&b=2", {{"b", "2"}}},
+        {"/p?a=1\xff" "2&b=3", {{"a", "1"}, {"b", "3"}}},
+        {"/p?a=\xff&b=3", {{"b", "3"}}},
+        {"/p?x=a\xc0\xaf" "b", {{"x", "a"}}},
+        {"/p?x=a\xed\xa0\x80" "b", {{"x", "a"}}},
+        {"/p?x=a\xf4\x90\x80\x80", {{"x", "a"}}},
+        {"/p?x=a\xc3", {{"x", "a"}}},
+        {"/p?x=a\xe2\x82" "A&y=1", {{"x", "a"}, {"y", "1"}}},
+        {"/p?\xc3=1&y=2", {{"y", "2"}}},
+        {"/p?x=1\xff?y=2", {{"x", "1"}, {"y", "2"}}},
+        {std::string("/p?a\0b=1&c=\0", 12), {{std::string("a\0b", 3), "1"}, {"c", std::string("\0", 1)}}},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(TypeParametresUrl::DecoderUrl(c.Url).Liste, c.Attendu) << c.Url;
+}
+
+// The parameters are those the regular expression (\?|\&)([^=]+)\=([^&]+) finds left to right, on
+// texts drawn from the characters that matter, bytes that are not UTF-8 included.
+TEST(EncodageUrl, ParametresCommeLExpressionReguliere) {
+    plateforme::TExpressionReguliere e;
+    std::string erreur;
+    ASSERT_TRUE(e.Compiler(R"((\?|\&)([^=]+)\=([^&]+))", erreur)) << erreur;
+    const std::vector<std::string> morceaux = {"?", "&", "=", "a", "B", "#", "\n", std::string(1, '\0'),
+                                               "\xc3\xa9", "\xc3", "\xa9", "\xff", "\xe2\x82", "\xed\xa0\x80",
+                                               "\xf0\x9f\x98\x80"};
+    std::mt19937 alea(20261217);
+    for (int essai = 0; essai < 20000; ++essai) {
+        std::string url;
+        const int longueur = static_cast<int>(alea() % 14);
+        for (int k = 0; k < longueur; ++k)
+            url += morceaux[alea() % morceaux.size()];
+        std::vector<TypeParametreUrl> attendu;
+        const auto correspondances = e.Correspondances(url, 0, erreur);
+        ASSERT_TRUE(correspondances) << erreur;
+        for (const auto& c : *correspondances)
+            attendu.push_back({std::string(c.Groupe(url, 2)), std::string(c.Groupe(url, 3))});
+        TypeParametresUrl p;
+        p.Ajouter(url);
+        // The matches merged by name as Ajouter merges them: each one alone is one parameter.
+        TypeParametresUrl q;
+        for (const auto& x : attendu)
+            q.Ajouter("?" + x.nom + "=" + x.valeur);
+        ASSERT_EQ(p.Liste, q.Liste) << testing::PrintToString(url);
+    }
+}
+
+// Many separators before one "=": one pass over the text, not one per separator.
+TEST(EncodageUrl, ParametresEnTempsLineaire) {
+    const std::string url = "/page?" + std::string(100000, '&') + "=";
+    const std::string complement = "x?" + std::string(100000, '&') + "=1";
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TypeParametresUrl::DecoderUrl(url).Liste.empty());
+    TypeParametresUrl p;
+    p.Ajouter(url);
+    EXPECT_TRUE(p.Liste.empty());
+    EXPECT_EQ(ConstruireUrl(url, complement, true, false),
+              "/page?" + std::string(100000, '&') + "=1");
+    // Linear work takes milliseconds even under the sanitizers; the quadratic walk took seconds
+    // for each call.
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(3));
 }
 
 TEST(EncodageUrl, ConstruireUrl) {
