@@ -305,15 +305,6 @@ bool AttendreQue(const std::function<bool()>& ACondition) {
     return false;
 }
 
-std::string MessageDe(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 // A commit whose recovery file could not be written is lost like a rollback: the next transaction
 // takes the same idents and revision, and the writer's caches must not take its data for theirs.
 TEST(MonoFichierPannes, CommitEchoueOublieLesCachesDeLEcrivain) {
@@ -380,7 +371,12 @@ TEST(MonoFichierPannes, PersistanceArreteeJournaliseeEtCommitsRefuses) {
         points = disque->Points;
     }
     m.EcrireDonnees(3, 0, Motif(10, 2));
-    EXPECT_EQ(MessageDe([&] { m.Commit(); }), "Le fichier ne peut plus être écrit : " + cause);
+    try {
+        m.Commit();
+        ADD_FAILURE() << "commit accepted";
+    } catch (const EMonoFichierTransactionnel& e) {
+        EXPECT_EQ(std::string(e.what()), "Le fichier ne peut plus être écrit : " + cause);
+    }
     std::lock_guard v(disque->Mutex);
     EXPECT_EQ(disque->Points, points) << "nothing written for the refused commit";
 }
