@@ -75,6 +75,8 @@ TEST_F(PartageTest, UnAutreProcessusGardeLeSegmentJusquASaFermeture) {
     const pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
+        ::close(versParent[0]);
+        ::close(versEnfant[1]);
         char o = 0;
         {
             TMemoirePartagee m;
@@ -88,27 +90,36 @@ TEST_F(PartageTest, UnAutreProcessusGardeLeSegmentJusquASaFermeture) {
         (void)!::write(versParent[1], &o, 1);
         ::_exit(0);
     }
+    // A child that ends early closes the pipe: the reads below then end instead of waiting.
+    ::close(versParent[1]);
+    ::close(versEnfant[0]);
     char o = 0;
-    ASSERT_EQ(::read(versParent[0], &o, 1), 1);
-    bool cree = false;
-    {
-        TMemoirePartagee a;
-        ASSERT_TRUE(a.Ouvrir(FNom, 4096, false, cree).Reussi());
-        EXPECT_EQ(static_cast<char*>(a.Adresse())[3], 9);
+    const bool pret = ::read(versParent[0], &o, 1) == 1;
+    EXPECT_TRUE(pret) << "the child ended before opening the segment";
+    // No early return until the child is released.
+    if (pret) {
+        bool cree = false;
+        {
+            TMemoirePartagee a;
+            if (a.Ouvrir(FNom, 4096, false, cree).Reussi())
+                EXPECT_EQ(static_cast<char*>(a.Adresse())[3], 9);
+            else
+                ADD_FAILURE() << "the child's segment cannot be opened";
+        }
+        {
+            TMemoirePartagee b;
+            EXPECT_TRUE(b.Ouvrir(FNom, 4096, false, cree).Reussi()) << "the child still holds it";
+        }
+        (void)!::write(versEnfant[1], &o, 1);
+        EXPECT_EQ(::read(versParent[0], &o, 1), 1);
+        TMemoirePartagee c;
+        EXPECT_EQ(c.Ouvrir(FNom, 4096, false, cree).Code, ENOENT) << "the child closed it last";
     }
-    {
-        TMemoirePartagee b;
-        EXPECT_TRUE(b.Ouvrir(FNom, 4096, false, cree).Reussi()) << "the child still holds it";
-    }
-    (void)!::write(versEnfant[1], &o, 1);
-    ASSERT_EQ(::read(versParent[0], &o, 1), 1);
-    TMemoirePartagee c;
-    EXPECT_EQ(c.Ouvrir(FNom, 4096, false, cree).Code, ENOENT) << "the child closed it last";
     int statut = 0;
     ::waitpid(enfant, &statut, 0);
     EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
-    for (int fd : {versEnfant[0], versEnfant[1], versParent[0], versParent[1]})
-        ::close(fd);
+    ::close(versEnfant[1]);
+    ::close(versParent[0]);
 }
 
 // A process that ended without closing leaves a segment nobody holds: the next opener starts
