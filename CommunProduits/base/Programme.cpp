@@ -58,6 +58,11 @@ void TApplicationPremierPlan::ErreurFinalisation(const std::string& AClasse, con
     EcrireEchec("Échec à la finalisation - [", AClasse, AMessage, 3);
 }
 
+void TApplicationPremierPlan::ErreurDemarrage(const std::string& AClasse, const std::string& AMessage) {
+    TApplicationVantrelVcl::ErreurDemarrage(AClasse, AMessage);
+    EcrireEchec("Échec - [", AClasse, AMessage, 2);
+}
+
 void EcrireLigneSortie(const char* ALigne) {
     std::fputs(ALigne, stdout);
     std::fputc('\n', stdout);

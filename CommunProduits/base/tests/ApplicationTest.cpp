@@ -4,6 +4,7 @@
 #include "CommunProduits/base/MessageSimple.h"
 #include "CommunProduits/base/ParametresFormat.h"
 #include "CommunProduits/base/PersistanceParametres.h"
+#include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
 #include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/ServicesApplication.h"
@@ -274,7 +275,8 @@ public:
     using TApplicationVantrel::TApplicationVantrel;
     std::vector<std::string> Journal;
     Phase EchecQE = Phase::Aucune;    // raises a qv::Exception
-    Phase EchecAutre = Phase::Aucune; // raises something else
+    Phase EchecAutre = Phase::Aucune; // raises a standard exception
+    Phase EchecObjet = Phase::Aucune; // raises an object that is no exception
     std::function<void()> PendantRun;
 
 protected:
@@ -283,6 +285,8 @@ protected:
             throw EConvertError("raté");
         if (EchecAutre == p)
             throw std::runtime_error("autre");
+        if (EchecObjet == p)
+            throw 42;
     }
     void Initialize() override {
         Journal.push_back("Initialize");
@@ -314,29 +318,30 @@ protected:
 } // namespace
 
 TEST(Application, PhasesEtGestionnairesDErreur) {
+    const Phase A = Phase::Aucune;
     struct Cas {
         Phase qe;
         Phase autre;
+        Phase objet;
         std::vector<std::string> journal;
         bool propage;
     } cas[] = {
-        {Phase::Aucune, Phase::Aucune, {"Initialize", "Run", "Finalize"}, false},
-        {Phase::Initialize,
-         Phase::Aucune,
-         {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"},
-         false},
-        {Phase::Run,
-         Phase::Aucune,
-         {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"},
-         false},
+        {A, A, A, {"Initialize", "Run", "Finalize"}, false},
+        {Phase::Initialize, A, A, {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"}, false},
+        {Phase::Run, A, A, {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"}, false},
         {Phase::Finalize,
-         Phase::Aucune,
+         A,
+         A,
          {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
          false},
-        // Not of the program's exception class: Finalize still runs, then it propagates.
-        {Phase::Aucune, Phase::Initialize, {"Initialize", "Finalize"}, true},
-        {Phase::Aucune, Phase::Run, {"Initialize", "Run", "Finalize"}, true},
+        // Standard exceptions go to the same handlers, under their own class name.
+        {A, Phase::Initialize, A, {"Initialize", "ErreurInitialisation std::runtime_error autre", "Finalize"}, false},
+        {A, Phase::Run, A, {"Initialize", "Run", "ErreurExecution std::runtime_error autre", "Finalize"}, false},
+        {A, Phase::Finalize, A, {"Initialize", "Run", "Finalize", "ErreurFinalisation std::runtime_error autre"}, false},
+        // An object that is no exception: Finalize still runs, then it propagates.
+        {A, A, Phase::Initialize, {"Initialize", "Finalize"}, true},
         {Phase::Finalize,
+         A,
          Phase::Run,
          {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
          true},
@@ -345,8 +350,9 @@ TEST(Application, PhasesEtGestionnairesDErreur) {
         auto* app = new TApplicationTest();
         app->EchecQE = c.qe;
         app->EchecAutre = c.autre;
+        app->EchecObjet = c.objet;
         if (c.propage)
-            EXPECT_THROW(app->Execute(), std::runtime_error);
+            EXPECT_THROW(app->Execute(), int);
         else
             EXPECT_NO_THROW(app->Execute());
         EXPECT_EQ(app->Journal, c.journal);
@@ -532,6 +538,13 @@ TEST(ApplicationConsole, LigneDEchecEtCodeDeSortie) {
              a.PendantRun = [] { std::fputs("Run appelé\n", stdout); };
          },
          1, "Échec à l'initialisation - [EOSError] module absent\n"},
+        {[](TApplicationConsoleTest& a) { a.PendantRun = [] { throw std::runtime_error("disque plein"); }; }, 2,
+         "Échec - [std::runtime_error] disque plein\n"},
+        {[](TApplicationConsoleTest& a) {
+             TInitialisationsDifferees::Enregistrer([] { throw std::bad_alloc(); });
+             a.PendantRun = [] { std::fputs("Run appelé\n", stdout); };
+         },
+         1, "Échec à l'initialisation - [std::bad_alloc] std::bad_alloc\n"},
         {[](TApplicationConsoleTest& a) {
              a.PendantRun = [&a] {
                  a.GetNotifFermetureApplication()->Abonner(
@@ -714,6 +727,14 @@ TEST(ApplicationVcl, DemarrerBoucleArreter) {
          nullptr,
          "Demarrer;message:3::port occupé;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy "
          "terminée=1"},
+        {"échec d'une exception standard",
+         [](TApplicationVclTest& a) {
+             a.AjouterServiceBoucle();
+             throw std::runtime_error("socket fermé");
+         },
+         nullptr,
+         "Demarrer;message:3::socket fermé;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy "
+         "terminée=1"},
         {"échec sans message", [](TApplicationVclTest&) { throw Exception(""); }, nullptr,
          "Demarrer;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy terminée=1"},
         // The idle services are stopped even when Arreter raises; the failure is shown.
@@ -726,6 +747,47 @@ TEST(ApplicationVcl, DemarrerBoucleArreter) {
         EXPECT_EXIT(ExecuterApplicationVcl(true, c.demarrer, c.arreter), ::testing::ExitedWithCode(0),
                     ::testing::HasSubstr(std::string("journal=[") + c.attendu + "]"))
             << c.nom;
+}
+
+namespace {
+class TApplicationPremierPlanTest : public TApplicationPremierPlan {
+public:
+    std::function<void()> SurDemarrer;
+
+protected:
+    void Demarrer() override {
+        if (SurDemarrer)
+            SurDemarrer();
+    }
+};
+} // namespace
+
+// A program in the foreground that could not start says why on the standard error and never ends
+// as a success; an abort stays silent.
+TEST(ApplicationPremierPlan, EchecDuDemarrage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Cas {
+        std::function<void()> demarrer;
+        int code;
+        const char* ligne;
+    } cas[] = {
+        {[] { throw EConvertError("port occupé"); }, 2, "Échec - [EConvertError] port occupé\n"},
+        {[] { throw std::runtime_error("socket fermé"); }, 2, "Échec - [std::runtime_error] socket fermé\n"},
+        {[] { throw EAbort("abandon"); }, 0, ""},
+    };
+    for (const auto& c : cas)
+        EXPECT_EXIT(
+            {
+                TApplicationBoucle boucle;
+                auto app = std::make_unique<TApplicationPremierPlanTest>();
+                app->SurDemarrer = c.demarrer;
+                app->Execute();
+                app.reset();
+                std::fputs("fin\n", stderr);
+                TerminerEnfant(CodeSortieProcessus());
+            },
+            ::testing::ExitedWithCode(c.code), ::testing::EndsWith(std::string(c.ligne) + "fin\n"))
+            << c.ligne;
 }
 
 TEST(ApplicationVcl, SansBoucleLInitialisationEchoueEtRunNEstPasAppele) {
