@@ -203,8 +203,13 @@ void TServiceNTVantrel::Main() {
         FHServiceStatus = FStartThread->EnregistrerGestionnaireControle(
             [this](uint32_t ACodeControle) { return CtrlHandler(ACodeControle); });
         FServiceStatus.PointControle = 0;
-        FServiceStatus.IndicationAttente = 0;
+        // A start may take longer than the manager's start time-out (bases to load): the heartbeat
+        // keeps extending it, for a bounded time, until running or a stop is reported.
+        FServiceStatus.IndicationAttente = CIndicationAttenteDemarrageMs;
         Signaler();
+        ArreterHeartbeat();
+        FThreadSignalementStatusEnCours = std::make_unique<TThreadSignalementStatusEnCours>(
+            FHServiceStatus, FServiceStatus, 1000, CDureeMaxSignalementDemarrageMs);
     }
     std::lock_guard l(FMutexDemarre);
     FThreadDemarre = true;
@@ -243,6 +248,7 @@ void TServiceNTVantrel::SetStatutDemarre() {
     if (!FHServiceStatus || FServiceStatus.EtatCourant == plateforme::CEtatServiceArrete ||
         FServiceStatus.EtatCourant == plateforme::CEtatServiceArretEnCours)
         return;
+    ArreterHeartbeat();
     FServiceStatus.EtatCourant = plateforme::CEtatServiceEnCours;
     FServiceStatus.CodeSortieWin32 = 0;
     FServiceStatus.PointControle = 0;

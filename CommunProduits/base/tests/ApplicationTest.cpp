@@ -856,49 +856,139 @@ bool LireJusqua(int ADescripteur, std::string& ALu, const std::string& ATexte,
     return true;
 }
 
+// The server program started with AArguments, its standard output (and, with AAvecErreurs, its
+// standard error) read through a pipe, with the signal state of a fresh process.
+class TServeurLance {
+public:
+    explicit TServeurLance(const std::vector<std::string>& AArguments, bool AAvecErreurs = false) {
+        int tube[2];
+        if (::pipe(tube) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+        if (AAvecErreurs)
+            posix_spawn_file_actions_adddup2(&actions, tube[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, tube[0]);
+        posix_spawn_file_actions_addclose(&actions, tube[1]);
+        posix_spawnattr_t attributs;
+        posix_spawnattr_init(&attributs);
+        sigset_t aucun, defaut;
+        sigemptyset(&aucun);
+        sigemptyset(&defaut);
+        sigaddset(&defaut, SIGTERM);
+        sigaddset(&defaut, SIGINT);
+        posix_spawnattr_setsigmask(&attributs, &aucun);
+        posix_spawnattr_setsigdefault(&attributs, &defaut);
+        posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::vector<std::string> args = {QV_EXECUTABLE_HALVANE};
+        args.insert(args.end(), AArguments.begin(), AArguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int e = ::posix_spawn(&FPid, args[0].c_str(), &actions, &attributs, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributs);
+        ::close(tube[1]);
+        FLecture = tube[0];
+        if (e != 0)
+            FPid = -1;
+    }
+    ~TServeurLance() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        ::close(FLecture);
+    }
+    bool Lance() const { return FPid > 0; }
+    // Reads until ATexte came (empty: until the end of the output), 20 s at most.
+    bool LireJusqua(const std::string& ATexte) {
+        return ::LireJusqua(FLecture, FLu, ATexte, std::chrono::seconds(20));
+    }
+    void Signaler(int ASignal) { ::kill(FPid, ASignal); }
+    // The wait status once the output ended (the program ends within the delay, else it is killed).
+    int Attendre() {
+        if (!LireJusqua(""))
+            ::kill(FPid, SIGKILL);
+        int statut = 0;
+        ::waitpid(FPid, &statut, 0);
+        FPid = -1;
+        return statut;
+    }
+    const std::string& Lu() const { return FLu; }
+
+private:
+    pid_t FPid = -1;
+    int FLecture = -1;
+    std::string FLu;
+};
+
+// A context name of this test alone: tests run side by side must not share instance slots.
+std::string ContexteUnique() {
+    static int n = 0;
+    return "essai-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
 } // namespace
 
 TEST(Halvane, DemarreEtSArreteSurSigterm) {
-    int tube[2];
-    ASSERT_EQ(::pipe(tube), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, tube[0]);
-    posix_spawn_file_actions_addclose(&actions, tube[1]);
-    // The child starts with default signal dispositions and nothing blocked.
-    posix_spawnattr_t attributs;
-    posix_spawnattr_init(&attributs);
-    sigset_t aucun, defaut;
-    sigemptyset(&aucun);
-    sigemptyset(&defaut);
-    sigaddset(&defaut, SIGTERM);
-    sigaddset(&defaut, SIGINT);
-    posix_spawnattr_setsigmask(&attributs, &aucun);
-    posix_spawnattr_setsigdefault(&attributs, &defaut);
-    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const char* chemin = QV_EXECUTABLE_HALVANE;
-    char* argv[] = {const_cast<char*>(chemin), nullptr};
-    pid_t pid = -1;
-    int e = ::posix_spawn(&pid, chemin, &actions, &attributs, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributs);
-    ::close(tube[1]);
-    ASSERT_EQ(e, 0) << chemin;
-
-    std::string lu;
-    bool demarre = LireJusqua(tube[0], lu, "Démarrage de l'application\n", std::chrono::seconds(20));
+    TServeurLance serveur({"-Serveur", ContexteUnique()});
+    ASSERT_TRUE(serveur.Lance());
+    bool demarre = serveur.LireJusqua("Démarrage de l'application\n");
     if (demarre)
-        ::kill(pid, SIGTERM);
-    bool fini = demarre && LireJusqua(tube[0], lu, "", std::chrono::seconds(20));
-    if (!fini)
-        ::kill(pid, SIGKILL);
-    int statut = 0;
-    ::waitpid(pid, &statut, 0);
-    ::close(tube[0]);
-    ASSERT_TRUE(demarre) << lu;
-    ASSERT_TRUE(fini) << lu;
-    EXPECT_EQ(lu, "Démarrage de l'application\nArrêt de l'application\n");
+        serveur.Signaler(SIGTERM);
+    int statut = serveur.Attendre();
+    ASSERT_TRUE(demarre) << serveur.Lu();
+    EXPECT_EQ(serveur.Lu(), "Démarrage de l'application\nArrêt de l'application\n");
     ASSERT_TRUE(WIFEXITED(statut)) << statut;
     EXPECT_EQ(WEXITSTATUS(statut), 0);
+}
+
+// The server runs only for an execution context named on its command line.
+TEST(Halvane, SansContexteDExecutionNeDemarrePas) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"-Serveur"}, {"-Serveur", "-x"}}) {
+        TServeurLance serveur(args, true);
+        ASSERT_TRUE(serveur.Lance());
+        int statut = serveur.Attendre();
+        EXPECT_NE(serveur.Lu().find("Échec à l'initialisation - [Exception] ATTENTION !!! L'application a été "
+                                    "lancée sans les paramètres d'éxécution !"),
+                  std::string::npos)
+            << serveur.Lu();
+        EXPECT_EQ(serveur.Lu().find("Démarrage de l'application"), std::string::npos) << serveur.Lu();
+        ASSERT_TRUE(WIFEXITED(statut)) << statut;
+        EXPECT_EQ(WEXITSTATUS(statut), 1);
+    }
+}
+
+// One server per execution context: a second one in the same context stops with the code of
+// that stop reason; another context runs beside it.
+TEST(Halvane, UnSeulServeurParContexteDExecution) {
+    const std::string contexte = ContexteUnique();
+    TServeurLance premier({"-Serveur", contexte});
+    ASSERT_TRUE(premier.Lance());
+    ASSERT_TRUE(premier.LireJusqua("Démarrage de l'application\n")) << premier.Lu();
+
+    TServeurLance second({"-Serveur", contexte}, true);
+    ASSERT_TRUE(second.Lance());
+    int statut = second.Attendre();
+    EXPECT_NE(second.Lu().find("Cette application ne peut être lancée qu'une seule fois sur ce poste."),
+              std::string::npos)
+        << second.Lu();
+    EXPECT_EQ(second.Lu().find("Démarrage de l'application"), std::string::npos) << second.Lu();
+    ASSERT_TRUE(WIFEXITED(statut)) << statut;
+    EXPECT_EQ(WEXITSTATUS(statut), 102);
+
+    TServeurLance autre({"-Serveur", ContexteUnique()});
+    ASSERT_TRUE(autre.Lance());
+    EXPECT_TRUE(autre.LireJusqua("Démarrage de l'application\n")) << autre.Lu();
+    autre.Signaler(SIGTERM);
+    premier.Signaler(SIGTERM);
+    for (TServeurLance* s : {&autre, &premier}) {
+        int fin = s->Attendre();
+        ASSERT_TRUE(WIFEXITED(fin)) << fin;
+        EXPECT_EQ(WEXITSTATUS(fin), 0);
+    }
 }
