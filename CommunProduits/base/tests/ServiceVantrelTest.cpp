@@ -265,9 +265,10 @@ TEST(ServiceNTVantrel, DemarrageLongProlongeLeDelaiDuGestionnaire) {
     TNettoyage nettoyage;
     TEcouteurNotification gestionnaire;
     TArguments args({"/usr/bin/programme", "-svc"});
+    // Timed from before the first report, however late it is received.
+    const auto debut = std::chrono::steady_clock::now();
     TSingletonServiceNTVantrel::Demarrer(Parametres(), 60000);
     EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
-    auto debut = std::chrono::steady_clock::now();
     EXPECT_EQ(gestionnaire.Recevoir(5000), CDemarrage);
     EXPECT_EQ(gestionnaire.Recevoir(5000), CDemarrage);
     EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(1500));
