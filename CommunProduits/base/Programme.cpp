@@ -28,6 +28,9 @@ int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         DefinirCodeSortieProcessus(1);
+    } catch (...) {
+        std::fputs("Exception inconnue\n", stderr);
+        DefinirCodeSortieProcessus(1);
     }
     TClasseFinalisable::FinaliserTout(cfFinalisationTardive);
     return CodeSortieProcessus();

@@ -26,8 +26,8 @@ protected:
 
 // Builds the application object with AFabrique once the loop exists, runs it and returns the
 // process exit code. ADeclarations: the declaration functions of the libraries the program links
-// beyond this one, run after this library's. An exception that escapes the phases is written on the
-// standard error and gives exit code 1.
+// beyond this one, run after this library's. What escapes the phases (the phases themselves keep
+// every exception) is written on the standard error and gives exit code 1.
 int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique,
                       std::initializer_list<void (*)()> ADeclarations = {});
 

@@ -790,6 +790,18 @@ TEST(ApplicationPremierPlan, EchecDuDemarrage) {
             << c.ligne;
 }
 
+// An object that is no exception, raised outside the phases, ends the program with the start-up
+// failure code, never with a crash.
+TEST(ApplicationPremierPlan, ObjetQuiNEstPasUneExceptionHorsDesPhases) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = ExecuterProgramme([]() -> std::unique_ptr<TApplicationVantrel> { throw 42; });
+            TerminerEnfant(code);
+        },
+        ::testing::ExitedWithCode(1), ::testing::HasSubstr("Exception inconnue"));
+}
+
 TEST(ApplicationVcl, SansBoucleLInitialisationEchoueEtRunNEstPasAppele) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExecuterApplicationVcl(false, nullptr, nullptr), ::testing::ExitedWithCode(0),
