@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/GestionIcu.h"
+#include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/MessageSimple.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/base/ParametresFormat.h"
@@ -77,20 +78,22 @@ TApplicationVantrel::~TApplicationVantrel() {
 }
 
 void TApplicationVantrel::Execute() {
+    // Every exception goes to its phase's handler, the program's own and the standard ones
+    // (std::bad_alloc...) alike; only an object that is no exception leaves, after Finalize.
     std::exception_ptr autre;
     try {
         bool initialise = true;
         try {
             Initialize();
-        } catch (const Exception& e) {
+        } catch (const std::exception& e) {
             initialise = false;
-            ErreurInitialisation(e.NomClasse(), e.Message());
+            ErreurInitialisation(NomClasseException(e), e.what());
         }
         if (initialise) {
             try {
                 Run();
-            } catch (const Exception& e) {
-                ErreurExecution(e.NomClasse(), e.Message());
+            } catch (const std::exception& e) {
+                ErreurExecution(NomClasseException(e), e.what());
             }
         }
     } catch (...) {
@@ -98,8 +101,8 @@ void TApplicationVantrel::Execute() {
     }
     try {
         Finalize();
-    } catch (const Exception& e) {
-        ErreurFinalisation(e.NomClasse(), e.Message());
+    } catch (const std::exception& e) {
+        ErreurFinalisation(NomClasseException(e), e.what());
     }
     if (autre)
         std::rethrow_exception(autre);
@@ -244,9 +247,8 @@ void TApplicationVantrelVcl::Run() {
             Demarrer();
             demarre = true;
         } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            if (!e.Message().empty())
-                MessageErreur(e.Message());
+        } catch (const std::exception& e) {
+            ErreurDemarrage(NomClasseException(e), e.what());
         }
         if (!demarre) {
             if (application)
@@ -297,6 +299,11 @@ void TApplicationVantrelVcl::ErreurExecution(const std::string&, const std::stri
 }
 
 void TApplicationVantrelVcl::ErreurFinalisation(const std::string&, const std::string&) {}
+
+void TApplicationVantrelVcl::ErreurDemarrage(const std::string&, const std::string& AMessage) {
+    if (!AMessage.empty())
+        MessageErreur(AMessage);
+}
 
 void TApplicationVantrelVcl::SurChangementParametresSysteme() {
     ParametresFormat().FormatDateCourte =

@@ -132,8 +132,11 @@ protected:
     virtual void SurChangementParametresSysteme();
     // A session end is marked handled; a system-settings change calls SurChangementParametresSysteme.
     virtual void SurMessageApplication(TMessageApplication& AMessage, bool& ATraite);
-    // Before the loop: EAbort ends the application silently, another exception with a message.
+    // Before the loop: EAbort ends the application silently, another exception goes to
+    // ErreurDemarrage; the loop does not turn.
     virtual void Demarrer() {}
+    // A failure of Demarrer: its message, when not empty, through the simple-message service.
+    virtual void ErreurDemarrage(const std::string& AClasse, const std::string& AMessage);
     // After the loop, in every case.
     virtual void Arreter() {}
     // The loop took the quit message.

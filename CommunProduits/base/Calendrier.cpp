@@ -11,22 +11,7 @@ namespace qv {
 
 namespace {
 
-std::string Rogner(std::string_view ATexte) {
-    size_t debut = 0, fin = ATexte.size();
-    while (debut < fin && static_cast<unsigned char>(ATexte[debut]) <= ' ')
-        ++debut;
-    while (fin > debut && static_cast<unsigned char>(ATexte[fin - 1]) <= ' ')
-        --fin;
-    return std::string(ATexte.substr(debut, fin - debut));
-}
-
-// Formats are ASCII keywords and letters: only those are lowered.
-std::string Minuscules(std::string ATexte) {
-    for (char& c : ATexte)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    return ATexte;
-}
+// Formats are ASCII keywords and letters: only those are lowered (MinusculesAscii).
 
 bool Contient(std::string_view ATexte, std::string_view AMot) noexcept {
     return ATexte.find(AMot) != std::string_view::npos;
@@ -49,7 +34,7 @@ struct TComptesDate {
 
 TComptesDate LireMotifDate(std::string_view AFormat) {
     TComptesDate r;
-    std::string reste = Rogner(AFormat);
+    std::string reste(Rogner(AFormat));
     if (Contient(reste, "j"))
         r.J = ExtraireSuite(reste, 'j');
     r.D = ExtraireSuite(reste, 'd');
@@ -72,7 +57,7 @@ std::string FormaterAvecComptes(TDateTime ADate, const TComptesDate& AComptes) {
     motif = Rogner(motif);
     if (!motif.empty() && motif.back() == '/')
         motif.pop_back();
-    return Rogner(FormaterDate(motif, ADate));
+    return std::string(Rogner(FormaterDate(motif, ADate)));
 }
 
 // Year and month of a month rank counted from the month of ADate (rank 1).
@@ -224,7 +209,7 @@ std::string TMethodesCalendrier::JourDelphiToStr(int32_t AJour, bool ANomLong) {
 std::string TUtilitaireDatesDomainesCustom::ToStrDate(TDateTime ADebut, TDateTime AFin,
                                                       TDateTime ADatePlusPetite, TDateTime ADatePlusGrande,
                                                       std::string_view AFormat) {
-    std::string format = Minuscules(Rogner(AFormat));
+    std::string format = MinusculesAscii(Rogner(AFormat));
     const bool differentes = ADebut != AFin;
     std::string prefixe, milieu;
     bool tiret = false;
@@ -283,19 +268,19 @@ std::string TUtilitaireDatesDomainesCustom::ToStrDate(TDateTime ADebut, TDateTim
         if (milieu.empty())
             milieu = " ";
     }
-    return Rogner(prefixe + FormaterAvecComptes(ADebut, comptes) + milieu + texteFin);
+    return std::string(Rogner(prefixe + FormaterAvecComptes(ADebut, comptes) + milieu + texteFin));
 }
 
 std::string TUtilitaireDatesDomainesCustom::ToStrDatePremierCycle(TDateTime ADate, TDateTime ADatePlusPetite,
                                                                   std::string_view AFormat) {
-    std::string format = Minuscules(Rogner(AFormat));
+    std::string format = MinusculesAscii(Rogner(AFormat));
     std::string prefixe;
     if (Contient(format, "le")) {
         prefixe = ChargerChaine(SMotLe) + ' ';
         format.erase(0, 2);
     }
     const TDateTime date = ADate > ADatePlusPetite ? ADate : ADatePlusPetite;
-    return Rogner(prefixe + FormaterAvecComptes(date, LireMotifDate(format)));
+    return std::string(Rogner(prefixe + FormaterAvecComptes(date, LireMotifDate(format))));
 }
 
 // ---- TUtilitaireDatesDomainesHebdomadaires ----

@@ -115,14 +115,6 @@ bool EstBlanc(char c) noexcept {
     return static_cast<uint8_t>(c) <= 0x20;
 }
 
-std::string_view Rogner(std::string_view ATexte) noexcept {
-    size_t d = 0, f = ATexte.size();
-    while (d < f && EstBlanc(ATexte[d]))
-        ++d;
-    while (f > d && EstBlanc(ATexte[f - 1]))
-        --f;
-    return ATexte.substr(d, f - d);
-}
 
 void RemplacerTout(std::string& ATexte, std::string_view ACherche, std::string_view ARemplacement) {
     if (ACherche.empty())
@@ -416,6 +408,23 @@ std::string PremiereLettreMajuscule(std::string_view ATexte) {
         return std::string(ATexte);
     std::string r = EnUtf8(static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
     r.append(ATexte.substr(i));
+    return r;
+}
+
+std::string_view Rogner(std::string_view ATexte) noexcept {
+    size_t d = 0, f = ATexte.size();
+    while (d < f && EstBlanc(ATexte[d]))
+        ++d;
+    while (f > d && EstBlanc(ATexte[f - 1]))
+        --f;
+    return ATexte.substr(d, f - d);
+}
+
+std::string MinusculesAscii(std::string_view ATexte) {
+    std::string r(ATexte);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return r;
 }
 

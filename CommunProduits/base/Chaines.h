@@ -58,6 +58,10 @@ std::string JoindreChaines(std::string_view ASeparateur, std::span<const std::st
 std::string JoindreChaines(std::string_view ASeparateur, std::initializer_list<std::string> AElements);
 // The first character upper-cased by its simple case mapping.
 std::string PremiereLettreMajuscule(std::string_view ATexte);
+// ATexte trimmed: without the characters U+0000 to U+0020 at both ends.
+std::string_view Rogner(std::string_view ATexte) noexcept;
+// The letters A to Z lowered; every other byte as it is (names, keys and identifiers of the system).
+std::string MinusculesAscii(std::string_view ATexte);
 // Equal once the letters A to Z are folded to lower case; every other byte compares as it is
 // (names, keys and identifiers that the system itself compares that way).
 bool EgalSansCasseAscii(std::string_view A, std::string_view B) noexcept;

@@ -212,6 +212,28 @@ bool TPath::Correspondent(const std::string& APath1, const std::string& APath2) 
     return false;
 }
 
+std::string ExtensionFichier(std::string_view APath) {
+    const size_t barre = APath.rfind('/');
+    const size_t point = APath.rfind('.');
+    if (point == std::string_view::npos || (barre != std::string_view::npos && point < barre))
+        return {};
+    return std::string(APath.substr(point));
+}
+
+std::string ChangerExtension(std::string_view APath, std::string_view AExtension) {
+    std::string r(APath.substr(0, APath.size() - ExtensionFichier(APath).size()));
+    r += AExtension;
+    return r;
+}
+
+std::string NomComplet(const std::string& APath) {
+    if (APath.empty())
+        return APath;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(APath, ec);
+    return ec ? APath : p.lexically_normal().string();
+}
+
 std::string DossierTemporaireSysteme() {
     std::error_code ec;
     std::string r = fs::temp_directory_path(ec).string();

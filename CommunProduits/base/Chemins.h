@@ -47,6 +47,14 @@ public:
     static bool Correspondent(const std::string& APath1, const std::string& APath2);
 };
 
+// The extension of the last name of APath with its dot; "" when that name has no ".".
+std::string ExtensionFichier(std::string_view APath);
+// APath with the extension of its last name replaced by AExtension (appended when it has none).
+std::string ChangerExtension(std::string_view APath, std::string_view AExtension);
+// APath made absolute against the current folder, "." and ".." resolved in the text (links are not
+// read); APath itself when empty or when the current folder cannot be read.
+std::string NomComplet(const std::string& APath);
+
 // The system temporary folder with a final "/" (TMPDIR, else "/tmp/").
 std::string DossierTemporaireSysteme();
 

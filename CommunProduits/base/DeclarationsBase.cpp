@@ -7,12 +7,14 @@
 #include "CommunProduits/base/Resultat.h"
 #include "CommunProduits/base/ResultatOperationTableau.h"
 #include "CommunProduits/base/Serialisable.h"
+#include "CommunProduits/base/SerialisationXml.h"
 #include "CommunProduits/base/TableauxTypes.h"
 
 namespace qv {
 
 void DeclarerClasses_CommunProduitsBase() {
     DeclarerClassesSerialisation_Base();
+    DeclarerClassesSerialisationXml_Base();
     DeclarerClassesExceptionSerialisable_Base();
     DeclarerClassesResultat_Base();
     DeclarerClassesResultatOperationTableau_Base();

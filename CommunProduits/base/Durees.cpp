@@ -84,12 +84,7 @@ std::string GrouperMilliers(const std::string& ANombre, const std::string& ASepa
 // A real in the program's own number syntax: blanks around, a sign, digits with the decimal
 // separator, an exponent. Infinities and NaN are no numbers here.
 bool LireReel(std::string_view ATexte, double& AValeur) {
-    size_t debut = 0, fin = ATexte.size();
-    while (debut < fin && static_cast<unsigned char>(ATexte[debut]) <= ' ')
-        ++debut;
-    while (fin > debut && static_cast<unsigned char>(ATexte[fin - 1]) <= ' ')
-        --fin;
-    std::string t(ATexte.substr(debut, fin - debut));
+    std::string t(Rogner(ATexte));
     size_t i = 0;
     auto chiffres = [&] {
         const size_t d = i;

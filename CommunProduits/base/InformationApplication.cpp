@@ -1,6 +1,7 @@
 #include "CommunProduits/base/InformationApplication.h"
 
 #include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/FichiersTexte.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/LigneDeCommande.h"
@@ -45,23 +46,6 @@ constexpr std::string_view CPrefixeDistribution = "PAYSDISTRIBUTION=";
 
 char MajusculeAscii(char c) noexcept {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string_view SansBlancsAutour(std::string_view ATexte) noexcept {
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 0x20)
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= 0x20)
-        ATexte.remove_suffix(1);
-    return ATexte;
-}
-
-// AChemin with its extension (after the last "." of the last name) replaced by AExtension.
-std::string ChangerExtension(const std::string& AChemin, std::string_view AExtension) {
-    size_t nom = AChemin.rfind('/');
-    nom = nom == std::string::npos ? 0 : nom + 1;
-    size_t point = AChemin.rfind('.');
-    std::string r = point != std::string::npos && point > nom ? AChemin.substr(0, point) : AChemin;
-    return r + std::string(AExtension);
 }
 
 } // namespace
@@ -289,7 +273,7 @@ TypePaysDistribution TInformationApplication::LirePaysDistribution(const std::st
     } catch (const std::exception&) {
         return APaysDefaut;
     }
-    std::string texte(SansBlancsAutour(contenu));
+    std::string texte(Rogner(contenu));
     for (char& c : texte)
         c = MajusculeAscii(c);
     if (texte.size() <= CPrefixeDistribution.size() || !texte.starts_with(CPrefixeDistribution))

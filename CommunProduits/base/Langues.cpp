@@ -9,6 +9,7 @@
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/Registre.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
+#include "CommunProduits/base/TexteIni.h"
 #include "platform/fichiers/FichiersSysteme.h"
 
 #include <unicode/uloc.h>
@@ -139,62 +140,6 @@ const std::vector<TypeIdLangue>& LanguesPrefereesAvecRepli() {
 
 namespace {
 
-struct TSectionIni {
-    std::string Nom;
-    std::vector<std::pair<std::string, std::string>> Valeurs;
-};
-
-std::string_view Elaguer(std::string_view ATexte) {
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= ' ')
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= ' ')
-        ATexte.remove_suffix(1);
-    return ATexte;
-}
-
-// Sections in file order; names and keys are compared without regard to ASCII case, like the
-// system's own INI reading. Lines outside any section and comments (";" or "#") are ignored.
-std::vector<TSectionIni> LireIni(std::string_view ATexte) {
-    std::vector<TSectionIni> sections;
-    size_t debut = 0;
-    while (debut <= ATexte.size()) {
-        size_t fin = ATexte.find('\n', debut);
-        if (fin == std::string_view::npos)
-            fin = ATexte.size();
-        std::string_view ligne = Elaguer(ATexte.substr(debut, fin - debut));
-        debut = fin + 1;
-        if (ligne.empty() || ligne.front() == ';' || ligne.front() == '#')
-            continue;
-        if (ligne.front() == '[') {
-            const size_t ferme = ligne.find(']');
-            if (ferme != std::string_view::npos)
-                sections.push_back({std::string(Elaguer(ligne.substr(1, ferme - 1))), {}});
-            continue;
-        }
-        const size_t egal = ligne.find('=');
-        if (egal == std::string_view::npos || sections.empty())
-            continue;
-        sections.back().Valeurs.emplace_back(std::string(Elaguer(ligne.substr(0, egal))),
-                                             std::string(Elaguer(ligne.substr(egal + 1))));
-    }
-    return sections;
-}
-
-std::string ValeurIni(const TSectionIni& ASection, std::string_view ACle) {
-    for (const auto& [cle, valeur] : ASection.Valeurs)
-        if (EgalSansCasseAscii(cle, ACle))
-            return valeur;
-    return {};
-}
-
-std::string ValeurIni(const std::vector<TSectionIni>& ASections, std::string_view ASection,
-                      std::string_view ACle) {
-    for (const TSectionIni& s : ASections)
-        if (EgalSansCasseAscii(s.Nom, ASection))
-            return ValeurIni(s, ACle);
-    return {};
-}
-
 constexpr const char* CCleLocales = "\\Software\\Vantrel\\Locales";
 
 // Any failure of the registry counts as no value.
@@ -264,7 +209,7 @@ TChangementDeLangue::TChangementDeLangue(const std::string& ANomFichierLangues,
         TFichierTexte f(ANomFichierLangues, TypeOuvertureFichier::Existant, TypeAccesFichier::Lecture);
         f.LireContenu(texte, TEncodage::UTF8());
     }
-    const std::vector<TSectionIni> sections = LireIni(texte);
+    const std::vector<TSectionIni> sections = LireTexteIni(texte);
     if (!MiseAJourDllDesactivee())
         FCheminMiseAJour = ValeurIni(sections, "Configuration", "CheminMiseAJour");
 

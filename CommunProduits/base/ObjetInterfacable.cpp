@@ -56,10 +56,16 @@ int32_t TObjetInterfacable::_AddRef() {
 
 int32_t TObjetInterfacable::_Release() {
     if (IInterface* c = FConteneur) {
-        // An aggregated object lives as long as its container; the container frees it.
+        // An aggregated object lives as long as its container. An extensible container frees its
+        // self-freeing extensions itself; any other container knows nothing of us, so the release
+        // that ends the shared count frees us. Decided before the last release, which may free
+        // the container and, through it, this object.
         c->_AddRef();
         int32_t r = c->_Release() - 1;
+        const bool seLiberer = r == 0 && !FExtensible && FLiberationAutomatique && FConstructionTerminee;
         c->_Release();
+        if (seLiberer)
+            Detruire();
         return r;
     }
     int32_t r = FCompteurReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;

@@ -46,14 +46,6 @@ std::span<const uint8_t> OctetsDe(std::string_view ATexte) noexcept {
     return {reinterpret_cast<const uint8_t*>(ATexte.data()), ATexte.size()};
 }
 
-std::string_view Rogner(std::string_view AValeur) noexcept {
-    while (!AValeur.empty() && static_cast<uint8_t>(AValeur.front()) <= 0x20)
-        AValeur.remove_prefix(1);
-    while (!AValeur.empty() && static_cast<uint8_t>(AValeur.back()) <= 0x20)
-        AValeur.remove_suffix(1);
-    return AValeur;
-}
-
 } // namespace
 
 // ---- Byte scrambling ----

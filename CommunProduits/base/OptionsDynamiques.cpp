@@ -31,14 +31,6 @@ constexpr uint8_t CMessageErreur = 3;
 
 // ---- Values and their text ----
 
-std::string_view SansBlancs(std::string_view ATexte) noexcept {
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 0x20)
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= 0x20)
-        ATexte.remove_suffix(1);
-    return ATexte;
-}
-
 struct TypeBornes {
     int64_t Min;
     int64_t Max;
@@ -125,7 +117,7 @@ std::string ValeurOptionEnTexte(const TInfoType& AType, const void* AValeur) {
 bool TexteEnValeurOption(const TInfoType& AType, std::string_view ATexte, void* AValeur) {
     switch (AType.Genre) {
     case TypeGenreType::Enumeration: {
-        int64_t o = OrdinalDIdentifiant(AType, SansBlancs(ATexte));
+        int64_t o = OrdinalDIdentifiant(AType, Rogner(ATexte));
         if (o < 0)
             return false;
         EcrireOrdinal(AValeur, AType.Ordinal, o);
@@ -133,7 +125,7 @@ bool TexteEnValeurOption(const TInfoType& AType, std::string_view ATexte, void* 
     }
     case TypeGenreType::Entier: {
         int64_t v = 0;
-        if (!LireEntier(SansBlancs(ATexte), BornesOrdinal(AType.Ordinal), v))
+        if (!LireEntier(Rogner(ATexte), BornesOrdinal(AType.Ordinal), v))
             return false;
         EcrireOrdinal(AValeur, AType.Ordinal, v);
         return true;
@@ -142,16 +134,16 @@ bool TexteEnValeurOption(const TInfoType& AType, std::string_view ATexte, void* 
         *static_cast<std::string*>(AValeur) = std::string(ATexte);
         return true;
     case TypeGenreType::Ensemble: {
-        std::string_view texte = SansBlancs(ATexte);
+        std::string_view texte = Rogner(ATexte);
         if (texte.size() < 2 || texte.front() != '[' || texte.back() != ']' || !AType.Element)
             return false;
-        texte = SansBlancs(texte.substr(1, texte.size() - 2));
+        texte = Rogner(texte.substr(1, texte.size() - 2));
         TDispositionEnsemble d =
             DispositionEnsemble(static_cast<int>(AType.Min), static_cast<int>(AType.Max));
         std::vector<uint8_t> octets(d.NombreOctets, 0);
         while (!texte.empty()) {
             size_t virgule = texte.find(',');
-            std::string_view membre = SansBlancs(texte.substr(0, virgule));
+            std::string_view membre = Rogner(texte.substr(0, virgule));
             int64_t o = OrdinalDIdentifiant(*AType.Element, membre);
             if (o < AType.Min || o > AType.Max)
                 return false;
@@ -160,7 +152,7 @@ bool TexteEnValeurOption(const TInfoType& AType, std::string_view ATexte, void* 
             if (virgule == std::string_view::npos)
                 break;
             texte = texte.substr(virgule + 1);
-            if (SansBlancs(texte).empty())
+            if (Rogner(texte).empty())
                 return false; // a member is missing after the last comma
         }
         std::memcpy(AValeur, octets.data(), octets.size());

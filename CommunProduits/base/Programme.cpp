@@ -28,6 +28,9 @@ int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         DefinirCodeSortieProcessus(1);
+    } catch (...) {
+        std::fputs("Exception inconnue\n", stderr);
+        DefinirCodeSortieProcessus(1);
     }
     TClasseFinalisable::FinaliserTout(cfFinalisationTardive);
     return CodeSortieProcessus();
@@ -56,6 +59,11 @@ void TApplicationPremierPlan::ErreurExecution(const std::string& AClasse, const 
 void TApplicationPremierPlan::ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) {
     TApplicationVantrelVcl::ErreurFinalisation(AClasse, AMessage);
     EcrireEchec("Échec à la finalisation - [", AClasse, AMessage, 3);
+}
+
+void TApplicationPremierPlan::ErreurDemarrage(const std::string& AClasse, const std::string& AMessage) {
+    TApplicationVantrelVcl::ErreurDemarrage(AClasse, AMessage);
+    EcrireEchec("Échec - [", AClasse, AMessage, 2);
 }
 
 void EcrireLigneSortie(const char* ALigne) {

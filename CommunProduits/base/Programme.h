@@ -10,8 +10,9 @@
 namespace qv {
 
 // The windowed form for a program that runs in the foreground without a desktop: a failure of a
-// phase is also written on the standard error, as the console form writes it, and gives the exit
-// code 1, 2 or 3, so that a program that could not start never ends as a success.
+// phase, or of Demarrer (a run failure), is also written on the standard error, as the console form
+// writes it, and gives the exit code 1, 2 or 3, so that a program that could not start never ends
+// as a success.
 class TApplicationPremierPlan : public TApplicationVantrelVcl {
 public:
     using TApplicationVantrelVcl::TApplicationVantrelVcl;
@@ -20,12 +21,13 @@ protected:
     void ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) override;
     void ErreurExecution(const std::string& AClasse, const std::string& AMessage) override;
     void ErreurFinalisation(const std::string& AClasse, const std::string& AMessage) override;
+    void ErreurDemarrage(const std::string& AClasse, const std::string& AMessage) override;
 };
 
 // Builds the application object with AFabrique once the loop exists, runs it and returns the
 // process exit code. ADeclarations: the declaration functions of the libraries the program links
-// beyond this one, run after this library's. An exception that escapes the phases is written on the
-// standard error and gives exit code 1.
+// beyond this one, run after this library's. What escapes the phases (the phases themselves keep
+// every exception) is written on the standard error and gives exit code 1.
 int ExecuterProgramme(const std::function<std::unique_ptr<TApplicationVantrel>()>& AFabrique,
                       std::initializer_list<void (*)()> ADeclarations = {});
 

@@ -77,12 +77,11 @@ void TResultat::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisa
 
 void TResultat::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
     const int32_t n = AFormateur.LireInteger();
-    // Nothing is sized by the count: a damaged count runs into the end of the stream.
-    for (int32_t i = 0; i < n; ++i) {
-        TRef<IInterface> o = AFormateur.LireObjet(AFormat);
-        if (auto r = Supports<IResultat>(o))
-            AjouterResultat(r);
-    }
+    // Nothing is sized by the count: a damaged count runs into the end of the stream. A child of
+    // another class is refused before it is created.
+    for (int32_t i = 0; i < n; ++i)
+        if (TRef<TResultat> r = LireObjet<TResultat>(AFormateur, AFormat))
+            AjouterResultat(TRef<IResultat>(static_cast<IResultat*>(r.Get())));
 }
 
 // ---- Errors ----
@@ -135,7 +134,8 @@ void EResultat::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisa
 
 void EResultat::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
     EExceptionSerialisable::DeserialiserTout(AFormateur, AFormat);
-    FResultat = Supports<IResultat>(AFormateur.LireObjet(AFormat));
+    TRef<TResultat> r = LireObjet<TResultat>(AFormateur, AFormat);
+    FResultat = TRef<IResultat>(static_cast<IResultat*>(r.Get()));
     if (FResultat)
         SetMessage(FResultat->GetMessage());
 }

@@ -2,19 +2,19 @@
 
 #include "CommunProduits/base/Application.h"
 #include "CommunProduits/base/Attente.h"
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/LigneDeCommande.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
+#include "CommunProduits/base/TexteIni.h"
 #include "CommunProduits/base/ValeursSimples.h"
 
 #include "platform/service/FichierUnite.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -152,10 +152,7 @@ namespace {
 
 bool CommandeIndiqueService() {
     for (int i = 1, n = TLigneDeCommande::ParamCount(); i <= n; ++i) {
-        std::string p = TLigneDeCommande::ParamStr(i);
-        if (p.size() == 4 && p[0] == '-' && std::tolower(static_cast<unsigned char>(p[1])) == 's' &&
-            std::tolower(static_cast<unsigned char>(p[2])) == 'v' &&
-            std::tolower(static_cast<unsigned char>(p[3])) == 'c')
+        if (EgalSansCasseAscii(TLigneDeCommande::ParamStr(i), "-svc"))
             return true;
     }
     return false;
@@ -203,8 +200,13 @@ void TServiceNTVantrel::Main() {
         FHServiceStatus = FStartThread->EnregistrerGestionnaireControle(
             [this](uint32_t ACodeControle) { return CtrlHandler(ACodeControle); });
         FServiceStatus.PointControle = 0;
-        FServiceStatus.IndicationAttente = 0;
+        // A start may take longer than the manager's start time-out (bases to load): the heartbeat
+        // keeps extending it, for a bounded time, until running or a stop is reported.
+        FServiceStatus.IndicationAttente = CIndicationAttenteDemarrageMs;
         Signaler();
+        ArreterHeartbeat();
+        FThreadSignalementStatusEnCours = std::make_unique<TThreadSignalementStatusEnCours>(
+            FHServiceStatus, FServiceStatus, 1000, CDureeMaxSignalementDemarrageMs);
     }
     std::lock_guard l(FMutexDemarre);
     FThreadDemarre = true;
@@ -243,6 +245,7 @@ void TServiceNTVantrel::SetStatutDemarre() {
     if (!FHServiceStatus || FServiceStatus.EtatCourant == plateforme::CEtatServiceArrete ||
         FServiceStatus.EtatCourant == plateforme::CEtatServiceArretEnCours)
         return;
+    ArreterHeartbeat();
     FServiceStatus.EtatCourant = plateforme::CEtatServiceEnCours;
     FServiceStatus.CodeSortieWin32 = 0;
     FServiceStatus.PointControle = 0;
@@ -316,65 +319,17 @@ void TServiceNTVantrel::ResetParametresServiceNT() {
 
 namespace {
 
-std::string Minuscules(std::string_view ATexte) {
-    std::string r(ATexte);
-    std::transform(r.begin(), r.end(), r.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return r;
-}
-
-std::string_view Rogner(std::string_view ATexte) {
-    while (!ATexte.empty() && std::isspace(static_cast<unsigned char>(ATexte.front())))
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && std::isspace(static_cast<unsigned char>(ATexte.back())))
-        ATexte.remove_suffix(1);
-    return ATexte;
-}
-
-// The keys of an INI text by "section\key", both in lower case.
-std::map<std::string, std::string> LireIni(const std::string& AChemin) {
-    std::map<std::string, std::string> valeurs;
-    std::ifstream f(AChemin, std::ios::binary);
-    std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (texte.rfind("\xEF\xBB\xBF", 0) == 0)
-        texte.erase(0, 3);
-    std::string section;
-    size_t debut = 0;
-    while (debut <= texte.size()) {
-        size_t fin = texte.find('\n', debut);
-        if (fin == std::string::npos)
-            fin = texte.size();
-        std::string_view ligne = Rogner(std::string_view(texte).substr(debut, fin - debut));
-        debut = fin + 1;
-        if (ligne.empty() || ligne[0] == ';' || ligne[0] == '#')
-            continue;
-        if (ligne.front() == '[' && ligne.back() == ']') {
-            section = Minuscules(Rogner(ligne.substr(1, ligne.size() - 2)));
-            continue;
-        }
-        size_t egal = ligne.find('=');
-        if (egal == std::string_view::npos)
-            continue;
-        valeurs.try_emplace(section + "\\" + Minuscules(Rogner(ligne.substr(0, egal))),
-                            std::string(Rogner(ligne.substr(egal + 1))));
-    }
-    return valeurs;
-}
-
 class TTestLancement {
 public:
     TTestLancement() {
         // Named like the program file, extension replaced, in the program's folder.
-        std::string programme = TLigneDeCommande::ParamStr(0);
-        size_t barre = programme.rfind('/');
-        size_t point = programme.rfind('.');
-        if (point != std::string::npos && (barre == std::string::npos || point > barre))
-            programme.erase(point);
-        FChemin = programme + ".TestServiceWindows";
-        std::ifstream f(FChemin);
+        const std::string programme = TLigneDeCommande::ParamStr(0);
+        FChemin = ChangerExtension(programme, ".TestServiceWindows");
+        std::ifstream f(FChemin, std::ios::binary);
         FPresent = !programme.empty() && f.good();
         if (FPresent)
-            FValeurs = LireIni(FChemin);
+            FSections = LireTexteIni(
+                std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
     }
 
     // The keys common to both sections.
@@ -389,8 +344,7 @@ public:
     }
 
     std::string Texte(const char* ASection, const char* ACle) const {
-        auto i = FValeurs.find(Minuscules(ASection) + "\\" + Minuscules(ACle));
-        return i == FValeurs.end() ? std::string() : i->second;
+        return ValeurIni(FSections, ASection, ACle);
     }
 
 private:
@@ -405,7 +359,7 @@ private:
         }
     }
     bool Booleen(const char* ASection, const char* ACle, bool ADefaut) const {
-        std::string t = Minuscules(Texte(ASection, ACle));
+        std::string t = MinusculesAscii(Texte(ASection, ACle));
         if (t == "true")
             return true;
         if (t == "false")
@@ -415,7 +369,7 @@ private:
 
     std::string FChemin;
     bool FPresent = false;
-    std::map<std::string, std::string> FValeurs;
+    std::vector<TSectionIni> FSections;
 };
 
 struct TEtatSingleton {

@@ -36,6 +36,10 @@
 namespace qv {
 
 inline constexpr const char* SErreurInitialisationService = "Erreur d'initialisation du service.";
+// Wait hint of the start-pending reports, re-sent every second while the program starts, for at
+// most CDureeMaxSignalementDemarrageMs.
+inline constexpr uint32_t CIndicationAttenteDemarrageMs = 30000;
+inline constexpr int64_t CDureeMaxSignalementDemarrageMs = 600000;
 inline constexpr const char* SGestionTestsLancementService = "GestionTestsLancementServiceWindows";
 
 // Why the service stopped, reported as its service-specific exit code.

@@ -122,7 +122,10 @@ void TCustomArray::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSeri
     FLibererElements = AFormateur.LireBoolean();
     FTrie = AFormateur.LireBoolean();
     FModeComparaison = AFormateur.LireInteger();
-    FParamComparaison = AFormateur.LireObjet(AFormat);
+    if (TRef<TObjetSerialisable> p = LireObjet<TObjetSerialisable>(AFormateur, AFormat))
+        FParamComparaison = TRef<IInterface>(p->CommeInterface());
+    else
+        FParamComparaison = nullptr;
     FToujoursTrie = AFormateur.LireBoolean();
     FDoublonsAutorises = AFormateur.LireBoolean();
     const int32_t n = AFormateur.LireInteger();

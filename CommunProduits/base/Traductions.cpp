@@ -27,14 +27,6 @@ constexpr const char* CNomDrc = "DRC";
 // The run time's buffer for a stored string: one unit is its terminating null.
 constexpr size_t CTailleMaxChaineStockee = 4095;
 
-std::string Elaguer(std::string_view ATexte) {
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= ' ')
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= ' ')
-        ATexte.remove_suffix(1);
-    return std::string(ATexte);
-}
-
 const TEntitesXml& EntitesXml() {
     static const TEntitesXml e;
     return e;
@@ -42,12 +34,8 @@ const TEntitesXml& EntitesXml() {
 
 // Linguistic lower-casing of the user's locale (the program's own, French).
 std::string CleEnMinuscules(std::string_view ACle) {
-    if (!ContientNonAscii(ACle)) {
-        std::string r(ACle);
-        for (char& c : r)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return r;
-    }
+    if (!ContientNonAscii(ACle))
+        return MinusculesAscii(ACle);
     const std::u16string source = Utf8VersUtf16(ACle);
     std::u16string r(source.size() + 8, u'\0');
     UErrorCode e = U_ZERO_ERROR;
@@ -167,7 +155,7 @@ void AnalyserChaines(
             const size_t finTexte = ATexte.find(fermeture, debutTexte);
             if (finTexte == std::string_view::npos)
                 return;
-            texte = Elaguer(
+            texte = Rogner(
                 DecoderEntites(NormaliserFinsDeLigne(ATexte.substr(debutTexte, finTexte - debutTexte)),
                                EntitesXml(), false));
             position = finTexte + fermeture.size();
@@ -320,7 +308,7 @@ void TDictionnaireTraductions::AnalyserDrc(const std::string& ADrc, const TModul
         // no French text.
         if (!c.GetTraductionDeLangue(FIndiceLangueParDefaut, valeur) &&
             LireValeurDrc(ADrc, cle, positionValeurs, valeur))
-            c.SetTraductionDeLangue(FIndiceLangueParDefaut, Elaguer(NormaliserFinsDeLigne(valeur)));
+            c.SetTraductionDeLangue(FIndiceLangueParDefaut, std::string(Rogner(NormaliserFinsDeLigne(valeur))));
     }
 }
 

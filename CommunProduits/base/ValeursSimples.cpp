@@ -42,15 +42,6 @@ std::string Chiffres(std::string_view ATexte) {
     return r;
 }
 
-// Without the characters U+0000 to U+0020 at both ends.
-std::string_view Rogner(std::string_view ATexte) {
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.front()) <= 0x20)
-        ATexte.remove_prefix(1);
-    while (!ATexte.empty() && static_cast<unsigned char>(ATexte.back()) <= 0x20)
-        ATexte.remove_suffix(1);
-    return ATexte;
-}
-
 // One decimal digit in Roman numerals with its letters for one, five and ten.
 std::string ChiffreRomain(int32_t AChiffre, char AUn, char ACinq, char ADix) {
     switch (AChiffre) {

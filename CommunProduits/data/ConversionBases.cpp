@@ -152,11 +152,7 @@ std::vector<std::string> TCompactageZezBase::Candidats() const {
 }
 
 std::string TCompactageZezBase::NomFichierSauvegarde(const std::string& ANomFichier) {
-    const size_t barre = ANomFichier.rfind('/');
-    const size_t point = ANomFichier.rfind('.');
-    const std::string base = point != std::string::npos && (barre == std::string::npos || point > barre)
-                                 ? ANomFichier.substr(0, point)
-                                 : ANomFichier;
+    const std::string base = ChangerExtension(ANomFichier, "");
     for (int32_t n = 0;; ++n) {
         std::string nom = base + "_CMD" + (n > 0 ? std::to_string(n) : std::string()) + ".bak";
         if (!TPath::Exists(nom))

@@ -1,5 +1,7 @@
 #include "CommunProduits/data/EcritureBase.h"
 
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Format.h"
@@ -22,20 +24,6 @@ TRef<IResultat> Erreur(const std::string& AMessage) {
     return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
 }
 
-std::string NomComplet(const std::string& ANom) {
-    if (ANom.empty())
-        return ANom;
-    std::error_code ec;
-    fs::path p = fs::absolute(ANom, ec);
-    return ec ? ANom : p.lexically_normal().string();
-}
-
-bool MemeNomSansCasse(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The folder and the name without extension.
 std::string PrefixeBase(const std::string& ANomBase) {
@@ -502,7 +490,7 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
     TZezBase& base = Base();
     try {
         const std::string nom = NomComplet(ANomFichier);
-        if (MemeNomSansCasse(nom, base.NomFichier()))
+        if (EgalSansCasseAscii(nom, base.NomFichier()))
             return Erreur(Formater(SCopieSousNomOrigine, {ANomFichier}));
         if (TRef<IResultat> r = ControlerCheminDansDossierBases(nom))
             return r;

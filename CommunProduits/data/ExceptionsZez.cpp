@@ -69,8 +69,8 @@ void EExceptionAbandonLecture::DeserialiserTout(IFormatter& AFormateur,
     // cause's, which the result does not give.
     EExceptionSerialisable::DeserialiserTout(AFormateur, AFormat);
     std::string message = Message();
-    if (auto r = Supports<IResultat>(AFormateur.LireObjet(AFormat)))
-        AjouterResultatParent(r);
+    if (TRef<TResultat> r = LireObjet<TResultat>(AFormateur, AFormat))
+        AjouterResultatParent(TRef<IResultat>(static_cast<IResultat*>(r.Get())));
     SetMessage(std::move(message));
     AFormateur.GetMethodesParametrees().Lire(FCause);
     FTitre = AFormateur.LireString();

@@ -1,5 +1,6 @@
 #include "CommunProduits/data/FichierZezBase.h"
 
+#include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/data/ZezBase.h"
@@ -43,19 +44,6 @@ void AjouterAvertissement(TRef<IResultat>& AResultat, const TRef<IResultat>& AAv
         AResultat = AAvertissement;
     else
         AResultat->AjouterResultat(AAvertissement);
-}
-
-// The extension of the last part of a path, with its dot; empty when it has none.
-std::string ExtensionDe(const std::string& ANom) {
-    const size_t slash = ANom.rfind('/');
-    const size_t point = ANom.rfind('.');
-    if (point == std::string::npos || (slash != std::string::npos && point < slash))
-        return {};
-    return ANom.substr(point);
-}
-
-std::string ChangerExtension(const std::string& ANom, const std::string& AExtension) {
-    return ANom.substr(0, ANom.size() - ExtensionDe(ANom).size()) + AExtension;
 }
 
 TFluxFichier* FluxDisque(TFichierReseau* AFichier) {
@@ -144,7 +132,7 @@ TRef<IResultat> TFichierZezBase::SetNomFichier(const std::string& ANomFichier, b
     if (ANomFichier.empty())
         return {};
     if (APrendreExtension)
-        if (std::string ext = ExtensionDe(ANomFichier); !ext.empty())
+        if (std::string ext = ExtensionFichier(ANomFichier); !ext.empty())
             FExtension = ext;
     FNomFichier = ChangerExtension(ANomFichier, FExtension);
     return {};

@@ -17,15 +17,6 @@ TFlux& FluxDuFichier(IFichierZezBase& AFichier, const TEncodage& AEncodage) {
     return reseau->Formateur().GetFlux();
 }
 
-// The extension of the last part of a path, with its dot; empty when it has none.
-std::string ExtensionFichier(const std::string& ANom) {
-    const size_t slash = ANom.rfind('/');
-    const size_t point = ANom.rfind('.');
-    if (point == std::string::npos || (slash != std::string::npos && point < slash))
-        return {};
-    return ANom.substr(point);
-}
-
 } // namespace
 
 // ---- TZezFormatter ----

@@ -1,5 +1,6 @@
 #include "CommunProduits/data/LectureBase.h"
 
+#include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/data/FichierZezBase.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
@@ -52,14 +53,6 @@ private:
 void SignalerFin(IProgression* AProgression) {
     if (AProgression)
         AProgression->SetValeur(AProgression->GetValeurMax());
-}
-
-std::string NomComplet(const std::string& ANom) {
-    if (ANom.empty())
-        return ANom;
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(ANom, ec);
-    return ec ? ANom : p.lexically_normal().string();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CommunProduits/data/PersonnalisationsUtilisateurs.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ErreursSysteme.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Format.h"
@@ -14,19 +15,6 @@ namespace fs = std::filesystem;
 namespace qv {
 
 namespace {
-
-bool EstBlanc(char c) noexcept {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string Rogner(const std::string& ATexte) {
-    size_t debut = 0, fin = ATexte.size();
-    while (debut < fin && EstBlanc(ATexte[debut]))
-        ++debut;
-    while (fin > debut && EstBlanc(ATexte[fin - 1]))
-        --fin;
-    return ATexte.substr(debut, fin - debut);
-}
 
 bool FichierExiste(const std::string& ANom) {
     std::error_code ec;
@@ -63,7 +51,7 @@ std::string DossierAnnexesBase(const std::string& ANomBase) {
     std::string nom = slash == std::string::npos ? ANomBase : ANomBase.substr(slash + 1);
     if (const size_t point = nom.rfind('.'); point != std::string::npos)
         nom.erase(point);
-    return dossier + Rogner(nom);
+    return dossier + std::string(Rogner(nom));
 }
 
 std::string MasqueFluxUtilisateurs(const std::string& ANomBase) {

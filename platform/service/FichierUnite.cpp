@@ -153,6 +153,9 @@ std::string TexteFichierUnite(const TDescriptionUnite& AUnite) {
          std::to_string(CCodeServiceMemeContexte) + ")\n";
     t += "# Un arrêt pour mise à jour est un arrêt normal.\n";
     t += "SuccessExitStatus=" + std::to_string(CodeSortieProcessusService(CCodeServiceMiseAJour)) + "\n";
+    t += "# Temps laissé au programme jusqu'à son premier signalement ; il le prolonge ensuite tant qu'il\n";
+    t += "# démarre.\n";
+    t += "TimeoutStartSec=" + std::to_string(CDelaiDemarrageServiceSecondes) + "\n";
     t += "\n[Install]\n";
     t += "WantedBy=multi-user.target\n";
     return t;

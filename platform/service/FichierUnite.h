@@ -7,6 +7,10 @@
 
 namespace qv::plateforme {
 
+// The manager's start time-out written into the unit: what the program may take before its first
+// report. Once it reports, its start-pending reports extend the time-out while it starts.
+inline constexpr int CDelaiDemarrageServiceSecondes = 300;
+
 struct TDescriptionUnite {
     // File name without ".service": letters, digits, ':', '-', '_' and '.' only.
     std::string NomService;

@@ -9,7 +9,10 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -44,14 +47,6 @@ xmlParserInputPtr RefuserChargementExterne(const char*, const char*, xmlParserCt
     return nullptr;
 }
 
-void Initialiser() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(RefuserChargementExterne);
-    });
-}
-
 std::string TexteErreur(TErreurLib AErreur) {
     std::string m = AErreur->message ? AErreur->message : "erreur XML";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' '))
@@ -67,6 +62,78 @@ void NoterErreur(void* AMessage, TErreurLib AErreur) {
     if (AErreur && AErreur->level >= XML_ERR_ERROR && message->empty())
         *message = TexteErreur(AErreur);
 }
+
+// The library writes the errors that no context of ours receives (encodings, input/output) on
+// the standard error through its per-thread handlers. Ours give them to the operation under way
+// on the thread, and drop them outside our operations: text from outside never reaches the
+// process's output.
+struct TMessagesThread {
+    std::string* Erreur = nullptr;   // the first error of the operation under way
+    std::string* Generique = nullptr; // its loose messages
+};
+thread_local TMessagesThread GMessagesThread;
+
+void SurErreurSansContexte(void*, TErreurLib AErreur) {
+    if (GMessagesThread.Erreur)
+        NoterErreur(GMessagesThread.Erreur, AErreur);
+}
+
+constexpr size_t CTailleMaxMessagesGeneriques = 1024;
+
+void SurMessageGenerique(void*, const char* AFormat, ...) {
+    std::string* m = GMessagesThread.Generique;
+    if (!m || m->size() >= CTailleMaxMessagesGeneriques)
+        return;
+    char tampon[256];
+    va_list args;
+    va_start(args, AFormat);
+    const int n = std::vsnprintf(tampon, sizeof tampon, AFormat, args);
+    va_end(args);
+    if (n > 0)
+        m->append(tampon, std::min(static_cast<size_t>(n), sizeof tampon - 1));
+}
+
+void Initialiser() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(RefuserChargementExterne);
+        // Threads started from now on; those already running install theirs at their first use.
+        xmlThrDefSetGenericErrorFunc(nullptr, SurMessageGenerique);
+        xmlThrDefSetStructuredErrorFunc(nullptr, SurErreurSansContexte);
+    });
+    thread_local bool installes = false;
+    if (!installes) {
+        xmlSetGenericErrorFunc(nullptr, SurMessageGenerique);
+        xmlSetStructuredErrorFunc(nullptr, SurErreurSansContexte);
+        installes = true;
+    }
+}
+
+// For its scope, the thread's messages without context go to AErreur (the first error); when
+// the operation noted no error, its loose messages become the error.
+class TCanalMessages {
+public:
+    explicit TCanalMessages(std::string& AErreur) : FErreur(AErreur), FAvant(GMessagesThread) {
+        Initialiser();
+        GMessagesThread = {&FErreur, &FGenerique};
+    }
+    ~TCanalMessages() {
+        GMessagesThread = FAvant;
+        if (FErreur.empty()) {
+            while (!FGenerique.empty() && static_cast<unsigned char>(FGenerique.back()) <= ' ')
+                FGenerique.pop_back();
+            FErreur = std::move(FGenerique);
+        }
+    }
+    TCanalMessages(const TCanalMessages&) = delete;
+    TCanalMessages& operator=(const TCanalMessages&) = delete;
+
+private:
+    std::string& FErreur;
+    std::string FGenerique;
+    TMessagesThread FAvant;
+};
 
 // ---- Characters and names ----
 
@@ -278,7 +345,10 @@ xmlDocPtr Lire(std::span<const uint8_t> AOctets, const TOptionsLectureXml& AOpti
     ctxt->validate = 0;
     ctxt->replaceEntities = 0;
 
-    xmlParseDocument(ctxt);
+    {
+        TCanalMessages canal(etat.Erreur);
+        xmlParseDocument(ctxt);
+    }
     xmlDocPtr doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
     const bool bienForme = ctxt->wellFormed != 0;
@@ -577,6 +647,7 @@ TNoeudXml TDocumentXml::CreerRacine(std::string_view ANom, std::string_view AEsp
 }
 
 std::string TDocumentXml::Enregistrer(bool AIndenter) const {
+    Initialiser(); // the thread's handlers: the text was checked when it was set
     xmlBufferPtr tampon = xmlBufferCreate();
     if (!tampon)
         throw std::bad_alloc();
@@ -649,7 +720,11 @@ TResultatXml TDocumentXml::Selectionner(std::string_view AXPath, std::vector<TNo
     for (const auto& [prefixe, uri] : FEspacesSelection)
         xmlXPathRegisterNs(ctx, X(prefixe), X(uri));
     std::string expression(AXPath);
-    xmlXPathObjectPtr res = xmlXPathEvalExpression(X(expression), ctx);
+    xmlXPathObjectPtr res;
+    {
+        TCanalMessages canal(message);
+        res = xmlXPathEvalExpression(X(expression), ctx);
+    }
     TResultatXml r;
     if (!res) {
         r = {false, message.empty() ? "expression XPath invalide : " + expression : message};
@@ -704,7 +779,10 @@ TResultatXml TSchemasXml::Ajouter(std::span<const uint8_t> AOctets) {
         throw std::bad_alloc();
     std::string message;
     xmlSchemaSetParserStructuredErrors(ctx, NoterErreur, &message);
-    s->Schema = xmlSchemaParse(ctx);
+    {
+        TCanalMessages canal(message);
+        s->Schema = xmlSchemaParse(ctx);
+    }
     xmlSchemaFreeParserCtxt(ctx);
     if (!s->Schema)
         return {false, message.empty() ? std::string("schéma invalide") : message};
@@ -741,7 +819,11 @@ TResultatXml TSchemasXml::Valider(const TDocumentXml& ADocument) const {
             throw std::bad_alloc();
         std::string message;
         xmlSchemaSetValidStructuredErrors(v, NoterErreur, &message);
-        int rc = xmlSchemaValidateDoc(v, static_cast<xmlDocPtr>(ADocument.Natif()));
+        int rc;
+        {
+            TCanalMessages canal(message);
+            rc = xmlSchemaValidateDoc(v, static_cast<xmlDocPtr>(ADocument.Natif()));
+        }
         xmlSchemaFreeValidCtxt(v);
         if (rc != 0)
             return {false, message.empty() ? std::string("document non conforme au schéma") : message};

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/MessageSimple.h"
 #include "CommunProduits/base/ParametresFormat.h"
 #include "CommunProduits/base/PersistanceParametres.h"
+#include "CommunProduits/base/Programme.h"
 #include "CommunProduits/base/RestrictionsApiWindows.h"
 #include "CommunProduits/base/ServiceVantrel.h"
 #include "CommunProduits/base/ServicesApplication.h"
@@ -274,7 +275,8 @@ public:
     using TApplicationVantrel::TApplicationVantrel;
     std::vector<std::string> Journal;
     Phase EchecQE = Phase::Aucune;    // raises a qv::Exception
-    Phase EchecAutre = Phase::Aucune; // raises something else
+    Phase EchecAutre = Phase::Aucune; // raises a standard exception
+    Phase EchecObjet = Phase::Aucune; // raises an object that is no exception
     std::function<void()> PendantRun;
 
 protected:
@@ -283,6 +285,8 @@ protected:
             throw EConvertError("raté");
         if (EchecAutre == p)
             throw std::runtime_error("autre");
+        if (EchecObjet == p)
+            throw 42;
     }
     void Initialize() override {
         Journal.push_back("Initialize");
@@ -314,29 +318,30 @@ protected:
 } // namespace
 
 TEST(Application, PhasesEtGestionnairesDErreur) {
+    const Phase A = Phase::Aucune;
     struct Cas {
         Phase qe;
         Phase autre;
+        Phase objet;
         std::vector<std::string> journal;
         bool propage;
     } cas[] = {
-        {Phase::Aucune, Phase::Aucune, {"Initialize", "Run", "Finalize"}, false},
-        {Phase::Initialize,
-         Phase::Aucune,
-         {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"},
-         false},
-        {Phase::Run,
-         Phase::Aucune,
-         {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"},
-         false},
+        {A, A, A, {"Initialize", "Run", "Finalize"}, false},
+        {Phase::Initialize, A, A, {"Initialize", "ErreurInitialisation EConvertError raté", "Finalize"}, false},
+        {Phase::Run, A, A, {"Initialize", "Run", "ErreurExecution EConvertError raté", "Finalize"}, false},
         {Phase::Finalize,
-         Phase::Aucune,
+         A,
+         A,
          {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
          false},
-        // Not of the program's exception class: Finalize still runs, then it propagates.
-        {Phase::Aucune, Phase::Initialize, {"Initialize", "Finalize"}, true},
-        {Phase::Aucune, Phase::Run, {"Initialize", "Run", "Finalize"}, true},
+        // Standard exceptions go to the same handlers, under their own class name.
+        {A, Phase::Initialize, A, {"Initialize", "ErreurInitialisation std::runtime_error autre", "Finalize"}, false},
+        {A, Phase::Run, A, {"Initialize", "Run", "ErreurExecution std::runtime_error autre", "Finalize"}, false},
+        {A, Phase::Finalize, A, {"Initialize", "Run", "Finalize", "ErreurFinalisation std::runtime_error autre"}, false},
+        // An object that is no exception: Finalize still runs, then it propagates.
+        {A, A, Phase::Initialize, {"Initialize", "Finalize"}, true},
         {Phase::Finalize,
+         A,
          Phase::Run,
          {"Initialize", "Run", "Finalize", "ErreurFinalisation EConvertError raté"},
          true},
@@ -345,8 +350,9 @@ TEST(Application, PhasesEtGestionnairesDErreur) {
         auto* app = new TApplicationTest();
         app->EchecQE = c.qe;
         app->EchecAutre = c.autre;
+        app->EchecObjet = c.objet;
         if (c.propage)
-            EXPECT_THROW(app->Execute(), std::runtime_error);
+            EXPECT_THROW(app->Execute(), int);
         else
             EXPECT_NO_THROW(app->Execute());
         EXPECT_EQ(app->Journal, c.journal);
@@ -532,6 +538,13 @@ TEST(ApplicationConsole, LigneDEchecEtCodeDeSortie) {
              a.PendantRun = [] { std::fputs("Run appelé\n", stdout); };
          },
          1, "Échec à l'initialisation - [EOSError] module absent\n"},
+        {[](TApplicationConsoleTest& a) { a.PendantRun = [] { throw std::runtime_error("disque plein"); }; }, 2,
+         "Échec - [std::runtime_error] disque plein\n"},
+        {[](TApplicationConsoleTest& a) {
+             TInitialisationsDifferees::Enregistrer([] { throw std::bad_alloc(); });
+             a.PendantRun = [] { std::fputs("Run appelé\n", stdout); };
+         },
+         1, "Échec à l'initialisation - [std::bad_alloc] std::bad_alloc\n"},
         {[](TApplicationConsoleTest& a) {
              a.PendantRun = [&a] {
                  a.GetNotifFermetureApplication()->Abonner(
@@ -714,6 +727,14 @@ TEST(ApplicationVcl, DemarrerBoucleArreter) {
          nullptr,
          "Demarrer;message:3::port occupé;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy "
          "terminée=1"},
+        {"échec d'une exception standard",
+         [](TApplicationVclTest& a) {
+             a.AjouterServiceBoucle();
+             throw std::runtime_error("socket fermé");
+         },
+         nullptr,
+         "Demarrer;message:3::socket fermé;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy "
+         "terminée=1"},
         {"échec sans message", [](TApplicationVclTest&) { throw Exception(""); }, nullptr,
          "Demarrer;Arreter;|arrêt=11 boucle=0 attente=0 service=0 format=mm/dd/yyyy terminée=1"},
         // The idle services are stopped even when Arreter raises; the failure is shown.
@@ -726,6 +747,59 @@ TEST(ApplicationVcl, DemarrerBoucleArreter) {
         EXPECT_EXIT(ExecuterApplicationVcl(true, c.demarrer, c.arreter), ::testing::ExitedWithCode(0),
                     ::testing::HasSubstr(std::string("journal=[") + c.attendu + "]"))
             << c.nom;
+}
+
+namespace {
+class TApplicationPremierPlanTest : public TApplicationPremierPlan {
+public:
+    std::function<void()> SurDemarrer;
+
+protected:
+    void Demarrer() override {
+        if (SurDemarrer)
+            SurDemarrer();
+    }
+};
+} // namespace
+
+// A program in the foreground that could not start says why on the standard error and never ends
+// as a success; an abort stays silent.
+TEST(ApplicationPremierPlan, EchecDuDemarrage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Cas {
+        std::function<void()> demarrer;
+        int code;
+        const char* ligne;
+    } cas[] = {
+        {[] { throw EConvertError("port occupé"); }, 2, "Échec - [EConvertError] port occupé\n"},
+        {[] { throw std::runtime_error("socket fermé"); }, 2, "Échec - [std::runtime_error] socket fermé\n"},
+        {[] { throw EAbort("abandon"); }, 0, ""},
+    };
+    for (const auto& c : cas)
+        EXPECT_EXIT(
+            {
+                TApplicationBoucle boucle;
+                auto app = std::make_unique<TApplicationPremierPlanTest>();
+                app->SurDemarrer = c.demarrer;
+                app->Execute();
+                app.reset();
+                std::fputs("fin\n", stderr);
+                TerminerEnfant(CodeSortieProcessus());
+            },
+            ::testing::ExitedWithCode(c.code), ::testing::EndsWith(std::string(c.ligne) + "fin\n"))
+            << c.ligne;
+}
+
+// An object that is no exception, raised outside the phases, ends the program with the start-up
+// failure code, never with a crash.
+TEST(ApplicationPremierPlan, ObjetQuiNEstPasUneExceptionHorsDesPhases) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = ExecuterProgramme([]() -> std::unique_ptr<TApplicationVantrel> { throw 42; });
+            TerminerEnfant(code);
+        },
+        ::testing::ExitedWithCode(1), ::testing::HasSubstr("Exception inconnue"));
 }
 
 TEST(ApplicationVcl, SansBoucleLInitialisationEchoueEtRunNEstPasAppele) {
@@ -794,49 +868,139 @@ bool LireJusqua(int ADescripteur, std::string& ALu, const std::string& ATexte,
     return true;
 }
 
+// The server program started with AArguments, its standard output (and, with AAvecErreurs, its
+// standard error) read through a pipe, with the signal state of a fresh process.
+class TServeurLance {
+public:
+    explicit TServeurLance(const std::vector<std::string>& AArguments, bool AAvecErreurs = false) {
+        int tube[2];
+        if (::pipe(tube) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+        if (AAvecErreurs)
+            posix_spawn_file_actions_adddup2(&actions, tube[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, tube[0]);
+        posix_spawn_file_actions_addclose(&actions, tube[1]);
+        posix_spawnattr_t attributs;
+        posix_spawnattr_init(&attributs);
+        sigset_t aucun, defaut;
+        sigemptyset(&aucun);
+        sigemptyset(&defaut);
+        sigaddset(&defaut, SIGTERM);
+        sigaddset(&defaut, SIGINT);
+        posix_spawnattr_setsigmask(&attributs, &aucun);
+        posix_spawnattr_setsigdefault(&attributs, &defaut);
+        posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::vector<std::string> args = {QV_EXECUTABLE_HALVANE};
+        args.insert(args.end(), AArguments.begin(), AArguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int e = ::posix_spawn(&FPid, args[0].c_str(), &actions, &attributs, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributs);
+        ::close(tube[1]);
+        FLecture = tube[0];
+        if (e != 0)
+            FPid = -1;
+    }
+    ~TServeurLance() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        ::close(FLecture);
+    }
+    bool Lance() const { return FPid > 0; }
+    // Reads until ATexte came (empty: until the end of the output), 20 s at most.
+    bool LireJusqua(const std::string& ATexte) {
+        return ::LireJusqua(FLecture, FLu, ATexte, std::chrono::seconds(20));
+    }
+    void Signaler(int ASignal) { ::kill(FPid, ASignal); }
+    // The wait status once the output ended (the program ends within the delay, else it is killed).
+    int Attendre() {
+        if (!LireJusqua(""))
+            ::kill(FPid, SIGKILL);
+        int statut = 0;
+        ::waitpid(FPid, &statut, 0);
+        FPid = -1;
+        return statut;
+    }
+    const std::string& Lu() const { return FLu; }
+
+private:
+    pid_t FPid = -1;
+    int FLecture = -1;
+    std::string FLu;
+};
+
+// A context name of this test alone: tests run side by side must not share instance slots.
+std::string ContexteUnique() {
+    static int n = 0;
+    return "essai-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
 } // namespace
 
 TEST(Halvane, DemarreEtSArreteSurSigterm) {
-    int tube[2];
-    ASSERT_EQ(::pipe(tube), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, tube[0]);
-    posix_spawn_file_actions_addclose(&actions, tube[1]);
-    // The child starts with default signal dispositions and nothing blocked.
-    posix_spawnattr_t attributs;
-    posix_spawnattr_init(&attributs);
-    sigset_t aucun, defaut;
-    sigemptyset(&aucun);
-    sigemptyset(&defaut);
-    sigaddset(&defaut, SIGTERM);
-    sigaddset(&defaut, SIGINT);
-    posix_spawnattr_setsigmask(&attributs, &aucun);
-    posix_spawnattr_setsigdefault(&attributs, &defaut);
-    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const char* chemin = QV_EXECUTABLE_HALVANE;
-    char* argv[] = {const_cast<char*>(chemin), nullptr};
-    pid_t pid = -1;
-    int e = ::posix_spawn(&pid, chemin, &actions, &attributs, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributs);
-    ::close(tube[1]);
-    ASSERT_EQ(e, 0) << chemin;
-
-    std::string lu;
-    bool demarre = LireJusqua(tube[0], lu, "Démarrage de l'application\n", std::chrono::seconds(20));
+    TServeurLance serveur({"-Serveur", ContexteUnique()});
+    ASSERT_TRUE(serveur.Lance());
+    bool demarre = serveur.LireJusqua("Démarrage de l'application\n");
     if (demarre)
-        ::kill(pid, SIGTERM);
-    bool fini = demarre && LireJusqua(tube[0], lu, "", std::chrono::seconds(20));
-    if (!fini)
-        ::kill(pid, SIGKILL);
-    int statut = 0;
-    ::waitpid(pid, &statut, 0);
-    ::close(tube[0]);
-    ASSERT_TRUE(demarre) << lu;
-    ASSERT_TRUE(fini) << lu;
-    EXPECT_EQ(lu, "Démarrage de l'application\nArrêt de l'application\n");
+        serveur.Signaler(SIGTERM);
+    int statut = serveur.Attendre();
+    ASSERT_TRUE(demarre) << serveur.Lu();
+    EXPECT_EQ(serveur.Lu(), "Démarrage de l'application\nArrêt de l'application\n");
     ASSERT_TRUE(WIFEXITED(statut)) << statut;
     EXPECT_EQ(WEXITSTATUS(statut), 0);
+}
+
+// The server runs only for an execution context named on its command line.
+TEST(Halvane, SansContexteDExecutionNeDemarrePas) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"-Serveur"}, {"-Serveur", "-x"}}) {
+        TServeurLance serveur(args, true);
+        ASSERT_TRUE(serveur.Lance());
+        int statut = serveur.Attendre();
+        EXPECT_NE(serveur.Lu().find("Échec à l'initialisation - [Exception] ATTENTION !!! L'application a été "
+                                    "lancée sans les paramètres d'éxécution !"),
+                  std::string::npos)
+            << serveur.Lu();
+        EXPECT_EQ(serveur.Lu().find("Démarrage de l'application"), std::string::npos) << serveur.Lu();
+        ASSERT_TRUE(WIFEXITED(statut)) << statut;
+        EXPECT_EQ(WEXITSTATUS(statut), 1);
+    }
+}
+
+// One server per execution context: a second one in the same context stops with the code of
+// that stop reason; another context runs beside it.
+TEST(Halvane, UnSeulServeurParContexteDExecution) {
+    const std::string contexte = ContexteUnique();
+    TServeurLance premier({"-Serveur", contexte});
+    ASSERT_TRUE(premier.Lance());
+    ASSERT_TRUE(premier.LireJusqua("Démarrage de l'application\n")) << premier.Lu();
+
+    TServeurLance second({"-Serveur", contexte}, true);
+    ASSERT_TRUE(second.Lance());
+    int statut = second.Attendre();
+    EXPECT_NE(second.Lu().find("Cette application ne peut être lancée qu'une seule fois sur ce poste."),
+              std::string::npos)
+        << second.Lu();
+    EXPECT_EQ(second.Lu().find("Démarrage de l'application"), std::string::npos) << second.Lu();
+    ASSERT_TRUE(WIFEXITED(statut)) << statut;
+    EXPECT_EQ(WEXITSTATUS(statut), 102);
+
+    TServeurLance autre({"-Serveur", ContexteUnique()});
+    ASSERT_TRUE(autre.Lance());
+    EXPECT_TRUE(autre.LireJusqua("Démarrage de l'application\n")) << autre.Lu();
+    autre.Signaler(SIGTERM);
+    premier.Signaler(SIGTERM);
+    for (TServeurLance* s : {&autre, &premier}) {
+        int fin = s->Attendre();
+        ASSERT_TRUE(WIFEXITED(fin)) << fin;
+        EXPECT_EQ(WEXITSTATUS(fin), 0);
+    }
 }

@@ -200,6 +200,23 @@ TEST(Chaines, EgalSansCasseAscii) {
     }
 }
 
+TEST(Chaines, RognerEtMinusculesAscii) {
+    struct Cas {
+        std::string_view Texte, Rogne, Minuscules;
+    } cas[] = {
+        {"", "", ""},
+        {" \t\r\n", "", " \t\r\n"},
+        {std::string_view("\0 Clé\x1F", 7), "Clé", std::string_view("\0 clé\x1F", 7)},
+        // U+00A0 is no blank here; only A to Z are lowered.
+        {"\xC2\xA0" "A b\x7F", "\xC2\xA0" "A b\x7F", "\xC2\xA0" "a b\x7F"},
+        {"[ÉTÉ]@Z", "[ÉTÉ]@Z", "[ÉtÉ]@z"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(Rogner(c.Texte), c.Rogne) << c.Texte;
+        EXPECT_EQ(MinusculesAscii(c.Texte), c.Minuscules) << c.Texte;
+    }
+}
+
 TEST(Chaines, ValeurChiffreHexa) {
     EXPECT_EQ(ValeurChiffreHexa('0'), 0);
     EXPECT_EQ(ValeurChiffreHexa('9'), 9);

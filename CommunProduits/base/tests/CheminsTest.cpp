@@ -201,3 +201,27 @@ TEST(DossierBin, DossierDeLExecutable) {
     EXPECT_EQ(CheminDossierBin("icu"), bin + "icu/");
     EXPECT_EQ(CheminDossierBin(""), bin);
 }
+
+TEST(Chemins, ExtensionsDesNomsDeFichiers) {
+    struct Cas {
+        std::string_view Chemin, Extension, Change;
+    } cas[] = {
+        {"/bases/Lycee.zez", ".zez", "/bases/Lycee.bak"},
+        {"Lycee.tar.gz", ".gz", "Lycee.tar.bak"},
+        {"/bases.v2/Lycee", "", "/bases.v2/Lycee.bak"},
+        {"/bases/.cachee", ".cachee", "/bases/.bak"},
+        {"/bases/Lycee.", ".", "/bases/Lycee.bak"},
+        {"", "", ".bak"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(ExtensionFichier(c.Chemin), c.Extension) << c.Chemin;
+        EXPECT_EQ(ChangerExtension(c.Chemin, ".bak"), c.Change) << c.Chemin;
+    }
+}
+
+TEST(Chemins, NomComplet) {
+    EXPECT_EQ(NomComplet(""), "");
+    EXPECT_EQ(NomComplet("/a/./b/../c"), "/a/c");
+    const std::string courant = std::filesystem::current_path().string();
+    EXPECT_EQ(NomComplet("x/../y.zez"), courant + "/y.zez");
+}

@@ -277,6 +277,30 @@ TEST(ObjetInterfacable, AgregationAvecDelegation) {
     EXPECT_EQ(detruits, 1);
 }
 
+// A container that is no extensible object knows nothing of what it holds: a self-freeing object
+// aggregated into it frees itself when the last reference, released through it, ends the shared
+// count; a release that leaves references to the container frees nothing.
+TEST(ObjetInterfacable, AgregeDansUnConteneurSimpleSeLibereALaDerniereReference) {
+    std::atomic<int> detruits{0};
+    struct TConteneurCompte : TImplemente<TObjetInterfacable, IAutre> {
+        explicit TConteneurCompte(std::atomic<int>& ADetruits) : FDetruits(ADetruits) {}
+        ~TConteneurCompte() override { ++FDetruits; }
+        int Autre() override { return 1; }
+        std::atomic<int>& FDetruits;
+    };
+    TRef<IAutre> c = Creer<TConteneurCompte>(detruits);
+    TRef<IValeur> v = Creer<TCompte>(detruits);
+    ASSERT_TRUE(Supports<IAvecConteneur>(v)->DefinirConteneur(c.Get(), false));
+    TRef<IValeur> v2 = v;
+    v2 = nullptr;
+    EXPECT_EQ(detruits, 0);
+    c = nullptr;
+    EXPECT_EQ(detruits, 0);
+    EXPECT_EQ(v->Valeur(), 7);
+    v = nullptr; // the last reference of the shared count
+    EXPECT_EQ(detruits, 2);
+}
+
 // ----- Extensible objects -----
 
 namespace {

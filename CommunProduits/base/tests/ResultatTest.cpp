@@ -373,9 +373,9 @@ TEST_F(Resultat, OctetsDesResultats) {
 }
 
 TEST_F(Resultat, LectureTolerante) {
-    // Children that are not results are dropped; the others keep their order.
-    TRef<IResultat> r = Lire(Chaine("TERREUR") + Entier(3) + Chaine("TOBJETSERIALISABLE") +
-                             Chaine("TERREUR") + Entier(0) + Chaine("c") + Chaine("NIL") + Chaine("M"));
+    // Empty children are dropped; the others keep their order.
+    TRef<IResultat> r = Lire(Chaine("TERREUR") + Entier(3) + Chaine("NIL") + Chaine("TERREUR") + Entier(0) +
+                             Chaine("c") + Chaine("NIL") + Chaine("M"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), "M");
     EXPECT_EQ(Messages(r->GetResultats()), (std::vector<std::string>{"c"}));
@@ -390,6 +390,27 @@ TEST_F(Resultat, LectureTolerante) {
     TFluxMemoire flux(Chaine("TERREUR") + Entier(INT32_MAX) + Chaine("TERREUR") + Entier(0) + Chaine("c"));
     TBinaryFormatter f(TEncodage::UTF8(), &flux);
     EXPECT_THROW(f.LireObjet(TFSTout::Classe()), Exception);
+}
+
+// Where a result is expected, a stream naming another class is refused before that class is
+// created: in the children of a result and in the result of an exception.
+TEST_F(Resultat, UnObjetQuiNEstPasUnResultatEstRefuse) {
+    TTestAutre::DeclarerMetaInfoClasse();
+    const std::vector<std::vector<uint8_t>> flux = {
+        Chaine("TERREUR") + Entier(1) + Chaine("TTESTAUTRE") + Entier(5) + Chaine("M"),
+        Chaine("TERREUR") + Entier(2) + Chaine("TERREUR") + Entier(0) + Chaine("c") + Chaine("TTESTAUTRE") +
+            Entier(5) + Chaine("M"),
+        Chaine("ERESULTAT") + Chaine("Transmis") + Chaine("TTESTAUTRE") + Entier(5),
+        Chaine("ERESULTATANNULATION") + Chaine("Transmis") + Chaine("TOBJETSERIALISABLE"),
+    };
+    for (size_t i = 0; i < flux.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int avant = TTestAutre::Constructions;
+        TFluxMemoire m(flux[i]);
+        TBinaryFormatter f(TEncodage::UTF8(), &m);
+        EXPECT_THROW(f.LireObjet(TFSTout::Classe()), EReadError);
+        EXPECT_EQ(TTestAutre::Constructions, avant);
+    }
 }
 
 TEST_F(Resultat, OctetsDeLException) {
@@ -434,9 +455,6 @@ TEST_F(Resultat, LectureDeLException) {
          "EResultat", "Droits insuffisants", true},
         {"résultat absent", Chaine("ERESULTAT") + Chaine("Transmis") + Chaine("NIL"), "EResultat", "Transmis",
          false},
-        {"objet qui n'est pas un résultat",
-         Chaine("ERESULTATANNULATION") + Chaine("Transmis") + Chaine("TOBJETSERIALISABLE"),
-         "EResultatAnnulation", "Transmis", false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);

@@ -182,6 +182,7 @@ TEST_F(Serialisable, NomsDeFluxDeLaLibrairie) {
         "IAvecMetaInfoTypeElements",
         "IFSElements",
         "IFSPourTrace",
+        "IFSSerialisableXml",
         "IFSSerialisationGeneriqueV1",
         "IFSSerialisationGeneriqueV1SousParametre",
         "IFSTout",

@@ -84,6 +84,16 @@ public:
         ssize_t n = ::recv(FSocket, b, sizeof b, 0);
         return n < 0 ? std::nullopt : std::optional<std::string>(std::string(b, static_cast<size_t>(n)));
     }
+    // The next report that is not ARepete (the heartbeat of the state reported before).
+    std::optional<std::string> RecevoirSauf(const std::string& ARepete, int ADelaiMs = 10000) {
+        auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ADelaiMs);
+        for (;;) {
+            auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+            auto m = Recevoir(static_cast<int>(std::max<int64_t>(reste.count(), 0)));
+            if (!m || *m != ARepete)
+                return m;
+        }
+    }
     const std::string& Adresse() const { return FAdresse; }
 
 private:
@@ -127,7 +137,7 @@ TRef<IParametresServicesNT> Parametres(TRef<IGestionArretApp> AArret = {}) {
                                   TypeMotDePasseOffusque::Create("s3cret!"));
 }
 
-constexpr const char* CDemarrage = "STATUS=Démarrage du service en cours";
+constexpr const char* CDemarrage = "STATUS=Démarrage du service en cours\nEXTEND_TIMEOUT_USEC=30000000";
 constexpr const char* CDemarre = "READY=1\nSTATUS=Service démarré";
 constexpr const char* CArretEnCours60 =
     "STOPPING=1\nSTATUS=Arrêt du service en cours\nEXTEND_TIMEOUT_USEC=60000000";
@@ -224,7 +234,7 @@ TEST(ServiceNTVantrel, EtatsSignalesAuGestionnaire) {
     EXPECT_TRUE(TSingletonServiceNTVantrel::EstLance());
     EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
     TSingletonServiceNTVantrel::SetStatutDemarre();
-    EXPECT_EQ(gestionnaire.Recevoir(), CDemarre);
+    EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), CDemarre);
     // A hint of 0 takes the estimation given at the start.
     TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
     EXPECT_EQ(gestionnaire.Recevoir(), CArretEnCours60);
@@ -249,6 +259,24 @@ TEST(ServiceNTVantrel, EtatsSignalesAuGestionnaire) {
     EXPECT_EQ(CodeSortieProcessus(), 100);
 }
 
+// A long start keeps extending the manager's start time-out, about once a second, until running
+// is reported; nothing follows running.
+TEST(ServiceNTVantrel, DemarrageLongProlongeLeDelaiDuGestionnaire) {
+    TNettoyage nettoyage;
+    TEcouteurNotification gestionnaire;
+    TArguments args({"/usr/bin/programme", "-svc"});
+    // Timed from before the first report, however late it is received.
+    const auto debut = std::chrono::steady_clock::now();
+    TSingletonServiceNTVantrel::Demarrer(Parametres(), 60000);
+    EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
+    EXPECT_EQ(gestionnaire.Recevoir(5000), CDemarrage);
+    EXPECT_EQ(gestionnaire.Recevoir(5000), CDemarrage);
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(1500));
+    TSingletonServiceNTVantrel::SetStatutDemarre();
+    EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), CDemarre);
+    EXPECT_EQ(gestionnaire.Recevoir(1500), std::nullopt);
+}
+
 TEST(ServiceNTVantrel, ArretDemandeAvantLeDemarrage) {
     TNettoyage nettoyage;
     TEcouteurNotification gestionnaire;
@@ -256,7 +284,7 @@ TEST(ServiceNTVantrel, ArretDemandeAvantLeDemarrage) {
     TSingletonServiceNTVantrel::Demarrer(Parametres(), 0);
     EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
     TSingletonServiceNTVantrel::SetStatutArretEnCours(5000);
-    EXPECT_EQ(gestionnaire.Recevoir(),
+    EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage),
               "STOPPING=1\nSTATUS=Arrêt du service en cours\nEXTEND_TIMEOUT_USEC=5000000");
     TSingletonServiceNTVantrel::SetStatutDemarre();
     // Heartbeats only, never running.
@@ -357,7 +385,7 @@ TEST(ServiceNTVantrel, SigtermArreteLaBouclePrincipale) {
         return CodeSortieProcessus();
     });
     EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
-    EXPECT_EQ(gestionnaire.Recevoir(), CDemarre);
+    EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), CDemarre);
     ::kill(enfant, SIGTERM);
     EXPECT_EQ(gestionnaire.Recevoir(), CArretEnCours60);
     std::string dernier;
@@ -410,7 +438,7 @@ TEST(ServiceNTVantrel, FichierDeTestDuLancement) {
         EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(300));
         EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
         TSingletonServiceNTVantrel::Finaliser();
-        EXPECT_EQ(gestionnaire.Recevoir(), Arrete(1001, 101));
+        EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), Arrete(1001, 101));
         EXPECT_EQ(CodeSortieProcessus(), 101);
     }
     {
@@ -427,7 +455,7 @@ TEST(ServiceNTVantrel, FichierDeTestDuLancement) {
         }
         TSingletonServiceNTVantrel::Finaliser();
         EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
-        EXPECT_EQ(gestionnaire.Recevoir(), Arrete(0, 0));
+        EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), Arrete(0, 0));
     }
 }
 
@@ -537,7 +565,7 @@ namespace {
 
 // Starts the program with the service switch, its signals as a fresh process has them, its
 // outputs thrown away and NOTIFY_SOCKET pointing at the test's listener.
-pid_t LancerServeur(const std::string& AChemin) {
+pid_t LancerServeur(const std::string& AChemin, const std::string& AContexte) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -552,7 +580,8 @@ pid_t LancerServeur(const std::string& AChemin) {
     posix_spawnattr_setsigmask(&attributs, &aucun);
     posix_spawnattr_setsigdefault(&attributs, &defaut);
     posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = {const_cast<char*>(AChemin.c_str()), const_cast<char*>("-svc"), nullptr};
+    char* argv[] = {const_cast<char*>(AChemin.c_str()), const_cast<char*>("-svc"),
+                    const_cast<char*>("-Serveur"), const_cast<char*>(AContexte.c_str()), nullptr};
     pid_t pid = -1;
     int e = ::posix_spawn(&pid, AChemin.c_str(), &actions, &attributs, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -560,14 +589,20 @@ pid_t LancerServeur(const std::string& AChemin) {
     return e == 0 ? pid : -1;
 }
 
+// A context name of this test alone: tests run side by side must not share instance slots.
+std::string ContexteUnique() {
+    static int n = 0;
+    return "service-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
 } // namespace
 
 TEST(ServeurSousGestionnaire, DemarrageEtArretParSigterm) {
     TEcouteurNotification gestionnaire;
-    pid_t serveur = LancerServeur(QV_EXECUTABLE_HALVANE);
+    pid_t serveur = LancerServeur(QV_EXECUTABLE_HALVANE, ContexteUnique());
     ASSERT_GT(serveur, 0);
     EXPECT_EQ(gestionnaire.Recevoir(20000), CDemarrage);
-    auto pret = gestionnaire.Recevoir(20000);
+    auto pret = gestionnaire.RecevoirSauf(CDemarrage, 20000);
     EXPECT_EQ(pret, CDemarre);
     if (pret)
         ::kill(serveur, SIGTERM);
@@ -596,11 +631,37 @@ TEST(ServeurSousGestionnaire, LaRaisonDArretDonneLeCodeDeSortie) {
     std::ofstream(dossier / "Halvane.TestServiceWindows")
         << "[ApresDemarrage]\nRaisonArret=RA_TropInstancesLancees\n";
     TEcouteurNotification gestionnaire;
-    pid_t serveur = LancerServeur(copie);
+    pid_t serveur = LancerServeur(copie, ContexteUnique());
     ASSERT_GT(serveur, 0);
     EXPECT_EQ(gestionnaire.Recevoir(20000), CDemarrage);
-    EXPECT_EQ(gestionnaire.Recevoir(20000), Arrete(1001, 101));
+    EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage, 20000), Arrete(1001, 101));
     int statut = AttendreEnfant(serveur);
     ASSERT_TRUE(WIFEXITED(statut)) << statut;
     EXPECT_EQ(WEXITSTATUS(statut), 101);
+}
+
+// A second server of the same execution context reports the stop reason to its manager and ends
+// with its code, while the first one runs on.
+TEST(ServeurSousGestionnaire, MemeContexteDExecutionRefuse) {
+    const std::string contexte = ContexteUnique();
+    TEcouteurNotification gestionnaire;
+    pid_t premier = LancerServeur(QV_EXECUTABLE_HALVANE, contexte);
+    ASSERT_GT(premier, 0);
+    EXPECT_EQ(gestionnaire.Recevoir(20000), CDemarrage);
+    auto pret = gestionnaire.RecevoirSauf(CDemarrage, 20000);
+    EXPECT_EQ(pret, CDemarre);
+    if (pret) {
+        TEcouteurNotification gestionnaireSecond;
+        pid_t second = LancerServeur(QV_EXECUTABLE_HALVANE, contexte);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(gestionnaireSecond.Recevoir(20000), CDemarrage);
+        EXPECT_EQ(gestionnaireSecond.RecevoirSauf(CDemarrage, 20000), Arrete(1002, 102));
+        int statut = AttendreEnfant(second);
+        ASSERT_TRUE(WIFEXITED(statut)) << statut;
+        EXPECT_EQ(WEXITSTATUS(statut), 102);
+    }
+    ::kill(premier, SIGTERM);
+    int statut = AttendreEnfant(premier);
+    ASSERT_TRUE(WIFEXITED(statut)) << statut;
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
 }

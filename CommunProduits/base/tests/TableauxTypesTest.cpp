@@ -1,5 +1,7 @@
 #include "CommunProduits/base/TableauxTypes.h"
 
+#include "CommunProduits/base/ExceptionSerialisable.h"
+
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/FormateurTexte.h"
 
@@ -172,6 +174,11 @@ TEST_F(TableauxTypes, FluxHorsModele) {
     auto grand = lire(Entete(0x7FFFFFFF, 1) + Entier(8));
     EXPECT_EQ(grand->GetTaille(), 1 + TCustomArray::CMargeCapaciteLue);
     EXPECT_EQ(Elements(*grand), (std::vector<uint32_t>{8}));
+    // The comparison parameter is a serialisable object: an exception named there is refused.
+    DeclarerClassesExceptionSerialisable_Base();
+    EXPECT_THROW(lire(Entier(0) + Entier(100) + std::vector<uint8_t>{0, 0} + Entier(0) +
+                      Chaine("EEXCEPTIONSERIALISABLE") + Chaine("m") + std::vector<uint8_t>{0, 1} + Entier(0)),
+                 EReadError);
 }
 
 TEST_F(TableauxTypes, FormePourTrace) {

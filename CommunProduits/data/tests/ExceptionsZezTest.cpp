@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -179,6 +180,23 @@ TEST_F(ExceptionsZezPairs, AbandonLectureCauseHorsBornesRefusee) {
     EXPECT_FALSE(dynamic_cast<EExceptionAbandonLecture*>(relue.get()));
     EXPECT_EQ(relue->Message(),
               "Une exception s'est produite mais n'a pas pu être transmise (Erreur de lecture du flux).");
+}
+
+// Where the result travels, a stream naming a class that is no result is refused.
+TEST_F(ExceptionsZezPairs, AbandonLectureAvecUnObjetQuiNEstPasUnResultat) {
+    EExceptionAbandonLecture e(ErreurInconnue, nullptr);
+    std::vector<uint8_t> octets = SerialiserException(e);
+    const std::vector<uint8_t> nil = {3, 0, 0, 0, 'N', 'I', 'L'};
+    auto p = std::search(octets.begin(), octets.end(), nil.begin(), nil.end());
+    ASSERT_NE(p, octets.end());
+    const std::string autre = "TOBJETSERIALISABLE";
+    std::vector<uint8_t> nom = {static_cast<uint8_t>(autre.size()), 0, 0, 0};
+    nom.insert(nom.end(), autre.begin(), autre.end());
+    p = octets.erase(p, p + static_cast<std::ptrdiff_t>(nil.size()));
+    octets.insert(p, nom.begin(), nom.end());
+    auto relue = DeserialiserException(octets);
+    EXPECT_FALSE(dynamic_cast<EExceptionAbandonLecture*>(relue.get()));
+    EXPECT_NE(relue->Message().find("TOBJETSERIALISABLE"), std::string::npos) << relue->Message();
 }
 
 TEST_F(ExceptionsZezPairs, VersionUlterieureMessageTitreEtTransmission) {

@@ -349,6 +349,7 @@ TEST(FichierUnite, TexteDuServiceNotifie) {
              "\"-svc\"",
              "User=vantrel",
              "SuccessExitStatus=100",
+             "TimeoutStartSec=300",
              "#   101 trop d'instances lancées (1001)",
              "#   102 un serveur tourne déjà dans le même contexte d'exécution (1002)",
              "WantedBy=multi-user.target",

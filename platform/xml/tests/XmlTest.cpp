@@ -14,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv::plateforme;
@@ -310,4 +311,71 @@ TEST(SchemasXml, InclusionsJamaisChargees) {
     TSchemasXml schemas;
     schemas.Ajouter({reinterpret_cast<const uint8_t*>(xsd.data()), xsd.size()});
     EXPECT_FALSE(ecoute.ConnexionRecue());
+}
+
+namespace {
+
+// The process's standard error sent to a file for the scope; Texte() gives what was written.
+class TErreurStandardCapturee {
+public:
+    TErreurStandardCapturee() : FFichier(std::tmpfile()) {
+        if (!FFichier)
+            throw std::runtime_error("tmpfile");
+        std::fflush(stderr);
+        FAvant = ::dup(2);
+        ::dup2(::fileno(FFichier), 2);
+    }
+    ~TErreurStandardCapturee() {
+        Restaurer();
+        std::fclose(FFichier);
+    }
+    std::string Texte() {
+        Restaurer();
+        std::string t;
+        std::rewind(FFichier);
+        for (int c; (c = std::fgetc(FFichier)) != EOF;)
+            t += static_cast<char>(c);
+        return t;
+    }
+
+private:
+    void Restaurer() {
+        if (FAvant < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(FAvant, 2);
+        ::close(FAvant);
+        FAvant = -1;
+    }
+    std::FILE* FFichier;
+    int FAvant = -1;
+};
+
+} // namespace
+
+// Documents from outside whose bytes do not fit their declared encoding: the library's messages
+// reach the reader's result, never the process's standard error, on any thread.
+TEST(DocumentXml, ErreursDEncodageDansLeResultat) {
+    const std::vector<std::string> cas = {
+        "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\xff\xff\xfe</a>",
+        "<?xml version=\"1.0\" encoding=\"SHIFT_JIS\"?><a>\x81</a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><a>\x1b$B\xff\xff</a>",
+    };
+    std::vector<TResultatXml> resultats;
+    TErreurStandardCapturee capture;
+    for (const std::string& texte : cas) {
+        TDocumentXml d;
+        resultats.push_back(d.Charger(texte));
+    }
+    std::thread([&] {
+        for (const std::string& texte : cas) {
+            TDocumentXml d;
+            resultats.push_back(d.Charger(texte));
+        }
+    }).join();
+    EXPECT_EQ(capture.Texte(), "");
+    for (const TResultatXml& r : resultats) {
+        EXPECT_FALSE(r.Reussi);
+        EXPECT_NE(r.Message.find("conversion"), std::string::npos) << r.Message;
+    }
 }
