@@ -237,8 +237,9 @@ void TFichierZezBase::EcrireDans(IFormatter& ACible, bool ADimensionne) {
 }
 
 TRef<IResultat> TFichierZezBase::Creer(TypeModeOuvertureFichier AMode) {
-    FFichierReseau.reset();
+    TFichierZezBase::Fermer();
     FFichierReseau = TFichierReseau::CreerSurFichier(FNomFichier, AMode, true, true, false);
+    FFichierPropre = FFichierReseau.get();
     FModeOuverture = AMode;
     return {};
 }
@@ -250,6 +251,7 @@ TRef<IResultat> TFichierZezBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
         return Erreur(Formater(SFichierInexistant, {FNomFichier}));
     try {
         FFichierReseau = TFichierReseau::CreerSurFichier(FNomFichier, AMode, false, false, AReessayer);
+        FFichierPropre = FFichierReseau.get();
     } catch (const std::exception& e) {
         TRef<IResultat> r = Erreur(Formater(SFichierImpossibleOuvrir, {FNomFichier}));
         r->AjouterResultat(Erreur(e.what()));
@@ -261,6 +263,7 @@ TRef<IResultat> TFichierZezBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
 
 void TFichierZezBase::Fermer() {
     FFichierReseau.reset();
+    FFichierPropre = nullptr;
 }
 
 int32_t TFichierZezBase::Taille() {
@@ -285,7 +288,7 @@ void TFichierZezBase::Rouvrir(bool AAutorise) {
         return;
     if (!AAutorise)
         throw EExceptionEcritureFichier(Erreur(SFichierOuvertInvalide));
-    FFichierReseau.reset();
+    TFichierZezBase::Fermer();
     const TypeModeOuvertureFichier mode = FModeOuverture == GOF_Aucun ? GOF_LectureEcriture : FModeOuverture;
     if (TRef<IResultat> r = Ouvrir(mode, false)) {
         TRef<IResultat> erreur = Erreur(SFichierReouvertureImpossible);
@@ -362,6 +365,8 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
     TRef<IResultat> resultat;
     std::unique_ptr<TZezFormatter> formateur;
     TFinLecture fin{FZezBase, formateur};
+    FFinCommandesCompletes = -1;
+    FTailleLue = -1;
     try {
         TZezFormatterClass classe =
             FListeFormateurs ? FListeFormateurs->ChercherClasseLecture(*this) : nullptr;
@@ -381,6 +386,10 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
             AjouterAvertissement(resultat, commandes);
         else
             AjouterResultatSous(commandes, resultat, contexte);
+        // Read directly: the own file is the stream read. A copy is cut by its provider, another
+        // stream never.
+        if (FFichierReseau && FFichierReseau.get() == FFichierPropre)
+            CouperCommandeIncomplete();
         return resultat;
     } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
         throw;
@@ -435,15 +444,12 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
     for (;;) {
         const int64_t debut = flux.GetPosition();
         if (EstBlocCommandeIncomplet(flux, debut)) {
-            // A process that died while appending: the complete commands stay, the tail goes so that
-            // the next ones are appended after the last complete block.
+            // A process that died while appending: the complete commands stay; the tail is noted so
+            // that it goes from the own file (CouperCommandeIncomplete), the stream read is left as
+            // it is.
             const int64_t taille = flux.GetTaille();
-            if (FModeOuverture == GOF_LectureEcriture || FModeOuverture == GOF_LectureEcritureExclusive) {
-                try {
-                    flux.SetTaille(debut);
-                } catch (const std::exception&) {
-                }
-            }
+            FFinCommandesCompletes = debut;
+            FTailleLue = taille;
             flux.SetPosition(taille);
             return TRef<IResultat>(qv::Creer<TAvertissementZez>(
                                        Formater(SFichierCommandeIncomplete, {FNomFichier, taille - debut}))
@@ -466,6 +472,26 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
         if (!GExecuteurCommandes)
             throw EExceptionLectureFichier(Erreur(SFichierAucunExecuteurCommandes));
         (void)GExecuteurCommandes(commande.Get());
+    }
+}
+
+void TFichierZezBase::CouperCommandeIncomplete() {
+    const int64_t fin = FFinCommandesCompletes;
+    const int64_t taille = FTailleLue;
+    FFinCommandesCompletes = -1;
+    FTailleLue = -1;
+    if (fin < 0 || !FFichierReseau || FFichierReseau.get() != FFichierPropre)
+        return;
+    if (FModeOuverture != GOF_LectureEcriture && FModeOuverture != GOF_LectureEcritureExclusive)
+        return;
+    TFlux& flux = FFichierReseau->Formateur().GetFlux();
+    // Only the content that was read: a file of another size is not the one the reading saw.
+    if (flux.GetTaille() != taille)
+        return;
+    try {
+        flux.SetTaille(fin);
+    } catch (const std::exception&) {
+        // The next reading meets the tail again and tells it again.
     }
 }
 
@@ -595,6 +621,7 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             throw EExceptionEcritureFichierPhysique(erreur);
         }
         AFichier = std::move(nouveau);
+        FFichierPropre = AFichier.get();
         return;
     }
     TFlux& flux = AFichier->Formateur().GetFlux();

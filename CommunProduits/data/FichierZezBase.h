@@ -13,8 +13,9 @@
 // A full write builds the whole stream in memory, then puts it on disk as a new file that replaces
 // the old one (data synchronised, rename, folder synchronised): a process that dies meanwhile leaves
 // the former content. A reading that meets an incomplete last command block (a process that died
-// while appending it) keeps the complete ones, cuts the incomplete tail off a file opened for
-// writing, and reports it as a warning.
+// while appending it) keeps the complete ones and reports it as a warning; the tail is cut off the
+// own file opened for writing, whether that file was read directly or through a copy in memory
+// (CouperCommandeIncomplete), never off another stream.
 //
 // Commands are executed through the executor that the command layer registers
 // (SetExecuteurCommandesZez). Used by the thread that owns the base; nothing is locked.
@@ -82,6 +83,7 @@ public:
     void SetExtension(const std::string& AExtension) override;
     void SetObservateur(IInterface* AObservateur) override { FObservateur = AObservateur; }
     TRef<IInterface> GetObservateur() override { return FObservateur; }
+    void CouperCommandeIncomplete() override;
     void AjouterZezDonnee(TCustomZezDonnee* AZezDonnee) override;
     bool CommandesEnAttente() override { return FCommandesEnAttente; }
     void ViderTampons() override;
@@ -172,6 +174,13 @@ private:
     std::string FExtension;
     std::string FNomFichier;
     std::unique_ptr<TFichierReseau> FFichierReseau;
+    // The network file opened over the own file; stays known while a reading puts a copy in its
+    // place (it is only compared, never used through this pointer unless it is FFichierReseau).
+    TFichierReseau* FFichierPropre = nullptr;
+    // Where the last reading met an incomplete last command block, and the size of what it read;
+    // -1: none.
+    int64_t FFinCommandesCompletes = -1;
+    int64_t FTailleLue = -1;
     std::vector<TCustomZezDonnee*> FZezDonnees; // each subscribed to its deletion
     bool FCommandesEnAttente = false;
     TRef<IInterface> FObservateur;

@@ -114,6 +114,13 @@ void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AF
             Erreur(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
 }
 
+void TFournisseurFluxLectureFichiersVerrouilles::Terminer(IFichierZezBase& AFichier) {
+    const bool debute = Debute();
+    TFournisseurFluxLecture::Terminer(AFichier);
+    if (debute)
+        AFichier.CouperCommandeIncomplete();
+}
+
 void TFournisseurFluxLectureFluxAgglomere::RemplirFlux(IFichierZezBase&, TFlux& AFlux) {
     auto* binaire = dynamic_cast<IBinaryFormatter*>(&FSource);
     if (!binaire)

@@ -84,6 +84,7 @@ protected:
     virtual void RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) { (void)AFichier, (void)AFlux; }
     // The stream to read in place; none: a memory stream is made and filled.
     virtual TFlux* FluxSource() { return nullptr; }
+    bool Debute() const noexcept { return FDebute; }
 
 private:
     std::unique_ptr<TFichierReseau> FTemporaire;
@@ -91,8 +92,12 @@ private:
     bool FDebute = false;
 };
 
-// Copies the file opened and locked by the opening into memory.
+// Copies the file opened and locked by the opening into memory. At the end, what the reading found
+// incomplete at the end of the copy is cut off the locked file.
 class TFournisseurFluxLectureFichiersVerrouilles : public TFournisseurFluxLecture {
+public:
+    void Terminer(IFichierZezBase& AFichier) override;
+
 protected:
     void RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) override;
 };

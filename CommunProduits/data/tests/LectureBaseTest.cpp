@@ -677,6 +677,101 @@ TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
     EXPECT_FALSE(autre.Base->EstChargee());
 }
 
+// ---- An incomplete last command ----
+
+// The filled base with the command "un", then the block "deux" without its last two bytes.
+std::string FichierCommandeIncomplete(TDossierEssai& ADossier, const std::string& ANom, size_t& AComplet) {
+    const std::string nom = ADossier.Nom(ANom);
+    {
+        TEnsembleFichier e;
+        Remplir(e);
+        e.Fichier().SetNomFichier(nom, true);
+        EXPECT_FALSE(e.Fichier().Creer(GOF_LectureEcriture));
+        EXPECT_FALSE(e.Fichier().Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+        const TypeCommandeSerialisee un{BlocCommande("un"), {ACS_EcritureDansFichier}};
+        EXPECT_FALSE(e.Fichier().EcrireCommandes(std::span(&un, 1)));
+    }
+    Octets o = LireOctets(nom);
+    AComplet = o.size();
+    const Octets deux = BlocCommande("deux");
+    o.insert(o.end(), deux.begin(), deux.end() - 2);
+    EcrireOctets(nom, o);
+    return nom;
+}
+
+// The commands run by a fresh base reading ANom.
+std::vector<std::string> CommandesRelues(const std::string& ANom) {
+    CommandesExecutees().clear();
+    TEnsembleFichier e;
+    e.Fichier().SetNomFichier(ANom, true);
+    EXPECT_FALSE(e.Fichier().Ouvrir(GOF_LectureSeule, false));
+    EXPECT_FALSE(e.Fichier().Lire(1, {}, nullptr));
+    return CommandesExecutees();
+}
+
+TEST_F(LectureBase, CommandeIncompleteCoupeeDuFichierPuisCommandeSuivanteRelue) {
+    enum Voie { Directe, Fichiers };
+    for (Voie voie : {Directe, Fichiers}) {
+        SCOPED_TRACE(voie);
+        size_t complet = 0;
+        const std::string nom =
+            FichierCommandeIncomplete(Dossier, "base" + std::to_string(voie) + ".zz", complet);
+        CommandesExecutees().clear();
+        TEnsembleFichier cible;
+        if (voie == Directe) {
+            cible.Fichier().SetNomFichier(nom, true);
+            ASSERT_FALSE(cible.Fichier().Ouvrir(GOF_LectureEcriture, false));
+            TRef<IResultat> r = cible.Fichier().Lire(1, {}, nullptr);
+            ASSERT_TRUE(r);
+            EXPECT_FALSE(r->EstErreur()) << "a warning";
+        } else {
+            TLectureZezBase lecture(*cible.Base);
+            TRef<IResultat> r = lecture.LireBaseDepuisFichiers({nom});
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(Contient(Messages(r), Formater(SFichierCommandeIncomplete,
+                                                       {nom, static_cast<int64_t>(BlocCommande("deux").size() - 2)})));
+            EXPECT_TRUE(cible.Base->EstChargee());
+        }
+        EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
+        EXPECT_EQ(LireOctets(nom).size(), complet) << "the disk file loses the incomplete block";
+
+        const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
+        ASSERT_FALSE(cible.Fichier().EcrireCommandes(std::span(&trois, 1)));
+        cible.Fichier().Fermer();
+        EXPECT_EQ(CommandesRelues(nom), (std::vector<std::string>{"un", "trois"}));
+    }
+}
+
+TEST_F(LectureBase, CommandeIncompleteDUnStreamNeCoupeNiLeStreamNiLeFichier) {
+    size_t complet = 0;
+    const std::string abime = FichierCommandeIncomplete(Dossier, "abime.zz", complet);
+    const Octets octets = LireOctets(abime);
+    // The base's own file, open for writing while a stream is read.
+    size_t completPropre = 0;
+    const std::string propre = FichierCommandeIncomplete(Dossier, "propre.zz", completPropre);
+    {
+        Octets o = LireOctets(propre);
+        o.resize(completPropre);
+        EcrireOctets(propre, o);
+    }
+    TEnsembleFichier cible;
+    cible.Fichier().SetNomFichier(propre, true);
+    ASSERT_FALSE(cible.Fichier().Ouvrir(GOF_LectureEcriture, false));
+    auto flux = TFichierReseau::CreerSurFlux(new TFluxMemoire(octets), true);
+    CommandesExecutees().clear();
+    TLectureZezBase lecture(*cible.Base);
+    EXPECT_TRUE(lecture.LireBaseDepuisStream(flux->Formateur(), nullptr, nullptr, 0)) << "the warning";
+    EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
+    EXPECT_EQ(flux->Formateur().GetFlux().GetTaille(), static_cast<int64_t>(octets.size()))
+        << "a stream read in place keeps its bytes";
+    EXPECT_EQ(LireOctets(propre).size(), completPropre) << "the own file is not the stream";
+
+    const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
+    ASSERT_FALSE(cible.Fichier().EcrireCommandes(std::span(&trois, 1)));
+    cible.Fichier().Fermer();
+    EXPECT_EQ(CommandesRelues(propre), (std::vector<std::string>{"un", "trois"}));
+}
+
 // ---- Names ----
 
 TEST_F(LectureBase, ChangerNomFichier) {
