@@ -358,7 +358,7 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
         TBaseXi* baseXi = base.GetBaseXi();
         {
             TNotificationsSuspendues suspension(baseXi);
-            PreparerBase();
+            Base().PreparerBase();
             if (AInitialiseur)
                 AInitialiseur(base);
             base.NouvelIdentifiantBase(false);
@@ -427,7 +427,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             AProgression->SetValeurMax(static_cast<int32_t>(base.ZezXis().size()) + 1);
             AProgression->Afficher();
         }
-        PreparerBase();
+        Base().PreparerBase();
         AvantLectureFichiers();
         {
             TEtatTemporaire donneesPropres(base, CEtatDonneesPropres);

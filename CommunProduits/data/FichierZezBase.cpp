@@ -720,6 +720,11 @@ void TFichierZezBase::SetVersionFichier(const TypeVersion& AVersion) {
         FZezBase->SetVersion(AVersion, true);
 }
 
+void TFichierZezBase::PreparerBase() {
+    if (FZezBase)
+        FZezBase->PreparerBase();
+}
+
 bool TFichierZezBase::EstDansEtat(uint8_t AEtat) {
     return FZezBase && FZezBase->EtatPresent(AEtat);
 }

@@ -151,7 +151,7 @@ protected:
     TRef<IChiffreurBase> GetChiffreur() override;
     void SetVersionFichier(const TypeVersion& AVersion) override;
     bool EstDansEtat(uint8_t AEtat) override;
-    void PreparerBase() override {}
+    void PreparerBase() override;
     TRef<IInformationApplication> GetInformationApplication() override;
     int32_t NombreZezDonnees() override;
     TCustomZezDonnee* GetZezDonnee(const std::string& ANom) override;

@@ -273,13 +273,15 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
 
 // ---- Preparation, names and opening ----
 
-void TLectureZezBase::PreparerBase() {
-    TBaseXi* baseXi = FBase.GetBaseXi();
+// The base itself is prepared: a stream's header asks it too (state 7), where no reading object is
+// at hand.
+void TZezBase::PreparerBase() {
+    TBaseXi* baseXi = GetBaseXi();
     if (baseXi)
         baseXi->ViderBase();
-    IPersonnalisationZezBase* perso = FBase.Personnalisation();
+    IPersonnalisationZezBase* perso = Personnalisation();
     if (perso)
-        perso->SurDebutLecture(&FBase);
+        perso->SurDebutLecture(this);
     if (baseXi) {
         baseXi->Publisher().InhiberEvenementsBase();
         try {
@@ -290,10 +292,10 @@ void TLectureZezBase::PreparerBase() {
         }
         baseXi->Publisher().DesinhiberEvenementsBase();
     }
-    if (perso && !FBase.EtatPresent(CEtatRelectureCorrigee)) {
-        perso->LibererInterlocuteurs(&FBase);
-        perso->ReactiverInterlocuteur(&FBase);
-        FBase.DeclencherEvenement(evt_GestionProxiesSurOuvertureBase);
+    if (perso && !EtatPresent(CEtatRelectureCorrigee)) {
+        perso->LibererInterlocuteurs(this);
+        perso->ReactiverInterlocuteur(this);
+        DeclencherEvenement(evt_GestionProxiesSurOuvertureBase);
     }
 }
 
@@ -487,7 +489,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         if (modes.empty())
             modes = ModesOuvertureParDefaut();
         OuvrirFichierBase(modes, AParametres.GestionVerrouillage, AParametres.ChoixBackup);
-        PreparerBase();
+        FBase.PreparerBase();
         AvantLectureFichiers();
         if (progression)
             AnnoncerLecture(*progression);
@@ -599,17 +601,8 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
     const std::initializer_list<int32_t> relecture = {CEtatRelectureNonRecue, CEtatRelectureCorrigee, 20};
     etats(relecture, true);
     try {
-        // The written copy replaces what the first reading loaded.
-        if (TBaseXi* baseXi = FBase.GetBaseXi()) {
-            baseXi->Publisher().InhiberEvenementsBase();
-            try {
-                baseXi->ViderBase();
-            } catch (...) {
-                baseXi->Publisher().DesinhiberEvenementsBase();
-                throw;
-            }
-            baseXi->Publisher().DesinhiberEvenementsBase();
-        }
+        // The stream's header prepares the base: the written copy replaces what the first reading
+        // loaded.
         AjouterAErreur(LireBaseDepuisStream(formateur, nullptr, progression, 0), resultat,
                        STitreErreurLectureBase);
         if (AvecParametresUtilisateur(true))

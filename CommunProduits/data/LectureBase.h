@@ -208,8 +208,6 @@ protected:
     void ExecuterControleursPostLecture();
 
     // ---- Hooks ----
-    // Empties the base before a reading from files (and before a creation).
-    virtual void PreparerBase();
     // Asked when the identification rejects a file: True and AResultat when the reason is known.
     virtual bool ControlerOuverture(int32_t ACode, const TypeVersion& AVersionFichier,
                                     TRef<IResultat>& AResultat);

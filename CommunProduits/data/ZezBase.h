@@ -299,6 +299,10 @@ public:
     virtual void CopierReglages(TZezBase& ASource);
 
     // ---- Hooks of the layers above ----
+    // Before a reading from files, a creation, and a stream's data (asked by its header, state 7):
+    // the in-memory base is emptied, the customisation told, the peers released and reactivated
+    // (not in state 9) and evt_GestionProxiesSurOuvertureBase fired.
+    virtual void PreparerBase();
     virtual void DeclarerZezDonnees() { DeclarerParametresBase(); }
     // Derived bases create their parameter-block element and their tables here.
     virtual void DeclarerParametresBase() {}

@@ -677,6 +677,55 @@ TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
     EXPECT_FALSE(autre.Base->EstChargee());
 }
 
+// ---- A base pushed again ----
+
+// Notes the customisation's hooks and the base's events in one journal.
+class TPersonnalisationJournal : public TPersonnalisationFichier {
+public:
+    std::vector<std::string> Journal;
+    void SurDebutLecture(TZezBase*) override { Journal.push_back("SurDebutLecture"); }
+    void SurBaseRecue(TZezBase*) override { Journal.push_back("SurBaseRecue"); }
+    void LibererInterlocuteurs(TZezBase*) override { Journal.push_back("LibererInterlocuteurs"); }
+    void ReactiverInterlocuteur(TZezBase*) override { Journal.push_back("ReactiverInterlocuteur"); }
+    static void Noter(void* AObjet, TZezBase*, TypeEvenementZezBase AEvenement) {
+        static_cast<TPersonnalisationJournal*>(AObjet)->Journal.push_back("evt " + std::to_string(AEvenement));
+    }
+};
+
+std::string Evt(TypeEvenementZezBase AEvenement) {
+    return "evt " + std::to_string(AEvenement);
+}
+
+TEST_F(LectureBase, BaseRecueDeNouveauRemplaceLaBaseChargee) {
+    TEnsembleFichier premiere;
+    Remplir(premiere);
+    TEnsembleFichier seconde;
+    seconde.CreerGroupe("Rouges");
+    ASSERT_NE(premiere.Contenu(), seconde.Contenu());
+
+    TEnsembleFichierDe<TZezBaseEssai, TPersonnalisationJournal> cible;
+    TPersonnalisationJournal& perso = *cible.Personnalisation;
+    cible.Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner(
+        {&TPersonnalisationJournal::Noter, &perso});
+    TLectureZezBase lecture(*cible.Base);
+    for (TEnsembleFichier* source : {&premiere, &seconde}) {
+        auto flux = EnMemoire(*source);
+        perso.Journal.clear();
+        EXPECT_FALSE(lecture.LireBaseDepuisStream(flux->Formateur(), nullptr, nullptr, CLectureFluxRecu));
+        EXPECT_EQ(cible.Contenu(), source->Contenu()) << "the received base replaces the loaded one";
+        EXPECT_TRUE(cible.Base->EstChargee());
+        EXPECT_EQ(perso.Journal,
+                  (std::vector<std::string>{Evt(evt_AvantLectureDonnees), "SurDebutLecture",
+                                            "LibererInterlocuteurs", "ReactiverInterlocuteur",
+                                            Evt(evt_GestionProxiesSurOuvertureBase),
+                                            Evt(evt_FinLectureParametresBase), "SurBaseRecue",
+                                            Evt(evt_FinLectureDonnees), Evt(evt_ChargementBaseChange),
+                                            Evt(evt_FinLectureBase)}));
+    }
+    cible.Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Desabonner(
+        {&TPersonnalisationJournal::Noter, &perso});
+}
+
 // ---- An incomplete last command ----
 
 // The filled base with the command "un", then the block "deux" without its last two bytes.
