@@ -20,6 +20,9 @@ constexpr const char* SArticleLocalPour = "Article local pour ";
 constexpr const char* SLireDonneeErreurChargement = "LireDonnee %s : Erreur chargement";
 constexpr const char* SLireArticleErreurConvertion = "LireArticle %s : Erreur de convertion";
 constexpr const char* SLireArticleIdentNul = "LireArticle %s : Ident = 0";
+// Local Idents are never stored: such an article is dropped, such a counter refused.
+constexpr const char* SLireArticleIdentLocal = "LireArticle %s : Ident local %d";
+constexpr const char* SLireEnteteDernierIdentLocal = "LireEntete %s : dernier Ident local %d";
 constexpr const char* SLireArticleErreurCreation = "LireArticle %s : Erreur de création - %s";
 constexpr const char* SErreurConvertisseursPostTable = "Erreur convertisseurs PostTable %s";
 constexpr const char* SErreurConversionDeserialisationNomClasse = "Erreur conversion désérialisation %s (%s)";
@@ -342,6 +345,10 @@ TRef<IResultat> TZezXi::LireEntete(IFormatter& AFormateur) {
     const int64_t restants = AFormateur.GetFlux().GetTaille() - AFormateur.GetFlux().GetPosition();
     if (static_cast<int64_t>(entete[1]) * 4 > restants)
         throw EExceptionLectureFichier(Erreur(Formater(SCanaryArticleNonVerifie, {Nom()})));
+    // A local Ident is never given nor stored: such a counter would give local Idents, or wrap to 0.
+    if (FXi && TXiClientServeur_::EstIdentLocal(entete[0]))
+        throw EExceptionLectureFichier(
+            Erreur(Formater(SLireEnteteDernierIdentLocal, {Nom(), static_cast<int64_t>(entete[0])})));
     if (FXi)
         FXi->SetDernierIdent(entete[0]);
     FNombreArticlesStockes = entete[1];
@@ -449,9 +456,11 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         AjouterResultatSous(conversion, r, SLireArticleErreurConvertion, {Nom()});
         if (!FXi)
             return r;
-        if (ident == 0) {
-            AjouterResultatSous(Erreur(Formater(SLireArticleIdentNul, {Nom()})), r,
-                                SLireArticleErreurConvertion, {Nom()});
+        if (ident == 0 || TXiClientServeur_::EstIdentLocal(ident)) {
+            const std::string message = ident == 0 ? Formater(SLireArticleIdentNul, {Nom()})
+                                                   : Formater(SLireArticleIdentLocal,
+                                                              {Nom(), static_cast<int64_t>(ident)});
+            AjouterResultatSous(Erreur(message), r, SLireArticleErreurConvertion, {Nom()});
             return r;
         }
         if (FXi->DernierIdent() < ident)
@@ -546,9 +555,7 @@ TRef<IResultat> TZezXi::ApresLecture() {
 uint32_t TZezXi::Creer(const void* ARecord) {
     TArticleTemporaire record(FXi);
     FXi->CopierContenu(ARecord, record.Get());
-    const uint32_t ident = FXi->DernierIdent() + 1;
-    if (TXiClientServeur_::EstIdentLocal(ident))
-        throw EExceptionIdentsEpuises(FXi);
+    const uint32_t ident = FXi->IdentSuivant();
     FXi->AffecterIdent(record.Get(), ident);
     AvantCreation(record.Get(), ident);
     const uint32_t numero = FXi->AjouterArticle(record.Get());
