@@ -785,6 +785,44 @@ TEST_F(SqueletteZezReconstitution, FluxRefuses) {
               SErreurLectureFlux);
 }
 
+// Counts the bytes read from it.
+class TFluxCompteur : public TFlux {
+public:
+    explicit TFluxCompteur(const Octets& AOctets) : FFlux(AOctets) {}
+    size_t Lus = 0;
+    size_t Lire(void* ABuffer, size_t ACompte) override {
+        const size_t n = FFlux.Lire(ABuffer, ACompte);
+        Lus += n;
+        return n;
+    }
+    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
+    int64_t GetPosition() const override { return FFlux.GetPosition(); }
+    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
+    int64_t GetTaille() const override { return FFlux.GetTaille(); }
+    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
+
+private:
+    TFluxMemoire FFlux;
+};
+
+TEST_F(SqueletteZezReconstitution, SortieJamaisAuDelaDeLaLongueurAnnoncee) {
+    // The largest client element at every position of the skeleton, for an announced length of one
+    // copy: what a bogus stream can make grow with the number of tables.
+    constexpr uint32_t repetitions = 2;
+    const Octets minimal = Minimal(
+        repetitions,
+        [](TBinaryFormatter& f) {
+            for (uint32_t i = 0; i < repetitions; ++i)
+                Element(f, "X", SFES_CompletClient);
+        },
+        "nnAAAABBBBCCCC");
+    auto* flux = new TFluxCompteur(Fichier);
+    TBinaryFormatter cache(TEncodage::UTF8(), flux, true);
+    EXPECT_EQ(Message([&] { TUtilitairesSqueletteZezFichier::ReconstituerFluxComplet(minimal, cache, Squelette); }),
+              SIntegriteFluxReconstitue);
+    EXPECT_LE(flux->Lus, 14u) << "nothing is copied beyond the announced length";
+}
+
 TEST_F(SqueletteZezReconstitution, ElementDeNom) {
     EXPECT_EQ(&Squelette.GetElementDeNom("X", 0), &Squelette.GetElement(0));
     EXPECT_EQ(&Squelette.GetElementDeNom("X", 1), &Squelette.GetElement(0));
