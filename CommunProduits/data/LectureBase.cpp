@@ -441,6 +441,11 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
 }
 
 TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres) {
+    return LireBaseDepuisFichiers(AParametres, false);
+}
+
+TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres,
+                                                        bool AApresConversion) {
     FBase.SetIdentifiantBase({});
     FBase.SetIndicateursIdentite(0);
     FModeOuverture = GOF_Aucun;
@@ -484,6 +489,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     TRef<IResultat> resultat;
     IProgression* progression = AParametres.Progression;
     bool lu = false;
+    TRef<IResultat> erreurConversion;
     try {
         std::vector<TypeModeOuvertureFichier> modes = AParametres.Modes;
         if (modes.empty())
@@ -522,9 +528,10 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         FBase.DeclencherEvenement(evt_FinLectureBase);
         AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
         echec = Echec::Aucun;
-    } catch (const EExceptionLectureCommandesSurConversion&) {
+    } catch (EExceptionLectureCommandesSurConversion& e) {
         echec = lu ? Echec::Autre : Echec::CommandesSurConversion;
         exception = std::current_exception();
+        erreurConversion = e.GetResultat();
     } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
         // Already in the corrected re-reading: no second round.
         echec = lu || FBase.EtatPresent(CEtatLectureACorriger) ? Echec::Autre : Echec::ConflitArticleInitial;
@@ -546,9 +553,16 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     SurEchecLecture();
     switch (echec) {
     case Echec::CommandesSurConversion:
+        AjouterAErreur(erreurConversion, resultat, STitreErreursLireBaseDepuisFichiers);
+        // A converter that answers success but leaves the file as it was gets no second round.
+        if (AApresConversion) {
+            AjouterAErreur(Erreur(Formater(SConversionSansEffet, {nomFichier})), resultat,
+                           STitreErreursLireBaseDepuisFichiers);
+            throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+        }
         if (!Compactage() || !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
-        return LireBaseDepuisFichiers(AParametres);
+        return LireBaseDepuisFichiers(AParametres, true);
     case Echec::ConflitArticleInitial:
         return LireEtCorrigerBase(AParametres);
     default:

@@ -50,6 +50,9 @@ inline constexpr const char* SBaseVersionSuperieure =
 inline constexpr const char* SBaseFichierAbsent = "Le fichier de base %s n'existe pas";
 inline constexpr const char* SBaseFichierIllisible = "Le fichier de base %s ne peut pas être lu";
 inline constexpr const char* SBaseFormatInconnu = "Le format du fichier de base %s n'est pas reconnu";
+// A converted file whose commands still cannot be replayed.
+inline constexpr const char* SConversionSansEffet =
+    "La base %s est toujours d'une version antérieure après sa conversion";
 
 // Flags of LireBaseDepuisStream.
 inline constexpr uint8_t CLectureFluxRecu = 1 << 0;      // received from the data server: no state 8
@@ -250,6 +253,8 @@ protected:
     virtual void FermerBase() { FBase.FermerBase(); }
 
 private:
+    // AApresConversion: the file was converted because its commands could not be replayed.
+    TRef<IResultat> LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres, bool AApresConversion);
     TRef<IResultat> LireDonneesBaseEtapes(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
                                           IProgression* AProgression, TRef<IResultat>& AResultat);
     void AnnoncerLecture(IProgression& AProgression);

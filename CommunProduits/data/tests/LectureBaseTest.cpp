@@ -647,6 +647,29 @@ TEST_F(LectureBase, CommandesSurConversionConvertiesPuisRelues) {
     }
 }
 
+TEST_F(LectureBase, ConversionSansEffetNeRelitQuUneFois) {
+    const std::string nom = Fichier();
+    TEnsembleFichier cible;
+    TLectureEssai lecture(*cible.Base);
+    lecture.AvecCompactage = true;
+    lecture.ConversionReussie = true; // but the file keeps commands it cannot replay
+    lecture.SurApresLecture = []() -> TRef<IResultat> {
+        throw EExceptionLectureCommandesSurConversion(Creer<TErreur>("commandes"));
+    };
+    try {
+        lecture.LireBaseDepuisFichiers({nom});
+        ADD_FAILURE() << "pas d'exception";
+    } catch (EExceptionAbandonLecture& e) {
+        EXPECT_EQ(e.Cause(), ErreurInconnue);
+        const auto messages = Messages(e.GetResultat());
+        EXPECT_TRUE(Contient(messages, "commandes")) << "the conversion's error";
+        EXPECT_TRUE(Contient(messages, Formater(SConversionSansEffet, {nom})));
+    }
+    EXPECT_EQ(lecture.Conversions.size(), 1u) << "converted once";
+    EXPECT_EQ(lecture.Fermetures, 2);
+    EXPECT_FALSE(cible.Base->EstChargee());
+}
+
 TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
     const std::string nom = Fichier();
     TEnsembleFichier cible;
