@@ -711,6 +711,11 @@ void TFichierZezBase::SetProduitEntete(TypeProduitVantrel AProduit) {
         FZezBase->SetProduitEntete(static_cast<uint8_t>(AProduit));
 }
 
+void TFichierZezBase::SetGenreApplicationEntete(TypeGenreApplicationVantrel AGenre) {
+    if (FZezBase)
+        FZezBase->SetGenreApplicationEntete(static_cast<uint8_t>(AGenre));
+}
+
 TRef<IChiffreurBase> TFichierZezBase::GetChiffreur() {
     return FZezBase ? FZezBase->Chiffreur() : TRef<IChiffreurBase>();
 }

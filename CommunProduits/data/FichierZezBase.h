@@ -148,6 +148,7 @@ protected:
     void SetIndicateursIdentite(uint32_t AIndicateurs) override;
     void SetProduitEntete(TypeProduitVantrel AProduit) override;
     void SetPaysEntete(TypePaysDistribution APays) override { FPaysEntete = APays; }
+    void SetGenreApplicationEntete(TypeGenreApplicationVantrel AGenre) override;
     TRef<IChiffreurBase> GetChiffreur() override;
     void SetVersionFichier(const TypeVersion& AVersion) override;
     bool EstDansEtat(uint8_t AEtat) override;

@@ -250,6 +250,7 @@ TRef<IResultat> TZezDatabaseFormatter::LireEntete(uint8_t AModeRenouvellement,
             base->SetIndicateursIdentite(FEnteteZezBase.Flags);
             base->SetProduitEntete(FProduitEcrivain);
             base->SetPaysEntete(FPaysEcrivain);
+            base->SetGenreApplicationEntete(FGenreEcrivain);
             if (TRef<IChiffreurBase> chiffreur = base->GetChiffreur())
                 chiffreur->SetGestionSecret(FGestionSecret.Get());
         }

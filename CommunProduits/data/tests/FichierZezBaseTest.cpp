@@ -91,6 +91,7 @@ TEST_F(FichierZezBase, AllerRetourTablesEgalesEtMemesOctets) {
         1, [&](const std::string& t) { traces.push_back(t); }, nullptr));
     EXPECT_EQ(cible.Contenu(), source.Contenu());
     EXPECT_EQ(cible.Base->GetIdentifiantBase(), source.Base->GetIdentifiantBase());
+    EXPECT_EQ(cible.Base->GetGenreApplicationEntete(), GAI_ServeurHttp) << "the writer's kind";
     EXPECT_FALSE(cible.Base->EtatPresent(CEtatCommandesRejouees)) << "no command in the file";
 
     // Written again, by the same base and by the one that read it: the same bytes.
