@@ -18,10 +18,6 @@ namespace qv {
 
 namespace {
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
-}
-
 std::string NomComplet(const std::string& ANom) {
     if (ANom.empty())
         return ANom;
@@ -202,7 +198,7 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
     };
     const auto echouer = [&]() -> EExceptionEcritureFichier {
         if (!resultat)
-            resultat = Erreur(STitreErreurEcritureBase);
+            resultat = ErreurZez(STitreErreurEcritureBase);
         fin();
         return EExceptionEcritureFichier(resultat);
     };
@@ -226,7 +222,7 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
             AjouterAErreur(ControlerBase(12), resultat, STitreErreurEcritureBase);
         IFichierZezBase* fichier = base.Fichier();
         if (!fichier)
-            throw EExceptionEcritureFichier(Erreur(SBaseSansFichier));
+            throw EExceptionEcritureFichier(ErreurZez(SBaseSansFichier));
         TRef<IResultat> r =
             fichier->Ecrire(AFormateur, AModeCle, ADate, (AOptions & COptionEcritureCibleBinaire) != 0,
                             (AOptions & COptionEcritureNotifierAvant) != 0,
@@ -251,7 +247,7 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         AjouterAErreur(e.GetResultat(), resultat, STitreErreurEcritureBase);
         throw echouer();
     } catch (const std::exception& e) {
-        AjouterAErreur(Erreur(e.what()), resultat, STitreErreurEcritureBase);
+        AjouterAErreur(ErreurZez(e.what()), resultat, STitreErreurEcritureBase);
         throw echouer();
     }
     fin();
@@ -334,7 +330,7 @@ TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TEcritureZezB
         if (n == 0)
             break;
         if (AFlux.Ecrire(tampon.data(), n) != n)
-            throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
     }
     return resultat;
 }
@@ -410,7 +406,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
         TEtatTemporaire creation(base, CEtatCreationFichier);
         if (!ChangerNomFichier(ANomFichier, false))
             throw EExceptionEcritureFichier(
-                Erreur(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
+                ErreurZez(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
         if (AModes.empty())
             AModes = ModesOuvertureParDefaut();
         OuvrirFichierBase(std::move(AModes), AGestion, nullptr);
@@ -493,7 +489,7 @@ TRef<IResultat> TEcritureZezBase::ControlerCheminDansDossierBases(const std::str
     const std::string dossier = DossierBases();
     if (EstDansDossier(AChemin, dossier))
         return {};
-    return Erreur(Formater(SCheminHorsDossierBases, {AChemin, dossier}));
+    return ErreurZez(Formater(SCheminHorsDossierBases, {AChemin, dossier}));
 }
 
 TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichier, uint8_t AModeCle,
@@ -503,16 +499,16 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
     try {
         const std::string nom = NomComplet(ANomFichier);
         if (MemeNomSansCasse(nom, base.NomFichier()))
-            return Erreur(Formater(SCopieSousNomOrigine, {ANomFichier}));
+            return ErreurZez(Formater(SCopieSousNomOrigine, {ANomFichier}));
         if (TRef<IResultat> r = ControlerCheminDansDossierBases(nom))
             return r;
         std::string message;
         if (!TDisqueInfos::LeDisqueEstPret(nom, &message))
-            return Erreur(message);
+            return ErreurZez(message);
         try {
             ExecuterControleursPreEcriture();
         } catch (EExceptionControlePreEcriture& e) {
-            return Erreur(e.GetResultat() ? e.GetResultat()->GetMessage() : std::string(e.what()));
+            return ErreurZez(e.GetResultat() ? e.GetResultat()->GetMessage() : std::string(e.what()));
         }
 
         TRef<TZezBase> clone = base.CreerClone();
@@ -525,12 +521,12 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         } liberation{clone};
         IFichierZezBase* fichier = clone->Fichier();
         if (!fichier)
-            return Erreur(SBaseSansFichier);
+            return ErreurZez(SBaseSansFichier);
         if (TRef<IResultat> r = fichier->SetNomFichier(nom, true))
             return r;
         clone->SetNomFichier(fichier->GetNomFichier());
         if (ASupprimerExistants && !SupprimerFichiersDe(*clone))
-            return Erreur(SSuppressionAvantEcritureImpossible);
+            return ErreurZez(SSuppressionAvantEcritureImpossible);
 
         TRef<IResultat> creation;
         try {
@@ -555,9 +551,9 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
             else
                 ecrit = true;
         } catch (EExceptionZez& e) {
-            echec = e.GetResultat() ? e.GetResultat() : Erreur(e.what());
+            echec = e.GetResultat() ? e.GetResultat() : ErreurZez(e.what());
         } catch (const std::exception& e) {
-            echec = Erreur(e.what());
+            echec = ErreurZez(e.what());
         }
         fichier->Fermer();
         if (!ecrit)
@@ -576,7 +572,7 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
                 ListerFichiersBase(base.NomFichier(), AAvecFichiersUtilisateurs, propre), false);
         return {};
     } catch (const std::exception& e) {
-        return Erreur(e.what());
+        return ErreurZez(e.what());
     }
 }
 
@@ -640,7 +636,7 @@ TRef<IResultat> TEcritureZezBase::CopierFichiersAssocies(const std::string& ASou
         }
         return {};
     } catch (const std::exception& e) {
-        return Erreur(e.what());
+        return ErreurZez(e.what());
     }
 }
 
@@ -700,7 +696,7 @@ bool TEcritureZezBase::VerifierValiditeFichiersOuverts(bool AAutorise) {
 
 void TEcritureZezBase::EcrireContenuFichier(IFormatter& AFormateur, bool ADimensionne) {
     if (!VerifierValiditeFichiersOuverts(true))
-        throw EExceptionEcritureFichier(Erreur(SEchecVerifierValiditeFichiersOuverts));
+        throw EExceptionEcritureFichier(ErreurZez(SEchecVerifierValiditeFichiersOuverts));
     Base().Fichier()->EcrireDans(AFormateur, ADimensionne);
 }
 

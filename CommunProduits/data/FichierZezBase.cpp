@@ -20,10 +20,6 @@ namespace {
 
 TExecuteurCommandeZez GExecuteurCommandes = nullptr;
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(qv::Creer<TErreur>(AMessage).Get());
-}
-
 // A result that tells without failing.
 class TAvertissementZez : public TResultat {
 public:
@@ -186,13 +182,15 @@ TRef<IResultat> TFichierZezBase::ViderFichier(const std::string& ANomFichier) {
     try {
         TFichierReseau::CreerSurFichier(ANomFichier, GOF_LectureEcriture, false, true, false);
     } catch (const std::exception&) {
-        return Erreur(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
+        return ErreurZez(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
     }
     return {};
 }
 
 TRef<IResultat> TFichierZezBase::CopierVers(const std::string& ANomFichier, bool ADepuisDisque) {
-    const auto echec = [&] { return Erreur(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier})); };
+    const auto echec = [&] {
+        return ErreurZez(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
+    };
     if (ADepuisDisque && Existe()) {
         std::error_code ec;
         fs::copy_file(FNomFichier, ANomFichier, fs::copy_options::overwrite_existing, ec);
@@ -225,7 +223,7 @@ void TFichierZezBase::EcrireDans(IFormatter& ACible, bool ADimensionne) {
             ACible.EcrireCardinal(static_cast<uint32_t>(contenu.size()));
             ACible.EcrireBuffer(contenu.data(), contenu.size());
         } else if (!CopierFlux(flux, ACible.GetFlux(), taille)) {
-            throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
         }
     } catch (...) {
         if (fermer)
@@ -248,13 +246,13 @@ TRef<IResultat> TFichierZezBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
     if (EstOuvert())
         return {};
     if (!Existe())
-        return Erreur(Formater(SFichierInexistant, {FNomFichier}));
+        return ErreurZez(Formater(SFichierInexistant, {FNomFichier}));
     try {
         FFichierReseau = TFichierReseau::CreerSurFichier(FNomFichier, AMode, false, false, AReessayer);
         FFichierPropre = FFichierReseau.get();
     } catch (const std::exception& e) {
-        TRef<IResultat> r = Erreur(Formater(SFichierImpossibleOuvrir, {FNomFichier}));
-        r->AjouterResultat(Erreur(e.what()));
+        TRef<IResultat> r = ErreurZez(Formater(SFichierImpossibleOuvrir, {FNomFichier}));
+        r->AjouterResultat(ErreurZez(e.what()));
         return r;
     }
     FModeOuverture = AMode;
@@ -278,7 +276,7 @@ void TFichierZezBase::ViderTampons() {
         try {
             fichier->Synchroniser();
         } catch (const std::exception&) {
-            throw EExceptionEcritureFichierPhysique(Erreur(SFichierErreurFlush));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(SFichierErreurFlush));
         }
     }
 }
@@ -287,11 +285,11 @@ void TFichierZezBase::Rouvrir(bool AAutorise) {
     if (EstOuvert())
         return;
     if (!AAutorise)
-        throw EExceptionEcritureFichier(Erreur(SFichierOuvertInvalide));
+        throw EExceptionEcritureFichier(ErreurZez(SFichierOuvertInvalide));
     TFichierZezBase::Fermer();
     const TypeModeOuvertureFichier mode = FModeOuverture == GOF_Aucun ? GOF_LectureEcriture : FModeOuverture;
     if (TRef<IResultat> r = Ouvrir(mode, false)) {
-        TRef<IResultat> erreur = Erreur(SFichierReouvertureImpossible);
+        TRef<IResultat> erreur = ErreurZez(SFichierReouvertureImpossible);
         erreur->AjouterResultat(r);
         throw EExceptionEcritureFichier(erreur);
     }
@@ -371,7 +369,7 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
         TZezFormatterClass classe =
             FListeFormateurs ? FListeFormateurs->ChercherClasseLecture(*this) : nullptr;
         if (!classe || classe->EstAbstraite())
-            throw EExceptionFormatFichierInconnu(Erreur(SFichierFormatInconnu));
+            throw EExceptionFormatFichierInconnu(ErreurZez(SFichierFormatInconnu));
         if (FZezBase && FZezBase->EtatPresent(CEtatLectureFlux) && classe->ProduitFormat)
             FZezBase->SetProduitFormat(static_cast<uint8_t>(classe->ProduitFormat()));
         formateur = classe->CreerSurFichier(*this, FListeFormateurs->SourceCles());
@@ -407,7 +405,7 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
         AjouterResultatSous(e.GetResultat(), resultat, contexte);
         throw EExceptionLectureFichier(resultat);
     } catch (const std::exception& e) {
-        AjouterResultatSous(Erreur(e.what()), resultat, contexte);
+        AjouterResultatSous(ErreurZez(e.what()), resultat, contexte);
         throw EExceptionLectureFichier(resultat);
     }
 }
@@ -464,13 +462,13 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
                 const TypeVersion application(FZezBase->GetVersionApplication(), 2, false);
                 if (TypeVersion::Comparer(fichier, application) < 0 && !AccepteCommandesSurConversion())
                     throw EExceptionLectureCommandesSurConversion(
-                        Erreur(Formater(SFichierErreurLectureCommandes, {FNomFichier})));
+                        ErreurZez(Formater(SFichierErreurLectureCommandes, {FNomFichier})));
                 FZezBase->AjouterEtat(CEtatCommandesRejouees);
             }
         }
         TRef<IInterface> commande = mono->LireObjetCommande(nullptr);
         if (!GExecuteurCommandes)
-            throw EExceptionLectureFichier(Erreur(SFichierAucunExecuteurCommandes));
+            throw EExceptionLectureFichier(ErreurZez(SFichierAucunExecuteurCommandes));
         (void)GExecuteurCommandes(commande.Get());
     }
 }
@@ -559,7 +557,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
     try {
         TZezFormatterClass classe = FListeFormateurs ? FListeFormateurs->ClasseEcriture() : nullptr;
         if (!classe || classe->EstAbstraite())
-            return Erreur(SFichierAucuneClasseEcriture);
+            return ErreurZez(SFichierAucuneClasseEcriture);
         formateur = classe->CreerSurFichier(*this, FListeFormateurs->SourceCles());
         formateur->SetContexte(FContexteSerialisation.Get());
         formateur->GetFlux().SetPosition(0);
@@ -573,7 +571,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
                 ACible->EcrireCardinal(static_cast<uint32_t>(image->GetTaille()));
                 ACible->EcrireBuffer(image->Octets().data(), image->Octets().size());
             } else if (!CopierFlux(*image, ACible->GetFlux(), image->GetTaille())) {
-                throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+                throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
             }
         } else {
             RemplacerContenu(garde, *image);
@@ -588,7 +586,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
         AjouterResultatSous(e.GetResultat(), resultat, contexte);
         throw EExceptionEcritureFichier(resultat);
     } catch (const std::exception& e) {
-        AjouterResultatSous(Erreur(e.what()), resultat, contexte);
+        AjouterResultatSous(ErreurZez(e.what()), resultat, contexte);
         throw EExceptionEcritureFichier(resultat);
     }
 }
@@ -599,7 +597,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
 // filled again.
 void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier, TFluxMemoire& AImage) {
     if (!AFichier)
-        throw EExceptionEcritureFichierPhysique(Erreur(SFichierOuvertInvalide));
+        throw EExceptionEcritureFichierPhysique(ErreurZez(SFichierOuvertInvalide));
     if (TFluxFichier* disque = FluxDisque(AFichier.get())) {
         const std::string nom = disque->NomFichier();
         const auto octets = AImage.Octets();
@@ -607,8 +605,8 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             nom, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
         if (!r.Reussi())
             throw EExceptionEcritureFichierPhysique(
-                Erreur(Formater(SFichierRemplacementImpossible,
-                                {nom, std::string(r.Fonction) + ": " + std::strerror(r.Code)})));
+                ErreurZez(Formater(SFichierRemplacementImpossible,
+                                   {nom, std::string(r.Fonction) + ": " + std::strerror(r.Code)})));
         const TypeModeOuvertureFichier mode =
             FModeOuverture == GOF_Aucun ? GOF_LectureEcriture : FModeOuverture;
         std::unique_ptr<TFichierReseau> nouveau;
@@ -616,8 +614,8 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             nouveau = TFichierReseau::CreerSurFichier(nom, mode, false, false, false);
         } catch (const std::exception& e) {
             AFichier.reset();
-            TRef<IResultat> erreur = Erreur(SFichierReouvertureImpossible);
-            erreur->AjouterResultat(Erreur(e.what()));
+            TRef<IResultat> erreur = ErreurZez(SFichierReouvertureImpossible);
+            erreur->AjouterResultat(ErreurZez(e.what()));
             throw EExceptionEcritureFichierPhysique(erreur);
         }
         AFichier = std::move(nouveau);
@@ -629,7 +627,7 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
     flux.SetPosition(0);
     AImage.SetPosition(0);
     if (!CopierFlux(AImage, flux, AImage.GetTaille()))
-        throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+        throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
 }
 
 TRef<IResultat> TFichierZezBase::EcrireEntete(TZezFormatter& AFormateur, uint8_t AModeCle, double ADate) {
@@ -652,7 +650,7 @@ TRef<IResultat> TFichierZezBase::EcrireTables(TZezFormatter& AFormateur, IProgre
 
 TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSerialisee> ACommandes) {
     if (!EstOuvert())
-        throw EExceptionEcritureFichier(Erreur(Formater(SFichierEcrireCommandesErreur, {FNomFichier})));
+        throw EExceptionEcritureFichier(ErreurZez(Formater(SFichierEcrireCommandesErreur, {FNomFichier})));
     struct TFin {
         bool& Attente;
         ~TFin() { Attente = true; }
@@ -667,7 +665,7 @@ TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSer
     try {
         flux.SetPosition(tailleAvant);
         if (!octets.empty() && flux.Ecrire(octets.data(), octets.size()) != octets.size())
-            throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichier(ErreurZez(STailleEcriteNonValide));
     } catch (const std::exception& e) {
         // No part of a block stays behind the last complete one.
         try {
@@ -676,7 +674,7 @@ TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSer
         }
         if (dynamic_cast<const EExceptionEcritureFichier*>(&e))
             throw;
-        throw EExceptionEcritureFichier(Erreur(e.what()));
+        throw EExceptionEcritureFichier(ErreurZez(e.what()));
     }
     try {
         if (auto observateur = Supports<IObservateurSauvegardeZezBase>(FObservateur.Get()))

@@ -13,14 +13,10 @@ namespace qv {
 
 namespace {
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
-}
-
 // The reading's result goes under the title and becomes the one the exception carries.
 void PorterResultat(EExceptionAbandonLecture& AException, TRef<IResultat>& AResultat) {
     if (!AResultat)
-        AResultat = Erreur(STitreErreurLectureBase);
+        AResultat = ErreurZez(STitreErreurLectureBase);
     AException.AjouterResultatParent(AResultat);
     AException.DeterminerMessageEtTitreSelonCause();
 }
@@ -92,7 +88,8 @@ void TFournisseurFluxLecture::Terminer(IFichierZezBase& AFichier) {
 void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) {
     TFichierReseau* reseau = AFichier.GetFichierReseau();
     if (!reseau)
-        throw EExceptionLectureFichier(Erreur(Formater(SFichierNonVerrouille, {AFichier.GetNomFichier()})));
+        throw EExceptionLectureFichier(
+            ErreurZez(Formater(SFichierNonVerrouille, {AFichier.GetNomFichier()})));
     TFlux& source = reseau->Formateur().GetFlux();
     const int64_t taille = source.GetTaille();
     source.SetPosition(0);
@@ -111,7 +108,7 @@ void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AF
     }
     if (copies < taille)
         throw EExceptionLectureFichier(
-            Erreur(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
+            ErreurZez(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
 }
 
 void TFournisseurFluxLectureFichiersVerrouilles::Terminer(IFichierZezBase& AFichier) {
@@ -124,7 +121,7 @@ void TFournisseurFluxLectureFichiersVerrouilles::Terminer(IFichierZezBase& AFich
 void TFournisseurFluxLectureFluxAgglomere::RemplirFlux(IFichierZezBase&, TFlux& AFlux) {
     auto* binaire = dynamic_cast<IBinaryFormatter*>(&FSource);
     if (!binaire)
-        throw EExceptionLectureFichier(Erreur(SFichierFormatInconnu));
+        throw EExceptionLectureFichier(ErreurZez(SFichierFormatInconnu));
     binaire->LireFlux(AFlux);
 }
 
@@ -182,7 +179,7 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
 
         IFichierZezBase* fichier = FBase.Fichier();
         if (!fichier)
-            throw EExceptionAbandonLecture(ErreurInconnue, Erreur(SFichierFormatInconnu));
+            throw EExceptionAbandonLecture(ErreurInconnue, ErreurZez(SFichierFormatInconnu));
         try {
             AFournisseur.Debuter(*fichier);
             TRef<IResultat> r = fichier->Lire(
@@ -266,7 +263,7 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         throw EExceptionAbandonLecture(ErreurInconnue, resultat);
     } catch (const std::exception& e) {
         nettoyer();
-        AjouterAErreur(Erreur(e.what()), resultat, STitreErreurLectureBase);
+        AjouterAErreur(ErreurZez(e.what()), resultat, STitreErreurLectureBase);
         throw EExceptionAbandonLecture(ErreurInconnue, resultat);
     }
 }
@@ -302,7 +299,7 @@ void TZezBase::PreparerBase() {
 bool TLectureZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier,
                                          TRef<IResultat>& AResultat) {
     if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(FBase.GetVersionApplication(), 2, false)) {
-        AResultat = Erreur(SBaseVersionSuperieure);
+        AResultat = ErreurZez(SBaseVersionSuperieure);
         return true;
     }
     return false;
@@ -365,7 +362,7 @@ void TLectureZezBase::OuvrirFichierBase(std::vector<TypeModeOuvertureFichier> AM
         if (AChoix && mode != GOF_LectureSeule && mode != GOF_LectureSeuleExclusive) {
             std::string texte;
             if (AChoix->RecupererBackup(fichier->GetNomFichier(), texte))
-                throw EExceptionAbandonPourRecuperationBackup(texte, Erreur(texte));
+                throw EExceptionAbandonPourRecuperationBackup(texte, ErreurZez(texte));
         }
         return;
     }
@@ -467,10 +464,10 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         if (code != CVersionFichierIdentifie || posterieure) {
             TRef<IResultat> r;
             if (!ControlerOuverture(code, version, r) || !r)
-                r = Erreur(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
-                                    : code == CVersionFichierIllisible ? SBaseFichierIllisible
-                                                                       : SBaseFormatInconnu,
-                                    {nom}));
+                r = ErreurZez(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
+                                       : code == CVersionFichierIllisible ? SBaseFichierIllisible
+                                                                          : SBaseFormatInconnu,
+                                       {nom}));
             throw EExceptionZez(r);
         }
         if (gestion && FBase.Chiffreur())
@@ -481,7 +478,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     }
     // A name the base file refuses would leave the reading on the previous file.
     if (!ChangerNomFichier(AParametres.NomFichier, false))
-        throw EExceptionZez(Erreur(Formater(SBaseFichierIllisible, {NomComplet(AParametres.NomFichier)})));
+        throw EExceptionZez(ErreurZez(Formater(SBaseFichierIllisible, {NomComplet(AParametres.NomFichier)})));
 
     enum class Echec { Aucun, CommandesSurConversion, ConflitArticleInitial, Autre };
     Echec echec = Echec::Autre;
@@ -556,7 +553,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         AjouterAErreur(erreurConversion, resultat, STitreErreursLireBaseDepuisFichiers);
         // A converter that answers success but leaves the file as it was gets no second round.
         if (AApresConversion) {
-            AjouterAErreur(Erreur(Formater(SConversionSansEffet, {nomFichier})), resultat,
+            AjouterAErreur(ErreurZez(Formater(SConversionSansEffet, {nomFichier})), resultat,
                            STitreErreursLireBaseDepuisFichiers);
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
         }
@@ -573,7 +570,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
 void TLectureZezBase::EcrireBase(IFormatter& AFormateur, IProgression* AProgression) {
     IFichierZezBase* fichier = FBase.Fichier();
     if (!fichier)
-        throw EExceptionEcritureFichier(Erreur(SFichierAucuneClasseEcriture));
+        throw EExceptionEcritureFichier(ErreurZez(SFichierAucuneClasseEcriture));
     TRef<IResultat> r = fichier->Ecrire(&AFormateur, 2, 0, false, false, false, AProgression, false);
     if (r && r->EstErreur())
         throw EExceptionEcritureFichier(r);
