@@ -140,16 +140,11 @@ void TZezBase::SurFermeture() {
 
 // ---- Writing ----
 
-void TEcritureZezBase::SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur) {
-    FObservateurEcriture = AObservateur;
-    TLectureZezBase::SetObservateurDebogage(std::move(AObservateur));
-}
-
-void TEcritureZezBase::ExecuterControleursPreEcriture() {
-    const std::vector<std::function<void(TZezBase&)>> controleurs = FControleursPreEcriture;
+void TZezBase::ExecuterControleursPreEcriture() {
+    const std::vector<TControleurBase> controleurs = FControleursPreEcriture;
     for (const auto& c : controleurs)
         if (c)
-            c(Base());
+            c(*this);
 }
 
 TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
@@ -166,11 +161,9 @@ TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AO
     TRef<IResultat> resultat;
     try {
         resultat = EcrireBaseEffectif(AFormateur, AOptions, AModeCle, ADate, AProgression);
-        if (FObservateurEcriture)
-            FObservateurEcriture(resultat);
+        base.SignalerResultat(resultat);
     } catch (EExceptionEcritureFichier& e) {
-        if (FObservateurEcriture)
-            FObservateurEcriture(e.GetResultat());
+        base.SignalerResultat(e.GetResultat());
         fin(false);
         throw;
     } catch (...) {
@@ -203,8 +196,8 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         return EExceptionEcritureFichier(resultat);
     };
     try {
-        ExecuterControleursPreEcriture();
-        PreparerEcriture(!fichierPropre);
+        base.ExecuterControleursPreEcriture();
+        base.PreparerEcriture(!fichierPropre);
         etatEcriture = !base.EtatPresent(CEtatEcriture);
         base.AjouterEtat(CEtatEcriture);
         if (fichierPropre) {
@@ -219,7 +212,7 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         }
         base.DeclencherEvenement(evt_AvantEcritureBase);
         if (!(AOptions & COptionEcritureSansControle))
-            AjouterAErreur(ControlerBase(12), resultat, STitreErreurEcritureBase);
+            AjouterAErreur(base.ControlerBase(12), resultat, STitreErreurEcritureBase);
         IFichierZezBase* fichier = base.Fichier();
         if (!fichier)
             throw EExceptionEcritureFichier(ErreurZez(SBaseSansFichier));
@@ -279,7 +272,7 @@ TRef<IResultat> TEcritureZezBase::Enregistrer(uint8_t AGenreUtilisateur, uint32_
     TRef<IResultat> resultat = EcrireBaseFichier(AProgression, AModeCle, ANotification);
     if (AModeParametresUtilisateur == CParametresUtilisateurToujours ||
         (AModeParametresUtilisateur == CParametresUtilisateurSiDemandes &&
-         AvecParametresUtilisateur(false))) {
+         base.AvecParametresUtilisateur(false))) {
         try {
             EnregistrerParametresUtilisateur(base.NomFichier(), AGenreUtilisateur, ANumeroUtilisateur,
                                              AGenreClient, AProgression);
@@ -293,8 +286,8 @@ TRef<IResultat> TEcritureZezBase::Enregistrer(uint8_t AGenreUtilisateur, uint32_
 
 // ---- User parameters ----
 
-TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateur(IFormatter&) {
-    Base().DeclencherEvenement(evt_DebutEnregistrerParametresUtilisateur);
+TRef<IResultat> TZezBase::EcrireInfosUtilisateur(IFormatter&) {
+    DeclencherEvenement(evt_DebutEnregistrerParametresUtilisateur);
     return {};
 }
 
@@ -307,14 +300,14 @@ void TEcritureZezBase::EnregistrerParametresUtilisateur(const std::string& ANomF
     std::vector<uint8_t> octets;
     {
         TBinaryFormatter formateur(TEncodage::UTF8(), new TFluxMemoire(), true);
-        (void)EcrireInfosUtilisateur(formateur);
+        (void)Base().EcrireInfosUtilisateur(formateur);
         octets = static_cast<TFluxMemoire&>(formateur.GetFlux()).Copier();
     }
     TGestionnaireFluxPersonnalisationsUtilisateur().SauverFlux(octets, ANomFichier, AGenreUtilisateur,
                                                                ANumeroUtilisateur, AGenreClient);
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TEcritureZezBase& ABase, TFlux& AFlux) {
+TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TZezBase& ABase, TFlux& AFlux) {
     TRef<IResultat> resultat;
     TFluxMemoire memoire;
     {
@@ -366,8 +359,8 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
                     baseXi->CreerArticlesInitiaux(baseXi->GetXiParIndice(i)->ClasseXi(), false);
                 baseXi->LibererValeursInterditesTables();
             }
-            (void)ControlerBase(5);
-            TerminerInitialisation();
+            (void)base.ControlerBase(5);
+            base.TerminerInitialisation();
             if (baseXi)
                 baseXi->SurInitialisationNouvelleBase();
             AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
@@ -381,13 +374,13 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
         if (AMarquerChargee) {
             base.InstallerVerificateur();
             base.DeclencherEvenement(evt_ChargementBaseChange);
-            SurFinLecture();
+            base.SurFinLecture();
             base.DeclencherEvenement(evt_FinLectureDonnees);
             base.DeclencherEvenement(evt_FinLectureBase);
             base.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
         }
     } catch (...) {
-        FermerBase();
+        base.FermerBase();
         throw;
     }
     return resultat;
@@ -399,7 +392,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
                             uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient) {
     TZezBase& base = Base();
     TRef<IResultat> resultat;
-    if (!FDossierBases.empty())
+    if (!base.GetDossierBases().empty())
         if (TRef<IResultat> r = ControlerCheminDansDossierBases(NomComplet(ANomFichier)))
             throw EExceptionEcritureFichier(r);
     try {
@@ -408,7 +401,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             throw EExceptionEcritureFichier(
                 ErreurZez(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
         if (AModes.empty())
-            AModes = ModesOuvertureParDefaut();
+            AModes = base.ModesOuvertureParDefaut();
         OuvrirFichierBase(std::move(AModes), AGestion, nullptr);
         if (AProgression) {
             AProgression->SetTitre(Formater(SCreationDeLaBase, {base.NomFichier()}));
@@ -424,7 +417,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             AProgression->Afficher();
         }
         Base().PreparerBase();
-        AvantLectureFichiers();
+        base.AvantLectureFichiers();
         {
             TEtatTemporaire donneesPropres(base, CEtatDonneesPropres);
             TRef<TFournisseurFluxLectureFichiersVerrouilles> fournisseur =
@@ -432,7 +425,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             AjouterAErreur(LireBase(CRenouvellementFlux, *fournisseur, AProgression), resultat,
                            STitreErreurLectureBase);
         }
-        if (AvecParametresUtilisateur(true)) {
+        if (base.AvecParametresUtilisateur(true)) {
             TParametresLectureFichiers parametres(base.NomFichier());
             parametres.Progression = AProgression;
             parametres.GenreUtilisateur = AGenreUtilisateur;
@@ -441,13 +434,13 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             LireParametresUtilisateur(parametres);
         }
         try {
-            ExecuterControleursPostLecture();
+            base.ExecuterControleursPostLecture();
         } catch (EExceptionAbandonLecture& e) {
             e.DeterminerMessageEtTitreSelonCause();
             throw;
         }
-        ApresLectureFichiers(base.GetVersion(), AProgression);
-        SurFinLecture();
+        base.ApresLectureFichiers(base.GetVersion(), AProgression);
+        base.SurFinLecture();
         base.DeclencherEvenement(evt_FinLectureBase);
         base.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
         if (TBaseXi* baseXi = base.GetBaseXi())
@@ -457,7 +450,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
                        resultat, STitreErreurEcritureBase);
     } catch (...) {
         Fermer(false, AGenreUtilisateur, ANumeroUtilisateur, AGenreClient, nullptr);
-        SurEchecLecture();
+        base.SurEchecLecture();
         throw;
     }
     return resultat;
@@ -479,8 +472,8 @@ void TEcritureZezBase::CreerNouvelleBase(const std::string& ANomFichier,
 // ---- Copies and side files ----
 
 std::string TEcritureZezBase::DossierBases() const {
-    if (!FDossierBases.empty())
-        return FDossierBases;
+    if (!Base().GetDossierBases().empty())
+        return Base().GetDossierBases();
     const std::string nom = Base().NomFichier();
     return nom.empty() ? std::string() : fs::path(NomComplet(nom)).parent_path().string();
 }
@@ -506,7 +499,7 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         if (!TDisqueInfos::LeDisqueEstPret(nom, &message))
             return ErreurZez(message);
         try {
-            ExecuterControleursPreEcriture();
+            base.ExecuterControleursPreEcriture();
         } catch (EExceptionControlePreEcriture& e) {
             return ErreurZez(e.GetResultat() ? e.GetResultat()->GetMessage() : std::string(e.what()));
         }
@@ -542,8 +535,8 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         bool ecrit = false;
         TRef<IResultat> echec;
         try {
-            PreparerEcriture(true);
-            (void)ControlerBase(12);
+            base.PreparerEcriture(true);
+            (void)base.ControlerBase(12);
             TRef<IResultat> r = fichier->Ecrire(nullptr, AModeCle, ADate, false, false, false, nullptr, true);
             // An error answered rather than raised means the copy holds nothing usable.
             if (r && r->EstErreur())
@@ -666,7 +659,7 @@ bool TEcritureZezBase::SupprimerFichiers() {
 
 void TEcritureZezBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreUtilisateur,
                               uint32_t ANumeroUtilisateur, uint8_t AGenreClient, IProgression* AProgression) {
-    if (ASauverParametresUtilisateur && AvecParametresUtilisateur(false)) {
+    if (ASauverParametresUtilisateur && Base().AvecParametresUtilisateur(false)) {
         try {
             EnregistrerParametresUtilisateur(Base().NomFichier(), AGenreUtilisateur, ANumeroUtilisateur,
                                              AGenreClient, AProgression);
@@ -674,7 +667,7 @@ void TEcritureZezBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreU
             // Closing goes on without the user's settings.
         }
     }
-    FermerBase();
+    Base().FermerBase();
 }
 
 void TEcritureZezBase::FermerFichier() {

@@ -460,7 +460,9 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
             if (FZezBase) {
                 const TypeVersion fichier(FZezBase->GetVersionFichier(), 2, false);
                 const TypeVersion application(FZezBase->GetVersionApplication(), 2, false);
-                if (TypeVersion::Comparer(fichier, application) < 0 && !AccepteCommandesSurConversion())
+                // The base decides whether its commands may be replayed on converted data.
+                if (TypeVersion::Comparer(fichier, application) < 0 &&
+                    !FZezBase->AccepteCommandesSurConversion())
                     throw EExceptionLectureCommandesSurConversion(
                         ErreurZez(Formater(SFichierErreurLectureCommandes, {FNomFichier})));
                 FZezBase->AjouterEtat(CEtatCommandesRejouees);

@@ -137,9 +137,6 @@ protected:
     virtual TRef<IResultat> LireCommandes(TZezFormatter& AFormateur);
     virtual TRef<IResultat> EcrireEntete(TZezFormatter& AFormateur, uint8_t AModeCle, double ADate);
     virtual TRef<IResultat> EcrireTables(TZezFormatter& AFormateur, IProgression* AProgression);
-    // Asked when the file holds commands but its data are of an older version than the
-    // application's; false raises EExceptionLectureCommandesSurConversion.
-    virtual bool AccepteCommandesSurConversion() { return false; }
 
     // ---- IAccesBaseFluxZez: the base behind the file ----
     std::string GetIdentifiantBase() override;

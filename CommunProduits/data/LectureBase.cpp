@@ -1,9 +1,11 @@
 #include "CommunProduits/data/LectureBase.h"
 
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierZezBase.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
 #include "CommunProduits/data/PersonnalisationsUtilisateurs.h"
+#include "CommunProduits/data/VerificationBase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -163,7 +165,7 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         FBase.DeclencherEvenement(evt_AvantLectureDonnees);
         if (AProgression)
             AProgression->SetValeur(0);
-        AjouterAErreur(AvantLectureDonnees(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(FBase.AvantLectureDonnees(), resultat, STitreErreurLectureBase);
 
         std::set<std::string> classesLues;
         if (baseXi)
@@ -227,11 +229,11 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         FBase.InstallerVerificateur();
         {
             TModeSecondaire mode(AProgression);
-            AjouterAErreur(ControlerBase(5), resultat, STitreErreurLectureBase);
-            AjouterAErreur(AppliquerPatchs(), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.ControlerBase(5), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.AppliquerPatchs(), resultat, STitreErreurLectureBase);
             if (baseXi)
                 baseXi->SurFinLectureDonnees();
-            AjouterAErreur(ApresLectureDonnees(AProgression), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.ApresLectureDonnees(AProgression), resultat, STitreErreurLectureBase);
         }
 
         if (baseXi)
@@ -296,9 +298,8 @@ void TZezBase::PreparerBase() {
     }
 }
 
-bool TLectureZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier,
-                                         TRef<IResultat>& AResultat) {
-    if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(FBase.GetVersionApplication(), 2, false)) {
+bool TZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier, TRef<IResultat>& AResultat) {
+    if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(GetVersionApplication(), 2, false)) {
         AResultat = ErreurZez(SBaseVersionSuperieure);
         return true;
     }
@@ -356,7 +357,7 @@ void TLectureZezBase::OuvrirFichierBase(std::vector<TypeModeOuvertureFichier> AM
                 gestion->SurEchecOuverture(*fichier, mode, i + 1 < AModes.size() ? AModes[i + 1] : GOF_Aucun);
             continue;
         }
-        FModeOuverture = mode;
+        FBase.SetModeOuverture(mode);
         if (gestion)
             gestion->SurSuccesOuverture(*fichier, mode);
         if (AChoix && mode != GOF_LectureSeule && mode != GOF_LectureSeuleExclusive) {
@@ -401,8 +402,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
         baseXi->SetContexteArticlesInitiaux(AContexte);
     TRef<IResultat> resultat;
     const auto fin = [&] {
-        if (FObservateurDebogage)
-            FObservateurDebogage(resultat);
+        FBase.SignalerResultat(resultat);
         if (etatFluxNonRecu)
             FBase.EnleverEtat(CEtatFluxNonRecu);
         FBase.EnleverEtat(CEtatLectureFlux);
@@ -425,10 +425,10 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
                            STitreErreursInitialiserInfosUtilisateur);
             AppliquerParametresUtilisateur(*AFormateurParametres, AProgression);
         }
-        ExecuterControleursPostLecture();
-        SurFinLecture();
+        FBase.ExecuterControleursPostLecture();
+        FBase.SurFinLecture();
         FBase.DeclencherEvenement(evt_FinLectureBase);
-        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(VerifierFinLectureDe(FBase.Verificateur()), resultat, STitreErreurLectureBase);
     } catch (...) {
         fin();
         throw;
@@ -445,7 +445,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
                                                         bool AApresConversion) {
     FBase.SetIdentifiantBase({});
     FBase.SetIndicateursIdentite(0);
-    FModeOuverture = GOF_Aucun;
+    FBase.SetModeOuverture(GOF_Aucun);
     const uint8_t renouvellement =
         AParametres.ForcerRenouvellementCles ? CRenouvellementForce : CRenouvellementFichiers;
 
@@ -463,7 +463,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         const bool posterieure = !application.Numeros.empty() && TypeVersion(version, 2, false) > application;
         if (code != CVersionFichierIdentifie || posterieure) {
             TRef<IResultat> r;
-            if (!ControlerOuverture(code, version, r) || !r)
+            if (!FBase.ControlerOuverture(code, version, r) || !r)
                 r = ErreurZez(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
                                        : code == CVersionFichierIllisible ? SBaseFichierIllisible
                                                                           : SBaseFormatInconnu,
@@ -490,10 +490,10 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     try {
         std::vector<TypeModeOuvertureFichier> modes = AParametres.Modes;
         if (modes.empty())
-            modes = ModesOuvertureParDefaut();
+            modes = FBase.ModesOuvertureParDefaut();
         OuvrirFichierBase(modes, AParametres.GestionVerrouillage, AParametres.ChoixBackup);
         FBase.PreparerBase();
-        AvantLectureFichiers();
+        FBase.AvantLectureFichiers();
         if (progression)
             AnnoncerLecture(*progression);
         FBase.AjouterEtat(CEtatDonneesPropres);
@@ -509,21 +509,21 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         FBase.EnleverEtat(CEtatDonneesPropres);
         AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
                        STitreErreursInitialiserInfosUtilisateur);
-        if (AvecParametresUtilisateur(true))
+        if (FBase.AvecParametresUtilisateur(true))
             LireParametresUtilisateur(AParametres);
         lu = true;
         SignalerFin(progression);
         try {
-            ExecuterControleursPostLecture();
+            FBase.ExecuterControleursPostLecture();
         } catch (EExceptionAbandonLecture& e) {
             resultat = e.GetResultat();
             e.DeterminerMessageEtTitreSelonCause();
             throw;
         }
-        ApresLectureFichiers(FBase.GetVersionFichier(), progression);
-        SurFinLecture();
+        FBase.ApresLectureFichiers(FBase.GetVersionFichier(), progression);
+        FBase.SurFinLecture();
         FBase.DeclencherEvenement(evt_FinLectureBase);
-        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(VerifierFinLectureDe(FBase.Verificateur()), resultat, STitreErreurLectureBase);
         echec = Echec::Aucun;
     } catch (EExceptionLectureCommandesSurConversion& e) {
         echec = lu ? Echec::Autre : Echec::CommandesSurConversion;
@@ -536,8 +536,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     } catch (...) {
         exception = std::current_exception();
     }
-    if (FObservateurDebogage)
-        FObservateurDebogage(resultat);
+    FBase.SignalerResultat(resultat);
     SignalerFin(progression);
     if (echec == Echec::Aucun)
         return resultat;
@@ -546,8 +545,8 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     const std::string nomFichier = FBase.NomFichier();
     if (IFichierZezBase* fichier = FBase.Fichier())
         fichier->Fermer();
-    FermerBase();
-    SurEchecLecture();
+    FBase.FermerBase();
+    FBase.SurEchecLecture();
     switch (echec) {
     case Echec::CommandesSurConversion:
         AjouterAErreur(erreurConversion, resultat, STitreErreursLireBaseDepuisFichiers);
@@ -557,8 +556,13 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
                            STitreErreursLireBaseDepuisFichiers);
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
         }
-        if (!Compactage() || !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
-            throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+        {
+            TRef<ICompactageZezBase> compactage = Supports<ICompactageZezBase>(FBase.Compactage());
+            if (!compactage || !compactage->ConvertirBase(nomFichier, FBase.GetInformationApplication().Get(),
+                                                          FBase.GetProduitFormat(), FBase.GetVersionFichier(),
+                                                          AParametres.Progression))
+                throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+        }
         return LireBaseDepuisFichiers(AParametres, true);
     case Echec::ConflitArticleInitial:
         return LireEtCorrigerBase(AParametres);
@@ -591,7 +595,7 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
             TQVPatienceOptions o = progression->GetOptions();
             o.Inclure(QVPOInfoSecondaire);
             progression->SetOptions(o);
-            progression->SetTexteInfo(SDetectionProblemes);
+            progression->SetTexteInfo(SDetectionProblemesCorrection);
         }
         AjouterAErreur(LireBaseDepuisFichiers(AParametres), resultat, STitreErreurLectureBase);
     } catch (...) {
@@ -616,7 +620,7 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
         // loaded.
         AjouterAErreur(LireBaseDepuisStream(formateur, nullptr, progression, 0), resultat,
                        STitreErreurLectureBase);
-        if (AvecParametresUtilisateur(true))
+        if (FBase.AvecParametresUtilisateur(true))
             LireParametresUtilisateur(AParametres);
     } catch (...) {
         etats(relecture, false);
@@ -630,7 +634,7 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
 
 TRef<IResultat> TLectureZezBase::DeclencherInitialisationInfosUtilisateur() {
     FBase.DeclencherEvenement(evt_InitialisationParametresUtilisateurs);
-    return InitialiserInfosUtilisateur();
+    return FBase.InitialiserInfosUtilisateur();
 }
 
 void TLectureZezBase::LireParametresUtilisateur(const TParametresLectureFichiers& AParametres) {
@@ -648,13 +652,13 @@ void TLectureZezBase::LireParametresUtilisateur(const TParametresLectureFichiers
 }
 
 void TLectureZezBase::AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression) {
-    AvantLectureInfosUtilisateur();
+    FBase.AvantLectureInfosUtilisateur();
     bool reussi = false;
     if (AFormateur.GetFlux().GetTaille() > 0) {
         if (AProgression)
             AProgression->SetTitre(SChargementParametresUtilisateur);
         try {
-            LireInfosUtilisateur(AFormateur);
+            FBase.LireInfosUtilisateur(AFormateur);
             reussi = true;
         } catch (const std::exception&) {
             reussi = false;
@@ -663,14 +667,32 @@ void TLectureZezBase::AppliquerParametresUtilisateur(IFormatter& AFormateur, IPr
     if (!reussi)
         DeclencherInitialisationInfosUtilisateur(); // the user starts from the defaults
     FBase.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
-    ApresLectureInfosUtilisateur();
+    FBase.ApresLectureInfosUtilisateur();
 }
 
-void TLectureZezBase::ExecuterControleursPostLecture() {
-    const std::vector<std::function<void(TZezBase&)>> controleurs = FControleurs;
+void TZezBase::ExecuterControleursPostLecture() {
+    const std::vector<TControleurBase> controleurs = FControleursPostLecture;
     for (const auto& c : controleurs)
         if (c)
-            c(FBase);
+            c(*this);
+}
+
+void TZezBase::SignalerResultat(const TRef<IResultat>& AResultat) {
+    if (TRef<IDebugZezBase> observateur = Supports<IDebugZezBase>(FObservateurResultats.Get()))
+        observateur->SignalerErreursLecture(AResultat);
+}
+
+TRef<IResultat> TZezBase::AppliquerPatchs() {
+    if (!FPersonnalisation)
+        return {};
+    TRef<IListePatcheursZezBase> liste =
+        Supports<IListePatcheursZezBase>(FPersonnalisation->CreerListePatcheurs(this).Get());
+    if (!liste)
+        return {};
+    const bool conversion = TypeVersion(FVersion, 2, false) < TypeVersion(GetVersionApplication(), 2, false);
+    TRef<IResultat> resultat;
+    AjouterAErreur(liste->AppliquerPatchs(conversion), resultat, STitrePatchsCorrectifs);
+    return resultat;
 }
 
 } // namespace qv

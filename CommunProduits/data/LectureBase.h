@@ -10,8 +10,9 @@
 //   // r: warnings and non-fatal errors under titled nodes; a base that cannot be used raises
 //   // EExceptionAbandonLecture after the base was closed.
 //
-// Products derive from TLectureZezBase to give the reading's hooks (user parameters, checks,
-// post-read controllers...); the defaults do nothing. Used by the thread that owns the base.
+// The hooks (user parameters, checks, patches...), the post-read controllers, the result observer
+// and the compaction are the base's: products override the hooks on their stored base, so that
+// every object that reads or writes it uses them. Used by the thread that owns the base.
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Progression.h"
 #include "CommunProduits/data/ArticlesInitiaux.h"
@@ -36,7 +37,7 @@ inline constexpr const char* STitrePatchsCorrectifs = "PATCHS CORRECTIFS";
 
 // Progress texts.
 inline constexpr const char* SChargementBaseEnCours = "Chargement base en cours ...";
-inline constexpr const char* SDetectionProblemes = "Détection problèmes. Correction en cours ...";
+inline constexpr const char* SDetectionProblemesCorrection = "Détection problèmes. Correction en cours ...";
 inline constexpr const char* SEcritureBaseEnCours = "Ecriture base en cours ...";
 inline constexpr const char* SLectureDeLaBase = "Lecture de la base %s";
 inline constexpr const char* SConversionDeLaBase = "Conversion de la base de %s en %s";
@@ -189,15 +190,6 @@ public:
     // AStockerSeulement: only the base's name changes. False when the base file refused the name.
     bool ChangerNomFichier(const std::string& ANom, bool AStockerSeulement);
 
-    // The mode of the last successful opening.
-    TypeModeOuvertureFichier ModeOuverture() const noexcept { return FModeOuverture; }
-    // Run in order after a successful reading from files, and after a reading from a stream.
-    std::vector<std::function<void(TZezBase&)>>& ControleursPostLecture() noexcept { return FControleurs; }
-    // Receives the result of every reading.
-    void SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur) {
-        FObservateurDebogage = std::move(AObservateur);
-    }
-
 protected:
     TRef<IResultat> LireDonneesBase(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
                                     IProgression* AProgression);
@@ -208,61 +200,16 @@ protected:
     TRef<IResultat> DeclencherInitialisationInfosUtilisateur();
     void LireParametresUtilisateur(const TParametresLectureFichiers& AParametres);
     void AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression);
-    void ExecuterControleursPostLecture();
-
-    // ---- Hooks ----
-    // Asked when the identification rejects a file: True and AResultat when the reason is known.
-    virtual bool ControlerOuverture(int32_t ACode, const TypeVersion& AVersionFichier,
-                                    TRef<IResultat>& AResultat);
-    virtual std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() { return {GOF_LectureEcriture}; }
-    virtual TRef<IResultat> AvantLectureDonnees() { return {}; }
-    virtual TRef<IResultat> ApresLectureDonnees(IProgression* AProgression) {
-        (void)AProgression;
-        return {};
-    }
-    virtual TRef<IResultat> ControlerBase(int32_t AMoment) {
-        (void)AMoment;
-        return {};
-    }
-    // The product's corrective patches; none here.
-    virtual TRef<IResultat> AppliquerPatchs() { return {}; }
-    virtual void AvantLectureFichiers() {}
-    virtual void ApresLectureFichiers(const TypeVersion& AVersionFichier, IProgression* AProgression) {
-        (void)AVersionFichier, (void)AProgression;
-    }
-    virtual void SurFinLecture() {}
-    virtual void SurEchecLecture() {}
-    virtual TRef<IResultat> VerifierFinLecture() { return {}; }
-    virtual TRef<IResultat> InitialiserInfosUtilisateur() { return {}; }
-    virtual bool AvecParametresUtilisateur(bool AAvecFichier) {
-        (void)AAvecFichier;
-        return false;
-    }
-    virtual void AvantLectureInfosUtilisateur() {}
-    virtual void LireInfosUtilisateur(IFormatter& AFormateur) { (void)AFormateur; }
-    virtual void ApresLectureInfosUtilisateur() {}
-    // Stored commands that cannot be replayed on a converted base: converting the file first.
-    virtual bool Compactage() { return false; }
-    virtual bool ConvertirBase(const std::string& ANomFichier, const TypeVersion& AVersionFichier,
-                               IProgression* AProgression) {
-        (void)ANomFichier, (void)AVersionFichier, (void)AProgression;
-        return false;
-    }
     // The base written whole into AFormateur (the corrected re-reading reads it back).
     virtual void EcrireBase(IFormatter& AFormateur, IProgression* AProgression);
-    virtual void FermerBase() { FBase.FermerBase(); }
 
 private:
     // AApresConversion: the file was converted because its commands could not be replayed.
-    TRef<IResultat> LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres, bool AApresConversion);
-    TRef<IResultat> LireDonneesBaseEtapes(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
-                                          IProgression* AProgression, TRef<IResultat>& AResultat);
+    TRef<IResultat> LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres,
+                                           bool AApresConversion);
     void AnnoncerLecture(IProgression& AProgression);
 
     TZezBase& FBase;
-    TypeModeOuvertureFichier FModeOuverture = GOF_Aucun;
-    std::vector<std::function<void(TZezBase&)>> FControleurs;
-    std::function<void(const TRef<IResultat>&)> FObservateurDebogage;
 };
 
 } // namespace qv
