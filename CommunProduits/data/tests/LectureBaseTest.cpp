@@ -833,6 +833,15 @@ std::vector<std::string> CommandesRelues(const std::string& ANom) {
     return CommandesExecutees();
 }
 
+// Appends the command "trois" to the open file AFichier, closes it, then reads ANom again: "un"
+// then "trois" run.
+void AjouterTroisPuisRelire(IFichierZezBase& AFichier, const std::string& ANom) {
+    const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
+    ASSERT_FALSE(AFichier.EcrireCommandes(std::span(&trois, 1)));
+    AFichier.Fermer();
+    EXPECT_EQ(CommandesRelues(ANom), (std::vector<std::string>{"un", "trois"}));
+}
+
 TEST_F(LectureBase, CommandeIncompleteCoupeeDuFichierPuisCommandeSuivanteRelue) {
     enum Voie { Directe, Fichiers };
     for (Voie voie : {Directe, Fichiers}) {
@@ -860,10 +869,7 @@ TEST_F(LectureBase, CommandeIncompleteCoupeeDuFichierPuisCommandeSuivanteRelue) 
         EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
         EXPECT_EQ(LireOctets(nom).size(), complet) << "the disk file loses the incomplete block";
 
-        const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
-        ASSERT_FALSE(cible.Fichier().EcrireCommandes(std::span(&trois, 1)));
-        cible.Fichier().Fermer();
-        EXPECT_EQ(CommandesRelues(nom), (std::vector<std::string>{"un", "trois"}));
+        AjouterTroisPuisRelire(cible.Fichier(), nom);
     }
 }
 
@@ -891,10 +897,7 @@ TEST_F(LectureBase, CommandeIncompleteDUnStreamNeCoupeNiLeStreamNiLeFichier) {
         << "a stream read in place keeps its bytes";
     EXPECT_EQ(LireOctets(propre).size(), completPropre) << "the own file is not the stream";
 
-    const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
-    ASSERT_FALSE(cible.Fichier().EcrireCommandes(std::span(&trois, 1)));
-    cible.Fichier().Fermer();
-    EXPECT_EQ(CommandesRelues(propre), (std::vector<std::string>{"un", "trois"}));
+    AjouterTroisPuisRelire(cible.Fichier(), propre);
 }
 
 // ---- Names ----

@@ -6,6 +6,7 @@
 #include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierReseau.h"
 #include "CommunProduits/data/tests/FichierZezBaseEssai.h"
+#include "CommunProduits/data/tests/FluxEssai.h"
 #include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/Hachage.h"
 
@@ -786,23 +787,15 @@ TEST_F(SqueletteZezReconstitution, FluxRefuses) {
 }
 
 // Counts the bytes read from it.
-class TFluxCompteur : public TFlux {
+class TFluxCompteur : public essai_flux::TFluxSurMemoire {
 public:
-    explicit TFluxCompteur(const Octets& AOctets) : FFlux(AOctets) {}
+    using TFluxSurMemoire::TFluxSurMemoire;
     size_t Lus = 0;
     size_t Lire(void* ABuffer, size_t ACompte) override {
-        const size_t n = FFlux.Lire(ABuffer, ACompte);
+        const size_t n = TFluxSurMemoire::Lire(ABuffer, ACompte);
         Lus += n;
         return n;
     }
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
-    int64_t GetPosition() const override { return FFlux.GetPosition(); }
-    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
-    int64_t GetTaille() const override { return FFlux.GetTaille(); }
-    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
-
-private:
-    TFluxMemoire FFlux;
 };
 
 TEST_F(SqueletteZezReconstitution, SortieJamaisAuDelaDeLaLongueurAnnoncee) {
@@ -818,8 +811,9 @@ TEST_F(SqueletteZezReconstitution, SortieJamaisAuDelaDeLaLongueurAnnoncee) {
         "nnAAAABBBBCCCC");
     auto* flux = new TFluxCompteur(Fichier);
     TBinaryFormatter cache(TEncodage::UTF8(), flux, true);
-    EXPECT_EQ(Message([&] { TUtilitairesSqueletteZezFichier::ReconstituerFluxComplet(minimal, cache, Squelette); }),
-              SIntegriteFluxReconstitue);
+    EXPECT_EQ(
+        Message([&] { TUtilitairesSqueletteZezFichier::ReconstituerFluxComplet(minimal, cache, Squelette); }),
+        SIntegriteFluxReconstitue);
     EXPECT_LE(flux->Lus, 14u) << "nothing is copied beyond the announced length";
 }
 

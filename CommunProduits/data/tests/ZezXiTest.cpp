@@ -281,7 +281,8 @@ TEST(ZezXi, IdentsHorsLimitesLusRefuses) {
             const TRef<IResultat> r = ResultatDe<EExceptionDeserializationZezDonnee>(
                 [&] { Lire(*article.Base->ZezGroupes, bloc); });
             EXPECT_TRUE(r && r->EstErreur());
-            EXPECT_EQ(article.BaseXi->Groupes->NombreArticles(), 0u) << "an article of a local Ident is dropped";
+            EXPECT_EQ(article.BaseXi->Groupes->NombreArticles(), 0u)
+                << "an article of a local Ident is dropped";
         }
         EXPECT_EQ(article.BaseXi->Groupes->DernierIdent(), dernierNonLocal);
 
