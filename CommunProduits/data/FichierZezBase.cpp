@@ -616,6 +616,7 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             nouveau = TFichierReseau::CreerSurFichier(nom, mode, false, false, false);
         } catch (const std::exception& e) {
             AFichier.reset();
+            FFichierPropre = nullptr;
             TRef<IResultat> erreur = ErreurZez(SFichierReouvertureImpossible);
             erreur->AjouterResultat(ErreurZez(e.what()));
             throw EExceptionEcritureFichierPhysique(erreur);
