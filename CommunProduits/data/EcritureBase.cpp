@@ -147,9 +147,11 @@ void TZezBase::ExecuterControleursPreEcriture() {
             c(*this);
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
-                                             double ADate, IProgression* AProgression) {
-    TZezBase& base = Base();
+// The write is the base's: whichever object asks for it, the base's controllers, hooks and
+// observer take part.
+TRef<IResultat> TZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                     double ADate, IProgression* AProgression) {
+    TZezBase& base = *this;
     const bool archive = (AOptions & COptionEcritureCopieArchive) != 0;
     if (archive)
         base.AjouterEtat(CEtatCopieArchive);
@@ -174,10 +176,9 @@ TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AO
     return resultat;
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions,
-                                                     uint8_t AModeCle, double ADate,
-                                                     IProgression* AProgression) {
-    TZezBase& base = Base();
+TRef<IResultat> TZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                             double ADate, IProgression* AProgression) {
+    TZezBase& base = *this;
     const bool fichierPropre = AFormateur == nullptr;
     bool etatPropre = false;
     bool etatEcriture = false;
@@ -245,6 +246,11 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
     }
     fin();
     return resultat;
+}
+
+TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                             double ADate, IProgression* AProgression) {
+    return Base().EcrireBase(AFormateur, AOptions, AModeCle, ADate, AProgression);
 }
 
 TRef<IResultat> TEcritureZezBase::EcrireBaseFichier(IProgression* AProgression, uint8_t AModeCle,

@@ -64,8 +64,9 @@ class TEcritureZezBase : public TLectureZezBase {
 public:
     explicit TEcritureZezBase(TZezBase& ABase) noexcept : TLectureZezBase(ABase) {}
 
-    // AFormateur null: the base's own file. AOptions: COptionEcriture* bits. A failure raises
-    // EExceptionEcritureFichier carrying the results gathered under "Erreur écriture base".
+    // The base's EcrireBase. AFormateur null: the base's own file. AOptions: COptionEcriture* bits. A
+    // failure raises EExceptionEcritureFichier carrying the results gathered under "Erreur écriture
+    // base".
     TRef<IResultat> EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle, double ADate,
                                IProgression* AProgression);
     // ANotification: 0 none, 1 the save observer told before, 2 after.
@@ -127,11 +128,7 @@ public:
     // Empty when AChemin lies inside the bases folder, else the error.
     TRef<IResultat> ControlerCheminDansDossierBases(const std::string& AChemin) const;
 
-    using TLectureZezBase::EcrireBase;
-
 protected:
-    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
-                                       double ADate, IProgression* AProgression);
     bool SupprimerFichiersDe(TZezBase& ABase);
 };
 

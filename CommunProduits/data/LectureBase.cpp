@@ -571,15 +571,6 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     }
 }
 
-void TLectureZezBase::EcrireBase(IFormatter& AFormateur, IProgression* AProgression) {
-    IFichierZezBase* fichier = FBase.Fichier();
-    if (!fichier)
-        throw EExceptionEcritureFichier(ErreurZez(SFichierAucuneClasseEcriture));
-    TRef<IResultat> r = fichier->Ecrire(&AFormateur, 2, 0, false, false, false, AProgression, false);
-    if (r && r->EstErreur())
-        throw EExceptionEcritureFichier(r);
-}
-
 TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFichiers& AParametres) {
     IProgression* progression = AParametres.Progression;
     TRef<IResultat> resultat;
@@ -608,7 +599,8 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
     TBinaryFormatter formateur(TEncodage::UTF8(), &flux, false);
     if (progression)
         progression->SetTitre(SEcritureBaseEnCours);
-    EcrireBase(formateur, progression);
+    // The base's own write: its controllers and hooks take part; a failure raises.
+    (void)FBase.EcrireBase(&formateur, 0, 2, 0, progression);
     flux.SetPosition(0);
     if (progression)
         progression->SetTitre(SChargementBaseEnCours);

@@ -200,8 +200,6 @@ protected:
     TRef<IResultat> DeclencherInitialisationInfosUtilisateur();
     void LireParametresUtilisateur(const TParametresLectureFichiers& AParametres);
     void AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression);
-    // The base written whole into AFormateur (the corrected re-reading reads it back).
-    virtual void EcrireBase(IFormatter& AFormateur, IProgression* AProgression);
 
 private:
     // AApresConversion: the file was converted because its commands could not be replayed.

@@ -326,6 +326,13 @@ public:
     TypeModeOuvertureFichier ModeOuverture() const noexcept { return FModeOuverture; }
     void SetModeOuverture(TypeModeOuvertureFichier AMode) noexcept { FModeOuverture = AMode; }
 
+    // Writes the whole base into AFormateur, or into its own file when null. AOptions: the write
+    // option bits (COptionEcriture*); the key mode and the date go to the key block. A failure raises
+    // EExceptionEcritureFichier carrying the results gathered under "Erreur écriture base"; the
+    // result observer hears both.
+    TRef<IResultat> EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle, double ADate,
+                               IProgression* AProgression);
+
     // ---- Hooks of the layers above ----
     // Before a reading from files, a creation, and a stream's data (asked by its header, state 7):
     // the in-memory base is emptied, the customisation told, the peers released and reactivated
@@ -390,6 +397,8 @@ protected:
                                            TRef<IInformationApplication> AInformationApplication);
 
 private:
+    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                       double ADate, IProgression* AProgression);
     void ChoisirInterlocuteur();
     void EnvoiPartielFichier(bool AActif);
     void LibererZezDonnee(TCustomZezDonnee* AZezDonnee) noexcept;

@@ -732,8 +732,11 @@ TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
             throw EExceptionLectureConflitCommandeCreationArticleInitial(Creer<TErreur>("conflit"));
         return {};
     };
+    int ecritures = 0;
+    cible.Base->ControleursPreEcriture().push_back([&](TZezBase&) { ++ecritures; });
     EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
     EXPECT_EQ(lectures, 3) << "the failed reading, the file's and the written copy's";
+    EXPECT_EQ(ecritures, 1) << "the copy in memory is the base's own write";
     EXPECT_EQ(lecture.Crochets.Fermetures, 1);
     EXPECT_TRUE(lecture.Crochets.EtatsPendant & (1u << CEtatRelectureCorrigee));
     EXPECT_TRUE(cible.Base->EstChargee());
