@@ -60,7 +60,7 @@ void TGestionDefinitionBlocsZezXi::LireDefinitions(IFormatter& AFormateur) {
     FNumeroBlocOuvert = 0;
     auto invalide = [this]() {
         FDefinitions->Vider();
-        return EExceptionLectureStream(TRef<IResultat>(Creer<TErreur>(SFluxDefinitionsInvalide)));
+        return EExceptionLectureStream(ErreurZez(SFluxDefinitionsInvalide));
     };
     if (AFormateur.LireLongWord() != CMarqueurDefinitionsBlocs)
         throw invalide();

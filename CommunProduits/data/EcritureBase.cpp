@@ -20,10 +20,6 @@ namespace qv {
 
 namespace {
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
-}
-
 
 // The folder and the name without extension.
 std::string PrefixeBase(const std::string& ANomBase) {
@@ -132,21 +128,18 @@ void TZezBase::SurFermeture() {
 
 // ---- Writing ----
 
-void TEcritureZezBase::SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur) {
-    FObservateurEcriture = AObservateur;
-    TLectureZezBase::SetObservateurDebogage(std::move(AObservateur));
-}
-
-void TEcritureZezBase::ExecuterControleursPreEcriture() {
-    const std::vector<std::function<void(TZezBase&)>> controleurs = FControleursPreEcriture;
+void TZezBase::ExecuterControleursPreEcriture() {
+    const std::vector<TControleurBase> controleurs = FControleursPreEcriture;
     for (const auto& c : controleurs)
         if (c)
-            c(Base());
+            c(*this);
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
-                                             double ADate, IProgression* AProgression) {
-    TZezBase& base = Base();
+// The write is the base's: whichever object asks for it, the base's controllers, hooks and
+// observer take part.
+TRef<IResultat> TZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                     double ADate, IProgression* AProgression) {
+    TZezBase& base = *this;
     const bool archive = (AOptions & COptionEcritureCopieArchive) != 0;
     if (archive)
         base.AjouterEtat(CEtatCopieArchive);
@@ -158,11 +151,9 @@ TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AO
     TRef<IResultat> resultat;
     try {
         resultat = EcrireBaseEffectif(AFormateur, AOptions, AModeCle, ADate, AProgression);
-        if (FObservateurEcriture)
-            FObservateurEcriture(resultat);
+        base.SignalerResultat(resultat);
     } catch (EExceptionEcritureFichier& e) {
-        if (FObservateurEcriture)
-            FObservateurEcriture(e.GetResultat());
+        base.SignalerResultat(e.GetResultat());
         fin(false);
         throw;
     } catch (...) {
@@ -173,10 +164,9 @@ TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AO
     return resultat;
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions,
-                                                     uint8_t AModeCle, double ADate,
-                                                     IProgression* AProgression) {
-    TZezBase& base = Base();
+TRef<IResultat> TZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                             double ADate, IProgression* AProgression) {
+    TZezBase& base = *this;
     const bool fichierPropre = AFormateur == nullptr;
     bool etatPropre = false;
     bool etatEcriture = false;
@@ -190,13 +180,13 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
     };
     const auto echouer = [&]() -> EExceptionEcritureFichier {
         if (!resultat)
-            resultat = Erreur(STitreErreurEcritureBase);
+            resultat = ErreurZez(STitreErreurEcritureBase);
         fin();
         return EExceptionEcritureFichier(resultat);
     };
     try {
-        ExecuterControleursPreEcriture();
-        PreparerEcriture(!fichierPropre);
+        base.ExecuterControleursPreEcriture();
+        base.PreparerEcriture(!fichierPropre);
         etatEcriture = !base.EtatPresent(CEtatEcriture);
         base.AjouterEtat(CEtatEcriture);
         if (fichierPropre) {
@@ -211,10 +201,10 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         }
         base.DeclencherEvenement(evt_AvantEcritureBase);
         if (!(AOptions & COptionEcritureSansControle))
-            AjouterAErreur(ControlerBase(12), resultat, STitreErreurEcritureBase);
+            AjouterAErreur(base.ControlerBase(12), resultat, STitreErreurEcritureBase);
         IFichierZezBase* fichier = base.Fichier();
         if (!fichier)
-            throw EExceptionEcritureFichier(Erreur(SBaseSansFichier));
+            throw EExceptionEcritureFichier(ErreurZez(SBaseSansFichier));
         TRef<IResultat> r =
             fichier->Ecrire(AFormateur, AModeCle, ADate, (AOptions & COptionEcritureCibleBinaire) != 0,
                             (AOptions & COptionEcritureNotifierAvant) != 0,
@@ -239,11 +229,16 @@ TRef<IResultat> TEcritureZezBase::EcrireBaseEffectif(IFormatter* AFormateur, uin
         AjouterAErreur(e.GetResultat(), resultat, STitreErreurEcritureBase);
         throw echouer();
     } catch (const std::exception& e) {
-        AjouterAErreur(Erreur(e.what()), resultat, STitreErreurEcritureBase);
+        AjouterAErreur(ErreurZez(e.what()), resultat, STitreErreurEcritureBase);
         throw echouer();
     }
     fin();
     return resultat;
+}
+
+TRef<IResultat> TEcritureZezBase::EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                             double ADate, IProgression* AProgression) {
+    return Base().EcrireBase(AFormateur, AOptions, AModeCle, ADate, AProgression);
 }
 
 TRef<IResultat> TEcritureZezBase::EcrireBaseFichier(IProgression* AProgression, uint8_t AModeCle,
@@ -271,7 +266,7 @@ TRef<IResultat> TEcritureZezBase::Enregistrer(uint8_t AGenreUtilisateur, uint32_
     TRef<IResultat> resultat = EcrireBaseFichier(AProgression, AModeCle, ANotification);
     if (AModeParametresUtilisateur == CParametresUtilisateurToujours ||
         (AModeParametresUtilisateur == CParametresUtilisateurSiDemandes &&
-         AvecParametresUtilisateur(false))) {
+         base.AvecParametresUtilisateur(false))) {
         try {
             EnregistrerParametresUtilisateur(base.NomFichier(), AGenreUtilisateur, ANumeroUtilisateur,
                                              AGenreClient, AProgression);
@@ -285,8 +280,8 @@ TRef<IResultat> TEcritureZezBase::Enregistrer(uint8_t AGenreUtilisateur, uint32_
 
 // ---- User parameters ----
 
-TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateur(IFormatter&) {
-    Base().DeclencherEvenement(evt_DebutEnregistrerParametresUtilisateur);
+TRef<IResultat> TZezBase::EcrireInfosUtilisateur(IFormatter&) {
+    DeclencherEvenement(evt_DebutEnregistrerParametresUtilisateur);
     return {};
 }
 
@@ -299,14 +294,14 @@ void TEcritureZezBase::EnregistrerParametresUtilisateur(const std::string& ANomF
     std::vector<uint8_t> octets;
     {
         TBinaryFormatter formateur(TEncodage::UTF8(), new TFluxMemoire(), true);
-        (void)EcrireInfosUtilisateur(formateur);
+        (void)Base().EcrireInfosUtilisateur(formateur);
         octets = static_cast<TFluxMemoire&>(formateur.GetFlux()).Copier();
     }
     TGestionnaireFluxPersonnalisationsUtilisateur().SauverFlux(octets, ANomFichier, AGenreUtilisateur,
                                                                ANumeroUtilisateur, AGenreClient);
 }
 
-TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TEcritureZezBase& ABase, TFlux& AFlux) {
+TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TZezBase& ABase, TFlux& AFlux) {
     TRef<IResultat> resultat;
     TFluxMemoire memoire;
     {
@@ -322,7 +317,7 @@ TRef<IResultat> TEcritureZezBase::EcrireInfosUtilisateurDansStream(TEcritureZezB
         if (n == 0)
             break;
         if (AFlux.Ecrire(tampon.data(), n) != n)
-            throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
     }
     return resultat;
 }
@@ -346,7 +341,7 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
         TBaseXi* baseXi = base.GetBaseXi();
         {
             TNotificationsSuspendues suspension(baseXi);
-            PreparerBase();
+            Base().PreparerBase();
             if (AInitialiseur)
                 AInitialiseur(base);
             base.NouvelIdentifiantBase(false);
@@ -358,8 +353,8 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
                     baseXi->CreerArticlesInitiaux(baseXi->GetXiParIndice(i)->ClasseXi(), false);
                 baseXi->LibererValeursInterditesTables();
             }
-            (void)ControlerBase(5);
-            TerminerInitialisation();
+            (void)base.ControlerBase(5);
+            base.TerminerInitialisation();
             if (baseXi)
                 baseXi->SurInitialisationNouvelleBase();
             AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
@@ -373,13 +368,13 @@ TRef<IResultat> TEcritureZezBase::InitialiserNouvelleBase(const std::function<vo
         if (AMarquerChargee) {
             base.InstallerVerificateur();
             base.DeclencherEvenement(evt_ChargementBaseChange);
-            SurFinLecture();
+            base.SurFinLecture();
             base.DeclencherEvenement(evt_FinLectureDonnees);
             base.DeclencherEvenement(evt_FinLectureBase);
             base.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
         }
     } catch (...) {
-        FermerBase();
+        base.FermerBase();
         throw;
     }
     return resultat;
@@ -391,16 +386,16 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
                             uint8_t AGenreUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AGenreClient) {
     TZezBase& base = Base();
     TRef<IResultat> resultat;
-    if (!FDossierBases.empty())
+    if (!base.GetDossierBases().empty())
         if (TRef<IResultat> r = ControlerCheminDansDossierBases(NomComplet(ANomFichier)))
             throw EExceptionEcritureFichier(r);
     try {
         TEtatTemporaire creation(base, CEtatCreationFichier);
         if (!ChangerNomFichier(ANomFichier, false))
             throw EExceptionEcritureFichier(
-                Erreur(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
+                ErreurZez(Formater(SFichierImpossibleOuvrir, {NomComplet(ANomFichier)})));
         if (AModes.empty())
-            AModes = ModesOuvertureParDefaut();
+            AModes = base.ModesOuvertureParDefaut();
         OuvrirFichierBase(std::move(AModes), AGestion, nullptr);
         if (AProgression) {
             AProgression->SetTitre(Formater(SCreationDeLaBase, {base.NomFichier()}));
@@ -415,8 +410,8 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             AProgression->SetValeurMax(static_cast<int32_t>(base.ZezXis().size()) + 1);
             AProgression->Afficher();
         }
-        PreparerBase();
-        AvantLectureFichiers();
+        Base().PreparerBase();
+        base.AvantLectureFichiers();
         {
             TEtatTemporaire donneesPropres(base, CEtatDonneesPropres);
             TRef<TFournisseurFluxLectureFichiersVerrouilles> fournisseur =
@@ -424,7 +419,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             AjouterAErreur(LireBase(CRenouvellementFlux, *fournisseur, AProgression), resultat,
                            STitreErreurLectureBase);
         }
-        if (AvecParametresUtilisateur(true)) {
+        if (base.AvecParametresUtilisateur(true)) {
             TParametresLectureFichiers parametres(base.NomFichier());
             parametres.Progression = AProgression;
             parametres.GenreUtilisateur = AGenreUtilisateur;
@@ -433,13 +428,13 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
             LireParametresUtilisateur(parametres);
         }
         try {
-            ExecuterControleursPostLecture();
+            base.ExecuterControleursPostLecture();
         } catch (EExceptionAbandonLecture& e) {
             e.DeterminerMessageEtTitreSelonCause();
             throw;
         }
-        ApresLectureFichiers(base.GetVersion(), AProgression);
-        SurFinLecture();
+        base.ApresLectureFichiers(base.GetVersion(), AProgression);
+        base.SurFinLecture();
         base.DeclencherEvenement(evt_FinLectureBase);
         base.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
         if (TBaseXi* baseXi = base.GetBaseXi())
@@ -449,7 +444,7 @@ TEcritureZezBase::CreerBase(const std::string& ANomFichier, std::vector<TypeMode
                        resultat, STitreErreurEcritureBase);
     } catch (...) {
         Fermer(false, AGenreUtilisateur, ANumeroUtilisateur, AGenreClient, nullptr);
-        SurEchecLecture();
+        base.SurEchecLecture();
         throw;
     }
     return resultat;
@@ -471,8 +466,8 @@ void TEcritureZezBase::CreerNouvelleBase(const std::string& ANomFichier,
 // ---- Copies and side files ----
 
 std::string TEcritureZezBase::DossierBases() const {
-    if (!FDossierBases.empty())
-        return FDossierBases;
+    if (!Base().GetDossierBases().empty())
+        return Base().GetDossierBases();
     const std::string nom = Base().NomFichier();
     return nom.empty() ? std::string() : fs::path(NomComplet(nom)).parent_path().string();
 }
@@ -481,7 +476,7 @@ TRef<IResultat> TEcritureZezBase::ControlerCheminDansDossierBases(const std::str
     const std::string dossier = DossierBases();
     if (EstDansDossier(AChemin, dossier))
         return {};
-    return Erreur(Formater(SCheminHorsDossierBases, {AChemin, dossier}));
+    return ErreurZez(Formater(SCheminHorsDossierBases, {AChemin, dossier}));
 }
 
 TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichier, uint8_t AModeCle,
@@ -491,16 +486,16 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
     try {
         const std::string nom = NomComplet(ANomFichier);
         if (EgalSansCasseAscii(nom, base.NomFichier()))
-            return Erreur(Formater(SCopieSousNomOrigine, {ANomFichier}));
+            return ErreurZez(Formater(SCopieSousNomOrigine, {ANomFichier}));
         if (TRef<IResultat> r = ControlerCheminDansDossierBases(nom))
             return r;
         std::string message;
         if (!TDisqueInfos::LeDisqueEstPret(nom, &message))
-            return Erreur(message);
+            return ErreurZez(message);
         try {
-            ExecuterControleursPreEcriture();
+            base.ExecuterControleursPreEcriture();
         } catch (EExceptionControlePreEcriture& e) {
-            return Erreur(e.GetResultat() ? e.GetResultat()->GetMessage() : std::string(e.what()));
+            return ErreurZez(e.GetResultat() ? e.GetResultat()->GetMessage() : std::string(e.what()));
         }
 
         TRef<TZezBase> clone = base.CreerClone();
@@ -513,12 +508,12 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         } liberation{clone};
         IFichierZezBase* fichier = clone->Fichier();
         if (!fichier)
-            return Erreur(SBaseSansFichier);
+            return ErreurZez(SBaseSansFichier);
         if (TRef<IResultat> r = fichier->SetNomFichier(nom, true))
             return r;
         clone->SetNomFichier(fichier->GetNomFichier());
         if (ASupprimerExistants && !SupprimerFichiersDe(*clone))
-            return Erreur(SSuppressionAvantEcritureImpossible);
+            return ErreurZez(SSuppressionAvantEcritureImpossible);
 
         TRef<IResultat> creation;
         try {
@@ -534,8 +529,8 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
         bool ecrit = false;
         TRef<IResultat> echec;
         try {
-            PreparerEcriture(true);
-            (void)ControlerBase(12);
+            base.PreparerEcriture(true);
+            (void)base.ControlerBase(12);
             TRef<IResultat> r = fichier->Ecrire(nullptr, AModeCle, ADate, false, false, false, nullptr, true);
             // An error answered rather than raised means the copy holds nothing usable.
             if (r && r->EstErreur())
@@ -543,9 +538,9 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
             else
                 ecrit = true;
         } catch (EExceptionZez& e) {
-            echec = e.GetResultat() ? e.GetResultat() : Erreur(e.what());
+            echec = e.GetResultat() ? e.GetResultat() : ErreurZez(e.what());
         } catch (const std::exception& e) {
-            echec = Erreur(e.what());
+            echec = ErreurZez(e.what());
         }
         fichier->Fermer();
         if (!ecrit)
@@ -564,7 +559,7 @@ TRef<IResultat> TEcritureZezBase::EnregistrerCopie(const std::string& ANomFichie
                 ListerFichiersBase(base.NomFichier(), AAvecFichiersUtilisateurs, propre), false);
         return {};
     } catch (const std::exception& e) {
-        return Erreur(e.what());
+        return ErreurZez(e.what());
     }
 }
 
@@ -628,7 +623,7 @@ TRef<IResultat> TEcritureZezBase::CopierFichiersAssocies(const std::string& ASou
         }
         return {};
     } catch (const std::exception& e) {
-        return Erreur(e.what());
+        return ErreurZez(e.what());
     }
 }
 
@@ -658,7 +653,7 @@ bool TEcritureZezBase::SupprimerFichiers() {
 
 void TEcritureZezBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreUtilisateur,
                               uint32_t ANumeroUtilisateur, uint8_t AGenreClient, IProgression* AProgression) {
-    if (ASauverParametresUtilisateur && AvecParametresUtilisateur(false)) {
+    if (ASauverParametresUtilisateur && Base().AvecParametresUtilisateur(false)) {
         try {
             EnregistrerParametresUtilisateur(Base().NomFichier(), AGenreUtilisateur, ANumeroUtilisateur,
                                              AGenreClient, AProgression);
@@ -666,7 +661,7 @@ void TEcritureZezBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AGenreU
             // Closing goes on without the user's settings.
         }
     }
-    FermerBase();
+    Base().FermerBase();
 }
 
 void TEcritureZezBase::FermerFichier() {
@@ -688,7 +683,7 @@ bool TEcritureZezBase::VerifierValiditeFichiersOuverts(bool AAutorise) {
 
 void TEcritureZezBase::EcrireContenuFichier(IFormatter& AFormateur, bool ADimensionne) {
     if (!VerifierValiditeFichiersOuverts(true))
-        throw EExceptionEcritureFichier(Erreur(SEchecVerifierValiditeFichiersOuverts));
+        throw EExceptionEcritureFichier(ErreurZez(SEchecVerifierValiditeFichiersOuverts));
     Base().Fichier()->EcrireDans(AFormateur, ADimensionne);
 }
 

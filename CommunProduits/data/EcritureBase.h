@@ -11,11 +11,11 @@
 //   ecriture.Fermer(true, genre, numero, client, nullptr);
 //
 // Names given by callers (a copy, the files deleted, the side files copied) must stay inside the
-// bases folder (SetDossierBases, else the folder of the base file): ".." and symbolic links that
-// lead out of it are refused.
+// bases folder (the base's SetDossierBases, else the folder of the base file): ".." and symbolic
+// links that lead out of it are refused.
 //
-// Products derive from it to give the hooks of the reading and of the writing. Used by the thread
-// that owns the base.
+// The hooks, the pre-write controllers and the result observer are the base's, so that a write made
+// by any object (a short-lived one included) runs them. Used by the thread that owns the base.
 #include "CommunProduits/data/LectureBase.h"
 
 #include <cstdint>
@@ -64,8 +64,9 @@ class TEcritureZezBase : public TLectureZezBase {
 public:
     explicit TEcritureZezBase(TZezBase& ABase) noexcept : TLectureZezBase(ABase) {}
 
-    // AFormateur null: the base's own file. AOptions: COptionEcriture* bits. A failure raises
-    // EExceptionEcritureFichier carrying the results gathered under "Erreur écriture base".
+    // The base's EcrireBase. AFormateur null: the base's own file. AOptions: COptionEcriture* bits. A
+    // failure raises EExceptionEcritureFichier carrying the results gathered under "Erreur écriture
+    // base".
     TRef<IResultat> EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle, double ADate,
                                IProgression* AProgression);
     // ANotification: 0 none, 1 the save observer told before, 2 after.
@@ -116,43 +117,19 @@ public:
                                           uint32_t ANumeroUtilisateur, uint8_t AGenreClient,
                                           IProgression* AProgression);
     // The user information of ABase appended to AFlux.
-    static TRef<IResultat> EcrireInfosUtilisateurDansStream(TEcritureZezBase& ABase, TFlux& AFlux);
+    static TRef<IResultat> EcrireInfosUtilisateurDansStream(TZezBase& ABase, TFlux& AFlux);
     // False when reopening the base file raises.
     bool VerifierValiditeFichiersOuverts(bool AAutorise);
     // The base file's content into AFormateur (ADimensionne: preceded by its size).
     void EcrireContenuFichier(IFormatter& AFormateur, bool ADimensionne);
 
-    // Run in order before every write and before a copy.
-    std::vector<std::function<void(TZezBase&)>>& ControleursPreEcriture() noexcept {
-        return FControleursPreEcriture;
-    }
-    // Receives the result of every reading and of every write.
-    void SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur);
-    // Empty: the folder of the base file.
-    void SetDossierBases(const std::string& ADossier) { FDossierBases = ADossier; }
+    // The bases folder (the base's, else the folder of the base file).
     std::string DossierBases() const;
     // Empty when AChemin lies inside the bases folder, else the error.
     TRef<IResultat> ControlerCheminDansDossierBases(const std::string& AChemin) const;
 
-    using TLectureZezBase::EcrireBase;
-
 protected:
-    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
-                                       double ADate, IProgression* AProgression);
-    void ExecuterControleursPreEcriture();
     bool SupprimerFichiersDe(TZezBase& ABase);
-
-    // ---- Hooks ----
-    // AVersFormateur: a formatter (or a copy) is written rather than the own file.
-    virtual void PreparerEcriture(bool AVersFormateur) { (void)AVersFormateur; }
-    // Fires evt_DebutEnregistrerParametresUtilisateur; products write their user settings after.
-    virtual TRef<IResultat> EcrireInfosUtilisateur(IFormatter& AFormateur);
-    virtual void TerminerInitialisation() {}
-
-private:
-    std::vector<std::function<void(TZezBase&)>> FControleursPreEcriture;
-    std::function<void(const TRef<IResultat>&)> FObservateurEcriture;
-    std::string FDossierBases;
 };
 
 } // namespace qv

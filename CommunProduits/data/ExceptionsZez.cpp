@@ -5,6 +5,10 @@
 
 namespace qv {
 
+TRef<IResultat> ErreurZez(std::string AMessage) {
+    return TRef<IResultat>(Creer<TErreur>(std::move(AMessage)).Get());
+}
+
 namespace {
 
 bool RepondreArret(IArretCommunicationNecessaire* AInterface, const TGuid& AIID, void** AObj) {

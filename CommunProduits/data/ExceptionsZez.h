@@ -52,6 +52,10 @@ QV_EXCEPTION_ZEZ(EExceptionControlePreEcriture, EExceptionZez);
 
 #undef QV_EXCEPTION_ZEZ
 
+// An error result of that text: what the readers and writers of stored bases put in their results
+// and exceptions.
+TRef<IResultat> ErreurZez(std::string AMessage);
+
 inline constexpr const char* SErreurEcritureFichierFlush = "Erreur écriture fichier : Flush";
 
 // After these two the peer link must be closed.

@@ -21,10 +21,6 @@ namespace {
 
 TExecuteurCommandeZez GExecuteurCommandes = nullptr;
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(qv::Creer<TErreur>(AMessage).Get());
-}
-
 // A result that tells without failing.
 class TAvertissementZez : public TResultat {
 public:
@@ -174,13 +170,15 @@ TRef<IResultat> TFichierZezBase::ViderFichier(const std::string& ANomFichier) {
     try {
         TFichierReseau::CreerSurFichier(ANomFichier, GOF_LectureEcriture, false, true, false);
     } catch (const std::exception&) {
-        return Erreur(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
+        return ErreurZez(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
     }
     return {};
 }
 
 TRef<IResultat> TFichierZezBase::CopierVers(const std::string& ANomFichier, bool ADepuisDisque) {
-    const auto echec = [&] { return Erreur(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier})); };
+    const auto echec = [&] {
+        return ErreurZez(Formater(SFichierImpossibleCopier, {FNomFichier, ANomFichier}));
+    };
     if (ADepuisDisque && Existe()) {
         std::error_code ec;
         fs::copy_file(FNomFichier, ANomFichier, fs::copy_options::overwrite_existing, ec);
@@ -213,7 +211,7 @@ void TFichierZezBase::EcrireDans(IFormatter& ACible, bool ADimensionne) {
             ACible.EcrireCardinal(static_cast<uint32_t>(contenu.size()));
             ACible.EcrireBuffer(contenu.data(), contenu.size());
         } else if (!CopierFlux(flux, ACible.GetFlux(), taille)) {
-            throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
         }
     } catch (...) {
         if (fermer)
@@ -225,8 +223,9 @@ void TFichierZezBase::EcrireDans(IFormatter& ACible, bool ADimensionne) {
 }
 
 TRef<IResultat> TFichierZezBase::Creer(TypeModeOuvertureFichier AMode) {
-    FFichierReseau.reset();
+    TFichierZezBase::Fermer();
     FFichierReseau = TFichierReseau::CreerSurFichier(FNomFichier, AMode, true, true, false);
+    FFichierPropre = FFichierReseau.get();
     FModeOuverture = AMode;
     return {};
 }
@@ -235,12 +234,13 @@ TRef<IResultat> TFichierZezBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
     if (EstOuvert())
         return {};
     if (!Existe())
-        return Erreur(Formater(SFichierInexistant, {FNomFichier}));
+        return ErreurZez(Formater(SFichierInexistant, {FNomFichier}));
     try {
         FFichierReseau = TFichierReseau::CreerSurFichier(FNomFichier, AMode, false, false, AReessayer);
+        FFichierPropre = FFichierReseau.get();
     } catch (const std::exception& e) {
-        TRef<IResultat> r = Erreur(Formater(SFichierImpossibleOuvrir, {FNomFichier}));
-        r->AjouterResultat(Erreur(e.what()));
+        TRef<IResultat> r = ErreurZez(Formater(SFichierImpossibleOuvrir, {FNomFichier}));
+        r->AjouterResultat(ErreurZez(e.what()));
         return r;
     }
     FModeOuverture = AMode;
@@ -249,6 +249,7 @@ TRef<IResultat> TFichierZezBase::Ouvrir(TypeModeOuvertureFichier AMode, bool ARe
 
 void TFichierZezBase::Fermer() {
     FFichierReseau.reset();
+    FFichierPropre = nullptr;
 }
 
 int32_t TFichierZezBase::Taille() {
@@ -263,7 +264,7 @@ void TFichierZezBase::ViderTampons() {
         try {
             fichier->Synchroniser();
         } catch (const std::exception&) {
-            throw EExceptionEcritureFichierPhysique(Erreur(SFichierErreurFlush));
+            throw EExceptionEcritureFichierPhysique(ErreurZez(SFichierErreurFlush));
         }
     }
 }
@@ -272,11 +273,11 @@ void TFichierZezBase::Rouvrir(bool AAutorise) {
     if (EstOuvert())
         return;
     if (!AAutorise)
-        throw EExceptionEcritureFichier(Erreur(SFichierOuvertInvalide));
-    FFichierReseau.reset();
+        throw EExceptionEcritureFichier(ErreurZez(SFichierOuvertInvalide));
+    TFichierZezBase::Fermer();
     const TypeModeOuvertureFichier mode = FModeOuverture == GOF_Aucun ? GOF_LectureEcriture : FModeOuverture;
     if (TRef<IResultat> r = Ouvrir(mode, false)) {
-        TRef<IResultat> erreur = Erreur(SFichierReouvertureImpossible);
+        TRef<IResultat> erreur = ErreurZez(SFichierReouvertureImpossible);
         erreur->AjouterResultat(r);
         throw EExceptionEcritureFichier(erreur);
     }
@@ -350,11 +351,13 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
     TRef<IResultat> resultat;
     std::unique_ptr<TZezFormatter> formateur;
     TFinLecture fin{FZezBase, formateur};
+    FFinCommandesCompletes = -1;
+    FTailleLue = -1;
     try {
         TZezFormatterClass classe =
             FListeFormateurs ? FListeFormateurs->ChercherClasseLecture(*this) : nullptr;
         if (!classe || classe->EstAbstraite())
-            throw EExceptionFormatFichierInconnu(Erreur(SFichierFormatInconnu));
+            throw EExceptionFormatFichierInconnu(ErreurZez(SFichierFormatInconnu));
         if (FZezBase && FZezBase->EtatPresent(CEtatLectureFlux) && classe->ProduitFormat)
             FZezBase->SetProduitFormat(static_cast<uint8_t>(classe->ProduitFormat()));
         formateur = classe->CreerSurFichier(*this, FListeFormateurs->SourceCles());
@@ -369,6 +372,10 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
             AjouterAvertissement(resultat, commandes);
         else
             AjouterResultatSous(commandes, resultat, contexte);
+        // Read directly: the own file is the stream read. A copy is cut by its provider, another
+        // stream never.
+        if (FFichierReseau && FFichierReseau.get() == FFichierPropre)
+            CouperCommandeIncomplete();
         return resultat;
     } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
         throw;
@@ -386,7 +393,7 @@ TRef<IResultat> TFichierZezBase::Lire(uint8_t AModeRenouvellement, const TRecept
         AjouterResultatSous(e.GetResultat(), resultat, contexte);
         throw EExceptionLectureFichier(resultat);
     } catch (const std::exception& e) {
-        AjouterResultatSous(Erreur(e.what()), resultat, contexte);
+        AjouterResultatSous(ErreurZez(e.what()), resultat, contexte);
         throw EExceptionLectureFichier(resultat);
     }
 }
@@ -423,15 +430,12 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
     for (;;) {
         const int64_t debut = flux.GetPosition();
         if (EstBlocCommandeIncomplet(flux, debut)) {
-            // A process that died while appending: the complete commands stay, the tail goes so that
-            // the next ones are appended after the last complete block.
+            // A process that died while appending: the complete commands stay; the tail is noted so
+            // that it goes from the own file (CouperCommandeIncomplete), the stream read is left as
+            // it is.
             const int64_t taille = flux.GetTaille();
-            if (FModeOuverture == GOF_LectureEcriture || FModeOuverture == GOF_LectureEcritureExclusive) {
-                try {
-                    flux.SetTaille(debut);
-                } catch (const std::exception&) {
-                }
-            }
+            FFinCommandesCompletes = debut;
+            FTailleLue = taille;
             flux.SetPosition(taille);
             return TRef<IResultat>(qv::Creer<TAvertissementZez>(
                                        Formater(SFichierCommandeIncomplete, {FNomFichier, taille - debut}))
@@ -444,16 +448,38 @@ TRef<IResultat> TFichierZezBase::LireCommandes(TZezFormatter& AFormateur) {
             if (FZezBase) {
                 const TypeVersion fichier(FZezBase->GetVersionFichier(), 2, false);
                 const TypeVersion application(FZezBase->GetVersionApplication(), 2, false);
-                if (TypeVersion::Comparer(fichier, application) < 0 && !AccepteCommandesSurConversion())
+                // The base decides whether its commands may be replayed on converted data.
+                if (TypeVersion::Comparer(fichier, application) < 0 &&
+                    !FZezBase->AccepteCommandesSurConversion())
                     throw EExceptionLectureCommandesSurConversion(
-                        Erreur(Formater(SFichierErreurLectureCommandes, {FNomFichier})));
+                        ErreurZez(Formater(SFichierErreurLectureCommandes, {FNomFichier})));
                 FZezBase->AjouterEtat(CEtatCommandesRejouees);
             }
         }
         TRef<IInterface> commande = mono->LireObjetCommande(nullptr);
         if (!GExecuteurCommandes)
-            throw EExceptionLectureFichier(Erreur(SFichierAucunExecuteurCommandes));
+            throw EExceptionLectureFichier(ErreurZez(SFichierAucunExecuteurCommandes));
         (void)GExecuteurCommandes(commande.Get());
+    }
+}
+
+void TFichierZezBase::CouperCommandeIncomplete() {
+    const int64_t fin = FFinCommandesCompletes;
+    const int64_t taille = FTailleLue;
+    FFinCommandesCompletes = -1;
+    FTailleLue = -1;
+    if (fin < 0 || !FFichierReseau || FFichierReseau.get() != FFichierPropre)
+        return;
+    if (FModeOuverture != GOF_LectureEcriture && FModeOuverture != GOF_LectureEcritureExclusive)
+        return;
+    TFlux& flux = FFichierReseau->Formateur().GetFlux();
+    // Only the content that was read: a file of another size is not the one the reading saw.
+    if (flux.GetTaille() != taille)
+        return;
+    try {
+        flux.SetTaille(fin);
+    } catch (const std::exception&) {
+        // The next reading meets the tail again and tells it again.
     }
 }
 
@@ -521,7 +547,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
     try {
         TZezFormatterClass classe = FListeFormateurs ? FListeFormateurs->ClasseEcriture() : nullptr;
         if (!classe || classe->EstAbstraite())
-            return Erreur(SFichierAucuneClasseEcriture);
+            return ErreurZez(SFichierAucuneClasseEcriture);
         formateur = classe->CreerSurFichier(*this, FListeFormateurs->SourceCles());
         formateur->SetContexte(FContexteSerialisation.Get());
         formateur->GetFlux().SetPosition(0);
@@ -535,7 +561,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
                 ACible->EcrireCardinal(static_cast<uint32_t>(image->GetTaille()));
                 ACible->EcrireBuffer(image->Octets().data(), image->Octets().size());
             } else if (!CopierFlux(*image, ACible->GetFlux(), image->GetTaille())) {
-                throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+                throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
             }
         } else {
             RemplacerContenu(garde, *image);
@@ -550,7 +576,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
         AjouterResultatSous(e.GetResultat(), resultat, contexte);
         throw EExceptionEcritureFichier(resultat);
     } catch (const std::exception& e) {
-        AjouterResultatSous(Erreur(e.what()), resultat, contexte);
+        AjouterResultatSous(ErreurZez(e.what()), resultat, contexte);
         throw EExceptionEcritureFichier(resultat);
     }
 }
@@ -561,7 +587,7 @@ TRef<IResultat> TFichierZezBase::EcrireImage(IFormatter* ACible, uint8_t AModeCl
 // filled again.
 void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier, TFluxMemoire& AImage) {
     if (!AFichier)
-        throw EExceptionEcritureFichierPhysique(Erreur(SFichierOuvertInvalide));
+        throw EExceptionEcritureFichierPhysique(ErreurZez(SFichierOuvertInvalide));
     if (TFluxFichier* disque = FluxDisque(AFichier.get())) {
         const std::string nom = disque->NomFichier();
         const auto octets = AImage.Octets();
@@ -569,8 +595,8 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             nom, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
         if (!r.Reussi())
             throw EExceptionEcritureFichierPhysique(
-                Erreur(Formater(SFichierRemplacementImpossible,
-                                {nom, std::string(r.Fonction) + ": " + std::strerror(r.Code)})));
+                ErreurZez(Formater(SFichierRemplacementImpossible,
+                                   {nom, std::string(r.Fonction) + ": " + std::strerror(r.Code)})));
         const TypeModeOuvertureFichier mode =
             FModeOuverture == GOF_Aucun ? GOF_LectureEcriture : FModeOuverture;
         std::unique_ptr<TFichierReseau> nouveau;
@@ -578,11 +604,13 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
             nouveau = TFichierReseau::CreerSurFichier(nom, mode, false, false, false);
         } catch (const std::exception& e) {
             AFichier.reset();
-            TRef<IResultat> erreur = Erreur(SFichierReouvertureImpossible);
-            erreur->AjouterResultat(Erreur(e.what()));
+            FFichierPropre = nullptr;
+            TRef<IResultat> erreur = ErreurZez(SFichierReouvertureImpossible);
+            erreur->AjouterResultat(ErreurZez(e.what()));
             throw EExceptionEcritureFichierPhysique(erreur);
         }
         AFichier = std::move(nouveau);
+        FFichierPropre = AFichier.get();
         return;
     }
     TFlux& flux = AFichier->Formateur().GetFlux();
@@ -590,7 +618,7 @@ void TFichierZezBase::RemplacerContenu(std::unique_ptr<TFichierReseau>& AFichier
     flux.SetPosition(0);
     AImage.SetPosition(0);
     if (!CopierFlux(AImage, flux, AImage.GetTaille()))
-        throw EExceptionEcritureFichierPhysique(Erreur(STailleEcriteNonValide));
+        throw EExceptionEcritureFichierPhysique(ErreurZez(STailleEcriteNonValide));
 }
 
 TRef<IResultat> TFichierZezBase::EcrireEntete(TZezFormatter& AFormateur, uint8_t AModeCle, double ADate) {
@@ -613,7 +641,7 @@ TRef<IResultat> TFichierZezBase::EcrireTables(TZezFormatter& AFormateur, IProgre
 
 TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSerialisee> ACommandes) {
     if (!EstOuvert())
-        throw EExceptionEcritureFichier(Erreur(Formater(SFichierEcrireCommandesErreur, {FNomFichier})));
+        throw EExceptionEcritureFichier(ErreurZez(Formater(SFichierEcrireCommandesErreur, {FNomFichier})));
     struct TFin {
         bool& Attente;
         ~TFin() { Attente = true; }
@@ -628,7 +656,7 @@ TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSer
     try {
         flux.SetPosition(tailleAvant);
         if (!octets.empty() && flux.Ecrire(octets.data(), octets.size()) != octets.size())
-            throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichier(ErreurZez(STailleEcriteNonValide));
     } catch (const std::exception& e) {
         // No part of a block stays behind the last complete one.
         try {
@@ -637,7 +665,7 @@ TRef<IResultat> TFichierZezBase::EcrireCommandes(std::span<const TypeCommandeSer
         }
         if (dynamic_cast<const EExceptionEcritureFichier*>(&e))
             throw;
-        throw EExceptionEcritureFichier(Erreur(e.what()));
+        throw EExceptionEcritureFichier(ErreurZez(e.what()));
     }
     try {
         if (auto observateur = Supports<IObservateurSauvegardeZezBase>(FObservateur.Get()))
@@ -672,6 +700,11 @@ void TFichierZezBase::SetProduitEntete(TypeProduitVantrel AProduit) {
         FZezBase->SetProduitEntete(static_cast<uint8_t>(AProduit));
 }
 
+void TFichierZezBase::SetGenreApplicationEntete(TypeGenreApplicationVantrel AGenre) {
+    if (FZezBase)
+        FZezBase->SetGenreApplicationEntete(static_cast<uint8_t>(AGenre));
+}
+
 TRef<IChiffreurBase> TFichierZezBase::GetChiffreur() {
     return FZezBase ? FZezBase->Chiffreur() : TRef<IChiffreurBase>();
 }
@@ -679,6 +712,11 @@ TRef<IChiffreurBase> TFichierZezBase::GetChiffreur() {
 void TFichierZezBase::SetVersionFichier(const TypeVersion& AVersion) {
     if (FZezBase)
         FZezBase->SetVersion(AVersion, true);
+}
+
+void TFichierZezBase::PreparerBase() {
+    if (FZezBase)
+        FZezBase->PreparerBase();
 }
 
 bool TFichierZezBase::EstDansEtat(uint8_t AEtat) {

@@ -13,8 +13,9 @@
 // A full write builds the whole stream in memory, then puts it on disk as a new file that replaces
 // the old one (data synchronised, rename, folder synchronised): a process that dies meanwhile leaves
 // the former content. A reading that meets an incomplete last command block (a process that died
-// while appending it) keeps the complete ones, cuts the incomplete tail off a file opened for
-// writing, and reports it as a warning.
+// while appending it) keeps the complete ones and reports it as a warning; the tail is cut off the
+// own file opened for writing, whether that file was read directly or through a copy in memory
+// (CouperCommandeIncomplete), never off another stream.
 //
 // Commands are executed through the executor that the command layer registers
 // (SetExecuteurCommandesZez). Used by the thread that owns the base; nothing is locked.
@@ -82,6 +83,7 @@ public:
     void SetExtension(const std::string& AExtension) override;
     void SetObservateur(IInterface* AObservateur) override { FObservateur = AObservateur; }
     TRef<IInterface> GetObservateur() override { return FObservateur; }
+    void CouperCommandeIncomplete() override;
     void AjouterZezDonnee(TCustomZezDonnee* AZezDonnee) override;
     bool CommandesEnAttente() override { return FCommandesEnAttente; }
     void ViderTampons() override;
@@ -135,9 +137,6 @@ protected:
     virtual TRef<IResultat> LireCommandes(TZezFormatter& AFormateur);
     virtual TRef<IResultat> EcrireEntete(TZezFormatter& AFormateur, uint8_t AModeCle, double ADate);
     virtual TRef<IResultat> EcrireTables(TZezFormatter& AFormateur, IProgression* AProgression);
-    // Asked when the file holds commands but its data are of an older version than the
-    // application's; false raises EExceptionLectureCommandesSurConversion.
-    virtual bool AccepteCommandesSurConversion() { return false; }
 
     // ---- IAccesBaseFluxZez: the base behind the file ----
     std::string GetIdentifiantBase() override;
@@ -146,10 +145,11 @@ protected:
     void SetIndicateursIdentite(uint32_t AIndicateurs) override;
     void SetProduitEntete(TypeProduitVantrel AProduit) override;
     void SetPaysEntete(TypePaysDistribution APays) override { FPaysEntete = APays; }
+    void SetGenreApplicationEntete(TypeGenreApplicationVantrel AGenre) override;
     TRef<IChiffreurBase> GetChiffreur() override;
     void SetVersionFichier(const TypeVersion& AVersion) override;
     bool EstDansEtat(uint8_t AEtat) override;
-    void PreparerBase() override {}
+    void PreparerBase() override;
     TRef<IInformationApplication> GetInformationApplication() override;
     int32_t NombreZezDonnees() override;
     TCustomZezDonnee* GetZezDonnee(const std::string& ANom) override;
@@ -172,6 +172,13 @@ private:
     std::string FExtension;
     std::string FNomFichier;
     std::unique_ptr<TFichierReseau> FFichierReseau;
+    // The network file opened over the own file; stays known while a reading puts a copy in its
+    // place (it is only compared, never used through this pointer unless it is FFichierReseau).
+    TFichierReseau* FFichierPropre = nullptr;
+    // Where the last reading met an incomplete last command block, and the size of what it read;
+    // -1: none.
+    int64_t FFinCommandesCompletes = -1;
+    int64_t FTailleLue = -1;
     std::vector<TCustomZezDonnee*> FZezDonnees; // each subscribed to its deletion
     bool FCommandesEnAttente = false;
     TRef<IInterface> FObservateur;

@@ -24,10 +24,6 @@ void NotifierExecution(TGestionnaireInvocateursMultiples* AGestionnaire, bool AA
         invocateur->Invoquer(AApres, AEstEmetteur);
 }
 
-TRef<IResultat> ErreurTexte(std::string AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(std::move(AMessage)).Get());
-}
-
 } // namespace
 
 bool AbonnerExecutionCommandes(TGestionnaireInvocateursMultiples& AGestionnaire,
@@ -122,9 +118,9 @@ void TLectureEcritureCommandesModifications::LireCommandes(const std::vector<uin
     } catch (const EExceptionArretClientNecessaire&) {
         throw;
     } catch (const std::exception& e) {
-        throw EExceptionArretClientNecessaire(ErreurTexte(e.what()));
+        throw EExceptionArretClientNecessaire(ErreurZez(e.what()));
     } catch (...) {
-        throw EExceptionArretClientNecessaire(ErreurTexte("Exception inconnue"));
+        throw EExceptionArretClientNecessaire(ErreurZez("Exception inconnue"));
     }
 }
 

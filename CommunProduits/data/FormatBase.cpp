@@ -21,15 +21,11 @@ std::string MajusculesAscii(std::string_view ATexte) {
     return r;
 }
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return Creer<TErreur>(AMessage);
-}
-
 // Puts the stream back at APosition and checks that it went there.
 void AllerA(TFlux& AFlux, int64_t APosition) {
     AFlux.SetPosition(APosition);
     if (AFlux.GetPosition() != APosition)
-        throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+        throw EExceptionEcritureFichier(ErreurZez(STailleEcriteNonValide));
 }
 
 } // namespace
@@ -118,7 +114,7 @@ IAccesBaseFluxZez* TZezDatabaseFormatter::AccesBase() {
 }
 
 void TZezDatabaseFormatter::LeverLecture(const std::string& AMessage) {
-    throw EExceptionLectureStream(Erreur(AMessage));
+    throw EExceptionLectureStream(ErreurZez(AMessage));
 }
 
 int32_t TZezDatabaseFormatter::LireLongueurBloc(const std::string& AMessage) {
@@ -250,6 +246,7 @@ TRef<IResultat> TZezDatabaseFormatter::LireEntete(uint8_t AModeRenouvellement,
             base->SetIndicateursIdentite(FEnteteZezBase.Flags);
             base->SetProduitEntete(FProduitEcrivain);
             base->SetPaysEntete(FPaysEcrivain);
+            base->SetGenreApplicationEntete(FGenreEcrivain);
             if (TRef<IChiffreurBase> chiffreur = base->GetChiffreur())
                 chiffreur->SetGestionSecret(FGestionSecret.Get());
         }
@@ -317,7 +314,7 @@ TRef<IResultat> TZezDatabaseFormatter::LireZezDonnee(TCustomZezDonnee*& AZezDonn
         }
     } else {
         GetFlux().SetPosition(finEntete + longueur);
-        resultat = Erreur(Formater(SZezDonneeInconnue, {entete.NomDonnee}));
+        resultat = ErreurZez(Formater(SZezDonneeInconnue, {entete.NomDonnee}));
     }
     ++FNombreZezDonneesLues;
     if (GetFlux().GetPosition() != finEntete + longueur)
@@ -381,7 +378,7 @@ void TZezDatabaseFormatter::EcrireDepuisSquelette(const TSqueletteZezFichier& AS
     }
     if ((tout || AGenres.Contient(GES_EnteteZezBase)) && ASquelette.GestionEnteteZezBase) {
         if (!ASquelette.GestionSecretChiffrement)
-            throw EExceptionEcritureFichier(Erreur(SAucuneCleEcritureBase));
+            throw EExceptionEcritureFichier(ErreurZez(SAucuneCleEcritureBase));
         TypeEnteteZezBase entete = ASquelette.EnteteZezBase;
         entete.NombreZezDonnees =
             ASquelette.GetNombreElements({GES_ZezDonnee}) - static_cast<int32_t>(ANomsExclus.size());
@@ -399,7 +396,7 @@ void TZezDatabaseFormatter::EcrireDepuisSquelette(const TSqueletteZezFichier& AS
             continue;
         GetFlux().SetPosition(e.Debut());
         if (!CopierFlux(GetFlux(), ACible.GetFlux(), e.Taille()))
-            throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+            throw EExceptionEcritureFichier(ErreurZez(STailleEcriteNonValide));
     }
 }
 
@@ -420,7 +417,7 @@ TRef<IMetaInfo> TZezDatabaseFormatter::LireMetaInfo() {
             TRef<IMetaInfo> classe = alias->GetMetaInfoCommande();
             if (!classe)
                 throw EExceptionLectureStream(
-                    Erreur(Formater("Commande inconnue pour l'alias %s", {entree->GetNom()})));
+                    ErreurZez(Formater("Commande inconnue pour l'alias %s", {entree->GetNom()})));
             return classe;
         }
     return entree;
@@ -437,7 +434,7 @@ void TZezDatabaseFormatter::CorrigerLongueur(int64_t APositionLongueur) {
     const int64_t fin = flux.GetPosition();
     const int64_t longueur = fin - APositionLongueur - 4;
     if (longueur < 0 || longueur > std::numeric_limits<int32_t>::max())
-        throw EExceptionEcritureFichier(Erreur(STailleEcriteNonValide));
+        throw EExceptionEcritureFichier(ErreurZez(STailleEcriteNonValide));
     AllerA(flux, APositionLongueur);
     EcrireLongInt(static_cast<int32_t>(longueur));
     AllerA(flux, fin);
@@ -463,7 +460,7 @@ bool CopierFlux(TFlux& ASource, TFlux& ACible, int64_t ACompte) {
 TRef<IResultat> TZezDatabaseFormatter::EcrireEntete(uint8_t AModeCle, double ADate) {
     IAccesBaseFluxZez* base = AccesBase();
     if (!base)
-        throw EExceptionEcritureFichier(Erreur(SAucuneBaseFluxZez));
+        throw EExceptionEcritureFichier(ErreurZez(SAucuneBaseFluxZez));
     const bool archive = base->EstDansEtat(CEtatZezBaseCopieArchive);
     TRef<IInformationApplication> application = base->GetInformationApplication();
 
@@ -486,7 +483,7 @@ TRef<IResultat> TZezDatabaseFormatter::EcrireEntete(uint8_t AModeCle, double ADa
         if (TRef<IChiffreurBase> chiffreur = base->GetChiffreur())
             gestion = chiffreur->GetGestionSecret();
         if (!gestion)
-            throw EExceptionEcritureFichier(Erreur(SAucuneCleEcritureBase));
+            throw EExceptionEcritureFichier(ErreurZez(SAucuneCleEcritureBase));
         TypeEnteteZezBase entete;
         entete.NombreZezDonnees = base->NombreZezDonnees();
         entete.Flags = base->GetIndicateursIdentite();
@@ -517,7 +514,7 @@ TRef<IResultat> TZezDatabaseFormatter::EcrireEntete(uint8_t AModeCle, double ADa
 TRef<IResultat> TZezDatabaseFormatter::EcrireZezDonnee(TCustomZezDonnee* AZezDonnee) {
     IAccesBaseFluxZez* base = AccesBase();
     if (!base)
-        throw EExceptionEcritureFichier(Erreur(SAucuneBaseFluxZez));
+        throw EExceptionEcritureFichier(ErreurZez(SAucuneBaseFluxZez));
     if (!AZezDonnee)
         return {};
     EcrireString(CMarqueurZezDonnee);

@@ -114,6 +114,7 @@ public:
     virtual void SetIndicateursIdentite(uint32_t AIndicateurs) = 0;
     virtual void SetProduitEntete(TypeProduitVantrel AProduit) = 0;
     virtual void SetPaysEntete(TypePaysDistribution APays) = 0;
+    virtual void SetGenreApplicationEntete(TypeGenreApplicationVantrel AGenre) = 0;
     // The base's cipher, whose key manager is the base's current one; null for none.
     virtual TRef<IChiffreurBase> GetChiffreur() = 0;
     // The version of the base's file.

@@ -100,6 +100,10 @@ struct IFichierZezBase : virtual IInterface {
         return nullptr;
     }
     virtual TRef<IInterface> GetObservateur() { return {}; }
+    // After a reading of a copy of the own file (the file opened and locked for the base): the
+    // incomplete last command block that the reading met goes from the own file, when it is open
+    // for writing, so that the next commands follow the last complete one.
+    virtual void CouperCommandeIncomplete() {}
 };
 
 // What the save observer of a base file receives: the whole content of the file, and the bytes of

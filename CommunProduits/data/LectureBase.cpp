@@ -2,9 +2,11 @@
 
 #include "CommunProduits/base/Chemins.h"
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierZezBase.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
 #include "CommunProduits/data/PersonnalisationsUtilisateurs.h"
+#include "CommunProduits/data/VerificationBase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,14 +16,10 @@ namespace qv {
 
 namespace {
 
-TRef<IResultat> Erreur(const std::string& AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(AMessage).Get());
-}
-
 // The reading's result goes under the title and becomes the one the exception carries.
 void PorterResultat(EExceptionAbandonLecture& AException, TRef<IResultat>& AResultat) {
     if (!AResultat)
-        AResultat = Erreur(STitreErreurLectureBase);
+        AResultat = ErreurZez(STitreErreurLectureBase);
     AException.AjouterResultatParent(AResultat);
     AException.DeterminerMessageEtTitreSelonCause();
 }
@@ -85,7 +83,8 @@ void TFournisseurFluxLecture::Terminer(IFichierZezBase& AFichier) {
 void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) {
     TFichierReseau* reseau = AFichier.GetFichierReseau();
     if (!reseau)
-        throw EExceptionLectureFichier(Erreur(Formater(SFichierNonVerrouille, {AFichier.GetNomFichier()})));
+        throw EExceptionLectureFichier(
+            ErreurZez(Formater(SFichierNonVerrouille, {AFichier.GetNomFichier()})));
     TFlux& source = reseau->Formateur().GetFlux();
     const int64_t taille = source.GetTaille();
     source.SetPosition(0);
@@ -104,13 +103,20 @@ void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AF
     }
     if (copies < taille)
         throw EExceptionLectureFichier(
-            Erreur(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
+            ErreurZez(Formater(SCopieFichierIncomplete, {AFichier.GetNomFichier(), copies, taille})));
+}
+
+void TFournisseurFluxLectureFichiersVerrouilles::Terminer(IFichierZezBase& AFichier) {
+    const bool debute = Debute();
+    TFournisseurFluxLecture::Terminer(AFichier);
+    if (debute)
+        AFichier.CouperCommandeIncomplete();
 }
 
 void TFournisseurFluxLectureFluxAgglomere::RemplirFlux(IFichierZezBase&, TFlux& AFlux) {
     auto* binaire = dynamic_cast<IBinaryFormatter*>(&FSource);
     if (!binaire)
-        throw EExceptionLectureFichier(Erreur(SFichierFormatInconnu));
+        throw EExceptionLectureFichier(ErreurZez(SFichierFormatInconnu));
     binaire->LireFlux(AFlux);
 }
 
@@ -152,7 +158,7 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         FBase.DeclencherEvenement(evt_AvantLectureDonnees);
         if (AProgression)
             AProgression->SetValeur(0);
-        AjouterAErreur(AvantLectureDonnees(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(FBase.AvantLectureDonnees(), resultat, STitreErreurLectureBase);
 
         std::set<std::string> classesLues;
         if (baseXi)
@@ -168,7 +174,7 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
 
         IFichierZezBase* fichier = FBase.Fichier();
         if (!fichier)
-            throw EExceptionAbandonLecture(ErreurInconnue, Erreur(SFichierFormatInconnu));
+            throw EExceptionAbandonLecture(ErreurInconnue, ErreurZez(SFichierFormatInconnu));
         try {
             AFournisseur.Debuter(*fichier);
             TRef<IResultat> r = fichier->Lire(
@@ -216,11 +222,11 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         FBase.InstallerVerificateur();
         {
             TModeSecondaire mode(AProgression);
-            AjouterAErreur(ControlerBase(5), resultat, STitreErreurLectureBase);
-            AjouterAErreur(AppliquerPatchs(), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.ControlerBase(5), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.AppliquerPatchs(), resultat, STitreErreurLectureBase);
             if (baseXi)
                 baseXi->SurFinLectureDonnees();
-            AjouterAErreur(ApresLectureDonnees(AProgression), resultat, STitreErreurLectureBase);
+            AjouterAErreur(FBase.ApresLectureDonnees(AProgression), resultat, STitreErreurLectureBase);
         }
 
         if (baseXi)
@@ -252,20 +258,22 @@ TRef<IResultat> TLectureZezBase::LireDonneesBase(uint8_t AModeRenouvellement,
         throw EExceptionAbandonLecture(ErreurInconnue, resultat);
     } catch (const std::exception& e) {
         nettoyer();
-        AjouterAErreur(Erreur(e.what()), resultat, STitreErreurLectureBase);
+        AjouterAErreur(ErreurZez(e.what()), resultat, STitreErreurLectureBase);
         throw EExceptionAbandonLecture(ErreurInconnue, resultat);
     }
 }
 
 // ---- Preparation, names and opening ----
 
-void TLectureZezBase::PreparerBase() {
-    TBaseXi* baseXi = FBase.GetBaseXi();
+// The base itself is prepared: a stream's header asks it too (state 7), where no reading object is
+// at hand.
+void TZezBase::PreparerBase() {
+    TBaseXi* baseXi = GetBaseXi();
     if (baseXi)
         baseXi->ViderBase();
-    IPersonnalisationZezBase* perso = FBase.Personnalisation();
+    IPersonnalisationZezBase* perso = Personnalisation();
     if (perso)
-        perso->SurDebutLecture(&FBase);
+        perso->SurDebutLecture(this);
     if (baseXi) {
         baseXi->Publisher().InhiberEvenementsBase();
         try {
@@ -276,17 +284,16 @@ void TLectureZezBase::PreparerBase() {
         }
         baseXi->Publisher().DesinhiberEvenementsBase();
     }
-    if (perso && !FBase.EtatPresent(CEtatRelectureCorrigee)) {
-        perso->LibererInterlocuteurs(&FBase);
-        perso->ReactiverInterlocuteur(&FBase);
-        FBase.DeclencherEvenement(evt_GestionProxiesSurOuvertureBase);
+    if (perso && !EtatPresent(CEtatRelectureCorrigee)) {
+        perso->LibererInterlocuteurs(this);
+        perso->ReactiverInterlocuteur(this);
+        DeclencherEvenement(evt_GestionProxiesSurOuvertureBase);
     }
 }
 
-bool TLectureZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier,
-                                         TRef<IResultat>& AResultat) {
-    if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(FBase.GetVersionApplication(), 2, false)) {
-        AResultat = Erreur(SBaseVersionSuperieure);
+bool TZezBase::ControlerOuverture(int32_t, const TypeVersion& AVersionFichier, TRef<IResultat>& AResultat) {
+    if (TypeVersion(AVersionFichier, 2, false) > TypeVersion(GetVersionApplication(), 2, false)) {
+        AResultat = ErreurZez(SBaseVersionSuperieure);
         return true;
     }
     return false;
@@ -343,13 +350,13 @@ void TLectureZezBase::OuvrirFichierBase(std::vector<TypeModeOuvertureFichier> AM
                 gestion->SurEchecOuverture(*fichier, mode, i + 1 < AModes.size() ? AModes[i + 1] : GOF_Aucun);
             continue;
         }
-        FModeOuverture = mode;
+        FBase.SetModeOuverture(mode);
         if (gestion)
             gestion->SurSuccesOuverture(*fichier, mode);
         if (AChoix && mode != GOF_LectureSeule && mode != GOF_LectureSeuleExclusive) {
             std::string texte;
             if (AChoix->RecupererBackup(fichier->GetNomFichier(), texte))
-                throw EExceptionAbandonPourRecuperationBackup(texte, Erreur(texte));
+                throw EExceptionAbandonPourRecuperationBackup(texte, ErreurZez(texte));
         }
         return;
     }
@@ -388,8 +395,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
         baseXi->SetContexteArticlesInitiaux(AContexte);
     TRef<IResultat> resultat;
     const auto fin = [&] {
-        if (FObservateurDebogage)
-            FObservateurDebogage(resultat);
+        FBase.SignalerResultat(resultat);
         if (etatFluxNonRecu)
             FBase.EnleverEtat(CEtatFluxNonRecu);
         FBase.EnleverEtat(CEtatLectureFlux);
@@ -412,10 +418,10 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
                            STitreErreursInitialiserInfosUtilisateur);
             AppliquerParametresUtilisateur(*AFormateurParametres, AProgression);
         }
-        ExecuterControleursPostLecture();
-        SurFinLecture();
+        FBase.ExecuterControleursPostLecture();
+        FBase.SurFinLecture();
         FBase.DeclencherEvenement(evt_FinLectureBase);
-        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(VerifierFinLectureDe(FBase.Verificateur()), resultat, STitreErreurLectureBase);
     } catch (...) {
         fin();
         throw;
@@ -425,9 +431,14 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisStream(IFormatter& AFormateurBase
 }
 
 TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres) {
+    return LireBaseDepuisFichiers(AParametres, false);
+}
+
+TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres,
+                                                        bool AApresConversion) {
     FBase.SetIdentifiantBase({});
     FBase.SetIndicateursIdentite(0);
-    FModeOuverture = GOF_Aucun;
+    FBase.SetModeOuverture(GOF_Aucun);
     const uint8_t renouvellement =
         AParametres.ForcerRenouvellementCles ? CRenouvellementForce : CRenouvellementFichiers;
 
@@ -445,11 +456,11 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         const bool posterieure = !application.Numeros.empty() && TypeVersion(version, 2, false) > application;
         if (code != CVersionFichierIdentifie || posterieure) {
             TRef<IResultat> r;
-            if (!ControlerOuverture(code, version, r) || !r)
-                r = Erreur(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
-                                    : code == CVersionFichierIllisible ? SBaseFichierIllisible
-                                                                       : SBaseFormatInconnu,
-                                    {nom}));
+            if (!FBase.ControlerOuverture(code, version, r) || !r)
+                r = ErreurZez(Formater(code == CVersionFichierAbsent      ? SBaseFichierAbsent
+                                       : code == CVersionFichierIllisible ? SBaseFichierIllisible
+                                                                          : SBaseFormatInconnu,
+                                       {nom}));
             throw EExceptionZez(r);
         }
         if (gestion && FBase.Chiffreur())
@@ -460,7 +471,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     }
     // A name the base file refuses would leave the reading on the previous file.
     if (!ChangerNomFichier(AParametres.NomFichier, false))
-        throw EExceptionZez(Erreur(Formater(SBaseFichierIllisible, {NomComplet(AParametres.NomFichier)})));
+        throw EExceptionZez(ErreurZez(Formater(SBaseFichierIllisible, {NomComplet(AParametres.NomFichier)})));
 
     enum class Echec { Aucun, CommandesSurConversion, ConflitArticleInitial, Autre };
     Echec echec = Echec::Autre;
@@ -468,13 +479,14 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     TRef<IResultat> resultat;
     IProgression* progression = AParametres.Progression;
     bool lu = false;
+    TRef<IResultat> erreurConversion;
     try {
         std::vector<TypeModeOuvertureFichier> modes = AParametres.Modes;
         if (modes.empty())
-            modes = ModesOuvertureParDefaut();
+            modes = FBase.ModesOuvertureParDefaut();
         OuvrirFichierBase(modes, AParametres.GestionVerrouillage, AParametres.ChoixBackup);
-        PreparerBase();
-        AvantLectureFichiers();
+        FBase.PreparerBase();
+        FBase.AvantLectureFichiers();
         if (progression)
             AnnoncerLecture(*progression);
         FBase.AjouterEtat(CEtatDonneesPropres);
@@ -490,25 +502,26 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
         FBase.EnleverEtat(CEtatDonneesPropres);
         AjouterAErreur(DeclencherInitialisationInfosUtilisateur(), resultat,
                        STitreErreursInitialiserInfosUtilisateur);
-        if (AvecParametresUtilisateur(true))
+        if (FBase.AvecParametresUtilisateur(true))
             LireParametresUtilisateur(AParametres);
         lu = true;
         SignalerFin(progression);
         try {
-            ExecuterControleursPostLecture();
+            FBase.ExecuterControleursPostLecture();
         } catch (EExceptionAbandonLecture& e) {
             resultat = e.GetResultat();
             e.DeterminerMessageEtTitreSelonCause();
             throw;
         }
-        ApresLectureFichiers(FBase.GetVersionFichier(), progression);
-        SurFinLecture();
+        FBase.ApresLectureFichiers(FBase.GetVersionFichier(), progression);
+        FBase.SurFinLecture();
         FBase.DeclencherEvenement(evt_FinLectureBase);
-        AjouterAErreur(VerifierFinLecture(), resultat, STitreErreurLectureBase);
+        AjouterAErreur(VerifierFinLectureDe(FBase.Verificateur()), resultat, STitreErreurLectureBase);
         echec = Echec::Aucun;
-    } catch (const EExceptionLectureCommandesSurConversion&) {
+    } catch (EExceptionLectureCommandesSurConversion& e) {
         echec = lu ? Echec::Autre : Echec::CommandesSurConversion;
         exception = std::current_exception();
+        erreurConversion = e.GetResultat();
     } catch (const EExceptionLectureConflitCommandeCreationArticleInitial&) {
         // Already in the corrected re-reading: no second round.
         echec = lu || FBase.EtatPresent(CEtatLectureACorriger) ? Echec::Autre : Echec::ConflitArticleInitial;
@@ -516,8 +529,7 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     } catch (...) {
         exception = std::current_exception();
     }
-    if (FObservateurDebogage)
-        FObservateurDebogage(resultat);
+    FBase.SignalerResultat(resultat);
     SignalerFin(progression);
     if (echec == Echec::Aucun)
         return resultat;
@@ -526,27 +538,30 @@ TRef<IResultat> TLectureZezBase::LireBaseDepuisFichiers(const TParametresLecture
     const std::string nomFichier = FBase.NomFichier();
     if (IFichierZezBase* fichier = FBase.Fichier())
         fichier->Fermer();
-    FermerBase();
-    SurEchecLecture();
+    FBase.FermerBase();
+    FBase.SurEchecLecture();
     switch (echec) {
     case Echec::CommandesSurConversion:
-        if (!Compactage() || !ConvertirBase(nomFichier, FBase.GetVersionFichier(), AParametres.Progression))
+        AjouterAErreur(erreurConversion, resultat, STitreErreursLireBaseDepuisFichiers);
+        // A converter that answers success but leaves the file as it was gets no second round.
+        if (AApresConversion) {
+            AjouterAErreur(ErreurZez(Formater(SConversionSansEffet, {nomFichier})), resultat,
+                           STitreErreursLireBaseDepuisFichiers);
             throw EExceptionAbandonLecture(ErreurInconnue, resultat);
-        return LireBaseDepuisFichiers(AParametres);
+        }
+        {
+            TRef<ICompactageZezBase> compactage = Supports<ICompactageZezBase>(FBase.Compactage());
+            if (!compactage || !compactage->ConvertirBase(nomFichier, FBase.GetInformationApplication().Get(),
+                                                          FBase.GetProduitFormat(), FBase.GetVersionFichier(),
+                                                          AParametres.Progression))
+                throw EExceptionAbandonLecture(ErreurInconnue, resultat);
+        }
+        return LireBaseDepuisFichiers(AParametres, true);
     case Echec::ConflitArticleInitial:
         return LireEtCorrigerBase(AParametres);
     default:
         std::rethrow_exception(exception);
     }
-}
-
-void TLectureZezBase::EcrireBase(IFormatter& AFormateur, IProgression* AProgression) {
-    IFichierZezBase* fichier = FBase.Fichier();
-    if (!fichier)
-        throw EExceptionEcritureFichier(Erreur(SFichierAucuneClasseEcriture));
-    TRef<IResultat> r = fichier->Ecrire(&AFormateur, 2, 0, false, false, false, AProgression, false);
-    if (r && r->EstErreur())
-        throw EExceptionEcritureFichier(r);
 }
 
 TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFichiers& AParametres) {
@@ -564,7 +579,7 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
             TQVPatienceOptions o = progression->GetOptions();
             o.Inclure(QVPOInfoSecondaire);
             progression->SetOptions(o);
-            progression->SetTexteInfo(SDetectionProblemes);
+            progression->SetTexteInfo(SDetectionProblemesCorrection);
         }
         AjouterAErreur(LireBaseDepuisFichiers(AParametres), resultat, STitreErreurLectureBase);
     } catch (...) {
@@ -577,7 +592,8 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
     TBinaryFormatter formateur(TEncodage::UTF8(), &flux, false);
     if (progression)
         progression->SetTitre(SEcritureBaseEnCours);
-    EcrireBase(formateur, progression);
+    // The base's own write: its controllers and hooks take part; a failure raises.
+    (void)FBase.EcrireBase(&formateur, 0, 2, 0, progression);
     flux.SetPosition(0);
     if (progression)
         progression->SetTitre(SChargementBaseEnCours);
@@ -585,20 +601,11 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
     const std::initializer_list<int32_t> relecture = {CEtatRelectureNonRecue, CEtatRelectureCorrigee, 20};
     etats(relecture, true);
     try {
-        // The written copy replaces what the first reading loaded.
-        if (TBaseXi* baseXi = FBase.GetBaseXi()) {
-            baseXi->Publisher().InhiberEvenementsBase();
-            try {
-                baseXi->ViderBase();
-            } catch (...) {
-                baseXi->Publisher().DesinhiberEvenementsBase();
-                throw;
-            }
-            baseXi->Publisher().DesinhiberEvenementsBase();
-        }
+        // The stream's header prepares the base: the written copy replaces what the first reading
+        // loaded.
         AjouterAErreur(LireBaseDepuisStream(formateur, nullptr, progression, 0), resultat,
                        STitreErreurLectureBase);
-        if (AvecParametresUtilisateur(true))
+        if (FBase.AvecParametresUtilisateur(true))
             LireParametresUtilisateur(AParametres);
     } catch (...) {
         etats(relecture, false);
@@ -612,7 +619,7 @@ TRef<IResultat> TLectureZezBase::LireEtCorrigerBase(const TParametresLectureFich
 
 TRef<IResultat> TLectureZezBase::DeclencherInitialisationInfosUtilisateur() {
     FBase.DeclencherEvenement(evt_InitialisationParametresUtilisateurs);
-    return InitialiserInfosUtilisateur();
+    return FBase.InitialiserInfosUtilisateur();
 }
 
 void TLectureZezBase::LireParametresUtilisateur(const TParametresLectureFichiers& AParametres) {
@@ -630,13 +637,13 @@ void TLectureZezBase::LireParametresUtilisateur(const TParametresLectureFichiers
 }
 
 void TLectureZezBase::AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression) {
-    AvantLectureInfosUtilisateur();
+    FBase.AvantLectureInfosUtilisateur();
     bool reussi = false;
     if (AFormateur.GetFlux().GetTaille() > 0) {
         if (AProgression)
             AProgression->SetTitre(SChargementParametresUtilisateur);
         try {
-            LireInfosUtilisateur(AFormateur);
+            FBase.LireInfosUtilisateur(AFormateur);
             reussi = true;
         } catch (const std::exception&) {
             reussi = false;
@@ -645,14 +652,32 @@ void TLectureZezBase::AppliquerParametresUtilisateur(IFormatter& AFormateur, IPr
     if (!reussi)
         DeclencherInitialisationInfosUtilisateur(); // the user starts from the defaults
     FBase.DeclencherEvenement(evt_FinLectureParametresUtilisateurs);
-    ApresLectureInfosUtilisateur();
+    FBase.ApresLectureInfosUtilisateur();
 }
 
-void TLectureZezBase::ExecuterControleursPostLecture() {
-    const std::vector<std::function<void(TZezBase&)>> controleurs = FControleurs;
+void TZezBase::ExecuterControleursPostLecture() {
+    const std::vector<TControleurBase> controleurs = FControleursPostLecture;
     for (const auto& c : controleurs)
         if (c)
-            c(FBase);
+            c(*this);
+}
+
+void TZezBase::SignalerResultat(const TRef<IResultat>& AResultat) {
+    if (TRef<IDebugZezBase> observateur = Supports<IDebugZezBase>(FObservateurResultats.Get()))
+        observateur->SignalerErreursLecture(AResultat);
+}
+
+TRef<IResultat> TZezBase::AppliquerPatchs() {
+    if (!FPersonnalisation)
+        return {};
+    TRef<IListePatcheursZezBase> liste =
+        Supports<IListePatcheursZezBase>(FPersonnalisation->CreerListePatcheurs(this).Get());
+    if (!liste)
+        return {};
+    const bool conversion = TypeVersion(FVersion, 2, false) < TypeVersion(GetVersionApplication(), 2, false);
+    TRef<IResultat> resultat;
+    AjouterAErreur(liste->AppliquerPatchs(conversion), resultat, STitrePatchsCorrectifs);
+    return resultat;
 }
 
 } // namespace qv

@@ -10,8 +10,9 @@
 //   // r: warnings and non-fatal errors under titled nodes; a base that cannot be used raises
 //   // EExceptionAbandonLecture after the base was closed.
 //
-// Products derive from TLectureZezBase to give the reading's hooks (user parameters, checks,
-// post-read controllers...); the defaults do nothing. Used by the thread that owns the base.
+// The hooks (user parameters, checks, patches...), the post-read controllers, the result observer
+// and the compaction are the base's: products override the hooks on their stored base, so that
+// every object that reads or writes it uses them. Used by the thread that owns the base.
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Progression.h"
 #include "CommunProduits/data/ArticlesInitiaux.h"
@@ -36,7 +37,7 @@ inline constexpr const char* STitrePatchsCorrectifs = "PATCHS CORRECTIFS";
 
 // Progress texts.
 inline constexpr const char* SChargementBaseEnCours = "Chargement base en cours ...";
-inline constexpr const char* SDetectionProblemes = "Détection problèmes. Correction en cours ...";
+inline constexpr const char* SDetectionProblemesCorrection = "Détection problèmes. Correction en cours ...";
 inline constexpr const char* SEcritureBaseEnCours = "Ecriture base en cours ...";
 inline constexpr const char* SLectureDeLaBase = "Lecture de la base %s";
 inline constexpr const char* SConversionDeLaBase = "Conversion de la base de %s en %s";
@@ -50,6 +51,9 @@ inline constexpr const char* SBaseVersionSuperieure =
 inline constexpr const char* SBaseFichierAbsent = "Le fichier de base %s n'existe pas";
 inline constexpr const char* SBaseFichierIllisible = "Le fichier de base %s ne peut pas être lu";
 inline constexpr const char* SBaseFormatInconnu = "Le format du fichier de base %s n'est pas reconnu";
+// A converted file whose commands still cannot be replayed.
+inline constexpr const char* SConversionSansEffet =
+    "La base %s est toujours d'une version antérieure après sa conversion";
 
 // Flags of LireBaseDepuisStream.
 inline constexpr uint8_t CLectureFluxRecu = 1 << 0;      // received from the data server: no state 8
@@ -84,6 +88,7 @@ protected:
     virtual void RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) { (void)AFichier, (void)AFlux; }
     // The stream to read in place; none: a memory stream is made and filled.
     virtual TFlux* FluxSource() { return nullptr; }
+    bool Debute() const noexcept { return FDebute; }
 
 private:
     std::unique_ptr<TFichierReseau> FTemporaire;
@@ -91,8 +96,12 @@ private:
     bool FDebute = false;
 };
 
-// Copies the file opened and locked by the opening into memory.
+// Copies the file opened and locked by the opening into memory. At the end, what the reading found
+// incomplete at the end of the copy is cut off the locked file.
 class TFournisseurFluxLectureFichiersVerrouilles : public TFournisseurFluxLecture {
+public:
+    void Terminer(IFichierZezBase& AFichier) override;
+
 protected:
     void RemplirFlux(IFichierZezBase& AFichier, TFlux& AFlux) override;
 };
@@ -181,15 +190,6 @@ public:
     // AStockerSeulement: only the base's name changes. False when the base file refused the name.
     bool ChangerNomFichier(const std::string& ANom, bool AStockerSeulement);
 
-    // The mode of the last successful opening.
-    TypeModeOuvertureFichier ModeOuverture() const noexcept { return FModeOuverture; }
-    // Run in order after a successful reading from files, and after a reading from a stream.
-    std::vector<std::function<void(TZezBase&)>>& ControleursPostLecture() noexcept { return FControleurs; }
-    // Receives the result of every reading.
-    void SetObservateurDebogage(std::function<void(const TRef<IResultat>&)> AObservateur) {
-        FObservateurDebogage = std::move(AObservateur);
-    }
-
 protected:
     TRef<IResultat> LireDonneesBase(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
                                     IProgression* AProgression);
@@ -200,61 +200,14 @@ protected:
     TRef<IResultat> DeclencherInitialisationInfosUtilisateur();
     void LireParametresUtilisateur(const TParametresLectureFichiers& AParametres);
     void AppliquerParametresUtilisateur(IFormatter& AFormateur, IProgression* AProgression);
-    void ExecuterControleursPostLecture();
-
-    // ---- Hooks ----
-    // Empties the base before a reading from files (and before a creation).
-    virtual void PreparerBase();
-    // Asked when the identification rejects a file: True and AResultat when the reason is known.
-    virtual bool ControlerOuverture(int32_t ACode, const TypeVersion& AVersionFichier,
-                                    TRef<IResultat>& AResultat);
-    virtual std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() { return {GOF_LectureEcriture}; }
-    virtual TRef<IResultat> AvantLectureDonnees() { return {}; }
-    virtual TRef<IResultat> ApresLectureDonnees(IProgression* AProgression) {
-        (void)AProgression;
-        return {};
-    }
-    virtual TRef<IResultat> ControlerBase(int32_t AMoment) {
-        (void)AMoment;
-        return {};
-    }
-    // The product's corrective patches; none here.
-    virtual TRef<IResultat> AppliquerPatchs() { return {}; }
-    virtual void AvantLectureFichiers() {}
-    virtual void ApresLectureFichiers(const TypeVersion& AVersionFichier, IProgression* AProgression) {
-        (void)AVersionFichier, (void)AProgression;
-    }
-    virtual void SurFinLecture() {}
-    virtual void SurEchecLecture() {}
-    virtual TRef<IResultat> VerifierFinLecture() { return {}; }
-    virtual TRef<IResultat> InitialiserInfosUtilisateur() { return {}; }
-    virtual bool AvecParametresUtilisateur(bool AAvecFichier) {
-        (void)AAvecFichier;
-        return false;
-    }
-    virtual void AvantLectureInfosUtilisateur() {}
-    virtual void LireInfosUtilisateur(IFormatter& AFormateur) { (void)AFormateur; }
-    virtual void ApresLectureInfosUtilisateur() {}
-    // Stored commands that cannot be replayed on a converted base: converting the file first.
-    virtual bool Compactage() { return false; }
-    virtual bool ConvertirBase(const std::string& ANomFichier, const TypeVersion& AVersionFichier,
-                               IProgression* AProgression) {
-        (void)ANomFichier, (void)AVersionFichier, (void)AProgression;
-        return false;
-    }
-    // The base written whole into AFormateur (the corrected re-reading reads it back).
-    virtual void EcrireBase(IFormatter& AFormateur, IProgression* AProgression);
-    virtual void FermerBase() { FBase.FermerBase(); }
 
 private:
-    TRef<IResultat> LireDonneesBaseEtapes(uint8_t AModeRenouvellement, IFournisseurFluxLecture& AFournisseur,
-                                          IProgression* AProgression, TRef<IResultat>& AResultat);
+    // AApresConversion: the file was converted because its commands could not be replayed.
+    TRef<IResultat> LireBaseDepuisFichiers(const TParametresLectureFichiers& AParametres,
+                                           bool AApresConversion);
     void AnnoncerLecture(IProgression& AProgression);
 
     TZezBase& FBase;
-    TypeModeOuvertureFichier FModeOuverture = GOF_Aucun;
-    std::vector<std::function<void(TZezBase&)>> FControleurs;
-    std::function<void(const TRef<IResultat>&)> FObservateurDebogage;
 };
 
 } // namespace qv

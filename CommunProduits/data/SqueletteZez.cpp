@@ -399,13 +399,39 @@ TUtilitairesSqueletteZezFichier::SerialiserEmpreintes(const TSqueletteZezFichier
 
 namespace {
 
-// The rebuilding of one stream: the minimal stream read in order, the output in memory.
+// The rebuilding of one stream: the minimal stream read in order, the output in memory. A first
+// pass only measures the output, so that a stream announcing another length fails before anything
+// is copied, and the copy never goes past the announced length.
 class TReconstitution {
 public:
     TReconstitution(std::span<const uint8_t> AFluxMinimal, IFormatter& ACache)
         : FFlux(AFluxMinimal), FMinimal(TEncodage::UTF8(), &FFlux), FCache(ACache.GetFlux()) {}
 
     std::vector<uint8_t> Executer(const TSqueletteZezFichier& ASquelette) {
+        FMesure = true;
+        Parcourir(ASquelette);
+        const uint32_t tailleAttendue = FMinimal.LireLongWord();
+        if (tailleAttendue != FTaille)
+            throw Exception(SIntegriteFluxReconstitue);
+        FMesure = false;
+        FLimite = tailleAttendue;
+        FTaille = 0;
+        FFlux.SetPosition(0);
+        FSortie.reserve(tailleAttendue);
+        Parcourir(ASquelette);
+        if (FMinimal.LireLongWord() != FSortie.size())
+            throw Exception(SIntegriteFluxReconstitue);
+        if (FMinimal.LireBoolean()) {
+            std::array<uint8_t, 16> attendu{};
+            FMinimal.LireBuffer(attendu.data(), attendu.size());
+            if (!OctetsIdentiques(HacherMD5(FSortie), attendu))
+                throw Exception(SIntegriteFluxReconstitue);
+        }
+        return std::move(FSortie);
+    }
+
+private:
+    void Parcourir(const TSqueletteZezFichier& ASquelette) {
         CopierMorceau();
         const uint32_t nombre = FMinimal.LireLongWord();
         // Every element takes at least its name's count and its status: the loop ends with the input.
@@ -415,7 +441,7 @@ public:
             switch (statut) {
             case SFES_CompletClient: {
                 const TElementSquelette& e = ElementClient(ASquelette, nom, p);
-                AjouterDepuisFlux(FCache, e.Debut(), e.Taille(), FSortie);
+                CopierDuCache(e.Debut(), e.Taille());
                 break;
             }
             case SFES_PartielClient:
@@ -430,19 +456,24 @@ public:
                 throw ERangeError(SErreurLectureFlux);
             }
         }
-        const uint32_t tailleAttendue = FMinimal.LireLongWord();
-        if (tailleAttendue != FSortie.size())
-            throw Exception(SIntegriteFluxReconstitue);
-        if (FMinimal.LireBoolean()) {
-            std::array<uint8_t, 16> attendu{};
-            FMinimal.LireBuffer(attendu.data(), attendu.size());
-            if (!OctetsIdentiques(HacherMD5(FSortie), attendu))
-                throw Exception(SIntegriteFluxReconstitue);
-        }
-        return std::move(FSortie);
     }
 
-private:
+    // Counts ATaille more bytes of output; past what a UInt32 length can announce, or past the
+    // announced length, the stream cannot be the one announced.
+    void Compter(int64_t ATaille) {
+        if (ATaille <= 0)
+            return;
+        FTaille += static_cast<uint64_t>(ATaille);
+        if (FTaille > FLimite)
+            throw Exception(SIntegriteFluxReconstitue);
+    }
+
+    void CopierDuCache(int64_t ADebut, int64_t ATaille) {
+        Compter(ATaille);
+        if (!FMesure)
+            AjouterDepuisFlux(FCache, ADebut, ATaille, FSortie);
+    }
+
     static const TElementSquelette& ElementClient(const TSqueletteZezFichier& ASquelette,
                                                   const std::string& ANom, uint32_t APosition) {
         if (APosition > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
@@ -455,6 +486,11 @@ private:
         const uint32_t longueur = FMinimal.LireLongWord();
         if (longueur > FFlux.Restants())
             throw EReadError(SErreurLectureFlux);
+        Compter(longueur);
+        if (FMesure) {
+            FFlux.SetPosition(FFlux.GetPosition() + longueur);
+            return;
+        }
         const size_t avant = FSortie.size();
         FSortie.resize(avant + longueur);
         FMinimal.LireBuffer(FSortie.data() + avant, longueur);
@@ -464,7 +500,7 @@ private:
         if (AIndice >= ABlocs.size())
             HorsLimites(static_cast<int64_t>(AIndice));
         const TypeInfosDonneesBrute& b = ABlocs[static_cast<size_t>(AIndice)];
-        AjouterDepuisFlux(FCache, b.Debut, b.Taille, FSortie);
+        CopierDuCache(b.Debut, b.Taille);
     }
 
     // The client's blocks with the server's chunks put in place of some and between others.
@@ -506,6 +542,9 @@ private:
     TBinaryFormatter FMinimal;
     TFlux& FCache;
     std::vector<uint8_t> FSortie;
+    bool FMesure = true;
+    uint64_t FTaille = 0; // output counted so far
+    uint64_t FLimite = std::numeric_limits<uint32_t>::max();
 };
 
 } // namespace

@@ -372,13 +372,19 @@ uint32_t TXiClientServeur_::IdentDeNumeroExistant(uint32_t ANumero) {
     return ident;
 }
 
-uint32_t TXiClientServeur_::ProchainIdent() {
+uint32_t TXiClientServeur_::IdentSuivant() const {
     // Idents from CPremierIdentLocal on are local to this copy: the counter never reaches them.
     if (FDernierIdent >= CPremierIdentLocal - 1)
         throw EExceptionIdentsEpuises(this);
+    return FDernierIdent + 1;
+}
+
+uint32_t TXiClientServeur_::ProchainIdent() {
+    const uint32_t ident = IdentSuivant();
     // The counter is part of the level's snapshot, which must be taken before it changes.
     Materialiser();
-    return ++FDernierIdent;
+    FDernierIdent = ident;
+    return ident;
 }
 
 void TXiClientServeur_::SetDernierIdent(uint32_t AIdent) {

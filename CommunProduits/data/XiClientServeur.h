@@ -254,6 +254,10 @@ public:
     uint32_t IdentDeNumeroExistant(uint32_t ANumero);
     // The last Ident given plus one, kept. EExceptionIdentsEpuises rather than give a local Ident.
     uint32_t ProchainIdent();
+    // The Ident the next creation gives, the counter unchanged; EExceptionIdentsEpuises once the
+    // counter reached the last non-local Ident (or holds a local one). Every creation takes its
+    // Ident through this rule.
+    uint32_t IdentSuivant() const;
     uint32_t DernierIdent() const noexcept { return FDernierIdent; }
     void SetDernierIdent(uint32_t AIdent);
     std::vector<uint32_t> NumerosDansOrdreIdent();

@@ -438,8 +438,7 @@ void TZezBase::TerminerMiseAJour() {
         FFichier->ViderTampons();
     } catch (const EExceptionEcritureFichierPhysique&) {
         FermerBase();
-        throw EExceptionArretServeurNecessaire(
-            TRef<IResultat>(Creer<TErreur>(SErreurEcritureFichierFlush).Get()));
+        throw EExceptionArretServeurNecessaire(ErreurZez(SErreurEcritureFichierFlush));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "CommunProduits/data/ZezXi.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -130,6 +131,11 @@ struct IPersonnalisationZezBase : virtual IInterface {
     virtual void ReactiverInterlocuteur(TZezBase* ABase) = 0;
     virtual void SurFermeture(TZezBase* ABase) = 0;
     virtual void BloquerCommandes(TZezBase* ABase) = 0;
+    // An IListePatcheursZezBase: the corrective patches of the base after a reading; none here.
+    virtual TRef<IInterface> CreerListePatcheurs(TZezBase* ABase) {
+        (void)ABase;
+        return {};
+    }
 
 protected:
     ~IPersonnalisationZezBase() override = default;
@@ -298,7 +304,80 @@ public:
     virtual TRef<TZezBase> CreerClone();
     virtual void CopierReglages(TZezBase& ASource);
 
+    // ---- What every reading and writing of the base uses, whichever object runs it ----
+    using TControleurBase = std::function<void(TZezBase&)>;
+    // Run in order after each reading (from files, from a stream) and before each write or copy.
+    std::vector<TControleurBase>& ControleursPostLecture() noexcept { return FControleursPostLecture; }
+    std::vector<TControleurBase>& ControleursPreEcriture() noexcept { return FControleursPreEcriture; }
+    void ExecuterControleursPostLecture();
+    void ExecuterControleursPreEcriture();
+    // An IDebugZezBase told the result of every reading and writing; null for none.
+    void SetObservateurResultats(IInterface* AObservateur) { FObservateurResultats = AObservateur; }
+    IInterface* ObservateurResultats() const noexcept { return FObservateurResultats.Get(); }
+    void SignalerResultat(const TRef<IResultat>& AResultat);
+    // An ICompactageZezBase: converts a file whose stored commands cannot be replayed after a
+    // version change; none: such a reading is given up.
+    void SetCompactage(IInterface* ACompactage) { FCompactage = ACompactage; }
+    IInterface* Compactage() const noexcept { return FCompactage.Get(); }
+    // The folder that names given by callers must stay in; empty: the folder of the base file.
+    void SetDossierBases(const std::string& ADossier) { FDossierBases = ADossier; }
+    const std::string& GetDossierBases() const noexcept { return FDossierBases; }
+    // The mode of the last successful opening.
+    TypeModeOuvertureFichier ModeOuverture() const noexcept { return FModeOuverture; }
+    void SetModeOuverture(TypeModeOuvertureFichier AMode) noexcept { FModeOuverture = AMode; }
+
+    // Writes the whole base into AFormateur, or into its own file when null. AOptions: the write
+    // option bits (COptionEcriture*); the key mode and the date go to the key block. A failure raises
+    // EExceptionEcritureFichier carrying the results gathered under "Erreur écriture base"; the
+    // result observer hears both.
+    TRef<IResultat> EcrireBase(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle, double ADate,
+                               IProgression* AProgression);
+
     // ---- Hooks of the layers above ----
+    // Before a reading from files, a creation, and a stream's data (asked by its header, state 7):
+    // the in-memory base is emptied, the customisation told, the peers released and reactivated
+    // (not in state 9) and evt_GestionProxiesSurOuvertureBase fired.
+    virtual void PreparerBase();
+    // Asked when the identification rejects a file: True and AResultat when the reason is known
+    // (here: a file of a later version).
+    virtual bool ControlerOuverture(int32_t ACode, const TypeVersion& AVersionFichier,
+                                    TRef<IResultat>& AResultat);
+    // The modes tried when a reading is given none.
+    virtual std::vector<TypeModeOuvertureFichier> ModesOuvertureParDefaut() { return {GOF_LectureEcriture}; }
+    virtual TRef<IResultat> AvantLectureDonnees() { return {}; }
+    virtual TRef<IResultat> ApresLectureDonnees(IProgression* AProgression) {
+        (void)AProgression;
+        return {};
+    }
+    // AMoment: 5 after a reading, 12 before a write.
+    virtual TRef<IResultat> ControlerBase(int32_t AMoment) {
+        (void)AMoment;
+        return {};
+    }
+    // The customisation's corrective patches (none without customisation or list), gathered under
+    // "PATCHS CORRECTIFS".
+    virtual TRef<IResultat> AppliquerPatchs();
+    virtual void AvantLectureFichiers() {}
+    virtual void ApresLectureFichiers(const TypeVersion& AVersionFichier, IProgression* AProgression) {
+        (void)AVersionFichier, (void)AProgression;
+    }
+    virtual void SurFinLecture() {}
+    virtual void SurEchecLecture() {}
+    // Asked by the base file when it holds commands but the data are converted to a newer version.
+    virtual bool AccepteCommandesSurConversion() { return false; }
+    virtual bool AvecParametresUtilisateur(bool AAvecFichier) {
+        (void)AAvecFichier;
+        return false;
+    }
+    virtual TRef<IResultat> InitialiserInfosUtilisateur() { return {}; }
+    virtual void AvantLectureInfosUtilisateur() {}
+    virtual void LireInfosUtilisateur(IFormatter& AFormateur) { (void)AFormateur; }
+    virtual void ApresLectureInfosUtilisateur() {}
+    // Fires evt_DebutEnregistrerParametresUtilisateur; products write their user settings after.
+    virtual TRef<IResultat> EcrireInfosUtilisateur(IFormatter& AFormateur);
+    // AVersFormateur: a formatter (or a copy) is written rather than the own file.
+    virtual void PreparerEcriture(bool AVersFormateur) { (void)AVersFormateur; }
+    virtual void TerminerInitialisation() {}
     virtual void DeclarerZezDonnees() { DeclarerParametresBase(); }
     // Derived bases create their parameter-block element and their tables here.
     virtual void DeclarerParametresBase() {}
@@ -318,6 +397,8 @@ protected:
                                            TRef<IInformationApplication> AInformationApplication);
 
 private:
+    TRef<IResultat> EcrireBaseEffectif(IFormatter* AFormateur, uint32_t AOptions, uint8_t AModeCle,
+                                       double ADate, IProgression* AProgression);
     void ChoisirInterlocuteur();
     void EnvoiPartielFichier(bool AActif);
     void LibererZezDonnee(TCustomZezDonnee* AZezDonnee) noexcept;
@@ -332,6 +413,12 @@ private:
     bool FEnvoyeurCommandesAttache = false;
     bool FModificationsControlees = false;
     TRef<IInterface> FGestionResultatVerrouillage;
+    TRef<IInterface> FCompactage;
+    TRef<IInterface> FObservateurResultats;
+    std::vector<TControleurBase> FControleursPostLecture;
+    std::vector<TControleurBase> FControleursPreEcriture;
+    std::string FDossierBases;
+    TypeModeOuvertureFichier FModeOuverture = GOF_Aucun;
     TRef<IObservateurControleBase> FObservateurControle;
     TRef<IContexteSerialisation> FContexteSerialisation;
     TRef<ILectureEcritureCommandesModifications> FCommandesModifications;

@@ -2,7 +2,6 @@
 
 #include "CommunProduits/base/DictionnaireParametres.h"
 #include "CommunProduits/data/CommandesModification.h"
-#include "CommunProduits/data/EcritureBase.h"
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
 
@@ -195,7 +194,7 @@ void TZezBaseTrans::TransmettreCommandes(std::span<const TypeCommandeSerialisee>
 }
 
 void TZezBaseTrans::EnregistrerFichier() {
-    (void)TEcritureZezBase(*this).EcrireBaseFichier(nullptr, 0, 0);
+    (void)EcrireBase(nullptr, 0, 0, 0, nullptr);
 }
 
 void TZezBaseTrans::RejouerCommandesDifferees() {

@@ -8,7 +8,7 @@ namespace qv {
 namespace {
 
 [[noreturn]] void LeverLecture(const char* AMessage) {
-    throw EExceptionLectureFichier(TRef<IResultat>(qv::Creer<TErreur>(AMessage).Get()));
+    throw EExceptionLectureFichier(ErreurZez(AMessage));
 }
 
 } // namespace

@@ -20,6 +20,9 @@ constexpr const char* SArticleLocalPour = "Article local pour ";
 constexpr const char* SLireDonneeErreurChargement = "LireDonnee %s : Erreur chargement";
 constexpr const char* SLireArticleErreurConvertion = "LireArticle %s : Erreur de convertion";
 constexpr const char* SLireArticleIdentNul = "LireArticle %s : Ident = 0";
+// Local Idents are never stored: such an article is dropped, such a counter refused.
+constexpr const char* SLireArticleIdentLocal = "LireArticle %s : Ident local %d";
+constexpr const char* SLireEnteteDernierIdentLocal = "LireEntete %s : dernier Ident local %d";
 constexpr const char* SLireArticleErreurCreation = "LireArticle %s : Erreur de création - %s";
 constexpr const char* SErreurConvertisseursPostTable = "Erreur convertisseurs PostTable %s";
 constexpr const char* SErreurConversionDeserialisationNomClasse = "Erreur conversion désérialisation %s (%s)";
@@ -34,10 +37,6 @@ constexpr const char* SExceptionActionPostLecture = "Exception TActionPostLectur
 constexpr const char* SPartieSansSerialiseur = "Partie d'enregistrement stocké sans sérialiseur";
 // Children kept in the result of a table reading; the reading goes on beyond.
 constexpr int32_t CMaximumErreursLecture = 1000;
-
-TRef<IResultat> Erreur(std::string AMessage) {
-    return TRef<IResultat>(Creer<TErreur>(std::move(AMessage)).Get());
-}
 
 // A scratch record of the table, given back in every case.
 class TArticleTemporaire {
@@ -72,7 +71,7 @@ void AjouterResultatSous(const TRef<IResultat>& ASource, TRef<IResultat>& AResul
     if (!ASource)
         return;
     if (!AResultat)
-        AResultat = Erreur(Formater(AFormat, AArgs));
+        AResultat = ErreurZez(Formater(AFormat, AArgs));
     AResultat->AjouterResultat(ASource);
 }
 
@@ -265,7 +264,7 @@ TRef<IResultat> TActionPostLectureArticle::DoExecuter(uint32_t ANumero) {
     try {
         return Executer(ANumero);
     } catch (const std::exception& e) {
-        return Erreur(std::string(SExceptionActionPostLecture) + e.what());
+        return ErreurZez(std::string(SExceptionActionPostLecture) + e.what());
     }
 }
 
@@ -336,12 +335,16 @@ TRef<IResultat> TZezXi::LireEntete(IFormatter& AFormateur) {
     uint32_t entete[2] = {0, 0};
     AFormateur.LireBuffer(entete, sizeof(entete));
     if (FXi && FXi->NombreArticles() > 0 && entete[1] != 0)
-        throw EExceptionLectureFichier(Erreur(Formater(SLectureTableContenantArticles, {Nom()})));
+        throw EExceptionLectureFichier(ErreurZez(Formater(SLectureTableContenantArticles, {Nom()})));
     // Every article takes at least its marker: a count beyond the bytes left is a damaged block,
     // not a reason to loop.
     const int64_t restants = AFormateur.GetFlux().GetTaille() - AFormateur.GetFlux().GetPosition();
     if (static_cast<int64_t>(entete[1]) * 4 > restants)
-        throw EExceptionLectureFichier(Erreur(Formater(SCanaryArticleNonVerifie, {Nom()})));
+        throw EExceptionLectureFichier(ErreurZez(Formater(SCanaryArticleNonVerifie, {Nom()})));
+    // A local Ident is never given nor stored: such a counter would give local Idents, or wrap to 0.
+    if (FXi && TXiClientServeur_::EstIdentLocal(entete[0]))
+        throw EExceptionLectureFichier(
+            ErreurZez(Formater(SLireEnteteDernierIdentLocal, {Nom(), static_cast<int64_t>(entete[0])})));
     if (FXi)
         FXi->SetDernierIdent(entete[0]);
     FNombreArticlesStockes = entete[1];
@@ -359,7 +362,7 @@ TRef<IResultat> TZezXi::EcrireDonnees(IFormatter& AFormateur, TypeClasseFormatSe
                             SErreurEcritureDonneesTable, {Nom()});
     }
     if (static_cast<uint32_t>(rang) != FNombreArticlesStockes)
-        throw EExceptionEcritureFichier(Erreur(SErreurNombreArticlesEcrits));
+        throw EExceptionEcritureFichier(ErreurZez(SErreurNombreArticlesEcrits));
     return r;
 }
 
@@ -370,20 +373,20 @@ TRef<IResultat> TZezXi::EcrireArticle(IFormatter& AFormateur, TypeClasseFormatSe
     const void* contenu = TCustomXi::GetPtrContenuArticle(FXi, ANumero);
     if (!contenu) {
         AFormateur.EcrireLongWord(CMarqueurArticleNonEcrit);
-        return Erreur(SDemandeEcritureArticleInexistant);
+        return ErreurZez(SDemandeEcritureArticleInexistant);
     }
     const uint32_t ident = FXi->IdentDeContenu(contenu);
     TRef<IResultat> r;
     if (TXiClientServeur_::EstIdentLocal(ident)) {
-        r = Erreur(std::string(SArticleLocalPour) + FXi->NomClasse());
+        r = ErreurZez(std::string(SArticleLocalPour) + FXi->NomClasse());
     } else {
         try {
             GestionnaireEnregistrements()->ReinitialiserEnregistrement(EnregistrementTravail());
             r = ConvertirMemoireVersStockage(contenu, EnregistrementTravail(), CGenreModification, ANumero);
         } catch (const EExceptionSerialisationArticle& e) {
-            r = Erreur(e.what());
+            r = ErreurZez(e.what());
         } catch (const std::exception& e) {
-            r = Erreur(std::string("Exception = ") + e.what());
+            r = ErreurZez(std::string("Exception = ") + e.what());
         }
     }
     if (r) {
@@ -424,10 +427,10 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
             FObservateurArticles->SetActif(false);
         if (InfosZezBase())
             InfosZezBase()->AjouterEtat(CEtatCommandesRejouees);
-        return Erreur(Formater(SArticleNonEcrit, {Nom()}));
+        return ErreurZez(Formater(SArticleNonEcrit, {Nom()}));
     }
     if (marqueur != CMarqueurArticleEcrit)
-        throw EExceptionLectureFichier(Erreur(Formater(SCanaryArticleNonVerifie, {Nom()})));
+        throw EExceptionLectureFichier(ErreurZez(Formater(SCanaryArticleNonVerifie, {Nom()})));
     TRef<IResultat> r;
     try {
         LireEnregistrement(AFormateur, AContexte, EnregistrementTravail());
@@ -449,9 +452,11 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         AjouterResultatSous(conversion, r, SLireArticleErreurConvertion, {Nom()});
         if (!FXi)
             return r;
-        if (ident == 0) {
-            AjouterResultatSous(Erreur(Formater(SLireArticleIdentNul, {Nom()})), r,
-                                SLireArticleErreurConvertion, {Nom()});
+        if (ident == 0 || TXiClientServeur_::EstIdentLocal(ident)) {
+            const std::string message =
+                ident == 0 ? Formater(SLireArticleIdentNul, {Nom()})
+                           : Formater(SLireArticleIdentLocal, {Nom(), static_cast<int64_t>(ident)});
+            AjouterResultatSous(ErreurZez(message), r, SLireArticleErreurConvertion, {Nom()});
             return r;
         }
         if (FXi->DernierIdent() < ident)
@@ -466,11 +471,11 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
                 AjouterResultatSous(action->DoExecuter(numero), r, SLireArticleErreurConvertion, {Nom()});
         } else {
             const std::string hook = FXi->HookEnErreur() ? FXi->HookEnErreur()->ToString() : std::string();
-            AjouterResultatSous(Erreur(Formater(SLireArticleErreurCreation, {Nom(), hook})), r,
+            AjouterResultatSous(ErreurZez(Formater(SLireArticleErreurCreation, {Nom(), hook})), r,
                                 SLireArticleErreurConvertion, {Nom()});
         }
     } catch (const EExceptionDeserialisationArticle& e) {
-        AjouterResultatSous(Erreur(e.what()), r, SLireArticleErreurConvertion, {Nom()});
+        AjouterResultatSous(ErreurZez(e.what()), r, SLireArticleErreurConvertion, {Nom()});
     }
     return r;
 }
@@ -525,7 +530,7 @@ void TZezXi::EcrireEnregistrement(IFormatter& AFormateur, TypeClasseFormatSerial
         AFormateur.EcrireBytes(chiffre);
     } catch (const std::exception& e) {
         flux.SetTaille(0);
-        throw EExceptionEcritureFichier(Erreur(e.what()));
+        throw EExceptionEcritureFichier(ErreurZez(e.what()));
     }
 }
 
@@ -546,9 +551,7 @@ TRef<IResultat> TZezXi::ApresLecture() {
 uint32_t TZezXi::Creer(const void* ARecord) {
     TArticleTemporaire record(FXi);
     FXi->CopierContenu(ARecord, record.Get());
-    const uint32_t ident = FXi->DernierIdent() + 1;
-    if (TXiClientServeur_::EstIdentLocal(ident))
-        throw EExceptionIdentsEpuises(FXi);
+    const uint32_t ident = FXi->IdentSuivant();
     FXi->AffecterIdent(record.Get(), ident);
     AvantCreation(record.Get(), ident);
     const uint32_t numero = FXi->AjouterArticle(record.Get());
@@ -626,7 +629,7 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
         FXi->LireArticle(numero, record.Get());
     TRef<IResultat> conversion = ConvertirStockageVersMemoire(AStocke, record.Get(), AGenre);
     if (!lecture && AGenre == CGenreCreation && conversion && conversion->EstErreur())
-        throw EExceptionArretClientNecessaire(Erreur(conversion->GetMessage()));
+        throw EExceptionArretClientNecessaire(ErreurZez(conversion->GetMessage()));
     if (!lecture) {
         if (AGenre == CGenreCreation)
             SansException([&] { AvantCreation(record.Get(), 0); });
@@ -637,7 +640,7 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
     if (AGenre == CGenreCreation) {
         numero = FXi->AjouterArticle(record.Get());
         if (numero == 0)
-            return Erreur(Formater(SImpossibleCreerArticle, {Nom(), -FXi->DerniereErreur()}));
+            return ErreurZez(Formater(SImpossibleCreerArticle, {Nom(), -FXi->DerniereErreur()}));
         if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
             FXi->SetDernierIdent(ident);
         if (lecture)
@@ -648,7 +651,7 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
     if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
         FXi->SetDernierIdent(ident);
     if (!FXi->ModifierArticleVerifie(numero, record.Get(), omvReferencesModifieesVerifiees))
-        return Erreur(Formater(SImpossibleModifierArticle, {Nom(), -FXi->DerniereErreur()}));
+        return ErreurZez(Formater(SImpossibleModifierArticle, {Nom(), -FXi->DerniereErreur()}));
     if (lecture)
         return TraiterArticleLu(NomClasse(), numero, record.Get());
     SansException([&] { ApresModification(numero); });
@@ -662,7 +665,7 @@ TRef<IResultat> TZezXi::AppliquerCommandeSuppression(std::span<const uint32_t> A
     if (!lecture)
         SansException([&] { AvantSuppression(ANumeros); });
     if (!FXi->SupprimerArticles(ANumeros))
-        return Erreur(
+        return ErreurZez(
             Formater(ANumeros.size() > 1 ? SImpossibleSupprimerArticles : SImpossibleSupprimerArticle,
                      {Nom(), -FXi->DerniereErreur()}));
     if (!lecture)
@@ -684,12 +687,12 @@ void TZezXi::CopierArticlePourCommande(uint32_t ANumero, uint32_t& AIdent, void*
 // ---- For the layouts ----
 
 void TZezXi::SignalerErreurDeserialisation(TRef<IResultat>& AResultat, const std::string& ATexte) {
-    AjouterResultatSous(Erreur(ATexte), AResultat, SErreurConversionDeserialisationNomClasse,
+    AjouterResultatSous(ErreurZez(ATexte), AResultat, SErreurConversionDeserialisationNomClasse,
                         {Nom(), std::string(NomClasse())});
 }
 
 void TZezXi::ErreurConversionSerialisation(TRef<IResultat>& AResultat, const std::string& ATexte) {
-    AjouterResultatSous(Erreur(ATexte), AResultat, SErreurConversionSerialisation, {Nom()});
+    AjouterResultatSous(ErreurZez(ATexte), AResultat, SErreurConversionSerialisation, {Nom()});
 }
 
 namespace {
@@ -744,7 +747,7 @@ uint32_t ConvertirValeur(TXiClientServeur_* ACible, uint32_t AValeur, uint32_t A
     const std::string cible =
         ACible ? std::string("Article inexistant ") + ACible->NomClasse() : "Table inexistante";
     TRef<IResultat> erreur =
-        Erreur(Formater("%s - %s = %d", {cible, std::string(ANomValeur), static_cast<int64_t>(AValeur)}));
+        ErreurZez(Formater("%s - %s = %d", {cible, std::string(ANomValeur), static_cast<int64_t>(AValeur)}));
     if (ATableConvertie)
         AjouterResultatSous(erreur, AResultat, ATitre, {std::string(ATableConvertie->NomClasse())});
     else

@@ -51,9 +51,42 @@ public:
     }
 };
 
-struct TEnsemble : TEnsembleParametres {
+// A stored base whose writing hooks note what they saw.
+class TZezBaseEcriture : public TZezBaseParametres {
+public:
+    using TZezBaseParametres::TZezBaseParametres;
+
+    bool ParametresUtilisateur = false;
+    bool EchecInfosUtilisateur = false;
+    int32_t InfoLue = 0;
+    std::vector<std::string> Journal;
+    uint32_t EtatsAuControle = 0;
+    TRef<IResultat> ResultatControle;
+
+    void PreparerEcriture(bool AVersFormateur) override {
+        Journal.push_back(std::string("PreparerEcriture ") + (AVersFormateur ? "formateur" : "fichier"));
+    }
+    TRef<IResultat> ControlerBase(int32_t AMoment) override {
+        Journal.push_back("ControlerBase " + std::to_string(AMoment));
+        EtatsAuControle = GetEtats();
+        return ResultatControle;
+    }
+    bool AvecParametresUtilisateur(bool) override { return ParametresUtilisateur; }
+    TRef<IResultat> EcrireInfosUtilisateur(IFormatter& F) override {
+        TZezBaseParametres::EcrireInfosUtilisateur(F);
+        if (EchecInfosUtilisateur)
+            throw std::runtime_error("illisible");
+        F.EcrireInteger(77);
+        return {};
+    }
+    void LireInfosUtilisateur(IFormatter& F) override { InfoLue = F.LireInteger(); }
+    void TerminerInitialisation() override { Journal.push_back("TerminerInitialisation"); }
+    void SurEchecLecture() override { Journal.push_back("SurEchecLecture"); }
+};
+
+struct TEnsemble : TEnsembleFichierDe<TZezBaseEcriture> {
     explicit TEnsemble(TRef<ISessionDeTravail> ASession = {})
-        : TEnsembleParametres(FabriqueParametres<TFichierEssai>(), std::move(ASession)) {}
+        : TEnsembleFichierDe(FabriqueParametres<TFichierEssai>(), std::move(ASession)) {}
     void Remplir() {
         const uint32_t g1 = CreerGroupe("Bleus");
         CreerGroupe("Verts");
@@ -64,38 +97,11 @@ struct TEnsemble : TEnsembleParametres {
     }
 };
 
-// The writing with hooks that note what they saw.
+// The writing of such a base.
 class TEcritureEssai : public TEcritureZezBase {
 public:
-    using TEcritureZezBase::TEcritureZezBase;
-
-    bool ParametresUtilisateur = false;
-    bool EchecInfosUtilisateur = false;
-    int32_t InfoLue = 0;
-    std::vector<std::string> Journal;
-    uint32_t EtatsAuControle = 0;
-    TRef<IResultat> ResultatControle;
-
-protected:
-    void PreparerEcriture(bool AVersFormateur) override {
-        Journal.push_back(std::string("PreparerEcriture ") + (AVersFormateur ? "formateur" : "fichier"));
-    }
-    TRef<IResultat> ControlerBase(int32_t AMoment) override {
-        Journal.push_back("ControlerBase " + std::to_string(AMoment));
-        EtatsAuControle = Base().GetEtats();
-        return ResultatControle;
-    }
-    bool AvecParametresUtilisateur(bool) override { return ParametresUtilisateur; }
-    TRef<IResultat> EcrireInfosUtilisateur(IFormatter& F) override {
-        TEcritureZezBase::EcrireInfosUtilisateur(F);
-        if (EchecInfosUtilisateur)
-            throw std::runtime_error("illisible");
-        F.EcrireInteger(77);
-        return {};
-    }
-    void LireInfosUtilisateur(IFormatter& F) override { InfoLue = F.LireInteger(); }
-    void TerminerInitialisation() override { Journal.push_back("TerminerInitialisation"); }
-    void SurEchecLecture() override { Journal.push_back("SurEchecLecture"); }
+    explicit TEcritureEssai(TZezBaseEcriture& ABase) : TEcritureZezBase(ABase), Crochets(ABase) {}
+    TZezBaseEcriture& Crochets;
 };
 
 bool Existe(const std::string& ANom) {
@@ -137,17 +143,18 @@ TEST_F(EcritureBase, EcritureDuFichierPropreEtatsEvenementsEtSession) {
     session->Ouverte = true;
     e.Base->AjouterEtat(CEtatCommandesRejouees);
     e.Base->SetVersionEcriture({2020, 1});
-    w.Journal.clear();
+    w.Crochets.Journal.clear();
     TRef<TProgressionEssai> progression = Creer<TProgressionEssai>();
     TRef<IResultat> observe = Creer<TErreur>("rien");
-    w.SetObservateurDebogage([&](const TRef<IResultat>& R) { observe = R; });
+    w.Base().SetObservateurResultats(
+        ObservateurResultats([&](const TRef<IResultat>& R) { observe = R; }).Get());
 
     EXPECT_FALSE(w.EcrireBase(nullptr, 0, 0, 0, progression.Get()));
 
-    EXPECT_EQ(w.Journal, (std::vector<std::string>{"PreparerEcriture fichier", "ControlerBase 12"}));
-    EXPECT_TRUE(w.EtatsAuControle & (1u << CEtatEcriture));
-    EXPECT_TRUE(w.EtatsAuControle & (1u << CEtatEcritureFichierPropre));
-    EXPECT_FALSE(w.EtatsAuControle & (1u << CEtatCommandesRejouees));
+    EXPECT_EQ(w.Crochets.Journal, (std::vector<std::string>{"PreparerEcriture fichier", "ControlerBase 12"}));
+    EXPECT_TRUE(w.Crochets.EtatsAuControle & (1u << CEtatEcriture));
+    EXPECT_TRUE(w.Crochets.EtatsAuControle & (1u << CEtatEcritureFichierPropre));
+    EXPECT_FALSE(w.Crochets.EtatsAuControle & (1u << CEtatCommandesRejouees));
     EXPECT_FALSE(e.Base->EtatPresent(CEtatEcriture));
     EXPECT_FALSE(e.Base->EtatPresent(CEtatEcritureFichierPropre));
     EXPECT_EQ(e.Base->VersionEcriture(), e.Base->GetVersion());
@@ -160,12 +167,12 @@ TEST_F(EcritureBase, EcritureDuFichierPropreEtatsEvenementsEtSession) {
 
     // Bit 2 keeps the session; bit 3 skips the control; a formatter is not the own file.
     session->Ouverte = true;
-    w.Journal.clear();
+    w.Crochets.Journal.clear();
     TFluxMemoire flux;
     EXPECT_FALSE(w.EcrireBaseDansFlux(flux, COptionEcritureGarderSession | COptionEcritureSansControle, 0, 0,
                                       nullptr));
     EXPECT_TRUE(session->Ouverte);
-    EXPECT_EQ(w.Journal, std::vector<std::string>{"PreparerEcriture formateur"});
+    EXPECT_EQ(w.Crochets.Journal, std::vector<std::string>{"PreparerEcriture formateur"});
     EXPECT_GT(flux.GetTaille(), 0);
 }
 
@@ -200,7 +207,7 @@ TEST_F(EcritureBase, CopieArchiveEnleveLEtat10MemePoseParLAppelant) {
             e.Base->AjouterEtat(CEtatCopieArchive);
         TFluxMemoire flux;
         EXPECT_FALSE(w.EcrireBaseDansFlux(flux, COptionEcritureCopieArchive, 0, 0, nullptr));
-        EXPECT_TRUE(w.EtatsAuControle & (1u << CEtatCopieArchive));
+        EXPECT_TRUE(w.Crochets.EtatsAuControle & (1u << CEtatCopieArchive));
         EXPECT_FALSE(e.Base->EtatPresent(CEtatCopieArchive));
     }
 }
@@ -213,8 +220,9 @@ TEST_F(EcritureBase, EchecDEcritureLeveAvecLeResultatRassemble) {
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
     TRef<IResultat> observe;
-    w.SetObservateurDebogage([&](const TRef<IResultat>& R) { observe = R; });
-    w.ResultatControle = Creer<TErreur>("contrôle en échec");
+    w.Base().SetObservateurResultats(
+        ObservateurResultats([&](const TRef<IResultat>& R) { observe = R; }).Get());
+    w.Crochets.ResultatControle = Creer<TErreur>("contrôle en échec");
     Consignes().EchecEcriture = true;
     try {
         w.EcrireBase(nullptr, COptionEcritureCopieArchive, 0, 0, nullptr);
@@ -238,8 +246,8 @@ TEST_F(EcritureBase, FichierSansClasseDEcritureEstUnEchec) {
     TEnsemble e;
     e.Personnalisation->SansFormats = true;
     // The registry is taken at the construction: a new base over it.
-    TRef<TZezBaseParametres> base =
-        Creer<TZezBaseParametres>(1, e.BaseXi.get(), COptionBaseDetachee, e.Personnalisation, Application());
+    TRef<TZezBaseEcriture> base =
+        Creer<TZezBaseEcriture>(1, e.BaseXi.get(), COptionBaseDetachee, e.Personnalisation, Application());
     base->SetVersion({2024, 1, 0, 0}, true);
     TEcritureEssai w(*base);
     TEcouteur ecouteur;
@@ -266,7 +274,7 @@ TEST_F(EcritureBase, EnregistrerEtParametresUtilisateur) {
         TEnsemble e;
         TEcritureEssai w(*e.Base);
         Ouvrir(e, w, dossier.Nom("base.zz"));
-        w.ParametresUtilisateur = c.Avec;
+        w.Crochets.ParametresUtilisateur = c.Avec;
         TEcouteur ecouteur;
         ecouteur.Abonner(*e.Base);
         EXPECT_FALSE(w.Enregistrer(3, 1234, 1, nullptr, 0, c.Mode, 0));
@@ -293,7 +301,7 @@ TEST_F(EcritureBase, EnregistrerIgnoreLEchecDesParametresMaisPasCeluiDeLEcriture
     TEnsemble e;
     TEcritureEssai w(*e.Base);
     Ouvrir(e, w, Dossier.Nom("base.zz"));
-    w.EchecInfosUtilisateur = true;
+    w.Crochets.EchecInfosUtilisateur = true;
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
     EXPECT_FALSE(w.Enregistrer(3, 1, 1, nullptr, 0, CParametresUtilisateurToujours, 0));
@@ -314,14 +322,14 @@ TEST_F(EcritureBase, InfosUtilisateurAjouteesAuStream) {
     TFluxMemoire flux;
     flux.Ecrire("AB", 2);
     flux.SetPosition(0);
-    EXPECT_FALSE(TEcritureZezBase::EcrireInfosUtilisateurDansStream(w, flux));
+    EXPECT_FALSE(TEcritureZezBase::EcrireInfosUtilisateurDansStream(w.Base(), flux));
     ASSERT_EQ(flux.GetTaille(), 6);
     flux.SetPosition(2);
     TBinaryFormatter f(TEncodage::UTF8(), &flux, false);
     EXPECT_EQ(f.LireInteger(), 77);
 
-    w.EchecInfosUtilisateur = true;
-    EXPECT_THROW(TEcritureZezBase::EcrireInfosUtilisateurDansStream(w, flux), std::runtime_error);
+    w.Crochets.EchecInfosUtilisateur = true;
+    EXPECT_THROW(TEcritureZezBase::EcrireInfosUtilisateurDansStream(w.Base(), flux), std::runtime_error);
 }
 
 // ---- New bases ----
@@ -349,7 +357,8 @@ TEST_F(EcritureBase, InitialiserNouvelleBase) {
         EXPECT_FALSE(e.Base->GetIdentifiantBase().empty());
         EXPECT_FALSE(ecouteur.Contient(evt_ChangementIdentifiantBase));
         EXPECT_EQ(e.Base->GetVersion(), e.Base->GetVersionApplication());
-        EXPECT_EQ(w.Journal, (std::vector<std::string>{"ControlerBase 5", "TerminerInitialisation"}));
+        EXPECT_EQ(w.Crochets.Journal,
+                  (std::vector<std::string>{"ControlerBase 5", "TerminerInitialisation"}));
         EXPECT_EQ(e.Base->EstChargee(), charger);
         EXPECT_EQ(e.BaseXi->GetBaseChargee(), charger ? 1 : 0);
         EXPECT_EQ(ecouteur.Contient(evt_FinLectureBase), charger);
@@ -382,7 +391,7 @@ TEST_F(EcritureBase, CreerNouvelleBaseEcrireRelireEtMemesOctets) {
     const std::string nom = Dossier.Nom("neuve.zz");
     TEnsemble e;
     TEcritureEssai w(*e.Base);
-    w.ParametresUtilisateur = true;
+    w.Crochets.ParametresUtilisateur = true;
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
     TRef<TProgressionEssai> progression = Creer<TProgressionEssai>();
@@ -402,7 +411,7 @@ TEST_F(EcritureBase, CreerNouvelleBaseEcrireRelireEtMemesOctets) {
               2);
     EXPECT_TRUE(ecouteur.Contient(evt_FinLectureBase));
     EXPECT_TRUE(Existe(FichierUtilisateur(nom, 7))) << "user parameters saved with the base";
-    EXPECT_EQ(w.InfoLue, 77) << "and read back";
+    EXPECT_EQ(w.Crochets.InfoLue, 77) << "and read back";
     const std::vector<std::string> contenu = e.Contenu();
     ASSERT_EQ(contenu.size(), 4u);
     const Octets premier = LireOctets(nom);
@@ -431,9 +440,9 @@ TEST_F(EcritureBase, CreerBaseQuiEchoueFermeEtPasseLException) {
     TEcritureEssai w(*e.Base);
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
-    w.ControleursPostLecture().push_back([](TZezBase&) { throw std::runtime_error("contrôle"); });
+    w.Base().ControleursPostLecture().push_back([](TZezBase&) { throw std::runtime_error("contrôle"); });
     EXPECT_THROW(w.CreerBase(Dossier.Nom("b.zz"), {}, nullptr, nullptr, 3, 1, 1), std::runtime_error);
-    EXPECT_EQ(w.Journal.back(), "SurEchecLecture");
+    EXPECT_EQ(w.Crochets.Journal.back(), "SurEchecLecture");
     EXPECT_TRUE(ecouteur.Contient(evt_ApresFermetureBase));
     EXPECT_FALSE(e.Base->EtatPresent(CEtatCreationFichier));
     EXPECT_FALSE(e.Base->EstChargee());
@@ -449,7 +458,7 @@ TEST_F(EcritureBase, FermerSauveLesParametresPuisVideLaBase) {
     Ouvrir(e, w, nom);
     e.Base->AjouterEtat(CEtatChargee);
     e.BaseXi->SetBaseChargee(1);
-    w.ParametresUtilisateur = true;
+    w.Crochets.ParametresUtilisateur = true;
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
     w.Fermer(true, 3, 9, 1, nullptr);
@@ -469,8 +478,8 @@ TEST_F(EcritureBase, FermerSauveLesParametresPuisVideLaBase) {
     TEnsemble f;
     TEcritureEssai v(*f.Base);
     Ouvrir(f, v, Dossier.Nom("autre.zz"));
-    v.ParametresUtilisateur = true;
-    v.EchecInfosUtilisateur = true;
+    v.Crochets.ParametresUtilisateur = true;
+    v.Crochets.EchecInfosUtilisateur = true;
     EXPECT_NO_THROW(v.Fermer(true, 3, 9, 1, nullptr));
     EXPECT_TRUE(f.Contenu().empty());
 }
@@ -502,7 +511,7 @@ TEST_F(EcritureBase, EnregistrerCopieAvecSesFichiersUtilisateurs) {
     TEcritureEssai w(*e.Base);
     const std::string nom = Dossier.Nom("base.zz");
     Ouvrir(e, w, nom);
-    w.ParametresUtilisateur = true;
+    w.Crochets.ParametresUtilisateur = true;
     EXPECT_FALSE(w.Enregistrer(3, 5, 1, nullptr, 0, CParametresUtilisateurToujours, 0));
     const std::string copie = Dossier.Nom("copie.zz");
     // An older user file of the copy is overwritten.
@@ -541,14 +550,14 @@ TEST_F(EcritureBase, EnregistrerCopieRefusee) {
     EXPECT_EQ(r->GetMessage(), Formater(SCopieSousNomOrigine, {autreCasse}));
     EXPECT_EQ(LireOctets(nom), avant);
 
-    w.ControleursPreEcriture().push_back([](TZezBase&) {
+    w.Base().ControleursPreEcriture().push_back([](TZezBase&) {
         throw EExceptionControlePreEcriture(TRef<IResultat>(Creer<TErreur>("base verrouillée").Get()));
     });
     r = w.EnregistrerCopie(Dossier.Nom("copie.zz"), 0, true, true, 0);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), "base verrouillée");
     EXPECT_FALSE(Existe(Dossier.Nom("copie.zz")));
-    w.ControleursPreEcriture().clear();
+    w.Base().ControleursPreEcriture().clear();
 
     // A copy that cannot be written leaves no file behind.
     Consignes().EchecEcriture = true;
@@ -619,7 +628,7 @@ TEST_F(EcritureBase, CheminsHorsDuDossierDesBasesRefuses) {
     TEnsemble f;
     TEcritureEssai v(*f.Base);
     Ouvrir(f, v, (bases / "autre.zz").string());
-    v.SetDossierBases((bases / "sous").string());
+    v.Base().SetDossierBases((bases / "sous").string());
     EXPECT_FALSE(v.SupprimerFichiers());
     EXPECT_TRUE(Existe((bases / "autre.zz").string()));
 }
@@ -629,7 +638,7 @@ TEST_F(EcritureBase, SupprimerFichiers) {
     TEcritureEssai w(*e.Base);
     const std::string nom = Dossier.Nom("base.zz");
     Ouvrir(e, w, nom);
-    w.ParametresUtilisateur = true;
+    w.Crochets.ParametresUtilisateur = true;
     w.Enregistrer(3, 5, 1, nullptr, 0, CParametresUtilisateurToujours, 0);
     const std::string util = FichierUtilisateur(nom, 5);
     ASSERT_TRUE(Existe(util));

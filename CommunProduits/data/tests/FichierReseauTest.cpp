@@ -1,4 +1,5 @@
 #include "CommunProduits/data/FichierReseau.h"
+#include "CommunProduits/data/tests/FluxEssai.h"
 
 #include "platform/fichiers/FichiersSysteme.h"
 
@@ -55,20 +56,13 @@ protected:
 };
 
 // Counts its own destruction.
-class TFluxTemoin : public TFlux {
+class TFluxTemoin : public essai_flux::TFluxSurMemoire {
 public:
     explicit TFluxTemoin(bool& ADetruit) : FDetruit(ADetruit) {}
     ~TFluxTemoin() override { FDetruit = true; }
-    size_t Lire(void* ABuffer, size_t ACompte) override { return FMemoire.Lire(ABuffer, ACompte); }
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FMemoire.Ecrire(ABuffer, ACompte); }
-    int64_t GetPosition() const override { return FMemoire.GetPosition(); }
-    void SetPosition(int64_t APosition) override { FMemoire.SetPosition(APosition); }
-    int64_t GetTaille() const override { return FMemoire.GetTaille(); }
-    void SetTaille(int64_t ATaille) override { FMemoire.SetTaille(ATaille); }
 
 private:
     bool& FDetruit;
-    TFluxMemoire FMemoire;
 };
 
 } // namespace

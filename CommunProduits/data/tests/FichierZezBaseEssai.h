@@ -3,6 +3,7 @@
 // the stored parameter blocks.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/data/DeclarationsData.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierZezBase.h"
 #include "CommunProduits/data/tests/ZezEssai.h"
 
@@ -315,6 +316,24 @@ struct TEcouteur {
         return r;
     }
 };
+
+// Hands every result it is told to AReception.
+class TObservateurResultatsEssai : public qv::TImplemente<qv::TObjetInterfacable, qv::IDebugZezBase> {
+public:
+    std::function<void(const qv::TRef<qv::IResultat>&)> Reception;
+    void SignalerErreursLecture(const qv::TRef<qv::IResultat>& AResultat) override {
+        if (Reception)
+            Reception(AResultat);
+    }
+    std::string DerniereErreur() override { return {}; }
+};
+
+inline qv::TRef<TObservateurResultatsEssai>
+ObservateurResultats(std::function<void(const qv::TRef<qv::IResultat>&)> AReception) {
+    qv::TRef<TObservateurResultatsEssai> o = qv::Creer<TObservateurResultatsEssai>();
+    o->Reception = std::move(AReception);
+    return o;
+}
 
 // The messages of a result tree, in pre-order.
 inline std::vector<std::string> Messages(const qv::TRef<qv::IResultat>& AResultat) {

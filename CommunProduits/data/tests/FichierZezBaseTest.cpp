@@ -91,6 +91,7 @@ TEST_F(FichierZezBase, AllerRetourTablesEgalesEtMemesOctets) {
         1, [&](const std::string& t) { traces.push_back(t); }, nullptr));
     EXPECT_EQ(cible.Contenu(), source.Contenu());
     EXPECT_EQ(cible.Base->GetIdentifiantBase(), source.Base->GetIdentifiantBase());
+    EXPECT_EQ(cible.Base->GetGenreApplicationEntete(), GAI_ServeurHttp) << "the writer's kind";
     EXPECT_FALSE(cible.Base->EtatPresent(CEtatCommandesRejouees)) << "no command in the file";
 
     // Written again, by the same base and by the one that read it: the same bytes.
@@ -427,6 +428,17 @@ TEST_F(FichierZezBase, CommandesSurUneBaseConvertie) {
     TEnsembleFichier relue;
     EXPECT_THROW(Relire(relue, nom), EExceptionLectureCommandesSurConversion);
     EXPECT_TRUE(CommandesExecutees().empty());
+
+    // A base that accepts them has them replayed.
+    struct TBaseAcceptante : TZezBaseEssai {
+        using TZezBaseEssai::TZezBaseEssai;
+        bool AccepteCommandesSurConversion() override { return true; }
+    };
+    TEnsembleFichierDe<TBaseAcceptante> acceptante;
+    acceptante.Fichier().SetNomFichier(nom, true);
+    ASSERT_FALSE(acceptante.Fichier().Ouvrir(GOF_LectureSeule, false));
+    EXPECT_NO_THROW(acceptante.Fichier().Lire(1, {}, nullptr));
+    EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
 }
 
 // ---- Registered tables, observer, partial sending ----

@@ -69,6 +69,7 @@ public:
     void SetIndicateursIdentite(uint32_t A) override { Indicateurs = A; }
     void SetProduitEntete(TypeProduitVantrel A) override { ProduitEntete = A; }
     void SetPaysEntete(TypePaysDistribution A) override { PaysEntete = A; }
+    void SetGenreApplicationEntete(TypeGenreApplicationVantrel A) override { GenreEntete = A; }
     TRef<IChiffreurBase> GetChiffreur() override { return Chiffreur; }
     void SetVersionFichier(const TypeVersion& A) override { VersionFichier = A; }
     bool EstDansEtat(uint8_t A) override { return Etats.count(A) != 0; }
@@ -121,6 +122,7 @@ public:
     uint32_t Indicateurs = 3;
     TypeProduitVantrel ProduitEntete = pvAucun;
     TypePaysDistribution PaysEntete = USA;
+    TypeGenreApplicationVantrel GenreEntete = GAI_Client;
     TypeVersion VersionFichier;
     std::set<uint8_t> Etats;
     int Preparations = 0;
@@ -360,6 +362,7 @@ TEST_F(FormatBase, AllerRetourCopieLEnteteDansLaBase) {
     EXPECT_EQ(cible.Indicateurs, 3u);
     EXPECT_EQ(cible.ProduitEntete, pvKalendra);
     EXPECT_EQ(cible.PaysEntete, FRANCE);
+    EXPECT_EQ(cible.GenreEntete, GAI_ServeurHttp);
     EXPECT_EQ(cible.VersionFichier, (TypeVersion{2025, 0, 1, 0}));
     EXPECT_EQ(cible.Preparations, 1);
     EXPECT_EQ(cible.ParametresLus, "réglages");
@@ -527,6 +530,7 @@ TEST_F(FormatBase, EntetesDeChaqueVersionLus) {
         EXPECT_EQ(base.Indicateurs, c.Flags);
         EXPECT_EQ(base.Identifiant, c.Identifiant);
         EXPECT_EQ(base.PaysEntete, c.Pays);
+        EXPECT_EQ(base.GenreEntete, c.Genre);
         EXPECT_EQ(base.ParametresLus, "p");
         EXPECT_TRUE(f->GetGestionSecret());
         EXPECT_EQ(base.Chiffreur->GetGestionSecret().Get(), f->GetGestionSecret().Get());

@@ -16,12 +16,10 @@ namespace {
 
 // ---- Fixtures ----
 
-// The reading with hooks that note what they saw and can be told to fail.
-class TLectureEssai : public TLectureZezBase {
+// A stored base whose reading hooks note what they saw and can be told to fail.
+class TZezBaseLecture : public TZezBaseEssai {
 public:
-    using TLectureZezBase::LireBase;
-    using TLectureZezBase::OuvrirFichierBase;
-    using TLectureZezBase::TLectureZezBase;
+    using TZezBaseEssai::TZezBaseEssai;
 
     std::function<TRef<IResultat>()> SurAvantLecture;
     std::function<TRef<IResultat>()> SurApresLecture;
@@ -36,11 +34,10 @@ public:
     bool FluxRecuPendant = false;
     uint32_t EtatsPendant = 0;
 
-protected:
     TRef<IResultat> AvantLectureDonnees() override {
-        ConvertisseursPendant = Base().Convertisseurs() != nullptr;
-        FluxRecuPendant = Base().EstLectureFluxRecu();
-        EtatsPendant = Base().GetEtats();
+        ConvertisseursPendant = Convertisseurs() != nullptr;
+        FluxRecuPendant = EstLectureFluxRecu();
+        EtatsPendant = GetEtats();
         return SurAvantLecture ? SurAvantLecture() : TRef<IResultat>();
     }
     TRef<IResultat> ApresLectureDonnees(IProgression*) override {
@@ -56,20 +53,32 @@ protected:
     }
     void FermerBase() override {
         ++Fermetures;
-        TLectureZezBase::FermerBase();
+        TZezBaseEssai::FermerBase();
     }
     void SurEchecLecture() override { ++Echecs; }
+};
 
+using TEnsembleLecture = TEnsembleFichierDe<TZezBaseLecture>;
+
+// The reading of such a base, its protected steps at hand.
+class TLectureEssai : public TLectureZezBase {
 public:
-    bool AvecCompactage = false;
-    bool ConversionReussie = false;
-    std::vector<std::string> Conversions;
+    explicit TLectureEssai(TZezBaseLecture& ABase) : TLectureZezBase(ABase), Crochets(ABase) {}
+    using TLectureZezBase::LireBase;
+    using TLectureZezBase::OuvrirFichierBase;
 
-protected:
-    bool Compactage() override { return AvecCompactage; }
-    bool ConvertirBase(const std::string& ANom, const TypeVersion& AVersion, IProgression*) override {
+    TZezBaseLecture& Crochets;
+};
+
+// Notes the files it is asked to convert.
+class TCompactageEssai : public TImplemente<TObjetInterfacable, ICompactageZezBase> {
+public:
+    bool Reussite = false;
+    std::vector<std::string> Conversions;
+    bool ConvertirBase(const std::string& ANom, IInformationApplication*, uint8_t,
+                       const TypeVersion& AVersion, IProgression*) override {
         Conversions.push_back(ANom + " " + AVersion.EnChaine(".", 0));
-        return ConversionReussie;
+        return Reussite;
     }
 };
 
@@ -177,7 +186,7 @@ protected:
 
 TEST_F(LectureBase, DepuisFichiersTablesEgalesEtEvenementsDansLOrdre) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TEcouteur ecouteur;
     ecouteur.Abonner(*cible.Base);
     TLectureEssai lecture(*cible.Base);
@@ -190,10 +199,11 @@ TEST_F(LectureBase, DepuisFichiersTablesEgalesEtEvenementsDansLOrdre) {
                   evt_AvantLectureDonnees, evt_FinLectureParametresBase, evt_FinLectureDonnees,
                   evt_ChargementBaseChange, evt_InitialisationParametresUtilisateurs, evt_FinLectureBase}));
     EXPECT_TRUE(cible.Base->EstChargee());
-    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatDonneesPropres)) << "state 11 around the file reading";
+    EXPECT_TRUE(lecture.Crochets.EtatsPendant & (1u << CEtatDonneesPropres))
+        << "state 11 around the file reading";
     for (int32_t etat : {CEtatLectureDonnees, CEtatDonneesPropres, CEtatLectureFlux})
         EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
-    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureEcriture) << "the default modes";
+    EXPECT_EQ(lecture.Base().ModeOuverture(), GOF_LectureEcriture) << "the default modes";
     EXPECT_TRUE(cible.Fichier().EstOuvert()) << "the base keeps its file locked";
     EXPECT_EQ(cible.Base->NomFichier(), nom);
     EXPECT_EQ(cible.BaseXi->Publisher().CompteurSuspension(), 0);
@@ -214,7 +224,7 @@ TEST_F(LectureBase, DepuisStreamBrutOuAgglomere) {
         agglomere->Formateur().LireInteger();
         IFormatter& f = drapeaux & CLectureFluxAgglomere ? agglomere->Formateur() : brut->Formateur();
 
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TEcouteur ecouteur;
         ecouteur.Abonner(*cible.Base);
         TLectureEssai lecture(*cible.Base);
@@ -225,9 +235,10 @@ TEST_F(LectureBase, DepuisStreamBrutOuAgglomere) {
                   (std::vector<TypeEvenementZezBase>{evt_AvantLectureDonnees, evt_FinLectureParametresBase,
                                                      evt_FinLectureDonnees, evt_ChargementBaseChange,
                                                      evt_FinLectureBase}));
-        EXPECT_EQ(lecture.FluxRecuPendant, (drapeaux & CLectureFluxRecu) != 0);
-        EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatLectureFlux));
-        EXPECT_EQ((lecture.EtatsPendant >> CEtatFluxNonRecu) & 1u, (drapeaux & CLectureFluxRecu) ? 0u : 1u);
+        EXPECT_EQ(lecture.Crochets.FluxRecuPendant, (drapeaux & CLectureFluxRecu) != 0);
+        EXPECT_TRUE(lecture.Crochets.EtatsPendant & (1u << CEtatLectureFlux));
+        EXPECT_EQ((lecture.Crochets.EtatsPendant >> CEtatFluxNonRecu) & 1u,
+                  (drapeaux & CLectureFluxRecu) ? 0u : 1u);
         for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu})
             EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
         EXPECT_TRUE(cible.Base->EstChargee());
@@ -252,28 +263,28 @@ TEST_F(LectureBase, ParametresUtilisateurDuStream) {
             parametres->Formateur().EcrireInteger(5);
             parametres->Formateur().GetFlux().SetPosition(0);
         }
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TEcouteur ecouteur;
         ecouteur.Abonner(*cible.Base);
         TLectureEssai lecture(*cible.Base);
-        lecture.LectureParametresEchoue = c.Echoue;
+        lecture.Crochets.LectureParametresEchoue = c.Echoue;
         EXPECT_FALSE(lecture.LireBaseDepuisStream(brut->Formateur(), &parametres->Formateur(), nullptr, 0));
         const auto ev = ecouteur.Lecture();
         EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_InitialisationParametresUtilisateurs),
                   c.Initialisations);
         EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureParametresUtilisateurs), 1);
         EXPECT_EQ(ev.back(), evt_FinLectureBase);
-        EXPECT_EQ(lecture.LecturesParametres, c.Lectures);
+        EXPECT_EQ(lecture.Crochets.LecturesParametres, c.Lectures);
     }
 }
 
 TEST_F(LectureBase, ParametresUtilisateurAbsentsDepuisFichiers) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TEcouteur ecouteur;
     ecouteur.Abonner(*cible.Base);
     TLectureEssai lecture(*cible.Base);
-    lecture.ParametresUtilisateur = true;
+    lecture.Crochets.ParametresUtilisateur = true;
     EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
     EXPECT_EQ(ecouteur.Lecture(),
               (std::vector<TypeEvenementZezBase>{evt_AvantLectureDonnees, evt_FinLectureParametresBase,
@@ -281,13 +292,13 @@ TEST_F(LectureBase, ParametresUtilisateurAbsentsDepuisFichiers) {
                                                  evt_InitialisationParametresUtilisateurs,
                                                  evt_InitialisationParametresUtilisateurs,
                                                  evt_FinLectureParametresUtilisateurs, evt_FinLectureBase}));
-    EXPECT_EQ(lecture.LecturesParametres, 0) << "an empty stream is not read";
+    EXPECT_EQ(lecture.Crochets.LecturesParametres, 0) << "an empty stream is not read";
     EXPECT_EQ(cible.Contenu(), Attendu);
 }
 
 TEST_F(LectureBase, LireEtCorrigerBaseRelitSansDoublon) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TEcouteur ecouteur;
     ecouteur.Abonner(*cible.Base);
     TLectureEssai lecture(*cible.Base);
@@ -299,11 +310,11 @@ TEST_F(LectureBase, LireEtCorrigerBaseRelitSansDoublon) {
     EXPECT_TRUE(cible.Base->EstChargee());
     for (int32_t etat : {17, 18, 19, 20, 21, int(CEtatRelectureCorrigee), int(CEtatLectureFlux)})
         EXPECT_FALSE(cible.Base->EtatPresent(etat)) << etat;
-    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatRelectureCorrigee))
+    EXPECT_TRUE(lecture.Crochets.EtatsPendant & (1u << CEtatRelectureCorrigee))
         << "the last reading is the re-reading";
     EXPECT_TRUE(Contient(progression->Titres, SEcritureBaseEnCours));
     EXPECT_EQ(progression->Titres.back(), SChargementBaseEnCours);
-    EXPECT_EQ(progression->Infos, std::vector<std::string>{SDetectionProblemes});
+    EXPECT_EQ(progression->Infos, std::vector<std::string>{SDetectionProblemesCorrection});
     const auto ev = ecouteur.Lecture();
     EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureBase), 2);
 }
@@ -354,7 +365,7 @@ TEST_F(LectureBase, SeuleLaTableAbsenteRecoitSesArticlesInitiaux) {
             source.CreerGroupe("Bleus");
             Ecrire(source, nom);
         }
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TRef<TGestionnaireCompteur> groupes = Creer<TGestionnaireCompteur>();
         TRef<TGestionnaireCompteur> membres = Creer<TGestionnaireCompteur>();
         cible.BaseXi->DeclarerGestionnaireArticlesInitiaux(&TXiGroupes::InfoClasse(), groupes.Get());
@@ -372,7 +383,7 @@ TEST_F(LectureBase, SeuleLaTableAbsenteRecoitSesArticlesInitiaux) {
 TEST_F(LectureBase, FichierDUneVersionAnterieureConverti) {
     const std::string nom = Dossier.Nom("ancienne.zz");
     EcrireAvecApplication({2024, 0, 3, 0}, nom, Attendu);
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
     TRef<TProgressionEssai> progression = Creer<TProgressionEssai>();
     TParametresLectureFichiers p{nom};
@@ -383,7 +394,7 @@ TEST_F(LectureBase, FichierDUneVersionAnterieureConverti) {
     EXPECT_EQ(progression->Titres.front().rfind("Conversion de la base de ", 0), 0u)
         << progression->Titres.front();
     EXPECT_EQ(progression->Max, static_cast<int32_t>(cible.Base->ZezXis().size()) + 1);
-    EXPECT_TRUE(lecture.ConvertisseursPendant);
+    EXPECT_TRUE(lecture.Crochets.ConvertisseursPendant);
     EXPECT_EQ(cible.Base->Convertisseurs(), nullptr);
     EXPECT_EQ(cible.Base->GetVersion(), (TypeVersion{2024, 1, 0, 0}));
     EXPECT_EQ(cible.Base->GetVersionFichier(), (TypeVersion{2024, 0, 3, 0}));
@@ -391,13 +402,47 @@ TEST_F(LectureBase, FichierDUneVersionAnterieureConverti) {
 
     // The same version: the reading text.
     const std::string courante = Fichier("courante.zz");
-    TEnsembleFichier autre;
+    TEnsembleLecture autre;
     TLectureEssai lecture2(*autre.Base);
     TRef<TProgressionEssai> progression2 = Creer<TProgressionEssai>();
     p = {courante};
     p.Progression = progression2.Get();
     EXPECT_FALSE(lecture2.LireBaseDepuisFichiers(p));
     EXPECT_EQ(progression2->Titres.front(), Formater(SLectureDeLaBase, {courante}));
+}
+
+// The customisation whose patch list notes how it was run and reports ARapport.
+class TListePatchsEssai : public TImplemente<TObjetInterfacable, IListePatcheursZezBase> {
+public:
+    std::vector<bool> Appels;
+    TRef<IResultat> AppliquerPatchs(bool ASurConversion) override {
+        Appels.push_back(ASurConversion);
+        return Creer<TErreur>("patch appliqué");
+    }
+};
+
+class TPersonnalisationPatchs : public TPersonnalisationFichier {
+public:
+    TRef<TListePatchsEssai> Liste = Creer<TListePatchsEssai>();
+    TRef<IInterface> CreerListePatcheurs(TZezBase*) override { return TRef<IInterface>(Liste.Get()); }
+};
+
+TEST_F(LectureBase, PatchsDeLaPersonnalisationAppliquesApresLaLecture) {
+    const std::string ancienne = Dossier.Nom("ancienne.zz");
+    std::vector<std::string> contenu;
+    EcrireAvecApplication({2023, 4, 0, 0}, ancienne, contenu);
+    const std::string courante = Fichier("courante.zz");
+    for (const auto& [nom, conversion] : {std::pair{ancienne, true}, std::pair{courante, false}}) {
+        SCOPED_TRACE(nom);
+        TEnsembleFichierDe<TZezBaseEssai, TPersonnalisationPatchs> cible;
+        TLectureZezBase lecture(*cible.Base);
+        TRef<IResultat> r = lecture.LireBaseDepuisFichiers({nom});
+        EXPECT_EQ(cible.Personnalisation->Liste->Appels, std::vector<bool>{conversion});
+        EXPECT_EQ(Messages(r),
+                  (std::vector<std::string>{STitreErreursLireBaseDepuisFichiers, STitreErreurLectureBase,
+                                            STitrePatchsCorrectifs, "patch appliqué"}));
+        EXPECT_TRUE(cible.Base->EstChargee());
+    }
 }
 
 // ---- Opening ----
@@ -408,9 +453,9 @@ TEST_F(LectureBase, ModesDOuverture) {
     verrou.Fichier().SetNomFichier(nom, true);
     ASSERT_FALSE(verrou.Fichier().Ouvrir(GOF_LectureEcriture, false));
 
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
-    lecture.ModesDefaut = {GOF_LectureEcriture, GOF_LectureSeule};
+    lecture.Crochets.ModesDefaut = {GOF_LectureEcriture, GOF_LectureSeule};
     TRef<TGestionVerrouillageEssai> gestion = Creer<TGestionVerrouillageEssai>();
     TRef<TChoixBackupEssai> choix = Creer<TChoixBackupEssai>();
     choix->Reponse = true;
@@ -419,14 +464,14 @@ TEST_F(LectureBase, ModesDOuverture) {
     p.ChoixBackup = choix.Get();
     EXPECT_FALSE(lecture.LireBaseDepuisFichiers(p)) << "empty modes: the default ones";
     EXPECT_EQ(gestion->Journal, (std::vector<std::string>{"echec 2 1", "succes 1"}));
-    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureSeule);
+    EXPECT_EQ(lecture.Base().ModeOuverture(), GOF_LectureSeule);
     EXPECT_TRUE(choix->Questions.empty()) << "never asked after a read-only opening";
     EXPECT_EQ(cible.Contenu(), Attendu);
 }
 
 TEST_F(LectureBase, RecuperationBackupDemandeeAbandonneEtFermeLaBase) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
     TRef<TChoixBackupEssai> choix = Creer<TChoixBackupEssai>();
     choix->Reponse = true;
@@ -440,18 +485,18 @@ TEST_F(LectureBase, RecuperationBackupDemandeeAbandonneEtFermeLaBase) {
         EXPECT_EQ(e.NomFichierBackup(), "sauvegarde de la veille");
     }
     EXPECT_EQ(choix->Questions, std::vector<std::string>{nom});
-    EXPECT_EQ(lecture.Fermetures, 1);
+    EXPECT_EQ(lecture.Crochets.Fermetures, 1);
     EXPECT_FALSE(cible.Fichier().EstOuvert());
     EXPECT_FALSE(cible.Base->EstChargee());
 }
 
 TEST_F(LectureBase, FichierAbsentSansCreationOuvertureReussieMaisFichierNonVerrouille) {
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
     const std::string nom = Dossier.Nom("absente.zz");
     cible.Fichier().SetNomFichier(nom, true);
     lecture.OuvrirFichierBase({GOF_LectureEcriture, GOF_LectureSeule}, nullptr, nullptr);
-    EXPECT_EQ(lecture.ModeOuverture(), GOF_LectureEcriture) << "the first mode counts as successful";
+    EXPECT_EQ(lecture.Base().ModeOuverture(), GOF_LectureEcriture) << "the first mode counts as successful";
     EXPECT_FALSE(cible.Fichier().Existe()) << "not created outside the creation states";
     TRef<TFournisseurFluxLectureFichiersVerrouilles> f = Creer<TFournisseurFluxLectureFichiersVerrouilles>();
     try {
@@ -482,7 +527,7 @@ TEST_F(LectureBase, IdentificationRefusee) {
                {inconnu, Formater(SBaseFormatInconnu, {inconnu})},
                {posterieure, SBaseVersionSuperieure}};
     for (const Cas& c : cas) {
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TLectureEssai lecture(*cible.Base);
         try {
             lecture.LireBaseDepuisFichiers({c.Nom});
@@ -516,11 +561,12 @@ TEST_F(LectureBase, EchecsDeLectureAbandonnentEtFermentLaBase) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Libelle);
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TLectureEssai lecture(*cible.Base);
-        lecture.SurApresLecture = c.Apres;
+        lecture.Crochets.SurApresLecture = c.Apres;
         TRef<IResultat> observe;
-        lecture.SetObservateurDebogage([&](const TRef<IResultat>& r) { observe = r; });
+        lecture.Base().SetObservateurResultats(
+            ObservateurResultats([&](const TRef<IResultat>& r) { observe = r; }).Get());
         try {
             lecture.LireBaseDepuisFichiers({c.Nom});
             ADD_FAILURE() << "pas d'exception";
@@ -532,8 +578,8 @@ TEST_F(LectureBase, EchecsDeLectureAbandonnentEtFermentLaBase) {
             EXPECT_TRUE(Contient(Messages(e.GetResultat()), c.Detail))
                 << MessageCompletResultat(e.GetResultat(), false, " | ");
         }
-        EXPECT_EQ(lecture.Fermetures, 1);
-        EXPECT_EQ(lecture.Echecs, 1);
+        EXPECT_EQ(lecture.Crochets.Fermetures, 1);
+        EXPECT_EQ(lecture.Crochets.Echecs, 1);
         EXPECT_FALSE(cible.Fichier().EstOuvert());
         EXPECT_FALSE(cible.Base->EstChargee());
         for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu, CEtatDonneesPropres})
@@ -548,9 +594,9 @@ TEST_F(LectureBase, EchecDuStreamLaisseLesEtatsPropres) {
     TEnsembleFichier source;
     Remplir(source);
     auto brut = EnMemoire(source);
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
-    lecture.SurApresLecture = []() -> TRef<IResultat> { throw std::runtime_error("boum"); };
+    lecture.Crochets.SurApresLecture = []() -> TRef<IResultat> { throw std::runtime_error("boum"); };
     EXPECT_THROW(lecture.LireBaseDepuisStream(brut->Formateur(), nullptr, nullptr, 0),
                  EExceptionAbandonLecture);
     for (int32_t etat : {CEtatLectureDonnees, CEtatLectureFlux, CEtatFluxNonRecu, CEtatChargee})
@@ -561,9 +607,11 @@ TEST_F(LectureBase, EchecDuStreamLaisseLesEtatsPropres) {
 
 TEST_F(LectureBase, ErreursNonBloquantesRenduesSousLeursTitres) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
-    lecture.SurAvantLecture = [] { return TRef<IResultat>(Creer<TErreur>("conversion ratée").Get()); };
+    lecture.Crochets.SurAvantLecture = [] {
+        return TRef<IResultat>(Creer<TErreur>("conversion ratée").Get());
+    };
     TRef<IResultat> r = lecture.LireBaseDepuisFichiers({nom});
     ASSERT_TRUE(r);
     EXPECT_EQ(Messages(r), (std::vector<std::string>{STitreErreursLireBaseDepuisFichiers,
@@ -576,25 +624,26 @@ TEST_F(LectureBase, ControleurPostLectureQuiEchoue) {
     const std::string nom = Fichier();
     for (bool abandon : {false, true}) {
         SCOPED_TRACE(abandon);
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TEcouteur ecouteur;
         ecouteur.Abonner(*cible.Base);
         TLectureEssai lecture(*cible.Base);
         int appels = 0;
-        lecture.ControleursPostLecture().push_back([&](TZezBase&) { ++appels; });
-        lecture.ControleursPostLecture().push_back([&](TZezBase&) {
+        lecture.Base().ControleursPostLecture().push_back([&](TZezBase&) { ++appels; });
+        lecture.Base().ControleursPostLecture().push_back([&](TZezBase&) {
             if (abandon)
                 throw EExceptionAbandonLecture(ErreurInconnue, Creer<TErreur>("controle"));
             throw EExceptionControlePostLecture(Creer<TErreur>("controle"));
         });
         TRef<IResultat> observe;
-        lecture.SetObservateurDebogage([&](const TRef<IResultat>& r) { observe = r; });
+        lecture.Base().SetObservateurResultats(
+            ObservateurResultats([&](const TRef<IResultat>& r) { observe = r; }).Get());
         if (abandon)
             EXPECT_THROW(lecture.LireBaseDepuisFichiers({nom}), EExceptionAbandonLecture);
         else
             EXPECT_THROW(lecture.LireBaseDepuisFichiers({nom}), EExceptionControlePostLecture);
         EXPECT_EQ(appels, 1);
-        EXPECT_EQ(lecture.Fermetures, 1);
+        EXPECT_EQ(lecture.Crochets.Fermetures, 1);
         EXPECT_FALSE(cible.Fichier().EstOuvert());
         const auto ev = ecouteur.Lecture();
         EXPECT_EQ(std::count(ev.begin(), ev.end(), evt_FinLectureBase), 0);
@@ -615,12 +664,14 @@ TEST_F(LectureBase, CommandesSurConversionConvertiesPuisRelues) {
     } cas[] = {{false, true, false, 0}, {true, false, false, 1}, {true, true, true, 1}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Compactage * 10 + c.Conversion);
-        TEnsembleFichier cible;
+        TEnsembleLecture cible;
         TLectureEssai lecture(*cible.Base);
-        lecture.AvecCompactage = c.Compactage;
-        lecture.ConversionReussie = c.Conversion;
+        TRef<TCompactageEssai> compactage = Creer<TCompactageEssai>();
+        compactage->Reussite = c.Conversion;
+        if (c.Compactage)
+            cible.Base->SetCompactage(compactage.Get());
         int lectures = 0;
-        lecture.SurApresLecture = [&]() -> TRef<IResultat> {
+        lecture.Crochets.SurApresLecture = [&]() -> TRef<IResultat> {
             if (lectures++ == 0)
                 throw EExceptionLectureCommandesSurConversion(Creer<TErreur>("commandes"));
             return {};
@@ -639,48 +690,223 @@ TEST_F(LectureBase, CommandesSurConversionConvertiesPuisRelues) {
             }
             EXPECT_FALSE(cible.Base->EstChargee());
         }
-        EXPECT_EQ(lecture.Conversions.size(), c.Conversions);
-        if (!lecture.Conversions.empty()) {
-            EXPECT_EQ(lecture.Conversions[0], nom + " 2024.1.0.0");
+        EXPECT_EQ(compactage->Conversions.size(), c.Conversions);
+        if (!compactage->Conversions.empty()) {
+            EXPECT_EQ(compactage->Conversions[0], nom + " 2024.1.0.0");
         }
-        EXPECT_EQ(lecture.Fermetures, 1);
+        EXPECT_EQ(lecture.Crochets.Fermetures, 1);
     }
+}
+
+TEST_F(LectureBase, ConversionSansEffetNeRelitQuUneFois) {
+    const std::string nom = Fichier();
+    TEnsembleLecture cible;
+    TLectureEssai lecture(*cible.Base);
+    TRef<TCompactageEssai> compactage = Creer<TCompactageEssai>();
+    compactage->Reussite = true; // but the file keeps commands it cannot replay
+    cible.Base->SetCompactage(compactage.Get());
+    lecture.Crochets.SurApresLecture = []() -> TRef<IResultat> {
+        throw EExceptionLectureCommandesSurConversion(Creer<TErreur>("commandes"));
+    };
+    try {
+        lecture.LireBaseDepuisFichiers({nom});
+        ADD_FAILURE() << "pas d'exception";
+    } catch (EExceptionAbandonLecture& e) {
+        EXPECT_EQ(e.Cause(), ErreurInconnue);
+        const auto messages = Messages(e.GetResultat());
+        EXPECT_TRUE(Contient(messages, "commandes")) << "the conversion's error";
+        EXPECT_TRUE(Contient(messages, Formater(SConversionSansEffet, {nom})));
+    }
+    EXPECT_EQ(compactage->Conversions.size(), 1u) << "converted once";
+    EXPECT_EQ(lecture.Crochets.Fermetures, 2);
+    EXPECT_FALSE(cible.Base->EstChargee());
 }
 
 TEST_F(LectureBase, ConflitDeCommandesRelitEnCorrigeant) {
     const std::string nom = Fichier();
-    TEnsembleFichier cible;
+    TEnsembleLecture cible;
     TLectureEssai lecture(*cible.Base);
     int lectures = 0;
-    lecture.SurApresLecture = [&]() -> TRef<IResultat> {
+    lecture.Crochets.SurApresLecture = [&]() -> TRef<IResultat> {
         if (lectures++ == 0)
             throw EExceptionLectureConflitCommandeCreationArticleInitial(Creer<TErreur>("conflit"));
         return {};
     };
+    int ecritures = 0;
+    cible.Base->ControleursPreEcriture().push_back([&](TZezBase&) { ++ecritures; });
     EXPECT_FALSE(lecture.LireBaseDepuisFichiers({nom}));
     EXPECT_EQ(lectures, 3) << "the failed reading, the file's and the written copy's";
-    EXPECT_EQ(lecture.Fermetures, 1);
-    EXPECT_TRUE(lecture.EtatsPendant & (1u << CEtatRelectureCorrigee));
+    EXPECT_EQ(ecritures, 1) << "the copy in memory is the base's own write";
+    EXPECT_EQ(lecture.Crochets.Fermetures, 1);
+    EXPECT_TRUE(lecture.Crochets.EtatsPendant & (1u << CEtatRelectureCorrigee));
     EXPECT_TRUE(cible.Base->EstChargee());
     EXPECT_EQ(cible.Contenu(), Attendu);
 
     // A conflict again during the corrected reading is not corrected twice.
     cible.Fichier().Fermer(); // its lock would refuse the next opening for writing
-    TEnsembleFichier autre;
+    TEnsembleLecture autre;
     TLectureEssai toujours(*autre.Base);
-    toujours.SurApresLecture = []() -> TRef<IResultat> {
+    toujours.Crochets.SurApresLecture = []() -> TRef<IResultat> {
         throw EExceptionLectureConflitCommandeCreationArticleInitial(Creer<TErreur>("conflit"));
     };
     EXPECT_THROW(toujours.LireBaseDepuisFichiers({nom}),
                  EExceptionLectureConflitCommandeCreationArticleInitial);
-    EXPECT_EQ(toujours.Fermetures, 2);
+    EXPECT_EQ(toujours.Crochets.Fermetures, 2);
     EXPECT_FALSE(autre.Base->EstChargee());
+}
+
+// ---- A base pushed again ----
+
+// Notes the customisation's hooks and the base's events in one journal.
+class TPersonnalisationJournal : public TPersonnalisationFichier {
+public:
+    std::vector<std::string> Journal;
+    void SurDebutLecture(TZezBase*) override { Journal.push_back("SurDebutLecture"); }
+    void SurBaseRecue(TZezBase*) override { Journal.push_back("SurBaseRecue"); }
+    void LibererInterlocuteurs(TZezBase*) override { Journal.push_back("LibererInterlocuteurs"); }
+    void ReactiverInterlocuteur(TZezBase*) override { Journal.push_back("ReactiverInterlocuteur"); }
+    static void Noter(void* AObjet, TZezBase*, TypeEvenementZezBase AEvenement) {
+        static_cast<TPersonnalisationJournal*>(AObjet)->Journal.push_back("evt " +
+                                                                          std::to_string(AEvenement));
+    }
+};
+
+std::string Evt(TypeEvenementZezBase AEvenement) {
+    return "evt " + std::to_string(AEvenement);
+}
+
+TEST_F(LectureBase, BaseRecueDeNouveauRemplaceLaBaseChargee) {
+    TEnsembleFichier premiere;
+    Remplir(premiere);
+    TEnsembleFichier seconde;
+    seconde.CreerGroupe("Rouges");
+    ASSERT_NE(premiere.Contenu(), seconde.Contenu());
+
+    TEnsembleFichierDe<TZezBaseEssai, TPersonnalisationJournal> cible;
+    TPersonnalisationJournal& perso = *cible.Personnalisation;
+    cible.Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Abonner(
+        {&TPersonnalisationJournal::Noter, &perso});
+    TLectureZezBase lecture(*cible.Base);
+    for (TEnsembleFichier* source : {&premiere, &seconde}) {
+        auto flux = EnMemoire(*source);
+        perso.Journal.clear();
+        EXPECT_FALSE(lecture.LireBaseDepuisStream(flux->Formateur(), nullptr, nullptr, CLectureFluxRecu));
+        EXPECT_EQ(cible.Contenu(), source->Contenu()) << "the received base replaces the loaded one";
+        EXPECT_TRUE(cible.Base->EstChargee());
+        EXPECT_EQ(perso.Journal,
+                  (std::vector<std::string>{
+                      Evt(evt_AvantLectureDonnees), "SurDebutLecture", "LibererInterlocuteurs",
+                      "ReactiverInterlocuteur", Evt(evt_GestionProxiesSurOuvertureBase),
+                      Evt(evt_FinLectureParametresBase), "SurBaseRecue", Evt(evt_FinLectureDonnees),
+                      Evt(evt_ChargementBaseChange), Evt(evt_FinLectureBase)}));
+    }
+    cible.Base->GestionnaireEvenements().GetInvocateur<TEvenementZezBase>().Desabonner(
+        {&TPersonnalisationJournal::Noter, &perso});
+}
+
+// ---- An incomplete last command ----
+
+// The filled base with the command "un", then the block "deux" without its last two bytes.
+std::string FichierCommandeIncomplete(TDossierEssai& ADossier, const std::string& ANom, size_t& AComplet) {
+    const std::string nom = ADossier.Nom(ANom);
+    {
+        TEnsembleFichier e;
+        Remplir(e);
+        e.Fichier().SetNomFichier(nom, true);
+        EXPECT_FALSE(e.Fichier().Creer(GOF_LectureEcriture));
+        EXPECT_FALSE(e.Fichier().Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+        const TypeCommandeSerialisee un{BlocCommande("un"), {ACS_EcritureDansFichier}};
+        EXPECT_FALSE(e.Fichier().EcrireCommandes(std::span(&un, 1)));
+    }
+    Octets o = LireOctets(nom);
+    AComplet = o.size();
+    const Octets deux = BlocCommande("deux");
+    o.insert(o.end(), deux.begin(), deux.end() - 2);
+    EcrireOctets(nom, o);
+    return nom;
+}
+
+// The commands run by a fresh base reading ANom.
+std::vector<std::string> CommandesRelues(const std::string& ANom) {
+    CommandesExecutees().clear();
+    TEnsembleFichier e;
+    e.Fichier().SetNomFichier(ANom, true);
+    EXPECT_FALSE(e.Fichier().Ouvrir(GOF_LectureSeule, false));
+    EXPECT_FALSE(e.Fichier().Lire(1, {}, nullptr));
+    return CommandesExecutees();
+}
+
+// Appends the command "trois" to the open file AFichier, closes it, then reads ANom again: "un"
+// then "trois" run.
+void AjouterTroisPuisRelire(IFichierZezBase& AFichier, const std::string& ANom) {
+    const TypeCommandeSerialisee trois{BlocCommande("trois"), {ACS_EcritureDansFichier}};
+    ASSERT_FALSE(AFichier.EcrireCommandes(std::span(&trois, 1)));
+    AFichier.Fermer();
+    EXPECT_EQ(CommandesRelues(ANom), (std::vector<std::string>{"un", "trois"}));
+}
+
+TEST_F(LectureBase, CommandeIncompleteCoupeeDuFichierPuisCommandeSuivanteRelue) {
+    enum Voie { Directe, Fichiers };
+    for (Voie voie : {Directe, Fichiers}) {
+        SCOPED_TRACE(voie);
+        size_t complet = 0;
+        const std::string nom =
+            FichierCommandeIncomplete(Dossier, "base" + std::to_string(voie) + ".zz", complet);
+        CommandesExecutees().clear();
+        TEnsembleFichier cible;
+        if (voie == Directe) {
+            cible.Fichier().SetNomFichier(nom, true);
+            ASSERT_FALSE(cible.Fichier().Ouvrir(GOF_LectureEcriture, false));
+            TRef<IResultat> r = cible.Fichier().Lire(1, {}, nullptr);
+            ASSERT_TRUE(r);
+            EXPECT_FALSE(r->EstErreur()) << "a warning";
+        } else {
+            TLectureZezBase lecture(*cible.Base);
+            TRef<IResultat> r = lecture.LireBaseDepuisFichiers({nom});
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(Contient(Messages(r),
+                                 Formater(SFichierCommandeIncomplete,
+                                          {nom, static_cast<int64_t>(BlocCommande("deux").size() - 2)})));
+            EXPECT_TRUE(cible.Base->EstChargee());
+        }
+        EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
+        EXPECT_EQ(LireOctets(nom).size(), complet) << "the disk file loses the incomplete block";
+
+        AjouterTroisPuisRelire(cible.Fichier(), nom);
+    }
+}
+
+TEST_F(LectureBase, CommandeIncompleteDUnStreamNeCoupeNiLeStreamNiLeFichier) {
+    size_t complet = 0;
+    const std::string abime = FichierCommandeIncomplete(Dossier, "abime.zz", complet);
+    const Octets octets = LireOctets(abime);
+    // The base's own file, open for writing while a stream is read.
+    size_t completPropre = 0;
+    const std::string propre = FichierCommandeIncomplete(Dossier, "propre.zz", completPropre);
+    {
+        Octets o = LireOctets(propre);
+        o.resize(completPropre);
+        EcrireOctets(propre, o);
+    }
+    TEnsembleFichier cible;
+    cible.Fichier().SetNomFichier(propre, true);
+    ASSERT_FALSE(cible.Fichier().Ouvrir(GOF_LectureEcriture, false));
+    auto flux = TFichierReseau::CreerSurFlux(new TFluxMemoire(octets), true);
+    CommandesExecutees().clear();
+    TLectureZezBase lecture(*cible.Base);
+    EXPECT_TRUE(lecture.LireBaseDepuisStream(flux->Formateur(), nullptr, nullptr, 0)) << "the warning";
+    EXPECT_EQ(CommandesExecutees(), std::vector<std::string>{"un"});
+    EXPECT_EQ(flux->Formateur().GetFlux().GetTaille(), static_cast<int64_t>(octets.size()))
+        << "a stream read in place keeps its bytes";
+    EXPECT_EQ(LireOctets(propre).size(), completPropre) << "the own file is not the stream";
+
+    AjouterTroisPuisRelire(cible.Fichier(), propre);
 }
 
 // ---- Names ----
 
 TEST_F(LectureBase, ChangerNomFichier) {
-    TEnsembleFichier e;
+    TEnsembleLecture e;
     TEcouteur ecouteur;
     ecouteur.Abonner(*e.Base);
     TLectureEssai lecture(*e.Base);

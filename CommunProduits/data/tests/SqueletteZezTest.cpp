@@ -6,6 +6,7 @@
 #include "CommunProduits/data/DefinitionsBlocs.h"
 #include "CommunProduits/data/FichierReseau.h"
 #include "CommunProduits/data/tests/FichierZezBaseEssai.h"
+#include "CommunProduits/data/tests/FluxEssai.h"
 #include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/Hachage.h"
 
@@ -783,6 +784,37 @@ TEST_F(SqueletteZezReconstitution, FluxRefuses) {
     f.EcrireBuffer("nn", 2);
     EXPECT_EQ(Message([&] { Reconstituer(static_cast<TFluxMemoire&>(f.GetFlux()).Copier()); }),
               SErreurLectureFlux);
+}
+
+// Counts the bytes read from it.
+class TFluxCompteur : public essai_flux::TFluxSurMemoire {
+public:
+    using TFluxSurMemoire::TFluxSurMemoire;
+    size_t Lus = 0;
+    size_t Lire(void* ABuffer, size_t ACompte) override {
+        const size_t n = TFluxSurMemoire::Lire(ABuffer, ACompte);
+        Lus += n;
+        return n;
+    }
+};
+
+TEST_F(SqueletteZezReconstitution, SortieJamaisAuDelaDeLaLongueurAnnoncee) {
+    // The largest client element at every position of the skeleton, for an announced length of one
+    // copy: what a bogus stream can make grow with the number of tables.
+    constexpr uint32_t repetitions = 2;
+    const Octets minimal = Minimal(
+        repetitions,
+        [](TBinaryFormatter& f) {
+            for (uint32_t i = 0; i < repetitions; ++i)
+                Element(f, "X", SFES_CompletClient);
+        },
+        "nnAAAABBBBCCCC");
+    auto* flux = new TFluxCompteur(Fichier);
+    TBinaryFormatter cache(TEncodage::UTF8(), flux, true);
+    EXPECT_EQ(
+        Message([&] { TUtilitairesSqueletteZezFichier::ReconstituerFluxComplet(minimal, cache, Squelette); }),
+        SIntegriteFluxReconstitue);
+    EXPECT_LE(flux->Lus, 14u) << "nothing is copied beyond the announced length";
 }
 
 TEST_F(SqueletteZezReconstitution, ElementDeNom) {

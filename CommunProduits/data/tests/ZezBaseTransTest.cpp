@@ -338,6 +338,52 @@ TEST(ZezXiTrans, DansUneBaseNonTransactionnelleErreurDeConversion) {
     EXPECT_THROW(t->BaseTrans(), EInvalidCast);
 }
 
+// A product's transactional base that checks and notes its writes.
+class TZezBaseTransControlee : public TZezBaseTransEssai {
+public:
+    using TZezBaseTransEssai::TZezBaseTransEssai;
+    std::vector<std::string> Journal;
+    TRef<IResultat> ResultatControle;
+    void PreparerEcriture(bool AVersFormateur) override {
+        Journal.push_back(AVersFormateur ? "PreparerEcriture formateur" : "PreparerEcriture fichier");
+    }
+    TRef<IResultat> ControlerBase(int32_t AMoment) override {
+        Journal.push_back("ControlerBase " + std::to_string(AMoment));
+        return ResultatControle;
+    }
+};
+
+TEST(ZezBaseTransFichier, EnregistrerFichierPasseParLesControlesDeLaBase) {
+    using TEnsembleControle = essai_fichier_zez::TEnsembleFichierDe<TZezBaseTransControlee>;
+    essai_fichier_zez::TDossierEssai dossier;
+    TEnsembleControle e;
+    e.Fichier().SetNomFichier(dossier.Nom("base.zz"), true);
+    e.Base->SetNomFichier(e.Fichier().GetNomFichier());
+    ASSERT_FALSE(e.Fichier().Creer(GOF_LectureEcriture));
+    std::vector<TRef<IResultat>> observes;
+    e.Base->SetObservateurResultats(essai_fichier_zez::ObservateurResultats([&](const TRef<IResultat>& R) {
+                                        observes.push_back(R);
+                                    }).Get());
+    e.Base->ControleursPreEcriture().push_back([&](TZezBase&) { e.Base->Journal.push_back("controleur"); });
+    e.Base->ResultatControle = Creer<TErreur>("à revoir");
+
+    e.Base->EnregistrerFichier();
+    EXPECT_EQ(e.Base->Journal,
+              (std::vector<std::string>{"controleur", "PreparerEcriture fichier", "ControlerBase 12"}));
+    ASSERT_EQ(observes.size(), 1u) << "the observer hears the write";
+    ASSERT_TRUE(observes[0]);
+    EXPECT_TRUE(essai_fichier_zez::Contient(essai_fichier_zez::Messages(observes[0]), "à revoir"));
+
+    // A controller that refuses stops the write: the file keeps its content.
+    const auto avant = essai_fichier_zez::LireOctets(dossier.Nom("base.zz"));
+    e.CreerGroupe("Refusé");
+    e.Base->ControleursPreEcriture().push_back([](TZezBase&) {
+        throw EExceptionControlePreEcriture(TRef<IResultat>(Creer<TErreur>("base verrouillée").Get()));
+    });
+    EXPECT_THROW(e.Base->EnregistrerFichier(), EExceptionEcritureFichier);
+    EXPECT_EQ(essai_fichier_zez::LireOctets(dossier.Nom("base.zz")), avant);
+}
+
 TEST(ZezBaseTransFichier, EnregistrerFichierEcritLaBaseDansSonFichier) {
     using TEnsembleFichierTrans = essai_fichier_zez::TEnsembleFichierDe<TZezBaseTransEssai>;
     essai_fichier_zez::TDossierEssai dossier;

@@ -246,6 +246,62 @@ TEST(ZezXi, ArticleLocalNonEcritPuisSignaleALaLecture) {
     EXPECT_TRUE(cible.Base->EtatPresent(CEtatCommandesRejouees));
 }
 
+// The last Ident of a header and the Ident of an article must be Idents the table may give.
+TEST(ZezXi, IdentsHorsLimitesLusRefuses) {
+    const uint32_t dernierNonLocal = CPremierIdentLocal - 1;
+    for (uint32_t ident : {dernierNonLocal, CPremierIdentLocal, CDernierIdentLocal}) {
+        SCOPED_TRACE(ident);
+        const bool admis = TXiClientServeur_::EstIdentNonLocal(ident);
+
+        TEnsembleZez entete;
+        if (admis) {
+            EXPECT_NO_THROW(Lire(*entete.Base->ZezGroupes, Entete(ident, 0)));
+            EXPECT_EQ(entete.BaseXi->Groupes->DernierIdent(), ident);
+        } else {
+            EXPECT_THROW(Lire(*entete.Base->ZezGroupes, Entete(ident, 0)), EExceptionLectureFichier);
+            EXPECT_EQ(entete.BaseXi->Groupes->DernierIdent(), 0u);
+        }
+
+        // An article of that Ident: written with a non-local one, then given this one.
+        TEnsembleZez source;
+        TGroupe g{dernierNonLocal, "bord"};
+        ASSERT_NE(source.BaseXi->Groupes->AjouterArticle(&g), 0u);
+        std::vector<uint8_t> bloc = Ecrire(*source.Base->ZezGroupes);
+        std::memcpy(bloc.data(), &dernierNonLocal, 4);
+        size_t place = 8;
+        while (place + 4 <= bloc.size() && std::memcmp(bloc.data() + place, &dernierNonLocal, 4) != 0)
+            ++place;
+        ASSERT_LE(place + 4, bloc.size());
+        std::memcpy(bloc.data() + place, &ident, 4);
+        TEnsembleZez article;
+        if (admis) {
+            EXPECT_NO_THROW(Lire(*article.Base->ZezGroupes, bloc));
+            EXPECT_EQ(article.BaseXi->Groupes->NombreArticles(), 1u);
+        } else {
+            const TRef<IResultat> r = ResultatDe<EExceptionDeserializationZezDonnee>(
+                [&] { Lire(*article.Base->ZezGroupes, bloc); });
+            EXPECT_TRUE(r && r->EstErreur());
+            EXPECT_EQ(article.BaseXi->Groupes->NombreArticles(), 0u)
+                << "an article of a local Ident is dropped";
+        }
+        EXPECT_EQ(article.BaseXi->Groupes->DernierIdent(), dernierNonLocal);
+
+        // Whatever the counter holds, a creation never gives a local Ident nor wraps to 0.
+        TEnsembleZez creation;
+        creation.BaseXi->Groupes->SetDernierIdent(ident);
+        TGroupe nouveau{0, "nouveau"};
+        EXPECT_THROW(creation.BaseXi->Groupes->Creer(&nouveau), EExceptionIdentsEpuises);
+        EXPECT_EQ(creation.BaseXi->Groupes->NombreArticles(), 0u);
+        EXPECT_EQ(creation.BaseXi->Groupes->DernierIdent(), ident);
+    }
+    // The last Ident before the last non-local one still gives it.
+    TEnsembleZez e;
+    e.BaseXi->Groupes->SetDernierIdent(CPremierIdentLocal - 2);
+    TGroupe g{0, "dernier"};
+    ASSERT_NE(e.BaseXi->Groupes->Creer(&g), 0u);
+    EXPECT_EQ(g.Ident, CPremierIdentLocal - 1);
+}
+
 TEST(ZezXi, ErreursDArticlesRecueilliesLaLectureContinue) {
     TEnsembleZez source;
     source.CreerGroupe("<abandon>");
