@@ -1,6 +1,6 @@
 #include "CommunProduits/security/UrlDecomposee.h"
 
-#include "CommunProduits/base/ConversionsTexte.h"
+#include "CommunProduits/security/Hachage.h"
 #include "CommunProduits/security/ExceptionHttp.h"
 
 #include <algorithm>
@@ -193,9 +193,7 @@ std::string TypeUrlDecomposee::AuthentificationBasique() const {
     if (Identifiant.empty())
         return {};
     const std::string paire = Identifiant + ":" + MotDePasse;
-    return "Authorization: Basic " +
-           EncoderBase64(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(paire.data()), paire.size()),
-                         false);
+    return "Authorization: Basic " + EncoderBase64(std::string_view(paire));
 }
 
 } // namespace qv
