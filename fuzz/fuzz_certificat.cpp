@@ -1,0 +1,35 @@
+// Arbitrary bytes read as a certificate (DER or PEM) and as a PKCS#12 file. Only the documented
+// exceptions may come out; every accessor of a certificate that loads answers without crashing.
+#include "CommunProduits/security/Certificats.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
+    using namespace qv;
+    const std::span<const uint8_t> octets(AData, ATaille);
+    try {
+        TRef<ICertificat> c = ChargerCertificat(octets);
+        for (int32_t forme : {CNomSimple, CNomOid, CNomX500}) {
+            c->GetObjet(forme);
+            c->GetEmetteur(forme);
+        }
+        c->GetUsagesCle();
+        c->GetUsagesEtendus();
+        c->GetNomsDNS();
+        c->GetIdentifiantCleSujet();
+        c->GetIdentifiantCleAutorite();
+        c->GetUrlCertificatEmetteur();
+        c->EstValideA(c->GetDebutValidite());
+        c->EstEmisPar("CN=x, O=y", std::vector<uint8_t>{1});
+        if (ChargerCertificat(c->GetEncode())->GetEmpreinte(CAlgoSHA1) != c->GetEmpreinte(CAlgoSHA1))
+            std::abort();
+    } catch (const Exception&) {
+    }
+    static const TypeMotDePasseOffusque motDePasse = TypeMotDePasseOffusque::Create("essai");
+    try {
+        for (const TRef<ICertificat>& c : ImporterPfx(octets, motDePasse, oscProcessus, false)->ListerCertificats())
+            c->AClePrivee();
+    } catch (const Exception&) {
+    }
+    return 0;
+}
