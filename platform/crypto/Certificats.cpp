@@ -7,6 +7,7 @@
 #include <openssl/hmac.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -493,6 +494,46 @@ bool TCertificatX509::Dechiffrer(std::span<const uint8_t> ADonnees, TBourrageRsa
     return true;
 }
 
+std::unique_ptr<TCertificatX509> GenererCertificatChiffrement(std::string_view ANomCommun, int64_t ADuree,
+                                                              TResultatCrypto& AResultat) {
+    AResultat = {};
+    EVP_PKEY* cle = EVP_RSA_gen(2048);
+    X509* x = cle ? X509_new() : nullptr;
+    auto echec = [&](const char* AFonction) {
+        AResultat = EchecCrypto(AFonction);
+        X509_free(x);
+        EVP_PKEY_free(cle);
+        return nullptr;
+    };
+    if (!x)
+        return echec("EVP_RSA_gen");
+    unsigned char serie[16];
+    if (RAND_bytes(serie, sizeof serie) != 1)
+        return echec("RAND_bytes");
+    serie[0] &= 0x7F;
+    BIGNUM* bn = BN_bin2bn(serie, sizeof serie, nullptr);
+    const bool serieOk = bn && BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(x));
+    BN_free(bn);
+    const std::string nom(ANomCommun);
+    X509_NAME* sujet = X509_get_subject_name(x);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+    X509_EXTENSION* usages = nullptr;
+    const bool ok = serieOk && X509_set_version(x, 2) == 1 && X509_gmtime_adj(X509_getm_notBefore(x), 0) &&
+                    X509_gmtime_adj(X509_getm_notAfter(x), static_cast<long>(ADuree)) &&
+                    X509_NAME_add_entry_by_txt(sujet, "CN", MBSTRING_UTF8,
+                                               reinterpret_cast<const unsigned char*>(nom.c_str()), -1, -1, 0) == 1 &&
+                    X509_set_issuer_name(x, sujet) == 1 && X509_set_pubkey(x, cle) == 1 &&
+                    (usages = X509V3_EXT_conf_nid(nullptr, &ctx, NID_key_usage,
+                                                  "critical,keyEncipherment,dataEncipherment")) != nullptr &&
+                    X509_add_ext(x, usages, -1) == 1 && X509_sign(x, cle, EVP_sha256()) > 0;
+    X509_EXTENSION_free(usages);
+    if (!ok)
+        return echec("X509_sign");
+    return std::make_unique<TCertificatX509>(x, cle);
+}
+
 TResultatCrypto LirePkcs12(std::span<const uint8_t> AOctets, std::string_view AMotDePasse,
                            TCertificatsX509& ACertificats) {
     ACertificats.clear();
@@ -588,6 +629,69 @@ bool EcrireFichier(const std::filesystem::path& AChemin, const uint8_t* ADonnees
 }
 
 } // namespace
+
+TResultatCrypto LireOuCreerSecret(const std::string& AFichier, size_t ATaille, std::vector<uint8_t>& ASecret) {
+    ASecret.clear();
+    const std::filesystem::path chemin(AFichier);
+    std::error_code ec;
+    if (chemin.has_parent_path() && !std::filesystem::is_directory(chemin.parent_path(), ec)) {
+        std::filesystem::create_directories(chemin.parent_path(), ec);
+        if (ec)
+            return ErreurSysteme("mkdir", ec.value());
+        ::chmod(chemin.parent_path().c_str(), 0700);
+    }
+    for (int essai = 0; essai < 2; ++essai) {
+        const int fd = ::open(AFichier.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            std::vector<uint8_t> lu(ATaille + 1);
+            size_t fait = 0;
+            for (ssize_t n; fait < lu.size() && (n = ::read(fd, lu.data() + fait, lu.size() - fait)) != 0;) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    break;
+                fait += static_cast<size_t>(n);
+            }
+            ::close(fd);
+            if (fait == ATaille) {
+                lu.resize(ATaille);
+                ASecret = std::move(lu);
+                return {};
+            }
+            OPENSSL_cleanse(lu.data(), lu.size());
+            // A file of another length is not ours: it is replaced below.
+        } else if (errno != ENOENT) {
+            return ErreurSysteme("open", errno);
+        }
+        std::vector<uint8_t> nouveau(ATaille);
+        if (TResultatCrypto r = OctetsAleatoires(nouveau.data(), nouveau.size()); !r.Reussi())
+            return r;
+        // Written under a name of this process, then linked in place: link fails when another
+        // process got there first, whose secret is then read on the next turn.
+        uint8_t alea[8];
+        if (TResultatCrypto r = OctetsAleatoires(alea, sizeof alea); !r.Reussi())
+            return r;
+        const std::string temporaire = AFichier + "." + Hexa(std::vector<uint8_t>(alea, alea + sizeof alea));
+        const bool ecrit = EcrireFichier(temporaire, nouveau.data(), nouveau.size(), 0600);
+        const int e = errno;
+        if (!ecrit) {
+            OPENSSL_cleanse(nouveau.data(), nouveau.size());
+            return ErreurSysteme("write", e);
+        }
+        if (fd < 0 && ::link(temporaire.c_str(), AFichier.c_str()) == 0) {
+            ::unlink(temporaire.c_str());
+            ASecret = std::move(nouveau);
+            return {};
+        }
+        if (fd >= 0 && ::rename(temporaire.c_str(), AFichier.c_str()) == 0) {
+            ASecret = std::move(nouveau);
+            return {};
+        }
+        ::unlink(temporaire.c_str());
+        OPENSSL_cleanse(nouveau.data(), nouveau.size());
+    }
+    return ErreurSysteme("link", EEXIST);
+}
 
 TResultatCrypto TMagasinDossier::Ouvrir(const std::string& ADossier, bool AOuvrirExistant) {
     FDossier = ADossier;

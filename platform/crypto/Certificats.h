@@ -96,6 +96,11 @@ TResultatCrypto LirePkcs12(std::span<const uint8_t> AOctets, std::string_view AM
 TResultatCrypto EcrirePkcs12(const TCertificatX509& ACertificat, const TCertificatsX509& AAutres,
                              std::string_view AMotDePasse, std::vector<uint8_t>& AOctets);
 
+// A self-signed RSA 2048 certificate with its key, for key encipherment and data encipherment,
+// valid from now for ADuree seconds (a key of the installation, never a server's TLS identity).
+std::unique_ptr<TCertificatX509> GenererCertificatChiffrement(std::string_view ANomCommun, int64_t ADuree,
+                                                              TResultatCrypto& AResultat);
+
 // A store folder: certificates read at opening; additions and removals go to the folder.
 class TMagasinDossier {
 public:
@@ -111,6 +116,11 @@ private:
     std::string FDossier;
     TCertificatsX509 FCertificats;
 };
+
+// The secret kept in the file (mode 0600 in a folder made 0700): read when the file holds ATaille
+// bytes, else drawn from the secure random source and written (through a temporary file, the
+// first writer winning when two processes race).
+TResultatCrypto LireOuCreerSecret(const std::string& AFichier, size_t ATaille, std::vector<uint8_t>& ASecret);
 
 // Checks the chain of the certificate for TLS server use at AInstant (seconds since 1970): the
 // system's authorities plus AAutorites as trust anchors, AIntermediaires as untrusted helpers.
