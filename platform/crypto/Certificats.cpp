@@ -209,6 +209,18 @@ std::vector<uint8_t> TCertificatX509::Der() const {
     return r;
 }
 
+std::vector<uint8_t> TCertificatX509::ClePriveeDer() const {
+    if (!FCle)
+        return {};
+    unsigned char* der = nullptr;
+    const int n = i2d_PrivateKey(FCle, &der);
+    if (n <= 0)
+        return {};
+    std::vector<uint8_t> r(der, der + n);
+    OPENSSL_clear_free(der, static_cast<size_t>(n));
+    return r;
+}
+
 std::string TCertificatX509::NomConvivial() const {
     int n = 0;
     const unsigned char* alias = X509_alias_get0(FCertificat, &n);

@@ -39,6 +39,8 @@ public:
     bool ACleCorrespondante() const noexcept;
 
     std::vector<uint8_t> Der() const;
+    // The private key in DER (the caller wipes it); empty without key.
+    std::vector<uint8_t> ClePriveeDer() const;
     // The alias a PKCS#12 file gave the certificate; empty when none.
     std::string NomConvivial() const;
     // The digest of the DER bytes ("MD5", "SHA1", "SHA256"...).
