@@ -306,7 +306,7 @@ TRef<IMagasinCertificats> OuvrirMagasinCertificatsSysteme(std::string_view ANom,
                            ANom.find('\0') == std::string_view::npos;
     plateforme::TResultatCrypto r{2, "opendir"};
     if (nomValide)
-        r = dossier->Ouvrir(DossierMagasinCertificats(ANom, AMachine), ANom != "MY");
+        r = dossier->Ouvrir(DossierMagasinCertificats(ANom, AMachine), ANom != "MY" && ANom != "ROOT" && ANom != "CA");
     if (!r.Reussi())
         throw Exception(Formater(SOuvertureMagasinImpossible,
                                  {ANom, static_cast<unsigned long>(static_cast<uint32_t>(r.Code)), TexteCode(r)}));

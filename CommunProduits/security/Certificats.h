@@ -134,8 +134,8 @@ TRef<ICertificat> ChargerCertificat(std::span<const uint8_t> AOctets);
 // The folders of the two scopes; empty texts go back to the defaults.
 void DefinirDossiersMagasinsCertificats(const std::string& AMachine, const std::string& AUtilisateur);
 std::string DossierMagasinCertificats(std::string_view ANom, bool AMachine);
-// An existing store; SOuvertureMagasinImpossible for a missing one. "MY" of each scope is made at
-// its first opening.
+// An existing store; SOuvertureMagasinImpossible for a missing one. The standard stores "MY",
+// "ROOT" and "CA" of each scope are made at their first opening.
 TRef<IMagasinCertificats> OuvrirMagasinCertificatsSysteme(std::string_view ANom, bool AMachine);
 
 TRef<ICertificat> ChercherCertificatParEmetteur(std::string_view AMagasin, std::string_view AEmetteur,

@@ -275,12 +275,12 @@ TEST(Certificats, MagasinDansSonDossier) {
     TRestaurerConfiguration restaurer;
     essai::TDossierEssai dossier;
     DefinirDossiersMagasinsCertificats((dossier.Chemin / "machine").string(), (dossier.Chemin / "utilisateur").string());
-    // A missing store other than MY is an error; MY is made.
+    // A missing store other than the standard ones is an error; MY is made.
     try {
-        OuvrirMagasinCertificatsSysteme("ROOT", true);
+        OuvrirMagasinCertificatsSysteme("INCONNU", true);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Impossible d'ouvrir le magasin de certificats \"ROOT\" [0x", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("Impossible d'ouvrir le magasin de certificats \"INCONNU\" [0x", 0), 0u)
             << e.what();
     }
     EXPECT_THROW(OuvrirMagasinCertificatsSysteme("../MY", true), Exception);
