@@ -1,6 +1,10 @@
-// Arbitrary bytes read as a certificate (DER or PEM) and as a PKCS#12 file. Only the documented
-// exceptions may come out; every accessor of a certificate that loads answers without crashing.
+// Arbitrary bytes read as a certificate (DER or PEM), as a PKCS#12 file, and deciphered as an RSA
+// block (both paddings) by a key made once. Only the documented exceptions may come out; every
+// accessor of a certificate that loads answers without crashing; a PKCS#1 v1.5 block always gets
+// an answer that fits in a block.
 #include "CommunProduits/security/Certificats.h"
+
+#include "platform/crypto/Certificats.h"
 
 #include <cstdlib>
 
@@ -31,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
             c->AClePrivee();
     } catch (const Exception&) {
     }
+    static const TRef<ICertificat> cle = [] {
+        plateforme::TResultatCrypto r;
+        return CreerCertificat(plateforme::GenererCertificatChiffrement("fuzz", 86400, r));
+    }();
+    std::vector<uint8_t> bloc(octets.begin(), octets.end());
+    bloc.resize(256);
+    std::vector<uint8_t> clair;
+    cle->Dechiffrer(bloc.data(), bloc.size(), TBourrageCertificat::OaepSha1, clair);
+    if (!cle->Dechiffrer(bloc.data(), bloc.size(), TBourrageCertificat::Pkcs1, clair) || clair.size() > 245)
+        std::abort();
     return 0;
 }

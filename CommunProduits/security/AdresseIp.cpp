@@ -1,5 +1,6 @@
 #include "CommunProduits/security/AdresseIp.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Format.h"
 
@@ -16,16 +17,6 @@ constexpr std::array<uint8_t, 7> CMasques = {128, 192, 224, 240, 248, 252, 254};
 
 bool EstLongueurAdresse(size_t ATaille) noexcept {
     return ATaille == 4 || ATaille == 16;
-}
-
-int ValeurHexa(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Splits on ":"; the empty text gives no group.
@@ -89,7 +80,7 @@ bool LireIpv6(std::string_view ATexte, TypeAdresseIp& AAdresse) {
             return false;
         unsigned valeur = 0;
         for (char c : g) {
-            const int v = ValeurHexa(c);
+            const int v = ValeurChiffreHexa(c);
             if (v < 0)
                 return false;
             valeur = valeur * 16 + static_cast<unsigned>(v);

@@ -1,10 +1,13 @@
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 
+#include "CommunProduits/base/ConversionsTexte.h"
 #include "CommunProduits/base/ResultatOperationTableau.h"
 #include "CommunProduits/security/Hachage.h"
 #include "platform/crypto/Crypto.h"
 
 #include <openssl/crypto.h>
+
+#include <cctype>
 
 namespace qv {
 
@@ -17,43 +20,26 @@ std::vector<uint8_t> Defi(std::string_view ANomClasse, std::string_view AComplem
     return HacherChaineSHA1(texte);
 }
 
-int ValeurBase64Url(char c) noexcept {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '-')
-        return 62;
-    if (c == '_')
-        return 63;
-    return -1;
-}
-
 } // namespace
 
 bool TryDecoderBase64Url(std::string_view ATexte, std::vector<uint8_t>& AOctets) {
     AOctets.clear();
     if (ATexte.size() % 4 == 1)
         return false;
-    std::vector<uint8_t> r;
-    r.reserve(ATexte.size() * 3 / 4);
-    uint32_t accumulateur = 0;
-    int bits = 0;
+    // Checked here: the standard reader skips spaces and line breaks, which this form refuses.
+    std::string standard;
+    standard.reserve(ATexte.size() + 3);
     for (char c : ATexte) {
-        const int v = ValeurBase64Url(c);
-        if (v < 0)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
             return false;
-        accumulateur = (accumulateur << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            r.push_back(static_cast<uint8_t>(accumulateur >> bits));
-            accumulateur &= (1u << bits) - 1;
-        }
+        standard += c == '-' ? '+' : c == '_' ? '/' : c;
     }
-    AOctets = std::move(r);
+    standard.append((4 - standard.size() % 4) % 4, '=');
+    try {
+        AOctets = DecoderBase64(standard);
+    } catch (const EConvertError&) {
+        return false;
+    }
     return true;
 }
 
