@@ -1,7 +1,8 @@
 #include "platform/clienthttp/MoteurHttp.h"
 
+#include "platform/crypto/Crypto.h"
+
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +87,8 @@ struct TMoteurHttp::TTransfert {
         if (Easy)
             curl_easy_cleanup(Easy);
         curl_slist_free_all(Entetes);
-        OPENSSL_cleanse(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
-        OPENSSL_cleanse(Requete.CleClientDer.data(), Requete.CleClientDer.size());
+        EffacerMemoire(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
+        EffacerMemoire(Requete.CleClientDer.data(), Requete.CleClientDer.size());
     }
 
     static size_t Ecrire(char* ADonnees, size_t ATaille, size_t ANombre, void* AUtilisateur) {
@@ -203,7 +204,7 @@ struct TMoteurHttp::TTransfert {
         if (r.SansConnexionPersistante)
             option(CURLOPT_FORBID_REUSE, 1L);
         // The libcurl copy is kept: the clear password is not needed in the request any more.
-        OPENSSL_cleanse(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
+        EffacerMemoire(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
         Requete.MotDePasseProxy.clear();
         if (c != CURLE_OK) {
             Reponse.Code = c;

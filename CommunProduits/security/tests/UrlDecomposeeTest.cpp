@@ -35,7 +35,7 @@ TEST(UrlDecomposee, LectureDesParties) {
 }
 
 TEST(UrlDecomposee, UrlsRefusees) {
-    const char* refusees[] = {
+    const std::string refusees[] = {
         "",
         "exemple.fr/x",
         "http:/h/x",
@@ -51,11 +51,11 @@ TEST(UrlDecomposee, UrlsRefusees) {
         "http://[::1]x/",
         "http://a b/",
         "http://h/a\r\nX-Injecte: 1",
-        std::string("http://h/\0", 10).c_str(),
+        std::string("http://h/\0", 10),
         "localhost:8080/x",
         "://h",
     };
-    for (const char* url : refusees) {
+    for (const std::string& url : refusees) {
         TypeUrlDecomposee u;
         u.NomServeur = "garde";
         EXPECT_FALSE(u.TrySetUrlComplete(url)) << url;
