@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     std::vector<uint8_t> bloc(octets.begin(), octets.end());
     bloc.resize(256);
     std::vector<uint8_t> clair;
+    // A block that is not below the modulus is refused by its value alone (public); below it,
+    // PKCS#1 v1.5 always answers.
+    cle->Dechiffrer(bloc.data(), bloc.size(), TBourrageCertificat::Pkcs1, clair);
+    bloc[0] = 0;
     cle->Dechiffrer(bloc.data(), bloc.size(), TBourrageCertificat::OaepSha1, clair);
     if (!cle->Dechiffrer(bloc.data(), bloc.size(), TBourrageCertificat::Pkcs1, clair) || clair.size() > 245)
         std::abort();

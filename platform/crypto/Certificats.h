@@ -79,8 +79,8 @@ public:
     // telling whether the padding was right: a block whose padding is wrong gives a substitute
     // message drawn from the key and the block (the same every time), along the same path, so that
     // the answer and its timing reveal nothing about the padding; the caller's integrity check on
-    // what the message protects does the refusing. False only for a block of the wrong length or
-    // without a private key.
+    // what the message protects does the refusing. False only for a block of the wrong length, a
+    // block not below the modulus (public facts) or without a private key.
     bool Dechiffrer(std::span<const uint8_t> ADonnees, TBourrageRsa ABourrage, std::vector<uint8_t>& AResultat) const;
 
 private:
