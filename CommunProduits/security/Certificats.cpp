@@ -1,6 +1,7 @@
 #include "CommunProduits/security/Certificats.h"
 
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/security/DroitsWindows.h"
 #include "platform/crypto/Certificats.h"
 #include "platform/dossiers/DossiersSysteme.h"
 
@@ -179,6 +180,16 @@ public:
         if (!FCertificat->ACleCorrespondante())
             throw EExceptionChiffrement(SClePriveeInaccessible);
     }
+    void AffecterDroitsClePrivee(std::string_view ASddl) override {
+        VerifierClePrivee();
+        TRef<IDroitsWindows> droits = CreerDroitsWindows(ASddl, false);
+        if (FCertificat->FichierCle().empty())
+            return;
+        const plateforme::TResultatCrypto r =
+            plateforme::ChangerModeFichier(FCertificat->FichierCle(), droits->GetAttributsSecurite()->Mode);
+        if (!r.Reussi())
+            throw ErreurCodee(SDroitsClePriveeImpossible, r);
+    }
 
 private:
     std::shared_ptr<plateforme::TCertificatX509> FCertificat;
@@ -199,7 +210,7 @@ public:
             r.push_back(CreerCertificat(c));
         return r;
     }
-    TRef<ICertificat> AjouterCertificat(ICertificat& ACertificat) override {
+    TRef<ICertificat> AjouterCertificat(ICertificat& ACertificat, std::string_view ASddl) override {
         const auto natif = ACertificat.GetContexteCertificat();
         if (FDossier) {
             std::shared_ptr<plateforme::TCertificatX509> ajoute;
@@ -207,7 +218,10 @@ public:
             if (!r.Reussi())
                 throw ErreurCodee(SAjoutCertificatImpossible, r);
             FCertificats = FDossier->Certificats();
-            return CreerCertificat(ajoute);
+            TRef<ICertificat> c = CreerCertificat(ajoute);
+            if (!ASddl.empty() && c->AClePrivee())
+                c->AffecterDroitsClePrivee(ASddl);
+            return c;
         }
         const std::vector<uint8_t> empreinte = natif->Empreinte("SHA1");
         std::shared_ptr<plateforme::TCertificatX509> copie = natif->Dupliquer();

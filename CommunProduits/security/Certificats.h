@@ -42,6 +42,8 @@ inline constexpr const char* SAjoutCertificatImpossible =
 inline constexpr const char* SSuppressionCertificatImpossible =
     "Échec de la suppression d'un certificat d'un magasin de certificats [0x%0:.8x] : %1:s";
 inline constexpr const char* SFonctionnaliteNonImplementee = "Fonctionnalité non implémentée";
+inline constexpr const char* SDroitsClePriveeImpossible =
+    "Impossible de modifier les droits du conteneur de la clé privée du certificat importé [0x%0:.8x] : %1:s";
 
 // Name forms.
 inline constexpr int32_t CNomSimple = 1;
@@ -106,6 +108,9 @@ struct ICertificat : virtual IInterface {
     // Raises SCertificatHorsValidite outside the validity at the certificates' clock.
     virtual bool VerifierValidite() = 0;
     virtual void VerifierClePrivee() = 0;
+    // Gives the key's file in its store the rights of the SDDL text (see DroitsWindows.h); a key
+    // held in memory only has no file and nothing changes. SClePriveeInaccessible without key.
+    virtual void AffecterDroitsClePrivee(std::string_view ASddl) = 0;
 };
 
 struct IMagasinCertificats : virtual IInterface {
@@ -113,8 +118,9 @@ struct IMagasinCertificats : virtual IInterface {
     // The folder behind the store; empty for a store held in memory (imported files).
     virtual std::string GetDossier() = 0;
     virtual std::vector<TRef<ICertificat>> ListerCertificats() = 0;
-    // Replaces a certificate of the same thumbprint and keeps the key with it.
-    virtual TRef<ICertificat> AjouterCertificat(ICertificat& ACertificat) = 0;
+    // Replaces a certificate of the same thumbprint and keeps the key with it; with an SDDL text and
+    // a key, gives the key's file those rights.
+    virtual TRef<ICertificat> AjouterCertificat(ICertificat& ACertificat, std::string_view ASddl = {}) = 0;
     virtual void SupprimerCertificat(ICertificat& ACertificat) = 0;
     // 16 (MD5), 20 (SHA-1) or 32 bytes (SHA-256); SValeurHachageTailleInattendue otherwise.
     virtual TRef<ICertificat> ChercherParEmpreinte(std::span<const uint8_t> AEmpreinte) = 0;

@@ -185,7 +185,15 @@ std::unique_ptr<TCertificatX509> TCertificatX509::Dupliquer() const {
     X509_up_ref(FCertificat);
     if (FCle)
         EVP_PKEY_up_ref(FCle);
-    return std::make_unique<TCertificatX509>(FCertificat, FCle);
+    auto r = std::make_unique<TCertificatX509>(FCertificat, FCle);
+    r->FFichierCle = FFichierCle;
+    return r;
+}
+
+TResultatCrypto ChangerModeFichier(const std::string& AFichier, uint32_t AMode) {
+    if (::chmod(AFichier.c_str(), static_cast<mode_t>(AMode & 0666)) != 0)
+        return ErreurSysteme("chmod", errno);
+    return {};
 }
 
 void TCertificatX509::DefinirClePrivee(evp_pkey_st* ACle) noexcept {
@@ -738,6 +746,8 @@ TResultatCrypto TMagasinDossier::Ouvrir(const std::string& ADossier, bool AOuvri
             OPENSSL_cleanse(der.data(), der.size());
             ERR_clear_error();
             c->DefinirClePrivee(k);
+            if (k)
+                c->DefinirFichierCle(cle.string());
         }
         FCertificats.push_back(std::move(c));
     }
@@ -765,11 +775,15 @@ TResultatCrypto TMagasinDossier::Ajouter(const TCertificatX509& ACertificat, std
     if (!EcrireFichier(std::filesystem::path(base).replace_extension(".cer"), der.data(), der.size(), 0644))
         return ErreurSysteme("write", errno);
     AAjoute = ACertificat.Dupliquer();
+    AAjoute->DefinirFichierCle({});
+    if (ACertificat.ClePrivee())
+        AAjoute->DefinirFichierCle(std::filesystem::path(base).replace_extension(".key").string());
     for (auto& c : FCertificats)
         if (Hexa(c->Empreinte("SHA1")) == nom) {
             if (!AAjoute->ClePrivee() && c->ClePrivee()) {
                 EVP_PKEY_up_ref(c->ClePrivee());
                 AAjoute->DefinirClePrivee(c->ClePrivee());
+                AAjoute->DefinirFichierCle(c->FichierCle());
             }
             c = AAjoute;
             return {};

@@ -37,6 +37,9 @@ public:
     // Takes the key over, replacing any other.
     void DefinirClePrivee(evp_pkey_st* ACle) noexcept;
     bool ACleCorrespondante() const noexcept;
+    // The file of the private key in a store folder; empty for a key held in memory only.
+    const std::string& FichierCle() const noexcept { return FFichierCle; }
+    void DefinirFichierCle(std::string AFichier) { FFichierCle = std::move(AFichier); }
 
     std::vector<uint8_t> Der() const;
     // The private key in DER (the caller wipes it); empty without key.
@@ -86,7 +89,11 @@ public:
 private:
     x509_st* FCertificat;
     evp_pkey_st* FCle;
+    std::string FFichierCle;
 };
+
+// Gives the file the permission bits (never more than read and write).
+TResultatCrypto ChangerModeFichier(const std::string& AFichier, uint32_t AMode);
 
 using TCertificatsX509 = std::vector<std::shared_ptr<TCertificatX509>>;
 

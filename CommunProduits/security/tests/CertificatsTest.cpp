@@ -334,6 +334,18 @@ TEST(Certificats, MagasinDansSonDossier) {
     EXPECT_EQ(THlpCertificat::ObjetDeCertificat(trouve), "FR, Vantrel Essais, localhost");
     EXPECT_EQ(THlpCertificat::ObjetDeCertificat({}), "");
 
+    // Rights given by an SDDL text reach the key's file; bad texts and keyless certificates refused.
+    trouve->AffecterDroitsClePrivee("D:(A;;GA;;;SY)(A;;GR;;;AU)");
+    ASSERT_EQ(stat((base.string() + ".key").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0644u);
+    EXPECT_THROW(trouve->AffecterDroitsClePrivee("D:(A;;GA;;WD)"), Exception);
+    EXPECT_THROW(SansCle(Pki().Serveur)->AffecterDroitsClePrivee("D:"), EExceptionChiffrement);
+    relu->AjouterCertificat(*Certificat(Pki().Serveur), "D:(A;;GA;;;SY)");
+    ASSERT_EQ(stat((base.string() + ".key").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0600u);
+    // A key held in memory has no file: nothing to change.
+    Certificat(Pki().Serveur)->AffecterDroitsClePrivee("D:(A;;GA;;;WD)");
+
     relu->SupprimerCertificat(*trouve);
     EXPECT_FALSE(std::filesystem::exists(base.string() + ".key"));
     EXPECT_FALSE(std::filesystem::exists(base.string() + ".cer"));
