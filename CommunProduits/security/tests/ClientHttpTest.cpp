@@ -43,6 +43,16 @@ TypeInfoCreationSessionClientsHttp Creation(uint16_t APortProxy = 0) {
     return c;
 }
 
+// The HTTPS server, a session that trusts the test root, and its client of the server.
+struct TMontageHttps {
+    essai::TServeurHttpsEssai Serveur;
+    essai::TFichierAutoritesEssai Autorites;
+    TSessionEssai Session{Creation()};
+    TClientHttp Client{Session, "127.0.0.1", Serveur.Port()};
+    TMontageHttps() { Session.DefinirFichierAutorites(Autorites.Chemin); }
+    std::tuple<essai::TServeurHttpsEssai&, TSessionEssai&, TClientHttp&> Parties() { return {Serveur, Session, Client}; }
+};
+
 // Waits (bounded) until ACondition holds.
 template <class C> bool Attendre(C ACondition) {
     const auto limite = std::chrono::steady_clock::now() + 30s;
@@ -57,11 +67,8 @@ template <class C> bool Attendre(C ACondition) {
 } // namespace
 
 TEST(ClientHttp, HttpsDirectCorpsEntierEtEntetes) {
-    essai::TServeurHttpsEssai serveur;
-    essai::TFichierAutoritesEssai autorites;
-    TSessionEssai session(Creation());
-    session.DefinirFichierAutorites(autorites.Chemin);
-    TClientHttp client(session, "127.0.0.1", serveur.Port());
+    TMontageHttps m;
+    auto [serveur, session, client] = m.Parties();
     {
         TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/corps", true, true);
         requete.Executer({}, "X-Essai: 1\r\nX-Injecte: a\rb\r\n");
@@ -163,11 +170,8 @@ TEST(ClientHttp, ProxyHttp10NtlmNommeSquid) {
 }
 
 TEST(ClientHttp, RenvoiApresConnexionFermeeSansReponse) {
-    essai::TServeurHttpsEssai serveur;
-    essai::TFichierAutoritesEssai autorites;
-    TSessionEssai session(Creation());
-    session.DefinirFichierAutorites(autorites.Chemin);
-    TClientHttp client(session, "127.0.0.1", serveur.Port());
+    TMontageHttps m;
+    auto [serveur, session, client] = m.Parties();
     TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/coupe", true, false);
     requete.Executer();
     EXPECT_EQ(requete.StatutReponse(), "200");
@@ -176,11 +180,8 @@ TEST(ClientHttp, RenvoiApresConnexionFermeeSansReponse) {
 }
 
 TEST(ClientHttp, DelaiDepasseEtInterruption) {
-    essai::TServeurHttpsEssai serveur;
-    essai::TFichierAutoritesEssai autorites;
-    TSessionEssai session(Creation());
-    session.DefinirFichierAutorites(autorites.Chemin);
-    TClientHttp client(session, "127.0.0.1", serveur.Port());
+    TMontageHttps m;
+    auto [serveur, session, client] = m.Parties();
     {
         TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/lent", true, false);
         requete.AffecterTimeOuts(0, 1000, 0, 500);
