@@ -20,6 +20,11 @@ inline constexpr const char* SEchecOperationChiffrement = "Échec de l'opératio
 inline constexpr const char* SChiffrementImpossible = "Chiffrement impossible (%2:s, 0x%0:.8x) : %1:s";
 inline constexpr const char* SEchecOperationHachage =
     "Échec de l'opération de hachage (%2:s, 0x%0:.8x) : %1:s";
+inline constexpr const char* SVerificationSignatureEchouee =
+    "La vérification de la signature a échoué (%2:s, 0x%0:.8x) : %1:s";
+inline constexpr const char* SSignatureImpossible = "Signature impossible (%2:s, 0x%0:.8x) : %1:s";
+inline constexpr const char* SNomCertificatImpossible =
+    "Impossible d'obtenir le nom du certificat (%2:s, 0x%0:.8x) : %1:s";
 inline constexpr const char* SPseudoHandleNonGere =
     "Le pseudo-handle cryptographique %x n'est pas géré sur ce système";
 
@@ -38,6 +43,14 @@ inline constexpr THandleAlgorithme CAlgoSHA256 = 0x41;
 inline constexpr THandleAlgorithme CAlgoSHA384 = 0x51;
 inline constexpr THandleAlgorithme CAlgo3DesCbc = 0x141;
 inline constexpr THandleAlgorithme CAlgoAesCbc = 0x1A1;
+inline constexpr THandleAlgorithme CAlgoChacha20Poly1305 = 0x3A1;
+
+// The algorithm handle to hand to the cryptographic layer. The layer here knows the fixed handles
+// themselves (it names algorithms by them), so every handle goes through unchanged and nothing is
+// opened per thread.
+constexpr THandleAlgorithme ResoudrePseudoHandleBCrypt(THandleAlgorithme AAlgorithme) noexcept {
+    return AAlgorithme;
+}
 
 // The digest of the bytes with a hash algorithm handle; another handle raises
 // SPseudoHandleNonGere.

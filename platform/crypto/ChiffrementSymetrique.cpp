@@ -3,7 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <array>
 #include <climits>
+#include <cstring>
 
 namespace qv::plateforme {
 
@@ -106,11 +108,32 @@ TResultatCrypto TCleSymetrique::Executer(evp_cipher_ctx_st* AContexte, bool AChi
     return {};
 }
 
+const evp_md_st* AlgorithmeEmpreinte(const char* AAlgorithme) noexcept {
+    // Fetched once for the process and never freed: fetched algorithms are immutable and may be
+    // shared by every thread, so no call pays for the library's name lookup.
+    struct TAlgorithme {
+        const char* Nom;
+        EVP_MD* Md;
+    };
+    static const std::array<TAlgorithme, 4> connus = [] {
+        std::array<TAlgorithme, 4> r = {{{"MD5", nullptr}, {"SHA1", nullptr}, {"SHA256", nullptr}, {"SHA384", nullptr}}};
+        for (TAlgorithme& a : r)
+            a.Md = EVP_MD_fetch(nullptr, a.Nom, nullptr);
+        return r;
+    }();
+    for (const TAlgorithme& a : connus)
+        if (std::strcmp(a.Nom, AAlgorithme) == 0 && a.Md)
+            return a.Md;
+    return nullptr;
+}
+
 TResultatCrypto EmpreinteNommee(const char* AAlgorithme, const void* ADonnees, size_t ATaille,
                                 std::array<uint8_t, 64>& AEmpreinte, size_t& ATailleEmpreinte) noexcept {
     ATailleEmpreinte = 0;
     static_assert(EVP_MAX_MD_SIZE <= 64);
-    EVP_MD* algorithme = EVP_MD_fetch(nullptr, AAlgorithme, nullptr);
+    const EVP_MD* connu = AlgorithmeEmpreinte(AAlgorithme);
+    EVP_MD* recherche = connu ? nullptr : EVP_MD_fetch(nullptr, AAlgorithme, nullptr);
+    const EVP_MD* algorithme = connu ? connu : recherche;
     if (!algorithme)
         return EchecCrypto("EVP_MD_fetch");
     unsigned int taille = 0;
@@ -118,7 +141,7 @@ TResultatCrypto EmpreinteNommee(const char* AAlgorithme, const void* ADonnees, s
     static const unsigned char vide = 0;
     const int ok =
         EVP_Digest(ATaille ? ADonnees : &vide, ATaille, AEmpreinte.data(), &taille, algorithme, nullptr);
-    EVP_MD_free(algorithme);
+    EVP_MD_free(recherche);
     if (ok != 1)
         return EchecCrypto("EVP_Digest");
     ATailleEmpreinte = taille;

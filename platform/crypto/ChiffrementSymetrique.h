@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct evp_cipher_ctx_st;
+struct evp_md_st;
 
 namespace qv::plateforme {
 
@@ -44,6 +45,9 @@ private:
     evp_cipher_ctx_st* FDechiffrement = nullptr;
     size_t FTailleBloc = 0;
 };
+
+// The process's fetched digest for "MD5", "SHA1", "SHA256" or "SHA384"; null for another name.
+const evp_md_st* AlgorithmeEmpreinte(const char* AAlgorithme) noexcept;
 
 // The digest of the bytes with the algorithm named as the library knows it ("MD5", "SHA1",
 // "SHA256", "SHA384"); ATailleEmpreinte is the length the library produced.

@@ -1,0 +1,108 @@
+#include "platform/clienthttp/MoteurHttp.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
+using namespace qv::plateforme;
+using namespace std::chrono_literals;
+
+namespace {
+
+int Ecouter(uint16_t& APort) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(s, 8);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    APort = ntohs(a.sin_port);
+    return s;
+}
+
+// Starts a request and gives its end as a future.
+std::future<TReponseCurl> Lancer(TMoteurHttp& AMoteur, TRequeteCurl ARequete, uint64_t* AId = nullptr) {
+    auto promesse = std::make_shared<std::promise<TReponseCurl>>();
+    auto futur = promesse->get_future();
+    const uint64_t id = AMoteur.Demarrer(std::move(ARequete), [promesse](TReponseCurl&& R) { promesse->set_value(std::move(R)); });
+    if (AId)
+        *AId = id;
+    return futur;
+}
+
+} // namespace
+
+TEST(MoteurHttp, ReponseEnEntierEtEntetesDeLaDerniere) {
+    uint16_t port = 0;
+    const int ecoute = Ecouter(port);
+    std::thread serveur([ecoute] {
+        const int c = ::accept(ecoute, nullptr, nullptr);
+        std::string requete;
+        char t[4096];
+        while (requete.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(c, t, sizeof t, 0);
+            if (n <= 0)
+                break;
+            requete.append(t, static_cast<size_t>(n));
+        }
+        const std::string r = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nX-Essai: oui\r\nContent-Length: 5\r\n\r\nabcde";
+        ::send(c, r.data(), r.size(), MSG_NOSIGNAL);
+        ::close(c);
+    });
+    TMoteurHttp moteur;
+    TRequeteCurl r;
+    r.Url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    r.Methode = "PUT";
+    r.Corps = {1, 2, 3};
+    auto f = Lancer(moteur, r);
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    const TReponseCurl rep = f.get();
+    serveur.join();
+    ::close(ecoute);
+    EXPECT_EQ(rep.Code, 0) << rep.Erreur;
+    EXPECT_EQ(rep.Statut, 201);
+    EXPECT_EQ(rep.Version, "HTTP/1.1");
+    EXPECT_EQ(rep.TexteStatut, "Created");
+    EXPECT_EQ(std::string(rep.Corps.begin(), rep.Corps.end()), "abcde");
+    EXPECT_EQ(rep.Entetes.find("100 Continue"), std::string::npos);
+    EXPECT_NE(rep.Entetes.find("X-Essai: oui\r\n"), std::string::npos);
+}
+
+TEST(MoteurHttp, ErreursEtInterruption) {
+    TMoteurHttp moteur;
+    uint16_t port = 0;
+    ::close(Ecouter(port));
+    TRequeteCurl r;
+    r.Url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    auto refus = Lancer(moteur, r);
+    ASSERT_EQ(refus.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(refus.get().Genre, TGenreErreurHttp::Connexion);
+    // Only http and https are spoken.
+    r.Url = "file:///etc/passwd";
+    auto fichier = Lancer(moteur, r);
+    ASSERT_EQ(fichier.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(fichier.get().Genre, TGenreErreurHttp::UrlInvalide);
+
+    // A server that never answers: the request ends when interrupted.
+    const int ecoute = Ecouter(port);
+    r.Url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    uint64_t id = 0;
+    auto attente = Lancer(moteur, r, &id);
+    pollfd p{ecoute, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    const int c = ::accept(ecoute, nullptr, nullptr);
+    moteur.Interrompre(id);
+    ASSERT_EQ(attente.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(attente.get().Interrompue);
+    ::close(c);
+    ::close(ecoute);
+}
