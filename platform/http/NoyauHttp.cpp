@@ -1127,13 +1127,18 @@ uint32_t HttpAjouterUrlAuGroupe(uint64_t AGroupe, std::string_view APrefixe) {
         if (uint32_t c = ecoute->Ouvrir(tcp::endpoint(adresse, p.Port)))
             return c;
         ecoute->Demarrer();
-        if (p.Port != 0)
-            n->Ecoutes[cle] = ecoute;
+        if (p.Port == 0) {
+            // From now on the prefix is the one of the port given by the system, which other
+            // prefixes may share.
+            p.Port = ecoute->Port();
+            const std::string hote = p.Hote.find(':') != std::string::npos ? "[" + p.Hote + "]" : p.Hote;
+            p.Normalise = (p.Https ? "https://" : "http://") + hote + ":" + std::to_string(p.Port) + p.Chemin;
+        }
+        n->Ecoutes[(p.Https ? "https " : "http ") + adresse.to_string() + " " + std::to_string(p.Port)] = ecoute;
     }
     ecoute->Entrees.push_back({p, AGroupe});
-    g->second.Urls.emplace_back(ecoute, p.Port != 0 ? p.Normalise : std::string());
-    if (p.Port != 0)
-        n->Prefixes.insert(p.Normalise);
+    g->second.Urls.emplace_back(ecoute, p.Normalise);
+    n->Prefixes.insert(p.Normalise);
     return cErreurAucune;
 }
 
