@@ -428,6 +428,10 @@ TPtrRequete TFileRequetes::Retirer(uint64_t AIdRequete) {
 void TFileRequetes::TerminerCorps(const TPtrRequete& ARequete, uint32_t ACode, const char* ADonnees,
                                   uint32_t ANombre) {
     std::lock_guard v(FMutex);
+    // A body that broke off ends the request: the caller will not answer it, and it must not
+    // keep its connection alive.
+    if (ACode == cErreurConnexionInvalide)
+        FLivrees.erase(ARequete->Id);
     TOverlapped* op = std::exchange(ARequete->OpCorps, nullptr);
     if (!op)
         return;
@@ -1140,6 +1144,11 @@ uint32_t HttpAjouterUrlAuGroupe(uint64_t AGroupe, std::string_view APrefixe) {
     g->second.Urls.emplace_back(ecoute, p.Normalise);
     n->Prefixes.insert(p.Normalise);
     return cErreurAucune;
+}
+
+uint32_t HttpNbConnexions() {
+    auto n = Noyau();
+    return n ? n->NbConnexions.load(std::memory_order_relaxed) : 0;
 }
 
 uint16_t HttpPortEcoute(uint64_t AGroupe) {

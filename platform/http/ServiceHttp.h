@@ -280,6 +280,8 @@ uint32_t HttpFermerGroupeUrl(uint64_t AGroupe);
 // this user, or port refused), cErreurPartage (address used by another program), cErreurIntrouvable
 // (https without a certificate binding or with unreadable files).
 uint32_t HttpAjouterUrlAuGroupe(uint64_t AGroupe, std::string_view APrefixe);
+// Connections open now (tests and traces).
+uint32_t HttpNbConnexions();
 // The port listened on for the group's first URL; 0 when none.
 uint16_t HttpPortEcoute(uint64_t AGroupe);
 
