@@ -215,6 +215,10 @@ TEtatLectureHttp TLecteurRequeteHttp::LireCorps(beast::flat_buffer& ATampon, cha
             return TEtatLectureHttp::TamponPlein;
         if (ATampon.size() == 0)
             return TEtatLectureHttp::BesoinDonnees;
+        // Once a chunk header asked for more, the parser expects at least five bytes the next
+        // time (the shortest end of a chunked body); every valid body brings them.
+        if (FChunkIncomplet && FParser.chunked() && ATampon.size() < 5)
+            return TEtatLectureHttp::BesoinDonnees;
         auto& corps = FParser.get().body();
         corps.data = ADest + AEcrits;
         corps.size = ATaille - AEcrits;
@@ -228,6 +232,7 @@ TEtatLectureHttp TLecteurRequeteHttp::LireCorps(beast::flat_buffer& ATampon, cha
         corps.size = 0;
         if (ec == http::error::need_buffer)
             continue; // the caller's buffer is full, or the parser wants room for the next piece
+        FChunkIncomplet = ec == http::error::need_more;
         if (ec == http::error::need_more) {
             if (ATampon.size() >= FTailleMaxTampon)
                 return Echouer(400);

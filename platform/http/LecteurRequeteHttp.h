@@ -88,6 +88,7 @@ private:
     uint16_t FStatutErreur = 0;
     bool FEntetesLus = false;
     bool FAttendContinue = false;
+    bool FChunkIncomplet = false;
     uint64_t FOctetsCorps = 0;
 };
 
