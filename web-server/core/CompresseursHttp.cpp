@@ -1,6 +1,7 @@
 #include "web-server/core/CompresseursHttp.h"
 
 #include "CommunProduits/base/Compression.h"
+#include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/core/TexteHttp.h"
 
 namespace qv {
@@ -83,6 +84,13 @@ bool TGestionnaireCompresseursHttp::CompresserStream(TFlux& aStreamIn, std::uniq
         }
     }
     return false;
+}
+
+bool TGestionnaireCompresseursHttp::CompresserStream(TFlux& aStreamIn, std::unique_ptr<TFluxMemoire>& aStreamOut,
+                                                     TEchangeConnexionHttp& AConnexion, std::string& aNomFormat,
+                                                     bool& aCompresse) {
+    const auto formats = AConnexion.GetFormatsCompressionAcceptes();
+    return CompresserStream(aStreamIn, aStreamOut, *formats, aNomFormat, aCompresse);
 }
 
 } // namespace qv
