@@ -104,6 +104,15 @@ std::string TEchangeConnexionHttp::GetCheminRelatif() const {
     return p.substr(FRacine.size());
 }
 
+std::string TEchangeConnexionHttp::GetUrlRedirectionRacine() const {
+    std::string racine = FRacine;
+    if (racine.empty() || racine.front() != '/')
+        racine.insert(racine.begin(), '/');
+    if (racine.back() != '/')
+        racine += '/';
+    return racine + GetRequeteUrl();
+}
+
 std::string TEchangeConnexionHttp::GetUserAgent() const {
     return GetEnteteRequete(plateforme::HttpEnteteUserAgent);
 }

@@ -53,6 +53,9 @@ public:
     // The path after the root, which must open it; empty when it does not (the header step then
     // redirects to the root).
     std::string GetCheminRelatif() const;
+    // Where the header step sends a request for the bare root: the root with "/" and the query.
+    // A path, not a full URL: neither the Host header nor the request's own path reaches Location.
+    std::string GetUrlRedirectionRacine() const;
     std::string GetUserAgent() const;
     std::string GetXForwardedFor() const;
     const std::string& GetAdresseClient() const noexcept { return FAdresseClient.IP; }

@@ -73,7 +73,7 @@ inline constexpr const char* CNomCookieLangue = "qvlang";
 inline constexpr const char* CCookieLangueSupprime = "qvlang=; path=/; HttpOnly; expires=Thu, 01 Jan 1970 00:00:01 GMT;";
 
 struct IChangementLangueHttp : virtual IInterface {
-    QV_INTERFACE("{6F0C2E53-8A1D-4B7F-9C35-2D7E4A1B9F60}");
+    QV_INTERFACE("{EFBC2A61-4E29-4500-A86D-4F4CF47B5F85}");
     // True when the request's cookie chose one of the available languages; ALanguesPrecedentes
     // receives the thread's languages in force before.
     virtual bool AppliquerLangueRequete(TEchangeConnexionHttp& AEchange, std::vector<TypeIdLangue>& ALanguesPrecedentes) = 0;

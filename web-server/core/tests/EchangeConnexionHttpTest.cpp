@@ -57,6 +57,18 @@ TEST(EchangeConnexionHttp, CheminRelatifALaRacine) {
     }
 }
 
+TEST(EchangeConnexionHttp, RedirectionVersLaRacineSansHote) {
+    TRequeteEssai r;
+    r.Hote = "evil.example";
+    r.Chemin = "//evil.example/espace";
+    r.Requete = "?a=1";
+    auto e = r.Creer("/espace");
+    EXPECT_EQ(e->GetCheminRelatif(), "");
+    EXPECT_EQ(e->GetUrlRedirectionRacine(), "/espace/?a=1");
+    TRequeteEssai s;
+    EXPECT_EQ(s.Creer("espace")->GetUrlRedirectionRacine(), "/espace/");
+}
+
 TEST(EchangeConnexionHttp, AdressesEtUrl) {
     TRequeteEssai r;
     r.AdresseClient = "2001:db8::7";
