@@ -11,22 +11,12 @@
 
 namespace qv {
 
+using http::FormaterOuTel;
+using http::Html;
+
 namespace {
 
 constexpr const char* CFinLigne = "\r\n";
-
-std::string Html(const std::string& ATexte) {
-    return EchapperTexteXml(ATexte, true);
-}
-
-// A format of the settings: used as written when it does not fit its arguments.
-std::string FormaterOuTel(const std::string& AFormat, std::initializer_list<TArgFormat> AArgs) {
-    try {
-        return Formater(AFormat, AArgs);
-    } catch (const EConvertError&) {
-        return AFormat;
-    }
-}
 
 bool LireIdLangue(std::string_view ATexte, TypeIdLangue& AValeur) {
     unsigned v = 0;

@@ -3,26 +3,12 @@
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
+#include "web-server/core/TexteHttp.h"
 
 namespace qv {
 
-namespace {
-
-// Texts of the subclass and of the settings reach the page escaped: they may hold any character.
-std::string Html(const std::string& ATexte) {
-    return EchapperTexteXml(ATexte, true);
-}
-
-// A format given by the product: used as written when it does not fit its arguments.
-std::string FormaterOuTel(const std::string& AFormat, std::initializer_list<TArgFormat> AArgs) {
-    try {
-        return Formater(AFormat, AArgs);
-    } catch (const EConvertError&) {
-        return AFormat;
-    }
-}
-
-} // namespace
+using http::FormaterOuTel;
+using http::Html;
 
 TGestionnaireErreurHttp::TGestionnaireErreurHttp(TRef<IInformationApplication> AInformationApplication)
     : FInformationApplication(std::move(AInformationApplication)) {}

@@ -1,5 +1,8 @@
 #include "web-server/core/TexteHttp.h"
 
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/Exceptions.h"
+
 namespace qv::http {
 
 namespace {
@@ -74,6 +77,18 @@ std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche, st
     }
     r.append(ATexte.substr(debut));
     return r;
+}
+
+std::string Html(const std::string& ATexte) {
+    return EchapperTexteXml(ATexte, true);
+}
+
+std::string FormaterOuTel(const std::string& AFormat, std::initializer_list<TArgFormat> AArgs) {
+    try {
+        return Formater(AFormat, AArgs);
+    } catch (const EConvertError&) {
+        return AFormat;
+    }
 }
 
 } // namespace qv::http

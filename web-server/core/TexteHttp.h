@@ -1,5 +1,8 @@
 #pragma once
 // ASCII text helpers of the HTTP layer: header values and tokens are ASCII whatever they carry.
+#include "CommunProduits/base/Format.h"
+
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +20,11 @@ size_t TrouverSansCasse(std::string_view ATexte, std::string_view AMotif, size_t
 // The pieces between the separators, empty pieces included.
 std::vector<std::string_view> Decouper(std::string_view ATexte, char ASeparateur);
 std::string RemplacerTout(std::string_view ATexte, std::string_view ACherche, std::string_view ARemplace);
+
+// A text of the settings or of a subclass put into HTML (element or attribute): any character may
+// come, so "&", "<", ">" and quotes are escaped.
+std::string Html(const std::string& ATexte);
+// A format that comes from the settings: used as written when it does not fit its arguments.
+std::string FormaterOuTel(const std::string& AFormat, std::initializer_list<TArgFormat> AArgs);
 
 } // namespace qv::http

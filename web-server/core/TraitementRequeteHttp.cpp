@@ -84,10 +84,10 @@ std::string TLienUrlTraitementRequeteHttp::TransformerUrl(std::string_view aUrl)
 
 bool TAiguilleurHttp::TListeLiensUrlTraitementRequeteHttp::Indice(std::string_view aUrl, size_t& aIndice) const {
     const std::string cle = TLienUrlTraitementRequeteHttp::TransformerUrl(aUrl);
-    size_t bas = 0, haut = FLiens.size();
+    size_t bas = 0, haut = FEntrees.size();
     while (bas < haut) {
         const size_t milieu = bas + (haut - bas) / 2;
-        const int32_t c = ComparerUrls(FLiens[milieu]->Url(), cle);
+        const int32_t c = ComparerUrls(FEntrees[milieu]->Url(), cle);
         if (c == 0) {
             aIndice = milieu;
             return true;
@@ -105,40 +105,20 @@ bool TAiguilleurHttp::TListeLiensUrlTraitementRequeteHttp::Ajouter(std::unique_p
     size_t i;
     if (Indice(aLien->Url(), i))
         return false;
-    FLiens.insert(FLiens.begin() + static_cast<std::ptrdiff_t>(i), std::move(aLien));
+    FEntrees.insert(FEntrees.begin() + static_cast<std::ptrdiff_t>(i), std::move(aLien));
     return true;
 }
 
-bool TAiguilleurHttp::TListeLiensUrlTraitementRequeteHttp::IndiceTraitement(const ITraitementRequeteHttp* aTraitement,
-                                                                            size_t& aIndice) const {
-    for (size_t i = 0; i < FLiens.size(); ++i)
-        if (FLiens[i]->TraitementRequeteHttp().Get() == aTraitement) {
-            aIndice = i;
-            return true;
-        }
-    return false;
-}
-
 std::unique_ptr<TLienUrlTraitementRequeteHttp> TAiguilleurHttp::TListeLiensUrlTraitementRequeteHttp::Extraire(size_t aIndice) {
-    auto lien = std::move(FLiens[aIndice]);
-    FLiens.erase(FLiens.begin() + static_cast<std::ptrdiff_t>(aIndice));
+    auto lien = std::move(FEntrees[aIndice]);
+    FEntrees.erase(FEntrees.begin() + static_cast<std::ptrdiff_t>(aIndice));
     return lien;
 }
 
 bool TAiguilleurHttp::TListeFiltresTraitementRequeteHttp::Indice(TEchangeConnexionHttp& AEchangeConnexion,
                                                                  const std::string& AUriChemin, size_t& aIndice) const {
-    for (size_t i = 0; i < FFiltres.size(); ++i)
-        if (FFiltres[i]->EstConcernePar(AEchangeConnexion, AUriChemin)) {
-            aIndice = i;
-            return true;
-        }
-    return false;
-}
-
-bool TAiguilleurHttp::TListeFiltresTraitementRequeteHttp::IndiceTraitement(const ITraitementRequeteHttp* aTraitement,
-                                                                           size_t& aIndice) const {
-    for (size_t i = 0; i < FFiltres.size(); ++i)
-        if (FFiltres[i]->TraitementRequeteHttp().Get() == aTraitement) {
+    for (size_t i = 0; i < FEntrees.size(); ++i)
+        if (FEntrees[i]->EstConcernePar(AEchangeConnexion, AUriChemin)) {
             aIndice = i;
             return true;
         }

@@ -125,35 +125,40 @@ public:
 
 class TAiguilleurHttp : public TObjetInterfacable {
 public:
+    // Entries owned by the list, found again by their treatment (by identity).
+    template <class T> class TListeAiguillageTraitementRequeteHttp {
+    public:
+        bool IndiceTraitement(const ITraitementRequeteHttp* aTraitement, size_t& aIndice) const {
+            for (size_t i = 0; i < FEntrees.size(); ++i)
+                if (FEntrees[i]->TraitementRequeteHttp().Get() == aTraitement) {
+                    aIndice = i;
+                    return true;
+                }
+            return false;
+        }
+        size_t Count() const noexcept { return FEntrees.size(); }
+        T& operator[](size_t i) const { return *FEntrees[i]; }
+        void Vider() { FEntrees.clear(); }
+
+    protected:
+        std::vector<std::unique_ptr<T>> FEntrees;
+    };
+
     // Sorted by URL without regard to case, no two links of one URL.
-    class TListeLiensUrlTraitementRequeteHttp {
+    class TListeLiensUrlTraitementRequeteHttp : public TListeAiguillageTraitementRequeteHttp<TLienUrlTraitementRequeteHttp> {
     public:
         // On failure aIndice is where the URL belongs.
         bool Indice(std::string_view aUrl, size_t& aIndice) const;
         // A link whose URL is present already is discarded (false).
         bool Ajouter(std::unique_ptr<TLienUrlTraitementRequeteHttp> aLien);
-        bool IndiceTraitement(const ITraitementRequeteHttp* aTraitement, size_t& aIndice) const;
         std::unique_ptr<TLienUrlTraitementRequeteHttp> Extraire(size_t aIndice);
-        size_t Count() const noexcept { return FLiens.size(); }
-        TLienUrlTraitementRequeteHttp& operator[](size_t i) const { return *FLiens[i]; }
-        void Vider() { FLiens.clear(); }
-
-    private:
-        std::vector<std::unique_ptr<TLienUrlTraitementRequeteHttp>> FLiens;
     };
 
     // In the order of addition.
-    class TListeFiltresTraitementRequeteHttp {
+    class TListeFiltresTraitementRequeteHttp : public TListeAiguillageTraitementRequeteHttp<TFiltreTraitementRequeteHttp> {
     public:
         bool Indice(TEchangeConnexionHttp& AEchangeConnexion, const std::string& AUriChemin, size_t& aIndice) const;
-        void Ajouter(std::unique_ptr<TFiltreTraitementRequeteHttp> aFiltre) { FFiltres.push_back(std::move(aFiltre)); }
-        bool IndiceTraitement(const ITraitementRequeteHttp* aTraitement, size_t& aIndice) const;
-        size_t Count() const noexcept { return FFiltres.size(); }
-        TFiltreTraitementRequeteHttp& operator[](size_t i) const { return *FFiltres[i]; }
-        void Vider() { FFiltres.clear(); }
-
-    private:
-        std::vector<std::unique_ptr<TFiltreTraitementRequeteHttp>> FFiltres;
+        void Ajouter(std::unique_ptr<TFiltreTraitementRequeteHttp> aFiltre) { FEntrees.push_back(std::move(aFiltre)); }
     };
 
     TAiguilleurHttp() = default;

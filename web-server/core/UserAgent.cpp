@@ -5,11 +5,12 @@
 #include "platform/regex/Regex.h"
 #include "web-server/core/TexteHttp.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace qv {
 
@@ -18,113 +19,25 @@ namespace {
 using plateforme::TCorrespondance;
 using plateforme::TExpressionReguliere;
 
-// Every pattern of the parser, compiled once on first use and shared: a search keeps its own state.
-class TMotifsUserAgent {
-public:
-    static const TMotifsUserAgent& Instance() {
-        static const TMotifsUserAgent motifs;
-        return motifs;
-    }
-
-    const TExpressionReguliere& Motif(std::string_view AMotif) const {
-        auto it = FMotifs.find(std::string(AMotif));
-        if (it == FMotifs.end())
-            throw EArgumentException("Motif non compilé : " + std::string(AMotif));
-        return *it->second;
-    }
-
-private:
-    TMotifsUserAgent();
-    std::unordered_map<std::string, std::unique_ptr<TExpressionReguliere>> FMotifs;
+// A pattern of the parser, compiled once at its first use and shared by every thread: a search
+// keeps its own state.
+template <size_t N> struct TMotif {
+    char Texte[N];
+    constexpr TMotif(const char (&AMotif)[N]) { std::copy_n(AMotif, N, Texte); }
 };
 
-// "(?i)" marks the patterns that ignore case.
-constexpr const char* CMotifs[] = {
-    R"(Edge\/([0-9.]*))",
-    R"((?i)webkit\/([0-9.]*))",
-    R"((?i)browser\/applewebkit([0-9.]*))",
-    R"((?i)KHTML\/([0-9.]*))",
-    R"(Presto\/([0-9.]*))",
-    R"(Android\s*(?:AllPhone_|CyanogenMod_|OUYA\s*)?(?:\/)?v?([0-9.]+))",
-    R"(Android [0-9][0-9].[0-9][0-9].[0-9][0-9]\(([^)]+)\);)",
-    R"(Android 5.[01].99)",
-    R"(Eclair; (?:[a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?) Build\/([^\/]*)\/)",
-    R"(; ?([^;]*[^;\s])\s+Build)",
-    R"(Linux;Android [0-9.]+,([^\)]+)\))",
-    R"([a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?; ([^;]*[^;\s], LOptions);\s+Build)",
-    R"(\(([^;]+, LOptions);U;Android\/[^;]+;[0-9]+\*[0-9]+;CTC\/2.0\))",
-    R"(;\s?([^;]+, LOptions);\s?[0-9]+\*[0-9]+;\s?CTC\/2.0)",
-    R"(\(Ubuntu; (Mobile|Tablet))",
-    R"(OS (.*) like Mac OS X)",
-    R"((iPad|iPhone( 3GS| 3G| 4S| 4| 5)?|iPod( touch)?))",
-    R"(((iPad|iPhone|iPod)[0-9],[0-9]))",
-    R"(iPh([0-9],[0-9]))",
-    R"(iPd([0-9],[0-9]))",
-    R"(Mac OS X (10[0-9\._]*))",
-    R"(Windows NT ([0-9]+\.[0-9]+))",
-    R"(WindowsCEOS\/([0-9.]*))",
-    R"(Windows ?Mobile)",
-    R"(Windows Phone (?:OS )?([0-9.]*))",
-    R"(GoogleTV [0-9\.]+; ?([^;]*[^;\s])\s+Build)",
-    R"(BlackBerry([0-9]*)\/([0-9.]*))",
-    R"(; BlackBerry ([0-9]*);)",
-    R"(; ([0-9]+)[^;\)]+\))",
-    R"(Version\/([0-9.]*))",
-    R"(\(BB(1[^;]+, LOptions); ([^\)]+)\))",
-    R"(RIM Tablet OS ([0-9.]*))",
-    R"(PlayBook Build\/([0-9.]*))",
-    R"([b|B]ada[\/ ]([0-9.]*))",
-    R"(EBRD([0-9]+))",
-    R"(PocketBook\/([0-9]+))",
-    R"(Scolvia Mobile APP Version\/([0-9.]*))",
-    R"(Kalendra Mobile APP Version\/([0-9.]*))",
-    R"(Horva Mobile APP Version\/([0-9.]*))",
-    R"((?:Chrome|CrMo|CriOS)\/([0-9.]*))",
-    R"(Chromium\/([0-9.]*))",
-    R"(FxiOS\/([0-9ab.]*))",
-    R"(UCBrowser\/([0-9.]*))",
-    R"(GSA\/([0-9.]*))",
-    R"(Version\/([0-9\.]+))",
-    R"(AppleWebKit\/([0-9\.]+)\+)",
-    R"(MSIE ([0-9.]*))",
-    R"(\(IE ([0-9.]*))",
-    R"(Browser\/IE([0-9.]*))",
-    R"(Trident\/[789][^\)]+; rv:([0-9.]*)\))",
-    R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*);\s+IEMobile\/)",
-    R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*); WPDesktop)",
-    R"(Firefox\/([0-9ab.]*))",
-    R"(Mobile;(?: ([^;]+);)? rv)",
-    R"(Tablet;(?: ([^;]+);)? rv)",
-    R"(Namoroka\/([0-9ab.]*))",
-    R"(Shiretoko\/([0-9ab.]*))",
-    R"(Minefield\/([0-9ab.]*))",
-    R"(Iceweasel\/([0-9ab.]*))",
-    R"(Firebird\/([0-9ab.]*))",
-    R"(SeaMonkey\/([0-9ab.]*))",
-    R"(PmWFx\/([0-9ab.]*))",
-    R"(Netscape[0-9]?\/([0-9.]*))",
-    R"([kK]onqueror\/)",
-    R"([kK]onqueror\/([0-9.]*))",
-    R"(OPR\/([0-9.]*))",
-    R"((?i)Opera[\/\-\s])",
-    R"(Opera[\/| ]([0-9.]*))",
-    R"(Opera Mini\/(?:att\/)?([0-9.]*))",
-    R"(OPiOS\/([0-9.]*))",
-    R"(Coast\/([0-9.]*))",
-    R"(Opera[ -]TV)",
-    R"(Papillon\/([0-9.]*))",
-    R"(okhttp\/([0-9.]*))",
-};
-
-TMotifsUserAgent::TMotifsUserAgent() {
-    for (const char* motif : CMotifs) {
-        auto e = std::make_unique<TExpressionReguliere>();
+template <TMotif P> const TExpressionReguliere& Motif() {
+    static const TExpressionReguliere expression = [] {
+        TExpressionReguliere e;
         std::string erreur;
-        if (!e->Compiler(motif, erreur))
-            throw EArgumentException("Motif incorrect " + std::string(motif) + " : " + erreur);
-        FMotifs.emplace(motif, std::move(e));
-    }
+        if (!e.Compiler(P.Texte, erreur))
+            throw EArgumentException("Motif incorrect " + std::string(P.Texte) + " : " + erreur);
+        return e;
+    }();
+    return expression;
 }
+
+using TMotifs = std::initializer_list<std::reference_wrapper<const TExpressionReguliere>>;
 
 struct TModele {
     const char* Texte;
@@ -179,16 +92,16 @@ private:
 
     bool Contient(std::string_view s) const noexcept { return U.find(s) != std::string_view::npos; }
 
-    static std::optional<TCorrespondance> Chercher(std::string_view AMotif, std::string_view ATexte) {
+    static std::optional<TCorrespondance> Chercher(const TExpressionReguliere& AMotif, std::string_view ATexte) {
         std::string erreur;
-        return TMotifsUserAgent::Instance().Motif(AMotif).Chercher(ATexte, 0, 0, erreur);
+        return AMotif.Chercher(ATexte, 0, 0, erreur);
     }
-    std::optional<TCorrespondance> M(std::string_view AMotif) const { return Chercher(AMotif, U); }
+    std::optional<TCorrespondance> M(const TExpressionReguliere& AMotif) const { return Chercher(AMotif, U); }
     std::string G(const std::optional<TCorrespondance>& c, size_t n) const {
         return c ? std::string(c->Groupe(U, n)) : std::string();
     }
     // "version from P": only when P matches.
-    bool VersionDe(std::string_view AMotif) {
+    bool VersionDe(const TExpressionReguliere& AMotif) {
         auto c = M(AMotif);
         if (c)
             AffecterVersionNavigateur(c->Groupe(U, 1));
@@ -232,34 +145,34 @@ private:
     }
 
     void Moteur() {
-        if (M(R"(Edge\/([0-9.]*))"))
+        if (M(Motif<R"(Edge\/([0-9.]*))">()))
             R.NomMoteur = EdgeHTML;
-        else if (M(R"((?i)webkit\/([0-9.]*))"))
+        else if (M(Motif<R"((?i)webkit\/([0-9.]*))">()))
             R.NomMoteur = WebKit;
-        else if (M(R"((?i)browser\/applewebkit([0-9.]*))") ||
+        else if (M(Motif<R"((?i)browser\/applewebkit([0-9.]*))">()) ||
                  http::TrouverSansCasse(U, "AppleWebkit(like Gecko)") != std::string_view::npos)
             R.NomMoteur = WebKit;
-        else if (M(R"((?i)KHTML\/([0-9.]*))"))
+        else if (M(Motif<R"((?i)KHTML\/([0-9.]*))">()))
             R.NomMoteur = Khtml;
         else if (Contient("Gecko") && !Contient("like Gecko"))
             R.NomMoteur = Gecko;
-        else if (M(R"(Presto\/([0-9.]*))"))
+        else if (M(Motif<R"(Presto\/([0-9.]*))">()))
             R.NomMoteur = Presto;
     }
 
     void SystemeAndroid() {
         R.NomSysteme = Android;
         const std::string copie = http::RemplacerTout(U, "-update", ",");
-        auto c = Chercher(R"(Android\s*(?:AllPhone_|CyanogenMod_|OUYA\s*)?(?:\/)?v?([0-9.]+))", copie);
+        auto c = Chercher(Motif<R"(Android\s*(?:AllPhone_|CyanogenMod_|OUYA\s*)?(?:\/)?v?([0-9.]+))">(), copie);
         if (!c)
-            c = Chercher(R"(Android [0-9][0-9].[0-9][0-9].[0-9][0-9]\(([^)]+)\);)", copie);
+            c = Chercher(Motif<R"(Android [0-9][0-9].[0-9][0-9].[0-9][0-9]\(([^)]+)\);)">(), copie);
         if (c)
             R.VersionSysteme = std::string(c->Groupe(copie, 1));
         if (Contient("Android Eclair"))
             R.VersionSysteme = "2.0";
         else if (Contient("Android KeyLimePie"))
             R.VersionSysteme = "4.4";
-        else if (M(R"(Android 5.[01].99)"))
+        else if (M(Motif<R"(Android 5.[01].99)">()))
             R.VersionSysteme = "5.2";
         const double n = TUtilitaireUserAgent::VersionEnNombre(R.VersionSysteme);
         R.TypeAppareil = mobile;
@@ -267,13 +180,13 @@ private:
             R.TypeAppareil = tablet;
         if (n >= 4 && Contient("Mobile"))
             R.TypeAppareil = mobile;
-        for (const char* motif : {
-                 R"(Eclair; (?:[a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?) Build\/([^\/]*)\/)",
-                 R"(; ?([^;]*[^;\s])\s+Build)",
-                 R"(Linux;Android [0-9.]+,([^\)]+)\))",
-                 R"([a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?; ([^;]*[^;\s], LOptions);\s+Build)",
-                 R"(\(([^;]+, LOptions);U;Android\/[^;]+;[0-9]+\*[0-9]+;CTC\/2.0\))",
-                 R"(;\s?([^;]+, LOptions);\s?[0-9]+\*[0-9]+;\s?CTC\/2.0)",
+        for (const TExpressionReguliere& motif : TMotifs{
+                 Motif<R"(Eclair; (?:[a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?) Build\/([^\/]*)\/)">(),
+                 Motif<R"(; ?([^;]*[^;\s])\s+Build)">(),
+                 Motif<R"(Linux;Android [0-9.]+,([^\)]+)\))">(),
+                 Motif<R"([a-zA-Z][a-zA-Z](?:[-_][a-zA-Z][a-zA-Z])?; ([^;]*[^;\s], LOptions);\s+Build)">(),
+                 Motif<R"(\(([^;]+, LOptions);U;Android\/[^;]+;[0-9]+\*[0-9]+;CTC\/2.0\))">(),
+                 Motif<R"(;\s?([^;]+, LOptions);\s?[0-9]+\*[0-9]+;\s?CTC\/2.0)">(),
              }) {
             if (auto m = M(motif)) {
                 std::string modele(m->Groupe(U, 1));
@@ -291,22 +204,22 @@ private:
     void SystemeIOS() {
         R.NomSysteme = iOS;
         R.VersionSysteme = "1.0";
-        if (auto c = M(R"(OS (.*) like Mac OS X)"))
+        if (auto c = M(Motif<R"(OS (.*) like Mac OS X)">()))
             R.VersionSysteme = G(c, 1);
         if (Contient("iPhone Simulator;")) {
             R.TypeAppareil = emulator;
             return;
         }
-        auto c = M(R"((iPad|iPhone( 3GS| 3G| 4S| 4| 5)?|iPod( touch)?))");
+        auto c = M(Motif<R"((iPad|iPhone( 3GS| 3G| 4S| 4| 5)?|iPod( touch)?))">());
         if (!c)
-            c = M(R"(((iPad|iPhone|iPod)[0-9],[0-9]))");
+            c = M(Motif<R"(((iPad|iPhone|iPod)[0-9],[0-9]))">());
         if (!c)
             return;
         std::string modele = http::RemplacerTout(c->Groupe(U, 0), "Unknown ", "");
         std::string erreur;
-        if (auto r = TMotifsUserAgent::Instance().Motif(R"(iPh([0-9],[0-9]))").RemplacerTout(modele, "iPhone$1", erreur))
+        if (auto r = Motif<R"(iPh([0-9],[0-9]))">().RemplacerTout(modele, "iPhone$1", erreur))
             modele = *r;
-        if (auto r = TMotifsUserAgent::Instance().Motif(R"(iPd([0-9],[0-9]))").RemplacerTout(modele, "iPod$1", erreur))
+        if (auto r = Motif<R"(iPd([0-9],[0-9]))">().RemplacerTout(modele, "iPod$1", erreur))
             modele = *r;
         ChercherModele(std::begin(CModelesIOS), std::end(CModelesIOS), modele);
     }
@@ -314,7 +227,7 @@ private:
     void SystemeWindows() {
         R.NomSysteme = Windows;
         R.TypeAppareil = desktop;
-        if (auto c = M(R"(Windows NT ([0-9]+\.[0-9]+))")) {
+        if (auto c = M(Motif<R"(Windows NT ([0-9]+\.[0-9]+))">())) {
             const std::string v = G(c, 1);
             static constexpr std::pair<const char*, const char*> CSuffixes[] = {
                 {"10.0", " (10)"}, {"6.4", " (10)"},  {"6.3", " (8.1)"}, {"6.2", " (8)"},         {"6.1", " (Seven)"},
@@ -349,16 +262,16 @@ private:
                     R.VersionSysteme = "6.0";
             } else {
                 R.NomSysteme = WindowsCE;
-                if (auto c = M(R"(WindowsCEOS\/([0-9.]*))"))
+                if (auto c = M(Motif<R"(WindowsCEOS\/([0-9.]*))">()))
                     R.VersionSysteme = G(c, 1);
             }
-        } else if (M(R"(Windows ?Mobile)")) {
+        } else if (M(Motif<R"(Windows ?Mobile)">())) {
             R.NomSysteme = WindowsMobile;
             R.TypeAppareil = mobile;
         } else if (Contient("Windows Phone")) {
             R.NomSysteme = WindowsPhone;
             R.TypeAppareil = mobile;
-            auto c = M(R"(Windows Phone (?:OS )?([0-9.]*))");
+            auto c = M(Motif<R"(Windows Phone (?:OS )?([0-9.]*))">());
             const std::string v = G(c, 1);
             if (c)
                 R.VersionSysteme = v;
@@ -371,15 +284,15 @@ private:
         R.NomSysteme = BlackberryOS;
         R.TypeAppareil = mobile;
         if (!Contient("Opera")) {
-            if (auto c = M(R"(BlackBerry([0-9]*)\/([0-9.]*))")) {
+            if (auto c = M(Motif<R"(BlackBerry([0-9]*)\/([0-9.]*))">())) {
                 R.NomModel = G(c, 1);
                 R.VersionSysteme = G(c, 2);
             }
-            if (auto c = M(R"(; BlackBerry ([0-9]*);)"))
+            if (auto c = M(Motif<R"(; BlackBerry ([0-9]*);)">()))
                 R.NomModel = G(c, 1);
-            if (auto c = M(R"(; ([0-9]+)[^;\)]+\))"))
+            if (auto c = M(Motif<R"(; ([0-9]+)[^;\)]+\))">()))
                 R.NomModel = G(c, 1);
-            if (auto c = M(R"(Version\/([0-9.]*))"))
+            if (auto c = M(Motif<R"(Version\/([0-9.]*))">()))
                 R.VersionSysteme = G(c, 1);
         }
         if (TUtilitaireUserAgent::VersionEnNombre(R.VersionSysteme) >= 10)
@@ -403,7 +316,7 @@ private:
         } else if (Contient("Syllable") || Contient("Linux")) {
             R.NomSysteme = Linux_base;
             R.TypeAppareil = desktop;
-        } else if (M(R"(\(Ubuntu; (Mobile|Tablet))")) {
+        } else if (M(Motif<R"(\(Ubuntu; (Mobile|Tablet))">())) {
             R.NomSysteme = Ubuntu_Touch;
             R.TypeAppareil = Contient("(Ubuntu; Mobile") ? mobile : tablet;
         } else if ((Contient("iPhone") && !Contient("like iPhone")) || Contient("iPad") || Contient("iPod")) {
@@ -411,21 +324,21 @@ private:
         } else if (Contient("Mac OS X")) {
             R.NomSysteme = Mac;
             R.TypeAppareil = desktop;
-            if (auto c = M(R"(Mac OS X (10[0-9\._]*))"))
+            if (auto c = M(Motif<R"(Mac OS X (10[0-9\._]*))">()))
                 R.VersionSysteme = G(c, 1);
         } else if (Contient("Windows")) {
             SystemeWindows();
         } else if (Contient("GoogleTV")) {
             R.NomSysteme = GoogleTV;
             R.TypeAppareil = television;
-            if (auto c = M(R"(GoogleTV [0-9\.]+; ?([^;]*[^;\s])\s+Build)"))
+            if (auto c = M(Motif<R"(GoogleTV [0-9\.]+; ?([^;]*[^;\s])\s+Build)">()))
                 R.NomModel = G(c, 1);
         } else if (Contient("CrKey") && !Contient("Espial")) {
             R.TypeAppareil = television;
             R.NomModel = "Chromecast";
         } else if (Contient("BlackBerry") && !Contient("BlackBerry Runtime for Android Apps")) {
             SystemeBlackBerry();
-        } else if (auto c = M(R"(\(BB(1[^;]+, LOptions); ([^\)]+)\))")) {
+        } else if (auto c = M(Motif<R"(\(BB(1[^;]+, LOptions); ([^\)]+)\))">())) {
             R.NomSysteme = Blackberry;
             R.VersionSysteme = G(c, 1);
             R.NomModel = G(c, 2);
@@ -434,17 +347,17 @@ private:
             else if (R.NomModel == "Touch")
                 R.NomModel = "A or Z series";
             R.TypeAppareil = Contient("Mobile") ? mobile : tablet;
-            if (auto v = M(R"(Version\/([0-9.]*))"))
+            if (auto v = M(Motif<R"(Version\/([0-9.]*))">()))
                 R.VersionSysteme = G(v, 1);
-        } else if (auto c = M(R"(RIM Tablet OS ([0-9.]*))")) {
+        } else if (auto c = M(Motif<R"(RIM Tablet OS ([0-9.]*))">())) {
             Playbook(G(c, 1));
-        } else if (auto c = M(R"(PlayBook Build\/([0-9.]*))")) {
+        } else if (auto c = M(Motif<R"(PlayBook Build\/([0-9.]*))">())) {
             if (Contient("(PlayBook;"))
                 Playbook(G(c, 1));
             else if (Contient("PlayBook") && !Contient("Android"))
-                if (auto v = M(R"(Version\/([0-9.]*))"))
+                if (auto v = M(Motif<R"(Version\/([0-9.]*))">()))
                     Playbook(G(v, 1));
-        } else if (auto c = M(R"([b|B]ada[\/ ]([0-9.]*))")) {
+        } else if (auto c = M(Motif<R"([b|B]ada[\/ ]([0-9.]*))">())) {
             R.NomSysteme = Bada;
             R.TypeAppareil = mobile;
             R.VersionSysteme = G(c, 1);
@@ -462,7 +375,7 @@ private:
         if (Contient("Kindle") && !Contient("Fire"))
             R.TypeAppareil = ereader;
         else if (Contient("nook browser") || Contient("bookeen/cybook") || Contient("Kobo Touch") ||
-                 M(R"(EBRD([0-9]+))") || M(R"(PocketBook\/([0-9]+))"))
+                 M(Motif<R"(EBRD([0-9]+))">()) || M(Motif<R"(PocketBook\/([0-9]+))">()))
             R.TypeAppareil = ereader;
         else if (Contient("Iriver ;"))
             R.TypeAppareil = ereader;
@@ -472,8 +385,8 @@ private:
             R.TypeAppareil = mobile;
     }
 
-    bool Premier(std::initializer_list<const char*> AMotifs, TypeGenreNomNavigateur ANavigateur) {
-        for (const char* motif : AMotifs)
+    bool Premier(TMotifs AMotifs, TypeGenreNomNavigateur ANavigateur) {
+        for (const TExpressionReguliere& motif : AMotifs)
             if (auto c = M(motif)) {
                 R.NomNavigateur = ANavigateur;
                 AffecterVersionNavigateur(c->Groupe(U, 1));
@@ -483,11 +396,11 @@ private:
     }
 
     void Navigateur() {
-        if (Premier({R"(Scolvia Mobile APP Version\/([0-9.]*))"}, ScolviaMobileApp) ||
-            Premier({R"(Kalendra Mobile APP Version\/([0-9.]*))"}, QxvMobileApp) ||
-            Premier({R"(Horva Mobile APP Version\/([0-9.]*))"}, HorvaMobileApp))
+        if (Premier({Motif<R"(Scolvia Mobile APP Version\/([0-9.]*))">()}, ScolviaMobileApp) ||
+            Premier({Motif<R"(Kalendra Mobile APP Version\/([0-9.]*))">()}, QxvMobileApp) ||
+            Premier({Motif<R"(Horva Mobile APP Version\/([0-9.]*))">()}, HorvaMobileApp))
             return;
-        if (Premier({R"((?:Chrome|CrMo|CriOS)\/([0-9.]*))"}, Chrome))
+        if (Premier({Motif<R"((?:Chrome|CrMo|CriOS)\/([0-9.]*))">()}, Chrome))
             DefautAppareil();
         NavigateurDerive();
         if (R.NomNavigateur != NavigateurInconnu)
@@ -495,32 +408,32 @@ private:
         if (Contient("Papillon/")) {
             R.NomNavigateur = Papillon;
             R.TypeAppareil = mobile;
-            VersionDe(R"(Papillon\/([0-9.]*))");
+            VersionDe(Motif<R"(Papillon\/([0-9.]*))">());
         } else if (Contient("okhttp/")) {
             R.NomNavigateur = OkHttp;
             R.TypeAppareil = mobile;
-            VersionDe(R"(okhttp\/([0-9.]*))");
+            VersionDe(Motif<R"(okhttp\/([0-9.]*))">());
         }
     }
 
     // The first rule that applies, so that a header naming Chrome can still be another browser.
     void NavigateurDerive() {
-        if (Premier({R"(Edge\/([0-9.]*))"}, Edge))
+        if (Premier({Motif<R"(Edge\/([0-9.]*))">()}, Edge))
             return;
         if (Contient("Chromium")) {
             R.NomNavigateur = Chromium;
-            VersionDe(R"(Chromium\/([0-9.]*))");
+            VersionDe(Motif<R"(Chromium\/([0-9.]*))">());
             DefautAppareil();
             return;
         }
         if (Contient("Safari") && R.NomNavigateur != Chrome) {
-            if (Premier({R"(FxiOS\/([0-9ab.]*))"}, Firefox) || Premier({R"(UCBrowser\/([0-9.]*))"}, UCBrowser) ||
-                Premier({R"(GSA\/([0-9.]*))"}, GoggleSearchApp))
+            if (Premier({Motif<R"(FxiOS\/([0-9ab.]*))">()}, Firefox) || Premier({Motif<R"(UCBrowser\/([0-9.]*))">()}, UCBrowser) ||
+                Premier({Motif<R"(GSA\/([0-9.]*))">()}, GoggleSearchApp))
                 return;
             R.NomNavigateur = Safari;
             if (R.NomSysteme == iOS || R.NomSysteme == Mac || R.NomSysteme == Windows)
-                if (!VersionDe(R"(Version\/([0-9\.]+))") && R.NomSysteme != iOS)
-                    VersionDe(R"(AppleWebKit\/([0-9\.]+)\+)");
+                if (!VersionDe(Motif<R"(Version\/([0-9\.]+))">()) && R.NomSysteme != iOS)
+                    VersionDe(Motif<R"(AppleWebKit\/([0-9\.]+)\+)">());
             return;
         }
         if (Contient("MSIE")) {
@@ -528,75 +441,75 @@ private:
                                       Contient("WP7") || Contient("WPDesktop")
                                   ? IExplorerMobile
                                   : IExplorer;
-            VersionDe(R"(MSIE ([0-9.]*))");
+            VersionDe(Motif<R"(MSIE ([0-9.]*))">());
             if (Contient("Mac_")) {
                 R.NomSysteme = Mac;
                 R.TypeAppareil = desktop;
             }
             return;
         }
-        if (Premier({R"(\(IE ([0-9.]*))", R"(Browser\/IE([0-9.]*))", R"(Trident\/[789][^\)]+; rv:([0-9.]*)\))"},
+        if (Premier({Motif<R"(\(IE ([0-9.]*))">(), Motif<R"(Browser\/IE([0-9.]*))">(), Motif<R"(Trident\/[789][^\)]+; rv:([0-9.]*)\))">()},
                     IExplorer))
             return;
-        if (Premier({R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*);\s+IEMobile\/)",
-                     R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*); WPDesktop)"},
+        if (Premier({Motif<R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*);\s+IEMobile\/)">(),
+                     Motif<R"(Trident\/[789][^\)]+; Touch; rv:([0-9.]*); WPDesktop)">()},
                     IExplorerMobile))
             return;
         if (Contient("Firefox")) {
             R.NomNavigateur = Firefox;
-            VersionDe(R"(Firefox\/([0-9ab.]*))");
-            if (Contient("Fennec") || M(R"(Mobile;(?: ([^;]+);)? rv)"))
+            VersionDe(Motif<R"(Firefox\/([0-9ab.]*))">());
+            if (Contient("Fennec") || M(Motif<R"(Mobile;(?: ([^;]+);)? rv)">()))
                 R.TypeAppareil = mobile;
-            else if (M(R"(Tablet;(?: ([^;]+);)? rv)"))
+            else if (M(Motif<R"(Tablet;(?: ([^;]+);)? rv)">()))
                 R.TypeAppareil = tablet;
             DefautAppareil();
             if (R.TypeAppareil == mobile || R.TypeAppareil == tablet)
                 R.NomNavigateur = FirefoxMobile;
             return;
         }
-        if (Premier({R"(Namoroka\/([0-9ab.]*))", R"(Shiretoko\/([0-9ab.]*))", R"(Minefield\/([0-9ab.]*))",
-                     R"(Iceweasel\/([0-9ab.]*))"},
+        if (Premier({Motif<R"(Namoroka\/([0-9ab.]*))">(), Motif<R"(Shiretoko\/([0-9ab.]*))">(), Motif<R"(Minefield\/([0-9ab.]*))">(),
+                     Motif<R"(Iceweasel\/([0-9ab.]*))">()},
                     Firefox))
             return;
         if (Contient("Firebird")) {
             R.NomNavigateur = Firebird;
-            VersionDe(R"(Firebird\/([0-9ab.]*))");
+            VersionDe(Motif<R"(Firebird\/([0-9ab.]*))">());
             return;
         }
         if (Contient("SeaMonkey")) {
             R.NomNavigateur = Seamonkey;
-            VersionDe(R"(SeaMonkey\/([0-9ab.]*))");
+            VersionDe(Motif<R"(SeaMonkey\/([0-9ab.]*))">());
             DefautAppareil();
             return;
         }
-        if (Premier({R"(PmWFx\/([0-9ab.]*))"}, Seamonkey))
+        if (Premier({Motif<R"(PmWFx\/([0-9ab.]*))">()}, Seamonkey))
             return;
         if (Contient("Netscape")) {
             R.NomNavigateur = Netscape;
-            VersionDe(R"(Netscape[0-9]?\/([0-9.]*))");
+            VersionDe(Motif<R"(Netscape[0-9]?\/([0-9.]*))">());
             return;
         }
-        if (M(R"([kK]onqueror\/)")) {
+        if (M(Motif<R"([kK]onqueror\/)">())) {
             R.NomNavigateur = Konqueror;
-            VersionDe(R"([kK]onqueror\/([0-9.]*))");
+            VersionDe(Motif<R"([kK]onqueror\/([0-9.]*))">());
             DefautAppareil();
             return;
         }
-        if (Premier({R"(OPR\/([0-9.]*))"}, Opera)) {
+        if (Premier({Motif<R"(OPR\/([0-9.]*))">()}, Opera)) {
             if (R.TypeAppareil == mobile)
                 R.NomNavigateur = OperaMobile;
             if (Contient("OMI/"))
                 R.TypeAppareil = television;
             return;
         }
-        if (M(R"((?i)Opera[\/\-\s])"))
+        if (M(Motif<R"((?i)Opera[\/\-\s])">()))
             NavigateurOpera();
     }
 
     void NavigateurOpera() {
         R.NomNavigateur = Opera;
-        if (!VersionDe(R"(Opera[\/| ]([0-9.]*))"))
-            VersionDe(R"(Version\/([0-9.]*))");
+        if (!VersionDe(Motif<R"(Opera[\/| ]([0-9.]*))">()))
+            VersionDe(Motif<R"(Version\/([0-9.]*))">());
         DefautAppareil();
         if (Contient("Opera Tablet")) {
             R.NomNavigateur = OperaMobile;
@@ -607,9 +520,9 @@ private:
         } else if (Contient("Opera Mini;")) {
             R.NomNavigateur = OperaMini;
             R.TypeAppareil = mobile;
-        } else if (Premier({R"(Opera Mini\/(?:att\/)?([0-9.]*))", R"(OPiOS\/([0-9.]*))"}, OperaMini)) {
+        } else if (Premier({Motif<R"(Opera Mini\/(?:att\/)?([0-9.]*))">(), Motif<R"(OPiOS\/([0-9.]*))">()}, OperaMini)) {
         } else {
-            Premier({R"(Coast\/([0-9.]*))"}, OperaMobile);
+            Premier({Motif<R"(Coast\/([0-9.]*))">()}, OperaMobile);
         }
         if (R.NomNavigateur == Opera && R.TypeAppareil == mobile) {
             R.NomNavigateur = OperaMobile;
@@ -618,7 +531,7 @@ private:
         }
         if (Contient("InettvBrowser"))
             R.TypeAppareil = television;
-        if (M(R"(Opera[ -]TV)")) {
+        if (M(Motif<R"(Opera[ -]TV)">())) {
             R.NomNavigateur = Opera;
             R.TypeAppareil = television;
         }
