@@ -98,10 +98,14 @@ std::string TEchangeConnexionHttp::GetCheminRelatif() const {
     const std::string& p = GetCheminUrl();
     if (FRacine.empty())
         return p;
-    // Only a root that opens the path counts: "/espace" inside a longer path is not the root.
+    // Only a root that opens the path counts, as a whole segment: "/espace" inside a longer path,
+    // or "/espacefoo", is not the root.
     if (!http::CommenceParSansCasse(p, FRacine))
         return {};
-    return p.substr(FRacine.size());
+    const std::string reste = p.substr(FRacine.size());
+    if (!reste.empty() && reste.front() != '/' && FRacine.back() != '/')
+        return {};
+    return reste;
 }
 
 std::string TEchangeConnexionHttp::GetUrlRedirectionRacine() const {

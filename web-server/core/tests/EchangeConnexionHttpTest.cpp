@@ -47,6 +47,8 @@ TEST(EchangeConnexionHttp, CheminRelatifALaRacine) {
         {"/espace", "/espace", ""},
         {"/espace", "/autre/espace/appelfonction/", ""}, // the root opens the path or does not count
         {"/espace", "/x", ""},
+        {"/espace", "/espacefoo/x", ""},
+        {"/espace/", "/espace/x", "x"},
         {"", "/x/y", "/x/y"},
     };
     for (const Cas& c : cas) {
