@@ -1,8 +1,8 @@
 #include "web-server/core/UtilitaireConnexionHttp.h"
 
 #include "CommunProduits/base/Exceptions.h"
-#include "CommunProduits/base/Format.h"
 #include "platform/boucle/Horloge.h"
+#include "platform/http/ServiceHttp.h"
 #include "web-server/core/TexteHttp.h"
 
 #include <charconv>
@@ -28,7 +28,6 @@ void TListeFormatsCompressionHttp::Inserer(TFormatCompressionHttp aFormat) {
 
 namespace {
 
-constexpr const char* CJours[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::string_view CMois = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr const char* SDateIncorrecte = "Date et heure incorrecte";
 
@@ -109,16 +108,7 @@ std::string TUtilitaireConnexionHttp::AbsolutisePath(std::string_view Path) {
 
 std::string TUtilitaireConnexionHttp::RFC1123_Date(TDateTime aDate) {
     const int64_t local = SecondesDepuis1970(aDate);
-    const int64_t utc = local - plateforme::DecalageDeLHeureLocale(local);
-    const TDateTime d = DateDepuisSecondes(utc);
-    int32_t annee, mois, jour;
-    DecoderDate(d, annee, mois, jour);
-    const int64_t s = ((utc % 86400) + 86400) % 86400;
-    return std::string(CJours[JourDeLaSemaine(d) - 1]) + ", " +
-           Formater("%2.2d %s %4.4d %2.2d:%2.2d:%2.2d",
-                    {jour, std::string(CMois.substr((mois - 1) * 3, 3)), annee, static_cast<int>(s / 3600),
-                     static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)}) +
-           " GMT";
+    return plateforme::DateHttp(local - plateforme::DecalageDeLHeureLocale(local));
 }
 
 TDateTime TUtilitaireConnexionHttp::RFC1123_StrToDate(std::string_view aDate) {
