@@ -87,9 +87,14 @@ TThreadServeurHttp::~TThreadServeurHttp() {
 
 void TThreadServeurHttp::Execute() {
     struct TFinaliser {
-        TSequenceurServeurHttp& S;
-        ~TFinaliser() { S.Finaliser(); }
-    } finaliser{*FSequenceur};
+        TThreadServeurHttp& T;
+        ~TFinaliser() {
+            T.FSequenceur->Finaliser();
+            // The controlling thread looks for the end without waiting for its next tick.
+            if (IReveilThread* r = T.ReveilThreadControle())
+                r->Reveiller();
+        }
+    } finaliser{*this};
     FSequenceur->Initialiser();
     FSequenceur->Boucler();
 }
