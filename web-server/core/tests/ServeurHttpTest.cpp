@@ -5,16 +5,13 @@
 #include "CommunProduits/base/Compression.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "platform/http/tests/OutilsTestHttp.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace qv;
 using namespace qv::plateforme;
@@ -23,17 +20,7 @@ namespace {
 
 constexpr int cDelaiMs = 20000;
 
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
-    FILE* f = ::popen(ACommande.c_str(), "r");
-    char tampon[4096];
-    size_t n;
-    while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    if (f)
-        ::pclose(f);
-    return sortie;
-}
+using qv::plateforme::test::Executer;
 
 // The main thread's wait of the service program: between blocks it runs the idle services.
 class TAttenteServices : public TAttenteBloquante {
@@ -202,15 +189,9 @@ TEST_F(ServeurHttp, TraitementQuiAttendEstRejoueQuandSaConditionFinit) {
 }
 
 TEST_F(ServeurHttp, EchecDeDemarrageLeveLesErreursDuThread) {
-    const int occupe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(occupe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(occupe, 1), 0);
-    socklen_t l = sizeof a;
-    ::getsockname(occupe, reinterpret_cast<sockaddr*>(&a), &l);
-    Serveur->SetPrefixeUrl("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/app/");
+    qv::plateforme::test::TPortOccupe occupe;
+    ASSERT_NE(occupe.Port, 0);
+    Serveur->SetPrefixeUrl("http://127.0.0.1:" + std::to_string(occupe.Port) + "/app/");
     try {
         Serveur->Activer(true);
         ADD_FAILURE() << "activation attendue en échec";
@@ -219,5 +200,4 @@ TEST_F(ServeurHttp, EchecDeDemarrageLeveLesErreursDuThread) {
         EXPECT_NE(std::string(e.what()).find("Les raisons possibles sont"), std::string::npos);
     }
     EXPECT_FALSE(Serveur->GetActif());
-    ::close(occupe);
 }
