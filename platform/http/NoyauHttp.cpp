@@ -761,7 +761,11 @@ void TConnexion::FermerGracieusement() {
             Total += n;
             if (ec || Soi->EstFermee() || Total > (1u << 20))
                 return Soi->Fermer();
-            Soi->FSocket->async_read_some(asio::buffer(*Tampon), asio::bind_executor(Soi->FStrand, std::move(*this)));
+            // The buffer is taken before this handler moves into the next read.
+            const asio::mutable_buffer tampon = asio::buffer(*Tampon);
+            auto& socket = *Soi->FSocket;
+            auto strand = Soi->FStrand;
+            socket.async_read_some(tampon, asio::bind_executor(strand, std::move(*this)));
         }
     };
     TVidange{shared_from_this(), std::make_shared<std::array<char, 4096>>()}({}, 0);
