@@ -242,10 +242,11 @@ public:
     void Arreter();
 
     const TParametresServiceHttp Parametres;
-    asio::io_context Ioc;
+    // Before the I/O context: the handlers it destroys last still count their connections down.
     std::atomic<uint32_t> NbConnexions{0};
     std::atomic<uint64_t> ProchainIdRequete{1};
     std::atomic<uint64_t> ProchainIdConnexion{1};
+    asio::io_context Ioc;
 
     std::mutex Mutex;
     uint64_t ProchainId = 1;
@@ -465,7 +466,7 @@ void TFileRequetes::Fermer(std::vector<TPtrRequete>& AEnAttente, std::vector<TPt
 // ---- Listeners -----------------------------------------------------------------------------
 
 TEcoute::TEcoute(TNoyau& ANoyau, bool AHttps, std::shared_ptr<ssl::context> ATls)
-    : Https(AHttps), Tls(std::move(ATls)), FNoyau(ANoyau), FAccepteur(ANoyau.Ioc) {}
+    : Https(AHttps), Tls(std::move(ATls)), FNoyau(ANoyau), FAccepteur(asio::make_strand(ANoyau.Ioc)) {}
 
 uint32_t TEcoute::Ouvrir(const tcp::endpoint& AFin) {
     beast::error_code ec;

@@ -70,6 +70,20 @@ protected:
     }
 };
 
+class TPanne : public TTraitementRequeteHttp {
+protected:
+    void TraiterRequete(TEchangeConnexionHttp&) override { throw Exception("panne du traitement"); }
+};
+
+class TAvecCookie : public TTraitementRequeteHttp {
+protected:
+    void TraiterRequete(TEchangeConnexionHttp& AEchange) override {
+        AEchange.SetCookie("session=1");
+        AEchange.SetTypeMime("text/html");
+        AEchange.SetTexteReponse("<p>chiffré</p>");
+    }
+};
+
 class ServeurHttp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +96,8 @@ protected:
         Aiguilleur->AjouterLien(GRH_Head, "/page", Creer<TTexte>(std::string(3000, 'h'), "text/html"));
         Aiguilleur->AjouterLien(GRH_Get, "/image", Creer<TTexte>(std::string(3000, 'i'), "image/png"));
         Aiguilleur->AjouterLien(GRH_Get, "/attente", Creer<TAttenteLongue>());
+        Aiguilleur->AjouterLien(GRH_Get, "/panne", Creer<TPanne>());
+        Aiguilleur->AjouterLien(GRH_Get, "/cookie", Creer<TAvecCookie>());
         TRef<TTexte> envoi = Creer<TTexte>("reçu", "text/plain");
         envoi->SetTailleMaxUpload(100);
         Aiguilleur->AjouterLien(GRH_Post, "/envoi", envoi);
@@ -200,4 +216,33 @@ TEST_F(ServeurHttp, EchecDeDemarrageLeveLesErreursDuThread) {
         EXPECT_NE(std::string(e.what()).find("Les raisons possibles sont"), std::string::npos);
     }
     EXPECT_FALSE(Serveur->GetActif());
+}
+
+TEST_F(ServeurHttp, TraitementQuiLeveEstReponduSansArreterLeServeur) {
+    Serveur->Activer(true);
+    // A 500 goes out as 404 outside the debug option; the server goes on.
+    EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + Url("/app/panne")), "404");
+    EXPECT_EQ(Curl(Url("/app/page")), std::string(3000, 'h'));
+}
+
+TEST_F(ServeurHttp, SurHttpsLesPagesRecoiventHstsEtLesCookiesSecure) {
+    const std::string dossier = Executer("mktemp -d | tr -d '\\n'");
+    ASSERT_FALSE(dossier.empty());
+    Executer("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + dossier +
+             "/cle.pem -out " + dossier + "/cert.pem 2>/dev/null");
+    Serveur->Detruire();
+    TParametresServiceHttp p;
+    p.AdresseEcoute = "127.0.0.1";
+    p.Liaisons.push_back({"127.0.0.1:0", dossier + "/cert.pem", dossier + "/cle.pem"});
+    DefinirParametresHttp(&p);
+    Serveur = Creer<TServeurConnexionHttp>("https://127.0.0.1:0/app/", Aiguilleur, nullptr, nullptr, nullptr, nullptr,
+                                           TServeurConnexionHttp::VerbesParDefaut(), Attente);
+    Serveur->SetRacine("/app");
+    Serveur->Activer(true);
+    const std::string reponse =
+        Curl("-k -i 'https://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + "/app/cookie'");
+    EXPECT_EQ(reponse.rfind("HTTP/1.1 200", 0), 0u) << reponse;
+    EXPECT_EQ(Entete(reponse, "Strict-Transport-Security"), "max-age=31536000; includeSubDomains");
+    EXPECT_EQ(Entete(reponse, "Set-Cookie"), "session=1; HttpOnly; Secure");
+    Executer("rm -rf '" + dossier + "'");
 }
