@@ -10,6 +10,7 @@
 #include "web-server/core/UtilitaireConnexionHttp.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,11 @@
 
 using namespace qv;
 using namespace qv::plateforme;
+using qv::essai::ExecuterCommande;
 
 namespace {
 
 constexpr int cDelaiMs = 20000;
-
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
-    FILE* f = ::popen(ACommande.c_str(), "r");
-    char tampon[4096];
-    size_t n;
-    while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    if (f)
-        ::pclose(f);
-    return sortie;
-}
 
 std::string LireFichier(const std::string& AChemin) {
     std::ifstream f(AChemin, std::ios::binary);
@@ -143,19 +133,6 @@ protected:
     std::string FTexte;
 };
 
-class TFichier : public TTraitementRequeteHttpFichier {
-public:
-    explicit TFichier(std::string AChemin) : FChemin(std::move(AChemin)) {}
-
-protected:
-    void TraiterRequete(TEchangeConnexionHttp& AEchange) override { RepondreFichier(AEchange); }
-    std::unique_ptr<TFlux> OuvrirContenu(TEchangeConnexionHttp& AEchange, TDateTime& ADate,
-                                         std::string& ANomFichier) override {
-        return OuvrirFichierDisque(AEchange, FChemin, ADate, ANomFichier);
-    }
-    std::string FChemin;
-};
-
 class TCommandeArret : public TParamOperationOverlapped {
 public:
     explicit TCommandeArret(TSequenceurServeurHttp& ASeq) : FSeq(ASeq) {}
@@ -177,7 +154,7 @@ protected:
         std::ofstream(Dossier + "/notes.txt", std::ios::binary) << Page;
         Etapes->Aiguilleur->AjouterLien(GRH_Get, "/Accueil.html", Creer<TTexte>(Page));
         Etapes->Aiguilleur->AjouterLien(GRH_Post, "/formulaire", Creer<TTexte>("reçu "));
-        Etapes->Aiguilleur->AjouterLien(GRH_Get, "/notes.txt", Creer<TFichier>(Dossier + "/notes.txt"));
+        Etapes->Aiguilleur->AjouterLien(GRH_Get, "/notes.txt", Creer<qv::essai::TFichierEssai>(Dossier + "/notes.txt"));
 
         TParametresServiceHttp p;
         p.AdresseEcoute = "127.0.0.1";
@@ -212,17 +189,9 @@ protected:
         const std::string fichier = Dossier + "/corps";
         std::filesystem::remove(fichier);
         const std::string entetes =
-            Executer("curl -s --max-time 20 -D - -o '" + fichier + "' " + AOptions + " '" + Url(AChemin) + "'");
+            ExecuterCommande("curl -s --max-time 20 -D - -o '" + fichier + "' " + AOptions + " '" + Url(AChemin) + "'");
         ACorps = LireFichier(fichier);
         return entetes;
-    }
-    static std::string Entete(const std::string& AEntetes, const std::string& ANom) {
-        const std::string cle = "\r\n" + ANom + ": ";
-        const size_t p = AEntetes.find(cle);
-        if (p == std::string::npos)
-            return {};
-        const size_t debut = p + cle.size();
-        return AEntetes.substr(debut, AEntetes.find("\r\n", debut) - debut);
     }
     static std::string Inflater(const std::string& AOctets, int32_t AFormat) {
         std::vector<uint8_t> o(AOctets.begin(), AOctets.end());
@@ -244,24 +213,24 @@ TEST_F(BoucleLocale, CodagesChoisisSelonAcceptEncoding) {
     std::string corps;
     std::string e = Demander("-H 'Accept-Encoding: gzip, deflate'", "/app/accueil.html", corps);
     EXPECT_EQ(e.substr(0, 15), "HTTP/1.1 200 OK");
-    EXPECT_EQ(Entete(e, "Content-Encoding"), "gzip");
-    EXPECT_EQ(Entete(e, "Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(qv::essai::EnteteReponse(e, "Content-Encoding"), "gzip");
+    EXPECT_EQ(qv::essai::EnteteReponse(e, "Content-Type"), "text/html; charset=utf-8");
     EXPECT_LT(corps.size(), Page.size());
     EXPECT_EQ(Inflater(corps, fcGzip), Page);
 
     e = Demander("-H 'Accept-Encoding: gzip;q=0.5, deflate'", "/app/ACCUEIL.html", corps);
-    EXPECT_EQ(Entete(e, "Content-Encoding"), "deflate");
+    EXPECT_EQ(qv::essai::EnteteReponse(e, "Content-Encoding"), "deflate");
     EXPECT_EQ(Inflater(corps, fcDeflateBrut), Page);
 
     e = Demander("-H 'Accept-Encoding: br'", "/app/accueil.html", corps);
-    EXPECT_EQ(Entete(e, "Content-Encoding"), "");
+    EXPECT_EQ(qv::essai::EnteteReponse(e, "Content-Encoding"), "");
     EXPECT_EQ(corps, Page);
 
     e = Demander("-H 'Accept-Encoding: br, identity;q=0'", "/app/accueil.html", corps);
     EXPECT_EQ(e.substr(0, 12), "HTTP/1.1 406");
 
     // curl's own decoder takes what it announced it accepts.
-    EXPECT_EQ(Executer("curl -s --compressed --max-time 20 '" + Url("/app/accueil.html") + "'"), Page);
+    EXPECT_EQ(ExecuterCommande("curl -s --compressed --max-time 20 '" + Url("/app/accueil.html") + "'"), Page);
 }
 
 TEST_F(BoucleLocale, RoutageEtFormulaire) {
@@ -281,7 +250,7 @@ TEST_F(BoucleLocale, FichierEtSiModifieDepuis) {
     const std::string e = Demander("", "/app/notes.txt", corps);
     EXPECT_EQ(e.substr(0, 12), "HTTP/1.1 200");
     EXPECT_EQ(corps, Page);
-    const std::string date = Entete(e, "Last-Modified");
+    const std::string date = qv::essai::EnteteReponse(e, "Last-Modified");
     ASSERT_FALSE(date.empty());
     const std::string e304 = Demander("-H 'If-Modified-Since: " + date + "'", "/app/notes.txt", corps);
     EXPECT_EQ(e304.substr(0, 12), "HTTP/1.1 304");
