@@ -13,6 +13,11 @@ PAQUETS=(
     libboost1.81-dev curl
 )
 
+# The HTTP benchmark's load generator and peer server: only with --bench.
+if [[ "${1:-}" == "--bench" ]]; then
+    PAQUETS+=(wrk nginx-light)
+fi
+
 manquants=()
 for p in "${PAQUETS[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

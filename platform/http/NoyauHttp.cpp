@@ -242,10 +242,11 @@ public:
     void Arreter();
 
     const TParametresServiceHttp Parametres;
-    asio::io_context Ioc;
+    // Before the I/O context: the handlers it destroys last still count their connections down.
     std::atomic<uint32_t> NbConnexions{0};
     std::atomic<uint64_t> ProchainIdRequete{1};
     std::atomic<uint64_t> ProchainIdConnexion{1};
+    asio::io_context Ioc;
 
     std::mutex Mutex;
     uint64_t ProchainId = 1;
@@ -465,7 +466,7 @@ void TFileRequetes::Fermer(std::vector<TPtrRequete>& AEnAttente, std::vector<TPt
 // ---- Listeners -----------------------------------------------------------------------------
 
 TEcoute::TEcoute(TNoyau& ANoyau, bool AHttps, std::shared_ptr<ssl::context> ATls)
-    : Https(AHttps), Tls(std::move(ATls)), FNoyau(ANoyau), FAccepteur(ANoyau.Ioc) {}
+    : Https(AHttps), Tls(std::move(ATls)), FNoyau(ANoyau), FAccepteur(asio::make_strand(ANoyau.Ioc)) {}
 
 uint32_t TEcoute::Ouvrir(const tcp::endpoint& AFin) {
     beast::error_code ec;
@@ -761,7 +762,11 @@ void TConnexion::FermerGracieusement() {
             Total += n;
             if (ec || Soi->EstFermee() || Total > (1u << 20))
                 return Soi->Fermer();
-            Soi->FSocket->async_read_some(asio::buffer(*Tampon), asio::bind_executor(Soi->FStrand, std::move(*this)));
+            // The buffer is taken before this handler moves into the next read.
+            const asio::mutable_buffer tampon = asio::buffer(*Tampon);
+            auto& socket = *Soi->FSocket;
+            auto strand = Soi->FStrand;
+            socket.async_read_some(tampon, asio::bind_executor(strand, std::move(*this)));
         }
     };
     TVidange{shared_from_this(), std::make_shared<std::array<char, 4096>>()}({}, 0);
@@ -865,6 +870,20 @@ std::optional<TParametresServiceHttp> GParametresImposes;
 std::shared_ptr<TNoyau> Noyau() {
     std::lock_guard v(GMutexNoyau);
     return GNoyau;
+}
+
+// Runs AAction on the service's registry under its lock; cErreurHandleInvalide without a service.
+template <class F> uint32_t SousVerrou(F&& AAction) {
+    auto n = Noyau();
+    if (!n)
+        return cErreurHandleInvalide;
+    std::lock_guard v(n->Mutex);
+    return AAction(*n);
+}
+
+TPtrFile FileDe(uint64_t AFile) {
+    auto n = Noyau();
+    return n ? n->File(AFile) : nullptr;
 }
 
 std::string UtilisateurCourant() {
@@ -1043,53 +1062,45 @@ uint32_t HttpTerminer() {
 }
 
 uint32_t HttpCreerSessionServeur(uint64_t& ASession) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    ASession = n->ProchainId++;
-    n->Sessions[ASession];
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        ASession = n.ProchainId++;
+        n.Sessions[ASession];
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpFermerSessionServeur(uint64_t ASession) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    auto s = n->Sessions.find(ASession);
-    if (s == n->Sessions.end())
-        return cErreurHandleInvalide;
-    const std::set<uint64_t> groupes = s->second;
-    for (uint64_t g : groupes)
-        n->FermerGroupeVerrouille(g);
-    n->Sessions.erase(ASession);
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        auto s = n.Sessions.find(ASession);
+        if (s == n.Sessions.end())
+            return cErreurHandleInvalide;
+        const std::set<uint64_t> groupes = s->second;
+        for (uint64_t g : groupes)
+            n.FermerGroupeVerrouille(g);
+        n.Sessions.erase(ASession);
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpCreerGroupeUrl(uint64_t ASession, uint64_t& AGroupe) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    auto s = n->Sessions.find(ASession);
-    if (s == n->Sessions.end())
-        return cErreurHandleInvalide;
-    AGroupe = n->ProchainId++;
-    n->Groupes[AGroupe].Session = ASession;
-    s->second.insert(AGroupe);
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        auto s = n.Sessions.find(ASession);
+        if (s == n.Sessions.end())
+            return cErreurHandleInvalide;
+        AGroupe = n.ProchainId++;
+        n.Groupes[AGroupe].Session = ASession;
+        s->second.insert(AGroupe);
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpFermerGroupeUrl(uint64_t AGroupe) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    if (!n->Groupes.count(AGroupe))
-        return cErreurHandleInvalide;
-    n->FermerGroupeVerrouille(AGroupe);
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        if (!n.Groupes.count(AGroupe))
+            return cErreurHandleInvalide;
+        n.FermerGroupeVerrouille(AGroupe);
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpAjouterUrlAuGroupe(uint64_t AGroupe, std::string_view APrefixe) {
@@ -1163,13 +1174,11 @@ uint16_t HttpPortEcoute(uint64_t AGroupe) {
 }
 
 uint32_t HttpCreerFileRequetes(uint64_t& AFile) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    AFile = n->ProchainId++;
-    n->Files[AFile] = std::make_shared<TFileRequetes>(AFile, n->Parametres.TailleMaxFileRequetes);
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        AFile = n.ProchainId++;
+        n.Files[AFile] = std::make_shared<TFileRequetes>(AFile, n.Parametres.TailleMaxFileRequetes);
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpFermerFileRequetes(uint64_t AFile) {
@@ -1198,8 +1207,7 @@ uint32_t HttpFermerFileRequetes(uint64_t AFile) {
 }
 
 uint32_t HttpAssocierPort(uint64_t AFile, const TPortTerminaison& APort) {
-    auto n = Noyau();
-    TPtrFile f = n ? n->File(AFile) : nullptr;
+    TPtrFile f = FileDe(AFile);
     if (!f)
         return cErreurHandleInvalide;
     f->AssocierPort(APort);
@@ -1207,20 +1215,17 @@ uint32_t HttpAssocierPort(uint64_t AFile, const TPortTerminaison& APort) {
 }
 
 uint32_t HttpLierFileAuGroupe(uint64_t AGroupe, uint64_t AFile) {
-    auto n = Noyau();
-    if (!n)
-        return cErreurHandleInvalide;
-    std::lock_guard v(n->Mutex);
-    auto g = n->Groupes.find(AGroupe);
-    if (g == n->Groupes.end() || (AFile != 0 && !n->Files.count(AFile)))
-        return cErreurHandleInvalide;
-    g->second.File = AFile;
-    return cErreurAucune;
+    return SousVerrou([&](TNoyau& n) -> uint32_t {
+        auto g = n.Groupes.find(AGroupe);
+        if (g == n.Groupes.end() || (AFile != 0 && !n.Files.count(AFile)))
+            return cErreurHandleInvalide;
+        g->second.File = AFile;
+        return cErreurAucune;
+    });
 }
 
 uint32_t HttpAnnulerES(uint64_t AFile) {
-    auto n = Noyau();
-    TPtrFile f = n ? n->File(AFile) : nullptr;
+    TPtrFile f = FileDe(AFile);
     if (!f)
         return cErreurHandleInvalide;
     f->Annuler();
@@ -1229,8 +1234,7 @@ uint32_t HttpAnnulerES(uint64_t AFile) {
 
 uint32_t HttpRecevoirRequete(uint64_t AFile, uint64_t AIdRequete, void* ATampon, uint32_t ATaille,
                              TOverlapped* AOverlapped) {
-    auto n = Noyau();
-    TPtrFile f = n ? n->File(AFile) : nullptr;
+    TPtrFile f = FileDe(AFile);
     if (!f)
         return cErreurHandleInvalide;
     return f->Recevoir(AIdRequete, ATampon, ATaille, AOverlapped);
@@ -1238,8 +1242,7 @@ uint32_t HttpRecevoirRequete(uint64_t AFile, uint64_t AIdRequete, void* ATampon,
 
 uint32_t HttpRecevoirCorps(uint64_t AFile, uint64_t AIdRequete, void* ATampon, uint32_t ATaille,
                            TOverlapped* AOverlapped) {
-    auto n = Noyau();
-    TPtrFile f = n ? n->File(AFile) : nullptr;
+    TPtrFile f = FileDe(AFile);
     if (!f)
         return cErreurHandleInvalide;
     TPtrRequete r;
@@ -1252,8 +1255,7 @@ uint32_t HttpRecevoirCorps(uint64_t AFile, uint64_t AIdRequete, void* ATampon, u
 
 uint32_t HttpEnvoyerReponse(uint64_t AFile, uint64_t AIdRequete, uint32_t ADrapeaux, const TReponseHttp& AReponse,
                             TOverlapped* AOverlapped) {
-    auto n = Noyau();
-    TPtrFile f = n ? n->File(AFile) : nullptr;
+    TPtrFile f = FileDe(AFile);
     if (!f)
         return cErreurHandleInvalide;
     if (!AOverlapped)

@@ -20,6 +20,12 @@ using namespace qv::plateforme::test;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long cMemoireMaxKio = 256 * 1024;
+#else
+constexpr long cMemoireMaxKio = 64 * 1024;
+#endif
+
 long MemoireResidenteKo() {
     std::ifstream f("/proc/self/status");
     std::string ligne;
@@ -232,9 +238,10 @@ TEST(ChargeHttp, MilleConnexionsGardeesEtCinquanteLentesEnMemeTemps) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(serveur.Reponses.load(), 2 * cRapides);
     EXPECT_EQ(serveur.CorpsInterrompus.load(), cLents / 2);
-    // Memory: what 1,050 connections with their buffers need, far below 64 MiB.
+    // Memory: what 1,050 connections with their buffers need, far below 64 MiB (the address
+    // sanitizer keeps freed blocks in quarantine and adds its shadow: four times that there).
     const long memoireApres = MemoireResidenteKo();
-    EXPECT_LT(memoireApres - memoireAvant, 64 * 1024) << memoireAvant << " -> " << memoireApres;
+    EXPECT_LT(memoireApres - memoireAvant, cMemoireMaxKio) << memoireAvant << " -> " << memoireApres;
     std::printf("charge : %d requêtes sur %d connexions gardées, %d lentes coupées, en %lld ms ; mémoire +%ld Kio\n",
                 2 * cRapides, cRapides, cLents, static_cast<long long>(duree.count()), memoireApres - memoireAvant);
     for (TClient& c : clients)

@@ -92,6 +92,31 @@ private:
     int FSocket = -1;
 };
 
+// A loopback socket listening on a free port, standing for another program on that port.
+class TPortOccupe {
+public:
+    TPortOccupe() {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(FSocket, 1) == 0 &&
+            ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+            Port = ntohs(a.sin_port);
+    }
+    ~TPortOccupe() { Liberer(); }
+    void Liberer() {
+        if (FSocket >= 0)
+            ::close(FSocket);
+        FSocket = -1;
+    }
+    uint16_t Port = 0;
+
+private:
+    int FSocket = -1;
+};
+
 // Runs a shell command, returns its standard output; AStatut gets its exit status.
 inline std::string Executer(const std::string& ACommande, int* AStatut = nullptr) {
     std::string sortie;

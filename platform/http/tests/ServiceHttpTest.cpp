@@ -319,22 +319,16 @@ TEST(ServiceHttp, EnregistrementDesPrefixes) {
     for (const char* faux : {"ftp://+:80/", "http://+:80", "http://+/", "http://+:99999/", "http://:80/", "http://+:80/a?b/"})
         EXPECT_EQ(HttpAjouterUrlAuGroupe(g1, faux), cErreurParametre) << faux;
     // A port taken by another socket.
-    const int occupe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(occupe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(occupe, 1), 0);
-    socklen_t l = sizeof a;
-    ::getsockname(occupe, reinterpret_cast<sockaddr*>(&a), &l);
-    const std::string prefixeOccupe = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+    TPortOccupe occupe;
+    ASSERT_NE(occupe.Port, 0);
+    const std::string prefixeOccupe = "http://127.0.0.1:" + std::to_string(occupe.Port) + "/";
     EXPECT_EQ(HttpAjouterUrlAuGroupe(g1, prefixeOccupe), cErreurPartage);
-    ::close(occupe);
+    occupe.Liberer();
     // Registered once only, whatever the case; another path on the same port shares the listener.
     EXPECT_EQ(HttpAjouterUrlAuGroupe(g1, prefixeOccupe), 0u);
-    EXPECT_EQ(HttpAjouterUrlAuGroupe(g2, "HTTP://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/"), cErreurDejaExistant);
+    EXPECT_EQ(HttpAjouterUrlAuGroupe(g2, "HTTP://127.0.0.1:" + std::to_string(occupe.Port) + "/"), cErreurDejaExistant);
     EXPECT_EQ(HttpAjouterUrlAuGroupe(g2, prefixeOccupe + "autre/"), 0u);
-    EXPECT_EQ(HttpPortEcoute(g2), ntohs(a.sin_port));
+    EXPECT_EQ(HttpPortEcoute(g2), occupe.Port);
     // https without a certificate binding.
     EXPECT_EQ(HttpAjouterUrlAuGroupe(g2, "https://127.0.0.1:0/"), cErreurIntrouvable);
     EXPECT_EQ(HttpFermerSessionServeur(session), 0u);

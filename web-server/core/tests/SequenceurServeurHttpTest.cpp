@@ -1,6 +1,8 @@
 #include "web-server/core/SequenceurServeurHttp.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "platform/http/tests/OutilsTestHttp.h"
+#include "web-server/core/tests/FabriqueEchangesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +28,9 @@ namespace {
 
 constexpr int cDelaiMs = 20000;
 
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
-    FILE* f = ::popen(ACommande.c_str(), "r");
-    char tampon[4096];
-    size_t n;
-    while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    if (f)
-        ::pclose(f);
-    return sortie;
-}
+using qv::plateforme::test::Executer;
 
-class TFabrique : public TImplemente<TObjetInterfacable, IFabriqueEchangesServeurHttp> {
-public:
-    TEchangeServeurHttp* CreerEchange() override {
-        ++Creees;
-        return CreerObjet<TEchangeServeurHttp>();
-    }
-    void LibererEchange(TEchangeServeurHttp* AEchange) override {
-        ++Liberees;
-        AEchange->Liberer();
-    }
-    std::atomic<int> Creees{0}, Liberees{0};
-};
+using TFabrique = qv::test::TFabriqueEchangesTest;
 
 // Everything the HTTP thread reports, for the test thread to wait on.
 class TAbonne : public TImplemente<TObjetInterfacable, IAbonneSequenceurServeurHttp> {

@@ -5,16 +5,13 @@
 #include "CommunProduits/base/Compression.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "platform/http/tests/OutilsTestHttp.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace qv;
 using namespace qv::plateforme;
@@ -23,17 +20,7 @@ namespace {
 
 constexpr int cDelaiMs = 20000;
 
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
-    FILE* f = ::popen(ACommande.c_str(), "r");
-    char tampon[4096];
-    size_t n;
-    while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    if (f)
-        ::pclose(f);
-    return sortie;
-}
+using qv::plateforme::test::Executer;
 
 // The main thread's wait of the service program: between blocks it runs the idle services.
 class TAttenteServices : public TAttenteBloquante {
@@ -83,6 +70,20 @@ protected:
     }
 };
 
+class TPanne : public TTraitementRequeteHttp {
+protected:
+    void TraiterRequete(TEchangeConnexionHttp&) override { throw Exception("panne du traitement"); }
+};
+
+class TAvecCookie : public TTraitementRequeteHttp {
+protected:
+    void TraiterRequete(TEchangeConnexionHttp& AEchange) override {
+        AEchange.SetCookie("session=1");
+        AEchange.SetTypeMime("text/html");
+        AEchange.SetTexteReponse("<p>chiffré</p>");
+    }
+};
+
 class ServeurHttp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,6 +96,8 @@ protected:
         Aiguilleur->AjouterLien(GRH_Head, "/page", Creer<TTexte>(std::string(3000, 'h'), "text/html"));
         Aiguilleur->AjouterLien(GRH_Get, "/image", Creer<TTexte>(std::string(3000, 'i'), "image/png"));
         Aiguilleur->AjouterLien(GRH_Get, "/attente", Creer<TAttenteLongue>());
+        Aiguilleur->AjouterLien(GRH_Get, "/panne", Creer<TPanne>());
+        Aiguilleur->AjouterLien(GRH_Get, "/cookie", Creer<TAvecCookie>());
         TRef<TTexte> envoi = Creer<TTexte>("reçu", "text/plain");
         envoi->SetTailleMaxUpload(100);
         Aiguilleur->AjouterLien(GRH_Post, "/envoi", envoi);
@@ -202,15 +205,9 @@ TEST_F(ServeurHttp, TraitementQuiAttendEstRejoueQuandSaConditionFinit) {
 }
 
 TEST_F(ServeurHttp, EchecDeDemarrageLeveLesErreursDuThread) {
-    const int occupe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(occupe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(occupe, 1), 0);
-    socklen_t l = sizeof a;
-    ::getsockname(occupe, reinterpret_cast<sockaddr*>(&a), &l);
-    Serveur->SetPrefixeUrl("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/app/");
+    qv::plateforme::test::TPortOccupe occupe;
+    ASSERT_NE(occupe.Port, 0);
+    Serveur->SetPrefixeUrl("http://127.0.0.1:" + std::to_string(occupe.Port) + "/app/");
     try {
         Serveur->Activer(true);
         ADD_FAILURE() << "activation attendue en échec";
@@ -219,5 +216,33 @@ TEST_F(ServeurHttp, EchecDeDemarrageLeveLesErreursDuThread) {
         EXPECT_NE(std::string(e.what()).find("Les raisons possibles sont"), std::string::npos);
     }
     EXPECT_FALSE(Serveur->GetActif());
-    ::close(occupe);
+}
+
+TEST_F(ServeurHttp, TraitementQuiLeveEstReponduSansArreterLeServeur) {
+    Serveur->Activer(true);
+    // A 500 goes out as 404 outside the debug option; the server goes on.
+    EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + Url("/app/panne")), "404");
+    EXPECT_EQ(Curl(Url("/app/page")), std::string(3000, 'h'));
+}
+
+TEST_F(ServeurHttp, SurHttpsLesPagesRecoiventHstsEtLesCookiesSecure) {
+    const std::string dossier = Executer("mktemp -d | tr -d '\\n'");
+    ASSERT_FALSE(dossier.empty());
+    Executer("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + dossier +
+             "/cle.pem -out " + dossier + "/cert.pem 2>/dev/null");
+    Serveur->Detruire();
+    TParametresServiceHttp p;
+    p.AdresseEcoute = "127.0.0.1";
+    p.Liaisons.push_back({"127.0.0.1:0", dossier + "/cert.pem", dossier + "/cle.pem"});
+    DefinirParametresHttp(&p);
+    Serveur = Creer<TServeurConnexionHttp>("https://127.0.0.1:0/app/", Aiguilleur, nullptr, nullptr, nullptr, nullptr,
+                                           TServeurConnexionHttp::VerbesParDefaut(), Attente);
+    Serveur->SetRacine("/app");
+    Serveur->Activer(true);
+    const std::string reponse =
+        Curl("-k -i 'https://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + "/app/cookie'");
+    EXPECT_EQ(reponse.rfind("HTTP/1.1 200", 0), 0u) << reponse;
+    EXPECT_EQ(Entete(reponse, "Strict-Transport-Security"), "max-age=31536000; includeSubDomains");
+    EXPECT_EQ(Entete(reponse, "Set-Cookie"), "session=1; HttpOnly; Secure");
+    Executer("rm -rf '" + dossier + "'");
 }

@@ -1,6 +1,8 @@
 #include "web-server/core/ThreadServeurHttp.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "platform/http/tests/OutilsTestHttp.h"
+#include "web-server/core/tests/FabriqueEchangesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +41,7 @@ public:
     int Reveils = 0;
 };
 
-class TFabrique : public TImplemente<TObjetInterfacable, IFabriqueEchangesServeurHttp> {
-public:
-    TEchangeServeurHttp* CreerEchange() override {
-        ++Creees;
-        return CreerObjet<TEchangeServeurHttp>();
-    }
-    void LibererEchange(TEchangeServeurHttp* AEchange) override {
-        ++Liberees;
-        AEchange->Liberer();
-    }
-    std::atomic<int> Creees{0}, Liberees{0};
-};
+using TFabrique = qv::test::TFabriqueEchangesTest;
 
 class TAbonne : public TImplemente<TObjetInterfacable, IAbonneSequenceurServeurHttp> {
 public:
@@ -214,15 +205,7 @@ TEST(ThreadServeurHttp, RequetesServiesParLeThreadPrincipalPuisArretOrdonne) {
     }
     const uint16_t port = t->Sequenceur().PortEcoute();
     auto client = std::async(std::launch::async, [port] {
-        std::string sortie;
-        FILE* f = ::popen(("curl -s --max-time 20 http://127.0.0.1:" + std::to_string(port) + "/app/").c_str(), "r");
-        char tampon[256];
-        size_t n;
-        while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-            sortie.append(tampon, n);
-        if (f)
-            ::pclose(f);
-        return sortie;
+        return qv::plateforme::test::Executer("curl -s --max-time 20 http://127.0.0.1:" + std::to_string(port) + "/app/");
     });
     // The client's end wakes nobody either.
     while (client.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {

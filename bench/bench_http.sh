@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# HTTP benchmark on loopback: wrk against our connection server and against nginx serving the same
+# 1 KiB file (and a null answer), with 1 and 64 kept-alive connections; prints the ratios of
+# requests per second and of the 99th percentile latency (ours / nginx). Bounded: 5 s per run.
+# Needs wrk and nginx-light (scripts/install-deps.sh --bench) and the default build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+duree="${QV_BENCH_HTTP_SECONDES:-5}"
+serveur=build/default/bench/serveur_http_bench
+for outil in wrk nginx; do
+    command -v "$outil" >/dev/null || { echo "$outil manque : scripts/install-deps.sh --bench"; exit 1; }
+done
+[ -x "$serveur" ] || { echo "$serveur manque : cmake --build --preset default"; exit 1; }
+
+tmp="$(mktemp -d)"
+pid_nous=""
+pid_pair=""
+nettoyer() {
+    [ -n "$pid_nous" ] && kill "$pid_nous" 2>/dev/null || true
+    [ -n "$pid_pair" ] && kill "$pid_pair" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap nettoyer EXIT
+
+head -c 768 /dev/urandom | base64 -w 0 | head -c 1024 > "$tmp/fichier.txt"
+
+# Ours: reads its port back; stops when its standard input closes.
+mkfifo "$tmp/entree"
+"$serveur" "$tmp/fichier.txt" < "$tmp/entree" > "$tmp/port" 2>"$tmp/nous.log" &
+pid_nous=$!
+exec 3>"$tmp/entree"
+for _ in $(seq 100); do grep -q '^port' "$tmp/port" 2>/dev/null && break; sleep 0.1; done
+port_nous="$(awk '/^port/ {print $2}' "$tmp/port")"
+
+# nginx on a free loopback port, one worker, no log.
+port_pair="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+cat > "$tmp/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $tmp/nginx.pid;
+error_log $tmp/nginx.err;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    keepalive_requests 10000000;
+    client_body_temp_path $tmp;
+    proxy_temp_path $tmp;
+    fastcgi_temp_path $tmp;
+    uwsgi_temp_path $tmp;
+    scgi_temp_path $tmp;
+    default_type text/plain;
+    server {
+        listen 127.0.0.1:$port_pair;
+        root $tmp;
+        location = /nul { return 200 "ok"; }
+    }
+}
+CONF
+nginx -c "$tmp/nginx.conf" -p "$tmp" &
+pid_pair=$!
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port_pair/nul" && break; sleep 0.1; done
+
+# "requests/s p99-in-microseconds" of one wrk run.
+mesurer() { # url connexions
+    local threads=1
+    [ "$2" -gt 1 ] && threads=4
+    wrk -t"$threads" -c"$2" -d"${duree}s" --latency "$1" | awk '
+        /Requests\/sec:/ { rps = $2 }
+        /^ +99%/ { v = $2; u = 1
+                   if (v ~ /us$/) { sub(/us$/, "", v) } else if (v ~ /ms$/) { sub(/ms$/, "", v); u = 1000 }
+                   else if (v ~ /s$/) { sub(/s$/, "", v); u = 1000000 }
+                   p99 = v * u }
+        END { printf "%s %s\n", rps, p99 }'
+}
+
+for chemin in /fichier.txt /nul; do
+    for connexions in 1 64; do
+        read -r rps_nous p99_nous < <(mesurer "http://127.0.0.1:$port_nous$chemin" "$connexions")
+        read -r rps_pair p99_pair < <(mesurer "http://127.0.0.1:$port_pair$chemin" "$connexions")
+        cas="Http$chemin/$connexions"
+        echo "$cas : nous $rps_nous req/s p99 ${p99_nous} us ; nginx $rps_pair req/s p99 ${p99_pair} us"
+        awk -v a="$rps_nous" -v b="$rps_pair" -v c="$cas" 'BEGIN { printf "ratio %s requetes/s: nous/pair = %.2f\n", c, a / b }'
+        awk -v a="$p99_nous" -v b="$p99_pair" -v c="$cas" 'BEGIN { printf "ratio %s p99: nous/pair = %.2f\n", c, a / b }'
+    done
+done
+exec 3>&-
+wait "$pid_nous" 2>/dev/null || true
