@@ -9,7 +9,7 @@ PAQUETS=(
     libicu-dev libssl-dev libxml2-dev zlib1g-dev rapidjson-dev
     libspdlog-dev libabsl-dev libpcre2-dev libcereal-dev libsqlite3-dev
     libcairo2-dev libpango1.0-dev fonts-liberation2 libjpeg62-turbo-dev libpng-dev
-    nodejs zip unzip libzip-dev
+    nodejs zip unzip libzip-dev libgif-dev
 )
 
 manquants=()
