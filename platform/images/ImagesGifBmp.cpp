@@ -71,10 +71,12 @@ uint8_t Canal(uint32_t AValeur, uint32_t AMasque) {
         AMasque >>= 1;
         ++bits;
     }
-    const uint32_t v = (AValeur >> decalage) & ((1u << bits) - 1);
+    // A mask may cover all 32 bits.
+    const uint64_t maximum = (uint64_t{1} << bits) - 1;
+    const uint64_t v = (AValeur >> decalage) & maximum;
     if (bits >= 8)
         return static_cast<uint8_t>(v >> (bits - 8));
-    return static_cast<uint8_t>(v * 255 / ((1u << bits) - 1));
+    return static_cast<uint8_t>(v * 255 / maximum);
 }
 
 void Ecrire32(std::vector<uint8_t>& o, uint32_t v) {

@@ -92,6 +92,18 @@ TEST(ImagesBmp, RoundTripAndDamagedFiles) {
         }
     EXPECT_EQ(DecoderImage(haut), image);
 
+    // Bit fields where one mask takes all 32 bits.
+    std::vector<uint8_t> champs(haut.begin(), haut.begin() + 54);
+    champs[10] = 66;
+    champs[30] = 3;
+    for (uint32_t masque : {0xFFFFFFFFu, 0u, 0u})
+        for (int i = 0; i < 4; ++i)
+            champs.push_back(static_cast<uint8_t>(masque >> (8 * i)));
+    champs.insert(champs.end(), haut.begin() + 54, haut.end());
+    const TImagePixels rouge = DecoderImage(champs);
+    EXPECT_EQ(rouge.Pixel(4, 0), 0xFF000000u | ((image.Pixel(4, 0) & 0x00FFFFFFu) >> 24) << 16);
+    EXPECT_EQ(rouge.Pixel(0, 2), 0xFF000000u);
+
     std::vector<uint8_t> rle = bmp;
     rle[30] = 1;
     std::vector<uint8_t> immense = bmp;
