@@ -2,6 +2,8 @@
 
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Attente.h"
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Resultat.h"
 
 #include <cmath>
@@ -327,9 +329,9 @@ private:
 
 TGestionMiniatures::TGestionMiniatures(TRef<IFournisseurFichierTemporaireApplicatif> AFichiersTemporaires,
                                        TRef<IJournalException> AJournal, TRef<IFournisseurImageOriginale> AFournisseur,
-                                       int64_t APeriodePurgeCache)
+                                       int64_t APeriodePurgeCache, std::string AFichierPersistance)
     : FFichiersTemporaires(std::move(AFichiersTemporaires)), FJournal(std::move(AJournal)),
-      FFournisseur(std::move(AFournisseur)) {
+      FFournisseur(std::move(AFournisseur)), FFichierPersistance(std::move(AFichierPersistance)) {
     FAbonne = Creer<TAbonneChangementImageOriginale>(this);
     FFournisseur->Abonner(FAbonne.Get());
     FService = Creer<TServiceVantrelMiniatures>(this, APeriodePurgeCache);
@@ -420,9 +422,122 @@ void TGestionMiniatures::PurgeCache() {
         m->PurgeCache();
 }
 
-void TGestionMiniatures::GererChargementFournisseur() { FService->SetActif(true); }
+void TGestionMiniatures::GererChargementFournisseur() {
+    Lire();
+    FService->SetActif(true);
+}
 
-void TGestionMiniatures::GererDechargementFournisseur() { FService->SetActif(false); }
+void TGestionMiniatures::GererDechargementFournisseur() {
+    FService->SetActif(false);
+    Ecrire();
+}
+
+void TGestionMiniatures::Ecrire() {
+    if (FFichierPersistance.empty())
+        return;
+    try {
+        TFluxMemoire flux;
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        f.EcrireLongWord(1);
+        f.EcrireString(FFournisseur->GetIdentifiantFournisseur());
+        f.EcrireLongInt(static_cast<int32_t>(FDicoMiniatures.size()));
+        // Expiries are kept as wall-clock times: the monotonic clock starts again with the system.
+        const int64_t ecart = LireHorlogeSystemeMillisecondes() - LireCompteurMillisecondes();
+        for (const auto& [ident, m] : FDicoMiniatures) {
+            f.EcrireLongWord(ident);
+            const std::string hexa = OctetsVersHexa(m->CheckSum(), true);
+            f.EcrireBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(hexa.data()), hexa.size()));
+            f.EcrireDateTime(m->DateModification(), false);
+            for (size_t g = 0; g < CCoteMiniature.size(); ++g) {
+                const TypeMiniature t = m->GetInfosMiniature(static_cast<TypeGenreMiniature>(g));
+                if (t.Etat != TypeEtatFabricationMiniature::EFM_Prete)
+                    continue;
+                f.EcrireString("GenreM");
+                f.EcrireLongInt(static_cast<int32_t>(g));
+                f.EcrireLongInt(static_cast<int32_t>(t.TypePersistance));
+                f.EcrireInt64(t.DureeCache);
+                f.EcrireInt64(t.ExpirationCache + ecart);
+                if (!t.FichierCache.empty()) {
+                    f.EcrireBytes(LireFichier(t.FichierCache));
+                    SupprimerFichier(t.FichierCache);
+                } else {
+                    f.EcrireBytes(t.Contenu);
+                }
+            }
+        }
+        const std::span<const uint8_t> octets = flux.Octets();
+        std::ofstream sortie(FFichierPersistance, std::ios::binary | std::ios::trunc);
+        sortie.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+        sortie.close();
+        if (!sortie)
+            throw EInOutError("Erreur d'écriture du fichier " + FFichierPersistance);
+    } catch (const Exception& e) {
+        Journaliser(e, "TGestionMiniatures.Ecrire");
+        SupprimerFichier(FFichierPersistance);
+    }
+}
+
+void TGestionMiniatures::Lire() {
+    Vider();
+    if (FFichierPersistance.empty() || !fs::exists(FFichierPersistance))
+        return;
+    try {
+        TFluxMemoire flux(LireFichier(FFichierPersistance));
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        if (f.LireLongWord() == 1 && f.LireString() == FFournisseur->GetIdentifiantFournisseur()) {
+            const int32_t nombre = f.LireLongInt();
+            const int64_t ecart = LireHorlogeSystemeMillisecondes() - LireCompteurMillisecondes();
+            for (int32_t i = 0; i < nombre; ++i) {
+                const uint32_t ident = f.LireLongWord();
+                const std::vector<uint8_t> hexa = f.LireBytes();
+                std::vector<uint8_t> checksum = HexaVersOctets(std::string_view(reinterpret_cast<const char*>(hexa.data()), hexa.size()));
+                const TDateTime date = f.LireDateTime(false);
+                auto m = std::make_unique<TMiniatures>(FFichiersTemporaires, FJournal);
+                m->AffecterCaracteristiquesOriginal(date, checksum);
+                try {
+                    while (f.LireSiEgal("GenreM")) {
+                        const int32_t genre = f.LireLongInt();
+                        const int32_t persistance = f.LireLongInt();
+                        if (genre < 0 || genre >= static_cast<int32_t>(CCoteMiniature.size()) || persistance < 0 ||
+                            persistance > 1)
+                            throw EReadError("Erreur de lecture du flux");
+                        TypeMiniature t;
+                        t.Etat = TypeEtatFabricationMiniature::EFM_Prete;
+                        t.TypePersistance = static_cast<TypePersistanceMiniature>(persistance);
+                        t.DureeCache = f.LireInt64();
+                        t.ExpirationCache = f.LireInt64() - ecart;
+                        std::vector<uint8_t> contenu = f.LireBytes();
+                        if (t.TypePersistance == TypePersistanceMiniature::PM_Disque) {
+                            t.FichierCache = FFichiersTemporaires->NouveauNomFichier("");
+                            std::ofstream sortie(t.FichierCache, std::ios::binary | std::ios::trunc);
+                            sortie.write(reinterpret_cast<const char*>(contenu.data()), static_cast<std::streamsize>(contenu.size()));
+                            sortie.close();
+                            if (!sortie) {
+                                SupprimerFichier(t.FichierCache);
+                                throw EInOutError("Erreur d'écriture du fichier " + t.FichierCache);
+                            }
+                        } else {
+                            t.Contenu = std::move(contenu);
+                        }
+                        m->AffecterInfosMiniature(static_cast<TypeGenreMiniature>(genre), std::move(t));
+                    }
+                } catch (...) {
+                    m->SupprimerFichiers();
+                    throw;
+                }
+                std::vector<uint8_t> actuel;
+                if (FFournisseur->GetCheckSum(ident, actuel) && actuel == checksum)
+                    FDicoMiniatures.emplace(ident, std::move(m));
+                else
+                    m->SupprimerFichiers();
+            }
+        }
+    } catch (const Exception& e) {
+        Journaliser(e, "TGestionMiniatures.Lire");
+        Vider();
+    }
+    SupprimerFichier(FFichierPersistance);
+}
 
 void TGestionMiniatures::GererSuppression(uint32_t AIdent) {
     const auto i = FDicoMiniatures.find(AIdent);

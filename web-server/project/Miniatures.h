@@ -166,9 +166,12 @@ struct IServiceVantrelMiniatures : virtual IServiceVantrel {
 class TGestionMiniatures {
 public:
     // Registers its idle service, not active: the thread starts with a first request or a load.
+    // AFichierPersistance: where the finished thumbnails are kept while the provider is unloaded
+    // ("Miniatures.bin" of the working folder); empty: they are not kept.
     TGestionMiniatures(TRef<IFournisseurFichierTemporaireApplicatif> AFichiersTemporaires,
                        TRef<IJournalException> AJournal, TRef<IFournisseurImageOriginale> AFournisseur,
-                       int64_t APeriodePurgeCache);
+                       int64_t APeriodePurgeCache, std::string AFichierPersistance = {});
+    static constexpr const char* CNomFichierPersistance = "Miniatures.bin";
     ~TGestionMiniatures();
     TGestionMiniatures(const TGestionMiniatures&) = delete;
     TGestionMiniatures& operator=(const TGestionMiniatures&) = delete;
@@ -189,6 +192,8 @@ public:
 
 private:
     friend class TServiceVantrelMiniatures;
+    void Lire();
+    void Ecrire();
     void Vider();
     void LancerFabrication(uint32_t AIdent, TypeGenreMiniature AGenre, int64_t ADureeCache,
                            TypePersistanceMiniature APersistance);
@@ -201,6 +206,7 @@ private:
     TRef<INotifFournisseurImageOriginale> FAbonne;
     std::map<uint32_t, std::unique_ptr<TMiniatures>> FDicoMiniatures;
     TRef<IServiceVantrelMiniatures> FService;
+    std::string FFichierPersistance;
 };
 
 } // namespace qv

@@ -166,7 +166,10 @@ public:
         ACheckSum = {static_cast<uint8_t>(AIdent)};
     }
     void Abonner(INotifFournisseurImageOriginale* A) override { Abonne = A; }
-    void Desabonner(INotifFournisseurImageOriginale*) override { Abonne = nullptr; }
+    void Desabonner(INotifFournisseurImageOriginale* A) override {
+        if (Abonne == A)
+            Abonne = nullptr;
+    }
 };
 
 class TTemporairesTest : public TImplemente<TObjetInterfacable, IFournisseurFichierTemporaireApplicatif> {
@@ -311,4 +314,71 @@ TEST_F(GestionMiniaturesTest, ResultOfARemovedImageIsDropped) {
     EXPECT_FALSE(FGestion->Service().GetActif());
     FFournisseur->Abonne->SignalerChargementFournisseur();
     EXPECT_TRUE(FGestion->Service().GetActif());
+}
+
+TEST_F(GestionMiniaturesTest, FinishedThumbnailsOutliveAnUnloadedBase) {
+    const std::string fichier = (FDossier / TGestionMiniatures::CNomFichierPersistance).string();
+    FGestion = std::make_unique<TGestionMiniatures>(Creer<TTemporairesTest>(FDossier / "t"), nullptr, FFournisseur,
+                                                    86400000, fichier);
+    fs::create_directories(FDossier / "t");
+    auto charger = [&] {
+        FGestion->GererMiniature(1, G::GM_100, 50000, TypePersistanceMiniature::PM_Disque, false);
+        FGestion->GererMiniature(3, G::GM_200, 60000, TypePersistanceMiniature::PM_RAM, false);
+        ASSERT_TRUE(Attendre([&] {
+            return Etat(1, G::GM_100) == TypeEtatFabricationMiniature::EFM_Prete &&
+                   Etat(3, G::GM_200) == TypeEtatFabricationMiniature::EFM_Prete;
+        }));
+    };
+    charger();
+    const TypeMiniature disque = FGestion->Entree(1)->GetInfosMiniature(G::GM_100);
+    const std::vector<uint8_t> surDisque = FGestion->RecupererMiniature(1, G::GM_100, *std::make_unique<TDateTime>());
+    const std::vector<uint8_t> enMemoire = FGestion->Entree(3)->GetInfosMiniature(G::GM_200).Contenu;
+
+    FFournisseur->Abonne->SignalerDeChargementFournisseur();
+    EXPECT_TRUE(fs::exists(fichier));
+    EXPECT_FALSE(fs::exists(disque.FichierCache));
+    FFournisseur->Abonne->SignalerChargementFournisseur();
+    EXPECT_FALSE(fs::exists(fichier));
+    ASSERT_NE(FGestion->Entree(1), nullptr);
+    const TypeMiniature relu = FGestion->Entree(1)->GetInfosMiniature(G::GM_100);
+    EXPECT_EQ(relu.Etat, TypeEtatFabricationMiniature::EFM_Prete);
+    EXPECT_EQ(relu.TypePersistance, TypePersistanceMiniature::PM_Disque);
+    EXPECT_EQ(relu.DureeCache, 50000);
+    // The remaining life comes back through the wall clock; a few seconds of slack for a loaded machine.
+    EXPECT_NEAR(static_cast<double>(relu.ExpirationCache), static_cast<double>(disque.ExpirationCache), 5000.0);
+    TDateTime date = 0;
+    EXPECT_EQ(FGestion->RecupererMiniature(1, G::GM_100, date), surDisque);
+    EXPECT_EQ(date, 45001.5);
+    EXPECT_EQ(FGestion->Entree(3)->GetInfosMiniature(G::GM_200).Contenu, enMemoire);
+
+    // An image changed meanwhile is dropped alone.
+    FFournisseur->Abonne->SignalerDeChargementFournisseur();
+    FFournisseur->Images.erase(3);
+    FFournisseur->Abonne->SignalerChargementFournisseur();
+    EXPECT_NE(FGestion->Entree(1), nullptr);
+    EXPECT_EQ(FGestion->Entree(3), nullptr);
+
+    // A damaged file leaves nothing behind, and is deleted.
+    FFournisseur->Abonne->SignalerDeChargementFournisseur();
+    fs::resize_file(fichier, fs::file_size(fichier) - 7);
+    FFournisseur->Abonne->SignalerChargementFournisseur();
+    EXPECT_EQ(FGestion->Entree(1), nullptr);
+    EXPECT_FALSE(fs::exists(fichier));
+    EXPECT_TRUE(fs::is_empty(FDossier / "t"));
+
+    // Another base's file is ignored.
+    FFournisseur->Images[3] = EncoderPng(Image(60, 60));
+    charger();
+    FFournisseur->Abonne->SignalerDeChargementFournisseur();
+    std::vector<uint8_t> octets;
+    {
+        std::ifstream f(fichier, std::ios::binary);
+        octets.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(octets.size(), 12u);
+    octets[8] = 'B'; // the identity text "base" becomes "Base"
+    std::ofstream(fichier, std::ios::binary).write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+    FFournisseur->Abonne->SignalerChargementFournisseur();
+    EXPECT_EQ(FGestion->Entree(1), nullptr);
+    EXPECT_FALSE(fs::exists(fichier));
 }
