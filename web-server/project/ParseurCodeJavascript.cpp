@@ -63,29 +63,6 @@ template <size_t N> bool DansTable(const std::array<std::string_view, N>& ATable
     return false;
 }
 
-std::string DecoderUtf16(std::string_view AOctets, bool AGrandBoutiste) {
-    std::string r;
-    r.reserve(AOctets.size());
-    auto mot = [&](size_t i) -> char32_t {
-        const auto a = static_cast<unsigned char>(AOctets[i]), b = static_cast<unsigned char>(AOctets[i + 1]);
-        return AGrandBoutiste ? (a << 8 | b) : (b << 8 | a);
-    };
-    for (size_t i = 0; i + 1 < AOctets.size(); i += 2) {
-        char32_t c = mot(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < AOctets.size()) {
-            const char32_t d = mot(i + 2);
-            if (d >= 0xDC00 && d <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        AjouterCodePointUtf8(r, c);
-    }
-    return r;
-}
-
 } // namespace
 
 void TContexteParseurJs::Copier(TContexteParseurJs& ADestination) const {
@@ -140,10 +117,10 @@ void TSmartBufferJs::LoadFromStream(TFlux& AFlux) {
         SetTexte(std::string(v.substr(3)));
     } else if (v.starts_with("\xFF\xFE")) {
         FEncodageOrigine = TypeEncodage::Utf16LE;
-        SetTexte(DecoderUtf16(v.substr(2), false));
+        SetTexte(TEncodage::Unicode().Decoder({reinterpret_cast<const uint8_t*>(v.data()) + 2, v.size() - 2}));
     } else if (v.starts_with("\xFE\xFF")) {
         FEncodageOrigine = TypeEncodage::Utf16BE;
-        SetTexte(DecoderUtf16(v.substr(2), true));
+        SetTexte(TEncodage::BigEndianUnicode().Decoder({reinterpret_cast<const uint8_t*>(v.data()) + 2, v.size() - 2}));
     } else {
         FEncodageOrigine = TypeEncodage::Defaut;
         SetTexte(octets);
