@@ -286,17 +286,21 @@ int64_t TArchiveZip::AjouterOctets(const std::string& ANom, std::vector<uint8_t>
     VerifierEcriture();
     if (ANom.empty())
         throw EZip(TypeErreurZip::Parametre, "Le nom de fichier ne doit pas être vide");
-    // libzip frees the copy with free() once written.
-    void* copie = std::malloc(AOctets.empty() ? 1 : AOctets.size());
-    if (!copie)
-        throw EZip(TypeErreurZip::TailleHorsLimites, "Mémoire insuffisante");
-    if (!AOctets.empty())
+    zip_source_t* source = nullptr;
+    if (AOctets.empty()) {
+        source = zip_source_buffer(FZip, nullptr, 0, 0);
+    } else {
+        // libzip frees the copy with free() once written.
+        void* copie = std::malloc(AOctets.size());
+        if (!copie)
+            throw EZip(TypeErreurZip::TailleHorsLimites, "Mémoire insuffisante");
         std::memcpy(copie, AOctets.data(), AOctets.size());
-    zip_source_t* source = zip_source_buffer(FZip, copie, AOctets.size(), 1);
-    if (!source) {
-        std::free(copie);
-        LeverErreur(zip_get_error(FZip), "Ajout de " + ANom + " impossible");
+        source = zip_source_buffer(FZip, copie, AOctets.size(), 1);
+        if (!source)
+            std::free(copie);
     }
+    if (!source)
+        LeverErreur(zip_get_error(FZip), "Ajout de " + ANom + " impossible");
     const int64_t i = Ajouter(ANom, source);
     ChangerDateDos(i, ADateDos);
     return i;
