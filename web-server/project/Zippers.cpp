@@ -61,7 +61,8 @@ std::unique_ptr<TFluxMemoire> FluxCompresse(TArchiveZip& AArchive, int32_t AIndi
     });
 }
 
-// The parts of an entry name, or EZipArchive when the name would leave the base folder.
+} // namespace
+
 std::vector<std::string> ComposantsSurs(const std::string& ANom) {
     const std::string nom = [&] {
         std::string n = ANom;
@@ -90,6 +91,8 @@ std::vector<std::string> ComposantsSurs(const std::string& ANom) {
     }
     return r;
 }
+
+namespace {
 
 // Creates the folders below the base one by one, refusing to go through a link.
 fs::path CreerSousDossiers(const fs::path& ABase, const std::vector<std::string>& AParties, size_t ANombre) {

@@ -23,6 +23,9 @@ QV_DECLARER_EXCEPTION(EZipArchive, Exception);
 
 // Names compare without regard to ASCII case, "/" and "\" alike.
 std::string CleNomZip(const std::string& ANom);
+// The parts of a relative name ("/" and "\" alike, empty parts and "." dropped); EZipArchive
+// "Nom d'entrée refusé" for a name that is absolute, names a drive, holds ".." or a NUL.
+std::vector<std::string> ComposantsSurs(const std::string& ANom);
 
 struct IZipper : virtual IInterface {
     QV_INTERFACE("{BA95AF3F-7D94-4025-A271-4D36E9081E2E}");
