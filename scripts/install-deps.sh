@@ -11,6 +11,7 @@ PAQUETS=(
     libcairo2-dev libpango1.0-dev fonts-liberation2 libjpeg62-turbo-dev libpng-dev
     libcurl4-openssl-dev openssl ca-certificates
     libboost1.81-dev curl
+    nodejs zip unzip libzip-dev libgif-dev
 )
 
 # The HTTP benchmark's load generator and peer server: only with --bench.

@@ -442,6 +442,10 @@ TImagePixels DecoderImage(std::span<const uint8_t> AOctets, const TLimitesImage&
         return DecoderPng(AOctets, ALimites);
     case TypeFormatFichierImage::Jpeg:
         return DecoderJpeg(AOctets, ALimites);
+    case TypeFormatFichierImage::Gif:
+        return DecoderGif(AOctets, ALimites);
+    case TypeFormatFichierImage::Bmp:
+        return DecoderBmp(AOctets, ALimites);
     case TypeFormatFichierImage::Inconnu:
         Erreur(TypeErreurImage::FormatInconnu, "Format d'image inconnu");
     default:

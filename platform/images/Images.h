@@ -81,14 +81,19 @@ enum class TypeFormatFichierImage : uint8_t { Inconnu, Png, Jpeg, Bmp, Gif, Tiff
 // The format announced by the first bytes.
 TypeFormatFichierImage ReconnaitreFormat(std::span<const uint8_t> AOctets) noexcept;
 
-// PNG or JPEG. EImage: FormatInconnu, FormatNonPrisEnCharge (another known format),
-// DonneesCorrompues (including a JPEG cut short), TailleHorsLimites.
+// PNG, JPEG, GIF (its first image) or uncompressed BMP. EImage: FormatInconnu,
+// FormatNonPrisEnCharge (another known format), DonneesCorrompues (including a file cut short),
+// TailleHorsLimites.
 TImagePixels DecoderImage(std::span<const uint8_t> AOctets, const TLimitesImage& ALimites = {});
+TImagePixels DecoderGif(std::span<const uint8_t> AOctets, const TLimitesImage& ALimites = {});
+TImagePixels DecoderBmp(std::span<const uint8_t> AOctets, const TLimitesImage& ALimites = {});
 // The whole file, refused beyond ALimites.OctetsMax. EImage (Fichier) when it cannot be read.
 std::vector<uint8_t> LireFichierImage(const std::string& AChemin, const TLimitesImage& ALimites = {});
 
 // Without alpha when every pixel is opaque.
 std::vector<uint8_t> EncoderPng(const TImagePixels& AImage);
+// 24 bits; translucent pixels are laid over white.
+std::vector<uint8_t> EncoderBmp(const TImagePixels& AImage);
 // Translucent pixels are laid over white. AQualite 1 to 100.
 std::vector<uint8_t> EncoderJpeg(const TImagePixels& AImage, int32_t AQualite = 90);
 

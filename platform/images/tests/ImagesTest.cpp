@@ -166,7 +166,8 @@ TEST(Images, OctetsRefuses) {
     const std::vector<TCas> cas = {
         {"vide", {}, TypeErreurImage::FormatInconnu},
         {"texte", {'b', 'o', 'n', 'j', 'o', 'u', 'r'}, TypeErreurImage::FormatInconnu},
-        {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, TypeErreurImage::FormatNonPrisEnCharge},
+        {"tiff", {'I', 'I', 42, 0, 8, 0, 0, 0}, TypeErreurImage::FormatNonPrisEnCharge},
+        {"gif coupé", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, TypeErreurImage::DonneesCorrompues},
         {"png coupé", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
          TypeErreurImage::DonneesCorrompues},
         {"png signature seule", std::vector<uint8_t>(png.begin(), png.begin() + 8),
