@@ -76,9 +76,12 @@ TIndexComparaison_::TIndexComparaison_(TCustomXi* AXi, std::vector<TInfoChamp*> 
                                        TComparateurContenu_ AComparaison,
                                        std::unique_ptr<TObjetPossedeIndex> AObjetComparateur,
                                        TProcModeIndex_ AProcMode,
-                                       std::unique_ptr<TObjetPossedeIndex> AObjetMode)
-    : TIndexXi(AXi),
-      FListe(CDegreIndex, NodeComparer::De<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros>(this)),
+                                       std::unique_ptr<TObjetPossedeIndex> AObjetMode, TPrefixeCle APrefixe)
+    : TIndexXi(AXi), FPrefixe(APrefixe),
+      FListe(CDegreIndex,
+             APrefixe ? NodeComparer::AvecPrefixe<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros,
+                                                  &TIndexComparaison_::PrefixeNumero>(this)
+                      : NodeComparer::De<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros>(this)),
       FChampsCle(std::move(AChampsCle)), FComparaison(std::move(AComparaison)),
       FObjetComparateur(std::move(AObjetComparateur)), FEnAttente(CDegreIndex) {
     if (!FComparaison)
@@ -206,6 +209,10 @@ int32_t TIndexComparaison_::ComparerNumeros(uint32_t A, uint32_t B) {
     const void* ca = Contenu(A);
     const void* cb = Contenu(B);
     return ComparerOrdre({ca, A, ModeDe(ca)}, {cb, B, ModeDe(cb)});
+}
+
+uint64_t TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
+    return FPrefixe(ANumero == 0 ? FCible.Contenu : Contenu(ANumero));
 }
 
 int32_t TIndexComparaison_::ComparerACible(uint32_t AStocke) {

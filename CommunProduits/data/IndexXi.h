@@ -14,9 +14,9 @@
 // not share a key with one another, modeNonUnique ones are placed lazily: they wait in a pending set
 // and the next query sorts them once and places them in bulk.
 //
-// The keys are not stored in the tree: an article's entry is found through its record, so the index
-// must see every change of a key field through the table (ModifierArticle) before the record
-// changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
+// The keys are not stored in the tree (only, when the index has a TPrefixeCle, a 64-bit prefix of
+// each): an article's entry is found through its record, so the index must see every change of a
+// key field through the table (ModifierArticle) before the record changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
 #include "CommunProduits/data/TableXi.h"
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -38,6 +39,17 @@ enum TypeModeIndexation : uint8_t {
 using TComparateurContenu_ = std::function<int32_t(const void* A, const void* B, int32_t ANiveau)>;
 // Decides per record whether (and how) an index covers the article.
 using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
+
+// A 64-bit prefix of an index's key, read from the field at Offset of a record: whenever the
+// prefixes of two records differ, their order is the keys' order (for every level). The index's
+// tree keeps it beside each number and reads records only between equal prefixes.
+struct TPrefixeCle {
+    uint64_t (*Fonction)(const void* AChamp) = nullptr;
+    int32_t Offset = 0;
+
+    explicit operator bool() const noexcept { return Fonction != nullptr; }
+    uint64_t operator()(const void* AContenu) const { return Fonction(static_cast<const char*>(AContenu) + Offset); }
+};
 
 // The two constant mode procedures. An index whose mode procedure is one of them covers every
 // article ("uniform"); they are recognised by their address.
@@ -125,6 +137,45 @@ struct TModeIndexAdapte {
     std::unique_ptr<TObjetPossedeIndex> ObjetMode;
 };
 
+// Key members of a record, as TXi::CreerIndex takes them: their natural order (texts byte by byte,
+// as std::string::compare), and the prefix of a first member that has one.
+namespace detail {
+
+template <class V> int32_t ComparerMembre(const V& A, const V& B) {
+    if constexpr (std::is_same_v<V, std::string>) {
+        const int c = A.compare(B);
+        return (c > 0) - (c < 0);
+    } else {
+        return A < B ? -1 : (B < A ? 1 : 0);
+    }
+}
+
+template <class V>
+inline constexpr bool CMembrePrefixable = std::is_same_v<V, std::string> || std::is_integral_v<V> || std::is_enum_v<V>;
+
+// Texts: their first 8 bytes, big-endian, padded with zeros; integers: their value with the sign
+// bit flipped (signed types); enumerations: their underlying integer.
+template <class V> uint64_t PrefixeMembre(const void* AChamp) noexcept {
+    static_assert(CMembrePrefixable<V>);
+    const V& v = *static_cast<const V*>(AChamp);
+    if constexpr (std::is_same_v<V, std::string>) {
+        const auto* o = reinterpret_cast<const unsigned char*>(v.data());
+        const size_t n = v.size() < 8 ? v.size() : 8;
+        uint64_t r = 0;
+        for (size_t i = 0; i < 8; ++i)
+            r = r << 8 | (i < n ? o[i] : 0u);
+        return r;
+    } else if constexpr (std::is_enum_v<V>) {
+        return PrefixeMembre<std::underlying_type_t<V>>(AChamp);
+    } else if constexpr (std::is_signed_v<V>) {
+        return static_cast<uint64_t>(static_cast<int64_t>(v)) ^ (uint64_t(1) << 63);
+    } else {
+        return static_cast<uint64_t>(v);
+    }
+}
+
+} // namespace detail
+
 class TIndexComparaison_;
 
 // The numbers of articles with equal keys, one group per key, in index order.
@@ -163,9 +214,10 @@ public:
                        TProcModeIndex_ AProcMode, std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr);
     // Over a comparison (AChampsCle may be empty); AObjetComparateur and AObjetMode are the
     // objects behind the two procedures, owned by the index.
+    // APrefixe, when given, must agree with AComparaison (see TPrefixeCle).
     TIndexComparaison_(TCustomXi* AXi, std::vector<TInfoChamp*> AChampsCle, TComparateurContenu_ AComparaison,
                        std::unique_ptr<TObjetPossedeIndex> AObjetComparateur, TProcModeIndex_ AProcMode,
-                       std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr);
+                       std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr, TPrefixeCle APrefixe = {});
     ~TIndexComparaison_() override;
 
     static TIndexComparaison_* Create(TCustomXi* AXi, std::unique_ptr<TComparateurChamps> AComparateur,
@@ -271,6 +323,8 @@ private:
     std::vector<TEntreeTri> EntreesTriees(std::span<const uint32_t> ANumeros, bool AAbsentsIgnores) const;
     int32_t ComparerOrdre(const TEntreeTri& A, const TEntreeTri& B) const;
     int32_t ComparerNumeros(uint32_t A, uint32_t B);
+    // The prefix of an article's key, or of the searched record's for 0.
+    uint64_t PrefixeNumero(uint32_t ANumero);
     int32_t ComparerACible(uint32_t AStocke);
     // Where ACible would go in the main tree; ACible.Egal tells whether a key-equal unique entry
     // (cibleDoublon) or a key-equal entry (cibleCle) was met on the way.
@@ -284,6 +338,7 @@ private:
     void PlacerEnAttente();
     int32_t RangDansListe(uint32_t ANumero);
 
+    TPrefixeCle FPrefixe;
     TListeTrieeParNumeros FListe;
     std::vector<TInfoChamp*> FChampsCle;
     std::unique_ptr<TComparateurChamps> FComparateurChamps;
