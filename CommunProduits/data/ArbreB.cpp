@@ -17,7 +17,7 @@ int32_t OffsetPrefixes(int32_t ADegree) noexcept {
 }
 // Then, with prefixes, 2d prefixes.
 int32_t OffsetEnfants(int32_t ADegree, bool APrefixes) noexcept {
-    return OffsetPrefixes(ADegree) + (APrefixes ? 2 * DegreValide(ADegree) * 8 : 0);
+    return OffsetPrefixes(ADegree) + (APrefixes ? 2 * DegreValide(ADegree) * static_cast<int32_t>(sizeof(TPrefixe)) : 0);
 }
 int32_t TailleFeuille(int32_t ADegree, bool APrefixes) noexcept {
     return OffsetEnfants(ADegree, APrefixes);
@@ -32,13 +32,23 @@ int32_t OrdreNaturel(void*, uint32_t A, uint32_t B) {
     return (A > B) - (A < B);
 }
 
-// A journaled key: the number and, for a removal, its prefix in two halves (so that the
-// operation's payload stays within 16 bytes).
+// A journaled key: the number and, for a removal, its prefix in 32-bit words (so that the
+// operation's payload stays within 24 bytes).
 struct TCleJournal {
     uint32_t Valeur;
-    uint32_t PrefixeBas;
-    uint32_t PrefixeHaut;
+    uint32_t Prefixe[4];
 };
+constexpr int32_t CTailleOpJournal = static_cast<int32_t>(sizeof(TypeDonneesOpElement<TCleJournal>));
+static_assert(CTailleOpJournal == 24);
+
+TCleJournal CleJournal(uint32_t AValeur, const TPrefixe& APrefixe) noexcept {
+    return {AValeur,
+            {static_cast<uint32_t>(APrefixe.Haut >> 32), static_cast<uint32_t>(APrefixe.Haut),
+             static_cast<uint32_t>(APrefixe.Bas >> 32), static_cast<uint32_t>(APrefixe.Bas)}};
+}
+TPrefixe PrefixeJournal(const TCleJournal& ACle) noexcept {
+    return {uint64_t(ACle.Prefixe[0]) << 32 | ACle.Prefixe[1], uint64_t(ACle.Prefixe[2]) << 32 | ACle.Prefixe[3]};
+}
 
 template <class T> void Decaler(T* ATableau, int32_t ADe, int32_t AVers, int32_t ANombre) noexcept {
     if (ANombre > 0)
@@ -186,18 +196,19 @@ void BTreeSet::DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t 
         return;
     std::memmove(AVers->keys() + AIndexVers, ADe->keys() + AIndexDe, static_cast<size_t>(ANombre) * 4);
     if (AvecPrefixes())
-        std::memmove(Prefixes(AVers) + AIndexVers, Prefixes(ADe) + AIndexDe, static_cast<size_t>(ANombre) * 8);
+        std::memmove(Prefixes(AVers) + AIndexVers, Prefixes(ADe) + AIndexDe,
+                     static_cast<size_t>(ANombre) * sizeof(TPrefixe));
 }
 
-bool BTreeSet::Search(PNode ANode, uint32_t AValue, uint64_t APrefixe, int32_t& APosition) const {
+bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const {
     const uint32_t* k = ANode->keys();
     int32_t lo = 0, hi = ANode->keysCount - 1;
     if (AvecPrefixes()) {
         // The prefixes settle every key outside the run of equal prefixes; the comparer orders
         // the run.
-        const uint64_t* p = Prefixes(ANode);
-        const uint64_t* debut = std::lower_bound(p, p + ANode->keysCount, APrefixe);
-        const uint64_t* fin = std::upper_bound(debut, p + ANode->keysCount, APrefixe);
+        const TPrefixe* p = Prefixes(ANode);
+        const TPrefixe* debut = std::lower_bound(p, p + ANode->keysCount, APrefixe);
+        const TPrefixe* fin = std::upper_bound(debut, p + ANode->keysCount, APrefixe);
         lo = static_cast<int32_t>(debut - p);
         hi = static_cast<int32_t>(fin - p) - 1;
     }
@@ -218,7 +229,7 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, uint64_t APrefixe, int32_t& 
 }
 
 LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
-    const uint64_t prefixe = PrefixeDe(AValue);
+    const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;
     for (;;) {
         int32_t pos;
@@ -232,7 +243,7 @@ LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
 }
 
 bool BTreeSet::Contains(uint32_t AValue) const {
-    const uint64_t prefixe = PrefixeDe(AValue);
+    const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;
     for (;;) {
         int32_t pos;
@@ -263,16 +274,16 @@ bool BTreeSet::Remove(uint32_t AValue) {
 void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef) {
     BeforeChange();
     if (FJournal)
-        FJournal->AddOp<TCleJournal>(opDel, ARef.GetOrder(Count()), {AValue, 0, 0});
+        FJournal->AddOp<TCleJournal>(opDel, ARef.GetOrder(Count()), CleJournal(AValue, {}));
     DoInsert(AValue, PrefixeDe(AValue), ARef.node, ARef.index);
 }
 
 void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {
     BeforeChange();
     if (FJournal) {
-        const uint64_t p = AvecPrefixes() && ARef.node && ARef.index >= 0 ? Prefixes(ARef.node)[ARef.index] : 0;
-        FJournal->AddOp<TCleJournal>(opInsert, ARef.GetOrder(Count()),
-                                     {AValue, static_cast<uint32_t>(p), static_cast<uint32_t>(p >> 32)});
+        const TPrefixe p =
+            AvecPrefixes() && ARef.node && ARef.index >= 0 ? Prefixes(ARef.node)[ARef.index] : TPrefixe{};
+        FJournal->AddOp<TCleJournal>(opInsert, ARef.GetOrder(Count()), CleJournal(AValue, p));
     }
     DoRemove(ARef.node, ARef.index);
 }
@@ -287,7 +298,7 @@ void BTreeSet::UpdateSeparator(PNode ANode) noexcept {
         CopierCle(c->pParent, IndexOfChild(c->pParent, c) - 1, ANode, 0);
 }
 
-void BTreeSet::DoInsert(uint32_t AValue, uint64_t APrefixe, PNode ALeaf, int32_t AIndex) {
+void BTreeSet::DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, int32_t AIndex) {
     AIndex = std::clamp(AIndex, 0, ALeaf->keysCount);
     DeplacerCles(ALeaf, AIndex + 1, ALeaf, AIndex, ALeaf->keysCount - AIndex);
     ALeaf->keys()[AIndex] = AValue;
@@ -550,7 +561,7 @@ LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
 
 void BTreeSet::InitTrans() {
     if (!FJournal) {
-        FJournal = std::make_unique<TJournalRollbackTree>(16);
+        FJournal = std::make_unique<TJournalRollbackTree>(CTailleOpJournal);
         FJournal->FBackupMemFree = [this](void* p) { ReleaseTree(static_cast<PNode>(p)); };
     }
     FJournal->InitNewTrans();
@@ -580,8 +591,7 @@ void BTreeSet::Rollback() {
         case opInsert: {
             auto* d = static_cast<TypeDonneesOpElement<TCleJournal>*>(op->PData());
             const LeafNodeRef r = FindNThRef(d->Position);
-            DoInsert(d->Valeur.Valeur, d->Valeur.PrefixeBas | uint64_t(d->Valeur.PrefixeHaut) << 32, r.node,
-                     r.index);
+            DoInsert(d->Valeur.Valeur, PrefixeJournal(d->Valeur), r.node, r.index);
             break;
         }
         case opDel: {

@@ -8,7 +8,7 @@
 //   BTreeSet s(32, NodeComparer::De(&index, &TIndex::ComparerNumeros));
 //   s.Add(12);  s.FindNThElement(1);  s.GetOrder(s.FindNodeRef(12));
 //
-// A comparer may come with a key prefix: a 64-bit value per number whose order agrees with the
+// A comparer may come with a key prefix: a 128-bit value per number whose order agrees with the
 // comparer's (Prefixe(A) < Prefixe(B) implies A before B). The tree then keeps each key's prefix
 // beside it in the node and calls the comparer only between equal prefixes, so that most steps of
 // a search read no record.
@@ -44,12 +44,19 @@ struct Node {
 };
 static_assert(sizeof(Node) % 8 == 0);
 
+// A key prefix, ordered high half first.
+struct TPrefixe {
+    uint64_t Haut = 0;
+    uint64_t Bas = 0;
+    friend auto operator<=>(const TPrefixe&, const TPrefixe&) = default;
+};
+
 // A comparison of two numbers bound to an object: negative, zero or positive; optionally with the
 // key prefix of a number (see above).
 struct NodeComparer {
     int32_t (*Fonction)(void* AObjet, uint32_t A, uint32_t B) = nullptr;
     void* Objet = nullptr;
-    uint64_t (*Prefixe)(void* AObjet, uint32_t A) = nullptr;
+    TPrefixe (*Prefixe)(void* AObjet, uint32_t A) = nullptr;
 
     // A comparer calling AMethode on AObjet.
     template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t)>
@@ -58,7 +65,7 @@ struct NodeComparer {
                 AObjet};
     }
     // The same with the prefix AMethodePrefixe.
-    template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t), uint64_t (C::*AMethodePrefixe)(uint32_t)>
+    template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t), TPrefixe (C::*AMethodePrefixe)(uint32_t)>
     static NodeComparer AvecPrefixe(C* AObjet) noexcept {
         NodeComparer r = De<C, AMethode>(AObjet);
         r.Prefixe = [](void* o, uint32_t a) { return (static_cast<C*>(o)->*AMethodePrefixe)(a); };
@@ -160,8 +167,8 @@ public:
     const TreeParams& Params() const noexcept { return FParams; }
     bool AvecPrefixes() const noexcept { return FParams.comparer.Prefixe != nullptr; }
     // The prefixes of a node's keys (trees with prefixes only).
-    uint64_t* Prefixes(PNode ANode) const noexcept {
-        return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(ANode) + FOffsetPrefixes);
+    TPrefixe* Prefixes(PNode ANode) const noexcept {
+        return reinterpret_cast<TPrefixe*>(reinterpret_cast<char*>(ANode) + FOffsetPrefixes);
     }
 
 protected:
@@ -175,9 +182,9 @@ private:
     static PNode LeftmostLeaf(PNode ANode) noexcept;
     static PNode RightmostLeaf(PNode ANode) noexcept;
     static int32_t IndexOfChild(PNode AParent, PNode AChild) noexcept;
-    bool Search(PNode ANode, uint32_t AValue, uint64_t APrefixe, int32_t& APosition) const;
-    uint64_t PrefixeDe(uint32_t AValue) const {
-        return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : 0;
+    bool Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const;
+    TPrefixe PrefixeDe(uint32_t AValue) const {
+        return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : TPrefixe{};
     }
     // Key moves that carry the prefixes along (ADe and AVers may overlap).
     void DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe, int32_t ANombre) noexcept;
@@ -192,7 +199,7 @@ private:
     void ReleaseNode(PNode ANode) noexcept;
     void ReleaseTree(PNode ANode) noexcept;
 
-    void DoInsert(uint32_t AValue, uint64_t APrefixe, PNode ALeaf, int32_t AIndex);
+    void DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, int32_t AIndex);
     void DoRemove(PNode ALeaf, int32_t AIndex);
     void UpdateSeparator(PNode ANode) noexcept;
     void SplitUp(PNode ANode);

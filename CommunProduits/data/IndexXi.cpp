@@ -211,7 +211,7 @@ int32_t TIndexComparaison_::ComparerNumeros(uint32_t A, uint32_t B) {
     return ComparerOrdre({ca, A, ModeDe(ca)}, {cb, B, ModeDe(cb)});
 }
 
-uint64_t TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
+TPrefixe TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
     return FPrefixe(ANumero == 0 ? FCible.Contenu : Contenu(ANumero));
 }
 

@@ -20,6 +20,7 @@
 #include "CommunProduits/data/TableXi.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -40,15 +41,15 @@ using TComparateurContenu_ = std::function<int32_t(const void* A, const void* B,
 // Decides per record whether (and how) an index covers the article.
 using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
 
-// A 64-bit prefix of an index's key, read from the field at Offset of a record: whenever the
+// A 128-bit prefix of an index's key, read from the field at Offset of a record: whenever the
 // prefixes of two records differ, their order is the keys' order (for every level). The index's
 // tree keeps it beside each number and reads records only between equal prefixes.
 struct TPrefixeCle {
-    uint64_t (*Fonction)(const void* AChamp) = nullptr;
+    TPrefixe (*Fonction)(const void* AChamp) = nullptr;
     int32_t Offset = 0;
 
     explicit operator bool() const noexcept { return Fonction != nullptr; }
-    uint64_t operator()(const void* AContenu) const { return Fonction(static_cast<const char*>(AContenu) + Offset); }
+    TPrefixe operator()(const void* AContenu) const { return Fonction(static_cast<const char*>(AContenu) + Offset); }
 };
 
 // The two constant mode procedures. An index whose mode procedure is one of them covers every
@@ -153,24 +154,26 @@ template <class V> int32_t ComparerMembre(const V& A, const V& B) {
 template <class V>
 inline constexpr bool CMembrePrefixable = std::is_same_v<V, std::string> || std::is_integral_v<V> || std::is_enum_v<V>;
 
-// Texts: their first 8 bytes, big-endian, padded with zeros; integers: their value with the sign
+// Texts: their first 16 bytes, big-endian, padded with zeros; integers: their value with the sign
 // bit flipped (signed types); enumerations: their underlying integer.
-template <class V> uint64_t PrefixeMembre(const void* AChamp) noexcept {
+template <class V> TPrefixe PrefixeMembre(const void* AChamp) noexcept {
     static_assert(CMembrePrefixable<V>);
     const V& v = *static_cast<const V*>(AChamp);
     if constexpr (std::is_same_v<V, std::string>) {
-        const auto* o = reinterpret_cast<const unsigned char*>(v.data());
-        const size_t n = v.size() < 8 ? v.size() : 8;
-        uint64_t r = 0;
-        for (size_t i = 0; i < 8; ++i)
-            r = r << 8 | (i < n ? o[i] : 0u);
+        unsigned char o[16] = {};
+        std::memcpy(o, v.data(), v.size() < 16 ? v.size() : 16);
+        TPrefixe r;
+        for (size_t i = 0; i < 8; ++i) {
+            r.Haut = r.Haut << 8 | o[i];
+            r.Bas = r.Bas << 8 | o[i + 8];
+        }
         return r;
     } else if constexpr (std::is_enum_v<V>) {
         return PrefixeMembre<std::underlying_type_t<V>>(AChamp);
     } else if constexpr (std::is_signed_v<V>) {
-        return static_cast<uint64_t>(static_cast<int64_t>(v)) ^ (uint64_t(1) << 63);
+        return {static_cast<uint64_t>(static_cast<int64_t>(v)) ^ (uint64_t(1) << 63), 0};
     } else {
-        return static_cast<uint64_t>(v);
+        return {static_cast<uint64_t>(v), 0};
     }
 }
 
@@ -324,7 +327,7 @@ private:
     int32_t ComparerOrdre(const TEntreeTri& A, const TEntreeTri& B) const;
     int32_t ComparerNumeros(uint32_t A, uint32_t B);
     // The prefix of an article's key, or of the searched record's for 0.
-    uint64_t PrefixeNumero(uint32_t ANumero);
+    TPrefixe PrefixeNumero(uint32_t ANumero);
     int32_t ComparerACible(uint32_t AStocke);
     // Where ACible would go in the main tree; ACible.Egal tells whether a key-equal unique entry
     // (cibleDoublon) or a key-equal entry (cibleCle) was met on the way.

@@ -34,10 +34,10 @@ struct TFixtureEnregistrements {
     }
     // A coarse prefix (several keys share one), so that the comparer still orders runs of equal
     // prefixes.
-    uint64_t Prefixe(uint32_t A) {
+    TPrefixe Prefixe(uint32_t A) {
         if (ComparaisonInterdite)
             ++ComparaisonsInterdites;
-        return static_cast<uint64_t>(Cles[A]) / 8;
+        return {static_cast<uint64_t>(Cles[A]) / 8, static_cast<uint64_t>(Cles[A]) / 4 % 2};
     }
     NodeComparer Comparateur(bool APrefixe = false) {
         if (APrefixe)
@@ -104,8 +104,7 @@ int32_t VerifierNoeud(const BTreeSet& AArbre, PNode ANoeud, PNode AParent,
 // Every key of every node, separators included, carries its own key's prefix.
 void VerifierPrefixes(const BTreeSet& AArbre, PNode ANoeud, TFixtureEnregistrements& AEnr) {
     for (int32_t i = 0; i < ANoeud->keysCount; ++i)
-        EXPECT_EQ(AArbre.Prefixes(ANoeud)[i], static_cast<uint64_t>(AEnr.Cles[ANoeud->keys()[i]]) / 8)
-            << "key " << ANoeud->keys()[i];
+        EXPECT_TRUE(AArbre.Prefixes(ANoeud)[i] == AEnr.Prefixe(ANoeud->keys()[i])) << "key " << ANoeud->keys()[i];
     if (!ANoeud->isLeaf())
         for (int32_t i = 0; i <= ANoeud->keysCount; ++i)
             VerifierPrefixes(AArbre, ANoeud->children[i], AEnr);
