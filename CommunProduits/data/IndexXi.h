@@ -44,9 +44,13 @@ using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
 // A 128-bit prefix of an index's key, read from the field at Offset of a record: whenever the
 // prefixes of two records differ, their order is the keys' order (for every level). The index's
 // tree keeps it beside each number and reads records only between equal prefixes.
+// A prefix is exact when it tells its key from every other (then equal prefixes are equal keys);
+// with CleEntiere, the prefixed field is the whole key, else only its first level.
 struct TPrefixeCle {
     TPrefixe (*Fonction)(const void* AChamp) = nullptr;
     int32_t Offset = 0;
+    bool (*Exact)(const TPrefixe& APrefixe) = nullptr;
+    bool CleEntiere = false;
 
     explicit operator bool() const noexcept { return Fonction != nullptr; }
     TPrefixe operator()(const void* AContenu) const { return Fonction(static_cast<const char*>(AContenu) + Offset); }
@@ -154,14 +158,16 @@ template <class V> int32_t ComparerMembre(const V& A, const V& B) {
 template <class V>
 inline constexpr bool CMembrePrefixable = std::is_same_v<V, std::string> || std::is_integral_v<V> || std::is_enum_v<V>;
 
-// Texts: their first 16 bytes, big-endian, padded with zeros; integers: their value with the sign
-// bit flipped (signed types); enumerations: their underlying integer.
+// Texts: their first 15 bytes padded with zeros, then their length (16 for any longer text),
+// big-endian: exact up to 15 bytes; integers: their value with the sign bit flipped (signed types);
+// enumerations: their underlying integer; both exact.
 template <class V> TPrefixe PrefixeMembre(const void* AChamp) noexcept {
     static_assert(CMembrePrefixable<V>);
     const V& v = *static_cast<const V*>(AChamp);
     if constexpr (std::is_same_v<V, std::string>) {
         unsigned char o[16] = {};
-        std::memcpy(o, v.data(), v.size() < 16 ? v.size() : 16);
+        std::memcpy(o, v.data(), v.size() < 15 ? v.size() : 15);
+        o[15] = static_cast<unsigned char>(v.size() < 16 ? v.size() : 16);
         TPrefixe r;
         for (size_t i = 0; i < 8; ++i) {
             r.Haut = r.Haut << 8 | o[i];
@@ -175,6 +181,13 @@ template <class V> TPrefixe PrefixeMembre(const void* AChamp) noexcept {
     } else {
         return {static_cast<uint64_t>(v), 0};
     }
+}
+
+template <class V> bool PrefixeMembreExact(const TPrefixe& APrefixe) noexcept {
+    if constexpr (std::is_same_v<V, std::string>)
+        return (APrefixe.Bas & 0xFF) < 16;
+    else
+        return true;
 }
 
 } // namespace detail
@@ -304,6 +317,9 @@ private:
         int32_t Niveau = 0;
         TypeCible Genre = cibleOrdre;
         bool Egal = false;
+        // The key is told by an exact prefix: the tree compares only equal prefixes, so every
+        // comparison meets an equal key.
+        bool CleParPrefixe = false;
     };
     struct TEntreeTri {
         const void* Contenu;
@@ -332,7 +348,13 @@ private:
     // Where ACible would go in the main tree; ACible.Egal tells whether a key-equal unique entry
     // (cibleDoublon) or a key-equal entry (cibleCle) was met on the way.
     LeafNodeRef ChercherCible(TCible& ACible);
-    LeafNodeRef BorneInferieure(const void* ACle, int32_t ANiveau);
+    // The exact prefix that decides comparisons with ACle at ANiveau, or false.
+    bool PrefixeDecisif(const void* ACle, int32_t ANiveau, TPrefixe& APrefixe) const;
+    // The entry at ARef against ACle at ANiveau: through the prefixes alone when APrefixe (the
+    // decisive prefix of ACle) is given.
+    int32_t ComparerEntree(const LeafNodeRef& ARef, const void* ACle, int32_t ANiveau,
+                           const TPrefixe* APrefixe) const;
+    LeafNodeRef BorneInferieure(const void* ACle, int32_t ANiveau, const TPrefixe* APrefixe);
     void InsererParRecherche(uint32_t ANumero);
     void InsererAuRang(uint32_t ANumero, int32_t ARang, bool AApres);
     // Removes ANumero's entry, expected at ARang; searched along the leaves when it is not there.

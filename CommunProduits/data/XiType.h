@@ -183,7 +183,8 @@ protected:
     }
     template <class U, class M, class... Autres> static TPrefixeCle PrefixeDuPremier(M U::*APremier, Autres U::*...) {
         if constexpr (detail::CMembrePrefixable<M>)
-            return {&detail::PrefixeMembre<M>, detail::OffsetMembre<U>(APremier)};
+            return {&detail::PrefixeMembre<M>, detail::OffsetMembre<U>(APremier), &detail::PrefixeMembreExact<M>,
+                    sizeof...(Autres) == 0};
         else
             return {};
     }

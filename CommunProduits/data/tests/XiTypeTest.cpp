@@ -112,8 +112,8 @@ TEST(XiType, IndexTypeEtCurseurSurCle) {
 }
 
 // An index declared by members orders, searches, refuses and rolls back exactly as the same index
-// written as a comparison, on keys that share their first 8 bytes, hold zeros or bytes above 0x7F,
-// and on negative numbers.
+// written as a comparison, on texts around the 15 bytes that their prefixes tell apart, texts that
+// hold zeros or bytes above 0x7F, and on negative numbers.
 TEST(XiType, IndexParMembresCommeParComparaison) {
     TRef<TXi<TCours>> xi = Creer<TXi<TCours>>();
     TIndexComparaison<TCours>* parMembres = xi->CreerIndex(false, &TCours::Matiere, &TCours::Duree);
@@ -130,7 +130,9 @@ TEST(XiType, IndexParMembresCommeParComparaison) {
 
     const std::vector<std::string> matieres{
         "Histoire-Geo", "Histoire-Ge", "Histoire-Geo\0"s, "Histoire-Geoz", "Histoire\xE9", "Histoire", ""s,
-        "\0"s,          "Histoire-Geo\xFF", "Ab",           "Ba",             "B",        "Art", "\xE9t\xE9"};
+        "\0"s,          "Histoire-Geo\xFF", "Ab",           "Ba",             "B",        "Art", "\xE9t\xE9",
+        "Histoire-Geogra", "Histoire-Geogra\0"s, "Histoire-Geograp", "Histoire-Geographie", "Histoire-Geogra\0\0"s,
+        "Histoire-Geogr\xFF", "Histoire-Geograq"};
     std::mt19937 gen(5);
     std::vector<TypeTransactionXi> niveaux;
     for (int32_t op = 0; op < 3000; ++op) {
@@ -166,6 +168,10 @@ TEST(XiType, IndexParMembresCommeParComparaison) {
             if (xi->GetArticle(n).Matiere == c.Matiere)
                 attendus.push_back(n);
         ASSERT_EQ(parMembres->ChercherNumeros(c, 1), attendus) << op;
+        std::vector<uint32_t> parCurseur;
+        for (auto curseur = parMembres->InitialiserCurseur(c, 1); curseur.MoveNext() && curseur.CourantEgalCle(&c, 1);)
+            parCurseur.push_back(curseur.Numero());
+        ASSERT_EQ(parCurseur, attendus) << op;
         ASSERT_EQ(parMembres->ChercherNumeros(c), parComparaison->ChercherNumeros(c)) << op;
         ASSERT_EQ(uniqueMembre->ChercherNumero(c), uniqueComparaison->ChercherNumero(c)) << op;
     }
