@@ -208,9 +208,11 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, in
         // the run.
         const TPrefixe* p = Prefixes(ANode);
         const TPrefixe* debut = std::lower_bound(p, p + ANode->keysCount, APrefixe);
-        const TPrefixe* fin = std::upper_bound(debut, p + ANode->keysCount, APrefixe);
         lo = static_cast<int32_t>(debut - p);
-        hi = static_cast<int32_t>(fin - p) - 1;
+        // Most searches meet no equal prefix: the end of the run is looked for only when there is one.
+        hi = lo < ANode->keysCount && p[lo] == APrefixe
+                 ? static_cast<int32_t>(std::upper_bound(debut + 1, p + ANode->keysCount, APrefixe) - p) - 1
+                 : lo - 1;
     }
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;

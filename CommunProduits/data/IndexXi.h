@@ -19,6 +19,7 @@
 // key field through the table (ModifierArticle) before the record changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
 #include "CommunProduits/data/TableXi.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -168,12 +169,13 @@ template <class V> TPrefixe PrefixeMembre(const void* AChamp) noexcept {
         unsigned char o[16] = {};
         std::memcpy(o, v.data(), v.size() < 15 ? v.size() : 15);
         o[15] = static_cast<unsigned char>(v.size() < 16 ? v.size() : 16);
-        TPrefixe r;
-        for (size_t i = 0; i < 8; ++i) {
-            r.Haut = r.Haut << 8 | o[i];
-            r.Bas = r.Bas << 8 | o[i + 8];
-        }
-        return r;
+        uint64_t haut, bas;
+        std::memcpy(&haut, o, 8);
+        std::memcpy(&bas, o + 8, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            return {__builtin_bswap64(haut), __builtin_bswap64(bas)};
+        else
+            return {haut, bas};
     } else if constexpr (std::is_enum_v<V>) {
         return PrefixeMembre<std::underlying_type_t<V>>(AChamp);
     } else if constexpr (std::is_signed_v<V>) {
