@@ -195,9 +195,10 @@ void BTreeSet::DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t 
     if (ANombre <= 0)
         return;
     std::memmove(AVers->keys() + AIndexVers, ADe->keys() + AIndexDe, static_cast<size_t>(ANombre) * 4);
-    if (AvecPrefixes())
-        std::memmove(Prefixes(AVers) + AIndexVers, Prefixes(ADe) + AIndexDe,
-                     static_cast<size_t>(ANombre) * sizeof(TPrefixe));
+    if (AvecPrefixes()) {
+        std::memmove(Hauts(AVers) + AIndexVers, Hauts(ADe) + AIndexDe, static_cast<size_t>(ANombre) * 8);
+        std::memmove(Bas(AVers) + AIndexVers, Bas(ADe) + AIndexDe, static_cast<size_t>(ANombre) * 8);
+    }
 }
 
 bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const {
@@ -206,13 +207,18 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, in
     if (AvecPrefixes()) {
         // The prefixes settle every key outside the run of equal prefixes; the comparer orders
         // the run.
-        const TPrefixe* p = Prefixes(ANode);
-        const TPrefixe* debut = std::lower_bound(p, p + ANode->keysCount, APrefixe);
-        lo = static_cast<int32_t>(debut - p);
-        // Most searches meet no equal prefix: the end of the run is looked for only when there is one.
-        hi = lo < ANode->keysCount && p[lo] == APrefixe
-                 ? static_cast<int32_t>(std::upper_bound(debut + 1, p + ANode->keysCount, APrefixe) - p) - 1
-                 : lo - 1;
+        // The run of equal high halves, then within it the run of equal low halves. Most searches
+        // meet no equal half: the end of a run is looked for only when there is one.
+        const auto run = [](const uint64_t* ADebut, const uint64_t* AFin, uint64_t AValeur) {
+            const uint64_t* d = std::lower_bound(ADebut, AFin, AValeur);
+            return std::pair{d, d < AFin && *d == AValeur ? std::upper_bound(d + 1, AFin, AValeur) : d};
+        };
+        const uint64_t* h = Hauts(ANode);
+        const auto [dh, fh] = run(h, h + ANode->keysCount, APrefixe.Haut);
+        const uint64_t* b = Bas(ANode);
+        const auto [db, fb] = run(b + (dh - h), b + (fh - h), APrefixe.Bas);
+        lo = static_cast<int32_t>(db - b);
+        hi = static_cast<int32_t>(fb - b) - 1;
     }
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
@@ -284,7 +290,7 @@ void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {
     BeforeChange();
     if (FJournal) {
         const TPrefixe p =
-            AvecPrefixes() && ARef.node && ARef.index >= 0 ? Prefixes(ARef.node)[ARef.index] : TPrefixe{};
+            AvecPrefixes() && ARef.node && ARef.index >= 0 ? Prefixe(ARef.node, ARef.index) : TPrefixe{};
         FJournal->AddOp<TCleJournal>(opInsert, ARef.GetOrder(Count()), CleJournal(AValue, p));
     }
     DoRemove(ARef.node, ARef.index);
@@ -304,8 +310,10 @@ void BTreeSet::DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, 
     AIndex = std::clamp(AIndex, 0, ALeaf->keysCount);
     DeplacerCles(ALeaf, AIndex + 1, ALeaf, AIndex, ALeaf->keysCount - AIndex);
     ALeaf->keys()[AIndex] = AValue;
-    if (AvecPrefixes())
-        Prefixes(ALeaf)[AIndex] = APrefixe;
+    if (AvecPrefixes()) {
+        Hauts(ALeaf)[AIndex] = APrefixe.Haut;
+        Bas(ALeaf)[AIndex] = APrefixe.Bas;
+    }
     ++ALeaf->keysCount;
     for (PNode n = ALeaf; n; n = n->pParent)
         ++n->size;

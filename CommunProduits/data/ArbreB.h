@@ -28,8 +28,9 @@ struct Node;
 using PNode = Node*;
 using PPNode = PNode*;
 
-// The header of a node block; the keys follow it, then their prefixes (trees with prefixes), then
-// (inner nodes) the child pointers.
+// The header of a node block; the keys follow it, then (trees with prefixes) the high halves of
+// their prefixes and the low halves, then (inner nodes) the child pointers. A search reads the
+// high halves first: half the bytes of whole prefixes.
 struct Node {
     PPNode children; // null for a leaf
     int32_t size;    // elements in the leaves of this subtree
@@ -166,9 +167,9 @@ public:
     PNode Root() const noexcept { return root; }
     const TreeParams& Params() const noexcept { return FParams; }
     bool AvecPrefixes() const noexcept { return FParams.comparer.Prefixe != nullptr; }
-    // The prefixes of a node's keys (trees with prefixes only).
-    TPrefixe* Prefixes(PNode ANode) const noexcept {
-        return reinterpret_cast<TPrefixe*>(reinterpret_cast<char*>(ANode) + FOffsetPrefixes);
+    // The prefix of a node's key (trees with prefixes only).
+    TPrefixe Prefixe(PNode ANode, int32_t AIndex) const noexcept {
+        return {Hauts(ANode)[AIndex], Bas(ANode)[AIndex]};
     }
 
 protected:
@@ -182,6 +183,10 @@ private:
     static PNode LeftmostLeaf(PNode ANode) noexcept;
     static PNode RightmostLeaf(PNode ANode) noexcept;
     static int32_t IndexOfChild(PNode AParent, PNode AChild) noexcept;
+    uint64_t* Hauts(PNode ANode) const noexcept {
+        return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(ANode) + FOffsetPrefixes);
+    }
+    uint64_t* Bas(PNode ANode) const noexcept { return Hauts(ANode) + 2 * FDegree; }
     bool Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const;
     TPrefixe PrefixeDe(uint32_t AValue) const {
         return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : TPrefixe{};
@@ -190,8 +195,10 @@ private:
     void DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe, int32_t ANombre) noexcept;
     void CopierCle(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe) noexcept {
         AVers->keys()[AIndexVers] = ADe->keys()[AIndexDe];
-        if (AvecPrefixes())
-            Prefixes(AVers)[AIndexVers] = Prefixes(ADe)[AIndexDe];
+        if (AvecPrefixes()) {
+            Hauts(AVers)[AIndexVers] = Hauts(ADe)[AIndexDe];
+            Bas(AVers)[AIndexVers] = Bas(ADe)[AIndexDe];
+        }
     }
 
     PNode NewLeaf();

@@ -249,7 +249,7 @@ int32_t TIndexComparaison_::ComparerEntree(const LeafNodeRef& ARef, const void* 
                                            const TPrefixe* APrefixe) const {
     if (!APrefixe)
         return ComparerCle(Contenu(ARef.Value()), ACle, ANiveau);
-    const TPrefixe& p = FListe.Prefixes(ARef.node)[ARef.index];
+    const TPrefixe p = FListe.Prefixe(ARef.node, ARef.index);
     return p < *APrefixe ? -1 : (*APrefixe < p ? 1 : 0);
 }
 

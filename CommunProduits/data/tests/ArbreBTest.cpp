@@ -104,7 +104,7 @@ int32_t VerifierNoeud(const BTreeSet& AArbre, PNode ANoeud, PNode AParent,
 // Every key of every node, separators included, carries its own key's prefix.
 void VerifierPrefixes(const BTreeSet& AArbre, PNode ANoeud, TFixtureEnregistrements& AEnr) {
     for (int32_t i = 0; i < ANoeud->keysCount; ++i)
-        EXPECT_TRUE(AArbre.Prefixes(ANoeud)[i] == AEnr.Prefixe(ANoeud->keys()[i])) << "key " << ANoeud->keys()[i];
+        EXPECT_TRUE(AArbre.Prefixe(ANoeud, i) == AEnr.Prefixe(ANoeud->keys()[i])) << "key " << ANoeud->keys()[i];
     if (!ANoeud->isLeaf())
         for (int32_t i = 0; i <= ANoeud->keysCount; ++i)
             VerifierPrefixes(AArbre, ANoeud->children[i], AEnr);
