@@ -67,9 +67,8 @@ struct TTableNous {
     TIndexComparaison<TEleve>* ParNom;
 
     TTableNous() {
-        ParCode =
-            Xi->CreerIndex(true, [](const TEleve& A, const TEleve& B) { return A.Code.compare(B.Code); });
-        ParNom = Xi->CreerIndex(false, [](const TEleve& A, const TEleve& B) { return A.Nom.compare(B.Nom); });
+        ParCode = Xi->CreerIndex(true, &TEleve::Code);
+        ParNom = Xi->CreerIndex(false, &TEleve::Nom);
     }
     void Remplir(int64_t ANombre) {
         for (const TEleve& e : Eleves(ANombre))

@@ -1,7 +1,10 @@
 #include "CommunProduits/base/AllocateurBlocs.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace qv {
 
@@ -10,6 +13,19 @@ constexpr int32_t CTailleEntete = static_cast<int32_t>(sizeof(TypeBlocMemoire));
 
 constexpr int32_t ArrondirA8(int32_t ATaille) noexcept {
     return (ATaille + 7) & ~7;
+}
+
+// Large tables and index trees are walked at random: on big blocks, huge pages spare most TLB
+// misses. Only the whole 2 MB pages inside the block are asked for; a refusal changes nothing.
+constexpr size_t CTailleGrandePage = size_t{2} << 20;
+
+void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept {
+    if (ATaille < 2 * CTailleGrandePage)
+        return;
+    const auto debut = (reinterpret_cast<uintptr_t>(ABloc) + CTailleGrandePage - 1) & ~(CTailleGrandePage - 1);
+    const auto fin = (reinterpret_cast<uintptr_t>(ABloc) + ATaille) & ~(CTailleGrandePage - 1);
+    if (fin > debut)
+        (void)madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
 }
 } // namespace
 
@@ -32,10 +48,12 @@ void* TAllocateurParBloc::Allouer() {
     } else {
         if (FNbElemsAvantNouvelleAlloc == 0) {
             const int32_t n = FNbElementsProchaineAlloc;
-            void* p = std::malloc(static_cast<size_t>(CTailleEntete) +
-                                  static_cast<size_t>(FTailleBloc) * static_cast<size_t>(n));
+            const size_t taille =
+                static_cast<size_t>(CTailleEntete) + static_cast<size_t>(FTailleBloc) * static_cast<size_t>(n);
+            void* p = std::malloc(taille);
             if (!p)
                 throw std::bad_alloc();
+            ConseillerGrandesPages(p, taille);
             auto* bloc = static_cast<TypeBlocMemoire*>(p);
             bloc->Adresse = static_cast<char*>(p) + CTailleEntete;
             bloc->NbElems = n;

@@ -11,21 +11,43 @@ int32_t DegreValide(int32_t ADegree) noexcept {
     return ADegree < 2 ? 2 : ADegree;
 }
 // Header, then 2d keys (one more than the maximum, used just before a split).
-int32_t OffsetEnfants(int32_t ADegree) noexcept {
+int32_t OffsetPrefixes(int32_t ADegree) noexcept {
     const int32_t d = DegreValide(ADegree);
     return (static_cast<int32_t>(sizeof(Node)) + 2 * d * 4 + 7) & ~7;
 }
-int32_t TailleFeuille(int32_t ADegree) noexcept {
-    return OffsetEnfants(ADegree);
+// Then, with prefixes, 2d prefixes.
+int32_t OffsetEnfants(int32_t ADegree, bool APrefixes) noexcept {
+    return OffsetPrefixes(ADegree) + (APrefixes ? 2 * DegreValide(ADegree) * static_cast<int32_t>(sizeof(TPrefixe)) : 0);
+}
+int32_t TailleFeuille(int32_t ADegree, bool APrefixes) noexcept {
+    return OffsetEnfants(ADegree, APrefixes);
 }
 // The leaf block plus 2d + 1 child pointers.
-int32_t TailleInterne(int32_t ADegree) noexcept {
+int32_t TailleInterne(int32_t ADegree, bool APrefixes) noexcept {
     const int32_t d = DegreValide(ADegree);
-    return OffsetEnfants(ADegree) + (2 * d + 1) * static_cast<int32_t>(sizeof(PNode));
+    return OffsetEnfants(ADegree, APrefixes) + (2 * d + 1) * static_cast<int32_t>(sizeof(PNode));
 }
 
 int32_t OrdreNaturel(void*, uint32_t A, uint32_t B) {
     return (A > B) - (A < B);
+}
+
+// A journaled key: the number and, for a removal, its prefix in 32-bit words (so that the
+// operation's payload stays within 24 bytes).
+struct TCleJournal {
+    uint32_t Valeur;
+    uint32_t Prefixe[4];
+};
+constexpr int32_t CTailleOpJournal = static_cast<int32_t>(sizeof(TypeDonneesOpElement<TCleJournal>));
+static_assert(CTailleOpJournal == 24);
+
+TCleJournal CleJournal(uint32_t AValeur, const TPrefixe& APrefixe) noexcept {
+    return {AValeur,
+            {static_cast<uint32_t>(APrefixe.Haut >> 32), static_cast<uint32_t>(APrefixe.Haut),
+             static_cast<uint32_t>(APrefixe.Bas >> 32), static_cast<uint32_t>(APrefixe.Bas)}};
+}
+TPrefixe PrefixeJournal(const TCleJournal& ACle) noexcept {
+    return {uint64_t(ACle.Prefixe[0]) << 32 | ACle.Prefixe[1], uint64_t(ACle.Prefixe[2]) << 32 | ACle.Prefixe[3]};
 }
 
 template <class T> void Decaler(T* ATableau, int32_t ADe, int32_t AVers, int32_t ANombre) noexcept {
@@ -97,10 +119,12 @@ bool TJournalRollbackTree::AddClearRestore(PNode ARoot, int32_t ACount) {
 // ---- BTreeSet ----
 
 BTreeSet::BTreeSet(int32_t ADegree, NodeComparer AComparer)
-    : FAllocInner(TailleInterne(ADegree), 16), FAllocLeaf(TailleFeuille(ADegree), 16),
-      FDegree(DegreValide(ADegree)), FOffsetChildren(OffsetEnfants(ADegree)) {
-    FParams.innerSize = TailleInterne(ADegree);
-    FParams.leafSize = TailleFeuille(ADegree);
+    : FAllocInner(TailleInterne(ADegree, AComparer.Fonction && AComparer.Prefixe), 16),
+      FAllocLeaf(TailleFeuille(ADegree, AComparer.Fonction && AComparer.Prefixe), 16),
+      FDegree(DegreValide(ADegree)), FOffsetPrefixes(OffsetPrefixes(ADegree)),
+      FOffsetChildren(OffsetEnfants(ADegree, AComparer.Fonction && AComparer.Prefixe)) {
+    FParams.innerSize = TailleInterne(ADegree, AComparer.Fonction && AComparer.Prefixe);
+    FParams.leafSize = TailleFeuille(ADegree, AComparer.Fonction && AComparer.Prefixe);
     FParams.minkeys = FDegree - 1;
     FParams.maxkeys = 2 * FDegree - 1;
     FParams.comparer = AComparer.Fonction ? AComparer : NodeComparer{&OrdreNaturel, nullptr};
@@ -166,9 +190,36 @@ int32_t BTreeSet::IndexOfChild(PNode AParent, PNode AChild) noexcept {
     return i;
 }
 
-bool BTreeSet::Search(PNode ANode, uint32_t AValue, int32_t& APosition) const {
+void BTreeSet::DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe,
+                            int32_t ANombre) noexcept {
+    if (ANombre <= 0)
+        return;
+    std::memmove(AVers->keys() + AIndexVers, ADe->keys() + AIndexDe, static_cast<size_t>(ANombre) * 4);
+    if (AvecPrefixes()) {
+        std::memmove(Hauts(AVers) + AIndexVers, Hauts(ADe) + AIndexDe, static_cast<size_t>(ANombre) * 8);
+        std::memmove(Bas(AVers) + AIndexVers, Bas(ADe) + AIndexDe, static_cast<size_t>(ANombre) * 8);
+    }
+}
+
+bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const {
     const uint32_t* k = ANode->keys();
     int32_t lo = 0, hi = ANode->keysCount - 1;
+    if (AvecPrefixes()) {
+        // The prefixes settle every key outside the run of equal prefixes; the comparer orders
+        // the run.
+        // The run of equal high halves, then within it the run of equal low halves. Most searches
+        // meet no equal half: the end of a run is looked for only when there is one.
+        const auto run = [](const uint64_t* ADebut, const uint64_t* AFin, uint64_t AValeur) {
+            const uint64_t* d = std::lower_bound(ADebut, AFin, AValeur);
+            return std::pair{d, d < AFin && *d == AValeur ? std::upper_bound(d + 1, AFin, AValeur) : d};
+        };
+        const uint64_t* h = Hauts(ANode);
+        const auto [dh, fh] = run(h, h + ANode->keysCount, APrefixe.Haut);
+        const uint64_t* b = Bas(ANode);
+        const auto [db, fb] = run(b + (dh - h), b + (fh - h), APrefixe.Bas);
+        lo = static_cast<int32_t>(db - b);
+        hi = static_cast<int32_t>(fb - b) - 1;
+    }
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
         const int32_t c = FParams.comparer(k[mid], AValue);
@@ -186,10 +237,11 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, int32_t& APosition) const {
 }
 
 LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
+    const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;
     for (;;) {
         int32_t pos;
-        const bool trouve = Search(n, AValue, pos);
+        const bool trouve = Search(n, AValue, prefixe, pos);
         if (n->isLeaf())
             return {n, pos, trouve};
         if (trouve)
@@ -199,10 +251,11 @@ LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
 }
 
 bool BTreeSet::Contains(uint32_t AValue) const {
+    const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;
     for (;;) {
         int32_t pos;
-        if (Search(n, AValue, pos))
+        if (Search(n, AValue, prefixe, pos))
             return true;
         if (n->isLeaf())
             return false;
@@ -229,33 +282,38 @@ bool BTreeSet::Remove(uint32_t AValue) {
 void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef) {
     BeforeChange();
     if (FJournal)
-        FJournal->AddOp<uint32_t>(opDel, ARef.GetOrder(Count()), AValue);
-    DoInsert(AValue, ARef.node, ARef.index);
+        FJournal->AddOp<TCleJournal>(opDel, ARef.GetOrder(Count()), CleJournal(AValue, {}));
+    DoInsert(AValue, PrefixeDe(AValue), ARef.node, ARef.index);
 }
 
 void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {
     BeforeChange();
-    if (FJournal)
-        FJournal->AddOp<uint32_t>(opInsert, ARef.GetOrder(Count()), AValue);
+    if (FJournal) {
+        const TPrefixe p =
+            AvecPrefixes() && ARef.node && ARef.index >= 0 ? Prefixe(ARef.node, ARef.index) : TPrefixe{};
+        FJournal->AddOp<TCleJournal>(opInsert, ARef.GetOrder(Count()), CleJournal(AValue, p));
+    }
     DoRemove(ARef.node, ARef.index);
 }
 
 void BTreeSet::UpdateSeparator(PNode ANode) noexcept {
     if (ANode->keysCount == 0)
         return;
-    const uint32_t premier = ANode->keys()[0];
     PNode c = ANode;
     while (c->pParent && c->pParent->children[0] == c)
         c = c->pParent;
     if (c->pParent)
-        c->pParent->keys()[IndexOfChild(c->pParent, c) - 1] = premier;
+        CopierCle(c->pParent, IndexOfChild(c->pParent, c) - 1, ANode, 0);
 }
 
-void BTreeSet::DoInsert(uint32_t AValue, PNode ALeaf, int32_t AIndex) {
+void BTreeSet::DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, int32_t AIndex) {
     AIndex = std::clamp(AIndex, 0, ALeaf->keysCount);
-    uint32_t* k = ALeaf->keys();
-    Decaler(k, AIndex, AIndex + 1, ALeaf->keysCount - AIndex);
-    k[AIndex] = AValue;
+    DeplacerCles(ALeaf, AIndex + 1, ALeaf, AIndex, ALeaf->keysCount - AIndex);
+    ALeaf->keys()[AIndex] = AValue;
+    if (AvecPrefixes()) {
+        Hauts(ALeaf)[AIndex] = APrefixe.Haut;
+        Bas(ALeaf)[AIndex] = APrefixe.Bas;
+    }
     ++ALeaf->keysCount;
     for (PNode n = ALeaf; n; n = n->pParent)
         ++n->size;
@@ -291,18 +349,23 @@ void BTreeSet::SplitChild(PNode AParent, int32_t AChildIndex) {
         enfant->pRight->pLeft = nouveau;
     enfant->pRight = nouveau;
 
-    uint32_t separateur;
+    // The separator: the new node's first key (leaves) or the child's key d (inner nodes), which
+    // stays in the child's block past its count.
+    PNode noeudSeparateur;
+    int32_t indexSeparateur;
     if (enfant->isLeaf()) {
-        std::memcpy(nouveau->keys(), enfant->keys() + d, static_cast<size_t>(d) * 4);
+        DeplacerCles(nouveau, 0, enfant, d, d);
         enfant->keysCount = d;
         enfant->size = d;
         nouveau->keysCount = d;
         nouveau->size = d;
-        separateur = nouveau->keys()[0];
+        noeudSeparateur = nouveau;
+        indexSeparateur = 0;
     } else {
         // 2d keys, 2d + 1 children: key d goes up, keys d+1.. and children d+1.. move.
-        separateur = enfant->keys()[d];
-        std::memcpy(nouveau->keys(), enfant->keys() + d + 1, static_cast<size_t>(d - 1) * 4);
+        noeudSeparateur = enfant;
+        indexSeparateur = d;
+        DeplacerCles(nouveau, 0, enfant, d + 1, d - 1);
         std::memcpy(nouveau->children, enfant->children + d + 1, static_cast<size_t>(d) * sizeof(PNode));
         nouveau->keysCount = d - 1;
         enfant->keysCount = d;
@@ -314,19 +377,17 @@ void BTreeSet::SplitChild(PNode AParent, int32_t AChildIndex) {
         nouveau->size = taille;
         enfant->size -= taille;
     }
-    uint32_t* k = AParent->keys();
-    Decaler(k, AChildIndex, AChildIndex + 1, AParent->keysCount - AChildIndex);
-    k[AChildIndex] = separateur;
+    DeplacerCles(AParent, AChildIndex + 1, AParent, AChildIndex, AParent->keysCount - AChildIndex);
+    CopierCle(AParent, AChildIndex, noeudSeparateur, indexSeparateur);
     Decaler(AParent->children, AChildIndex + 1, AChildIndex + 2, AParent->keysCount - AChildIndex);
     AParent->children[AChildIndex + 1] = nouveau;
     ++AParent->keysCount;
 }
 
 void BTreeSet::DoRemove(PNode ALeaf, int32_t AIndex) {
-    uint32_t* k = ALeaf->keys();
-    Decaler(k, AIndex + 1, AIndex, ALeaf->keysCount - AIndex - 1);
+    DeplacerCles(ALeaf, AIndex, ALeaf, AIndex + 1, ALeaf->keysCount - AIndex - 1);
     --ALeaf->keysCount;
-    k[ALeaf->keysCount] = 0;
+    ALeaf->keys()[ALeaf->keysCount] = 0;
     for (PNode n = ALeaf; n; n = n->pParent)
         --n->size;
     if (AIndex == 0)
@@ -355,11 +416,10 @@ void BTreeSet::Rebalance(PNode ANode) {
         const int32_t nbD = dr ? dr->keysCount : 0;
         const bool etaitVide = ANode->keysCount == 0;
         if (nbG > minkeys) {
-            uint32_t* k = ANode->keys();
-            Decaler(k, 0, 1, ANode->keysCount);
+            DeplacerCles(ANode, 1, ANode, 0, ANode->keysCount);
             if (ANode->isLeaf()) {
-                k[0] = g->keys()[g->keysCount - 1];
-                parent->keys()[i - 1] = k[0];
+                CopierCle(ANode, 0, g, g->keysCount - 1);
+                CopierCle(parent, i - 1, ANode, 0);
                 --g->size;
                 ++ANode->size;
             } else {
@@ -367,8 +427,8 @@ void BTreeSet::Rebalance(PNode ANode) {
                 Decaler(ANode->children, 0, 1, ANode->keysCount + 1);
                 ANode->children[0] = c;
                 c->pParent = ANode;
-                k[0] = parent->keys()[i - 1];
-                parent->keys()[i - 1] = g->keys()[g->keysCount - 1];
+                CopierCle(ANode, 0, parent, i - 1);
+                CopierCle(parent, i - 1, g, g->keysCount - 1);
                 g->size -= c->size;
                 ANode->size += c->size;
             }
@@ -380,18 +440,18 @@ void BTreeSet::Rebalance(PNode ANode) {
         if (nbD > minkeys) {
             uint32_t* kd = dr->keys();
             if (ANode->isLeaf()) {
-                ANode->keys()[ANode->keysCount] = kd[0];
+                CopierCle(ANode, ANode->keysCount, dr, 0);
                 --dr->size;
                 ++ANode->size;
-                Decaler(kd, 1, 0, dr->keysCount - 1);
-                parent->keys()[i] = kd[0];
+                DeplacerCles(dr, 0, dr, 1, dr->keysCount - 1);
+                CopierCle(parent, i, dr, 0);
             } else {
                 PNode c = dr->children[0];
                 ANode->children[ANode->keysCount + 1] = c;
                 c->pParent = ANode;
-                ANode->keys()[ANode->keysCount] = parent->keys()[i];
-                parent->keys()[i] = kd[0];
-                Decaler(kd, 1, 0, dr->keysCount - 1);
+                CopierCle(ANode, ANode->keysCount, parent, i);
+                CopierCle(parent, i, dr, 0);
+                DeplacerCles(dr, 0, dr, 1, dr->keysCount - 1);
                 Decaler(dr->children, 1, 0, dr->keysCount);
                 dr->size -= c->size;
                 ANode->size += c->size;
@@ -418,13 +478,12 @@ void BTreeSet::Rebalance(PNode ANode) {
 void BTreeSet::Merge(PNode AParent, int32_t ASeparator) {
     PNode g = AParent->children[ASeparator];
     PNode dr = AParent->children[ASeparator + 1];
-    const uint32_t separateur = AParent->keys()[ASeparator];
     if (g->isLeaf()) {
-        std::memcpy(g->keys() + g->keysCount, dr->keys(), static_cast<size_t>(dr->keysCount) * 4);
+        DeplacerCles(g, g->keysCount, dr, 0, dr->keysCount);
         g->keysCount += dr->keysCount;
     } else {
-        g->keys()[g->keysCount] = separateur;
-        std::memcpy(g->keys() + g->keysCount + 1, dr->keys(), static_cast<size_t>(dr->keysCount) * 4);
+        CopierCle(g, g->keysCount, AParent, ASeparator);
+        DeplacerCles(g, g->keysCount + 1, dr, 0, dr->keysCount);
         std::memcpy(g->children + g->keysCount + 1, dr->children,
                     static_cast<size_t>(dr->keysCount + 1) * sizeof(PNode));
         for (int32_t j = 0; j <= dr->keysCount; ++j)
@@ -435,11 +494,10 @@ void BTreeSet::Merge(PNode AParent, int32_t ASeparator) {
     g->pRight = dr->pRight;
     if (dr->pRight)
         dr->pRight->pLeft = g;
-    uint32_t* k = AParent->keys();
-    Decaler(k, ASeparator + 1, ASeparator, AParent->keysCount - ASeparator - 1);
+    DeplacerCles(AParent, ASeparator, AParent, ASeparator + 1, AParent->keysCount - ASeparator - 1);
     Decaler(AParent->children, ASeparator + 2, ASeparator + 1, AParent->keysCount - ASeparator - 1);
     --AParent->keysCount;
-    k[AParent->keysCount] = 0;
+    AParent->keys()[AParent->keysCount] = 0;
     AParent->children[AParent->keysCount + 1] = nullptr;
     ReleaseNode(dr);
 }
@@ -513,7 +571,7 @@ LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
 
 void BTreeSet::InitTrans() {
     if (!FJournal) {
-        FJournal = std::make_unique<TJournalRollbackTree>(16);
+        FJournal = std::make_unique<TJournalRollbackTree>(CTailleOpJournal);
         FJournal->FBackupMemFree = [this](void* p) { ReleaseTree(static_cast<PNode>(p)); };
     }
     FJournal->InitNewTrans();
@@ -541,13 +599,13 @@ void BTreeSet::Rollback() {
         journal->FOp = op->Next;
         switch (op->Genre) {
         case opInsert: {
-            auto* d = static_cast<TypeDonneesOpElement<uint32_t>*>(op->PData());
+            auto* d = static_cast<TypeDonneesOpElement<TCleJournal>*>(op->PData());
             const LeafNodeRef r = FindNThRef(d->Position);
-            DoInsert(d->Valeur, r.node, r.index);
+            DoInsert(d->Valeur.Valeur, PrefixeJournal(d->Valeur), r.node, r.index);
             break;
         }
         case opDel: {
-            auto* d = static_cast<TypeDonneesOpElement<uint32_t>*>(op->PData());
+            auto* d = static_cast<TypeDonneesOpElement<TCleJournal>*>(op->PData());
             const LeafNodeRef r = FindNThRef(d->Position);
             if (r.found)
                 DoRemove(r.node, r.index);

@@ -8,9 +8,14 @@
 //   BTreeSet s(32, NodeComparer::De(&index, &TIndex::ComparerNumeros));
 //   s.Add(12);  s.FindNThElement(1);  s.GetOrder(s.FindNodeRef(12));
 //
-// Transactions journal insertions and removals by rank, so that a rollback never calls the
-// comparer (the records it reads may be half restored); a clear inside a transaction keeps the
-// whole old tree as the level's backup.
+// A comparer may come with a key prefix: a 128-bit value per number whose order agrees with the
+// comparer's (Prefixe(A) < Prefixe(B) implies A before B). The tree then keeps each key's prefix
+// beside it in the node and calls the comparer only between equal prefixes, so that most steps of
+// a search read no record.
+//
+// Transactions journal insertions and removals by rank (with the prefix of a removed key), so that
+// a rollback never calls the comparer nor the prefix (the records they read may be half restored);
+// a clear inside a transaction keeps the whole old tree as the level's backup.
 #include "CommunProduits/data/JournalRollback.h"
 
 #include <cstdint>
@@ -23,7 +28,9 @@ struct Node;
 using PNode = Node*;
 using PPNode = PNode*;
 
-// The header of a node block; the keys follow it, then (inner nodes) the child pointers.
+// The header of a node block; the keys follow it, then (trees with prefixes) the high halves of
+// their prefixes and the low halves, then (inner nodes) the child pointers. A search reads the
+// high halves first: half the bytes of whole prefixes.
 struct Node {
     PPNode children; // null for a leaf
     int32_t size;    // elements in the leaves of this subtree
@@ -38,16 +45,32 @@ struct Node {
 };
 static_assert(sizeof(Node) % 8 == 0);
 
-// A comparison of two numbers bound to an object: negative, zero or positive.
+// A key prefix, ordered high half first.
+struct TPrefixe {
+    uint64_t Haut = 0;
+    uint64_t Bas = 0;
+    friend auto operator<=>(const TPrefixe&, const TPrefixe&) = default;
+};
+
+// A comparison of two numbers bound to an object: negative, zero or positive; optionally with the
+// key prefix of a number (see above).
 struct NodeComparer {
     int32_t (*Fonction)(void* AObjet, uint32_t A, uint32_t B) = nullptr;
     void* Objet = nullptr;
+    TPrefixe (*Prefixe)(void* AObjet, uint32_t A) = nullptr;
 
     // A comparer calling AMethode on AObjet.
     template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t)>
     static NodeComparer De(C* AObjet) noexcept {
         return {[](void* o, uint32_t a, uint32_t b) { return (static_cast<C*>(o)->*AMethode)(a, b); },
                 AObjet};
+    }
+    // The same with the prefix AMethodePrefixe.
+    template <class C, int32_t (C::*AMethode)(uint32_t, uint32_t), TPrefixe (C::*AMethodePrefixe)(uint32_t)>
+    static NodeComparer AvecPrefixe(C* AObjet) noexcept {
+        NodeComparer r = De<C, AMethode>(AObjet);
+        r.Prefixe = [](void* o, uint32_t a) { return (static_cast<C*>(o)->*AMethodePrefixe)(a); };
+        return r;
     }
     int32_t operator()(uint32_t A, uint32_t B) const { return Fonction(Objet, A, B); }
 };
@@ -143,6 +166,11 @@ public:
 
     PNode Root() const noexcept { return root; }
     const TreeParams& Params() const noexcept { return FParams; }
+    bool AvecPrefixes() const noexcept { return FParams.comparer.Prefixe != nullptr; }
+    // The prefix of a node's key (trees with prefixes only).
+    TPrefixe Prefixe(PNode ANode, int32_t AIndex) const noexcept {
+        return {Hauts(ANode)[AIndex], Bas(ANode)[AIndex]};
+    }
 
 protected:
     // Before every change and at the start of a rollback.
@@ -155,16 +183,32 @@ private:
     static PNode LeftmostLeaf(PNode ANode) noexcept;
     static PNode RightmostLeaf(PNode ANode) noexcept;
     static int32_t IndexOfChild(PNode AParent, PNode AChild) noexcept;
-    bool Search(PNode ANode, uint32_t AValue, int32_t& APosition) const;
+    uint64_t* Hauts(PNode ANode) const noexcept {
+        return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(ANode) + FOffsetPrefixes);
+    }
+    uint64_t* Bas(PNode ANode) const noexcept { return Hauts(ANode) + 2 * FDegree; }
+    bool Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const;
+    TPrefixe PrefixeDe(uint32_t AValue) const {
+        return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : TPrefixe{};
+    }
+    // Key moves that carry the prefixes along (ADe and AVers may overlap).
+    void DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe, int32_t ANombre) noexcept;
+    void CopierCle(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe) noexcept {
+        AVers->keys()[AIndexVers] = ADe->keys()[AIndexDe];
+        if (AvecPrefixes()) {
+            Hauts(AVers)[AIndexVers] = Hauts(ADe)[AIndexDe];
+            Bas(AVers)[AIndexVers] = Bas(ADe)[AIndexDe];
+        }
+    }
 
     PNode NewLeaf();
     PNode NewInner();
     void ReleaseNode(PNode ANode) noexcept;
     void ReleaseTree(PNode ANode) noexcept;
 
-    void DoInsert(uint32_t AValue, PNode ALeaf, int32_t AIndex);
+    void DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, int32_t AIndex);
     void DoRemove(PNode ALeaf, int32_t AIndex);
-    static void UpdateSeparator(PNode ANode) noexcept;
+    void UpdateSeparator(PNode ANode) noexcept;
     void SplitUp(PNode ANode);
     void SplitChild(PNode AParent, int32_t AChildIndex);
     void Rebalance(PNode ANode);
@@ -176,6 +220,7 @@ private:
     TAllocNodes FAllocLeaf;
     TreeParams FParams;
     int32_t FDegree;
+    int32_t FOffsetPrefixes;
     int32_t FOffsetChildren;
     std::unique_ptr<TJournalRollbackTree> FJournal;
 };

@@ -76,9 +76,12 @@ TIndexComparaison_::TIndexComparaison_(TCustomXi* AXi, std::vector<TInfoChamp*> 
                                        TComparateurContenu_ AComparaison,
                                        std::unique_ptr<TObjetPossedeIndex> AObjetComparateur,
                                        TProcModeIndex_ AProcMode,
-                                       std::unique_ptr<TObjetPossedeIndex> AObjetMode)
-    : TIndexXi(AXi),
-      FListe(CDegreIndex, NodeComparer::De<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros>(this)),
+                                       std::unique_ptr<TObjetPossedeIndex> AObjetMode, TPrefixeCle APrefixe)
+    : TIndexXi(AXi), FPrefixe(APrefixe),
+      FListe(CDegreIndex,
+             APrefixe ? NodeComparer::AvecPrefixe<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros,
+                                                  &TIndexComparaison_::PrefixeNumero>(this)
+                      : NodeComparer::De<TIndexComparaison_, &TIndexComparaison_::ComparerNumeros>(this)),
       FChampsCle(std::move(AChampsCle)), FComparaison(std::move(AComparaison)),
       FObjetComparateur(std::move(AObjetComparateur)), FEnAttente(CDegreIndex) {
     if (!FComparaison)
@@ -208,20 +211,26 @@ int32_t TIndexComparaison_::ComparerNumeros(uint32_t A, uint32_t B) {
     return ComparerOrdre({ca, A, ModeDe(ca)}, {cb, B, ModeDe(cb)});
 }
 
+TPrefixe TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
+    return FPrefixe(ANumero == 0 ? FCible.Contenu : Contenu(ANumero));
+}
+
 int32_t TIndexComparaison_::ComparerACible(uint32_t AStocke) {
-    const void* c = Contenu(AStocke);
+    // Keys told by their prefixes are equal here: the record is read only for a mode that depends
+    // on it.
+    const void* c = FCible.CleParPrefixe ? nullptr : Contenu(AStocke);
     if (FCible.Genre == cibleCle) {
-        const int32_t r = ComparerCle(c, FCible.Contenu, FCible.Niveau);
+        const int32_t r = c ? ComparerCle(c, FCible.Contenu, FCible.Niveau) : 0;
         if (r != 0)
             return r;
         // Left on equality: the search stops before the first equal entry.
         FCible.Egal = true;
         return 1;
     }
-    const int32_t r = ComparerCle(c, FCible.Contenu, 0);
+    const int32_t r = c ? ComparerCle(c, FCible.Contenu, 0) : 0;
     if (r != 0)
         return r;
-    const TypeModeIndexation m = ModeDe(c);
+    const TypeModeIndexation m = c || FConstante != modeNonIndexe ? ModeDe(c) : ModeDe(Contenu(AStocke));
     if (m != FCible.Mode)
         return m < FCible.Mode ? -1 : 1;
     if (FCible.Genre == cibleDoublon && m == modeUnique && AStocke != FCible.Numero)
@@ -229,23 +238,41 @@ int32_t TIndexComparaison_::ComparerACible(uint32_t AStocke) {
     return Signe(AStocke, FCible.Numero);
 }
 
+bool TIndexComparaison_::PrefixeDecisif(const void* ACle, int32_t ANiveau, TPrefixe& APrefixe) const {
+    if (!FPrefixe || !FPrefixe.Exact || !(FPrefixe.CleEntiere || ANiveau == 1))
+        return false;
+    APrefixe = FPrefixe(ACle);
+    return FPrefixe.Exact(APrefixe);
+}
+
+int32_t TIndexComparaison_::ComparerEntree(const LeafNodeRef& ARef, const void* ACle, int32_t ANiveau,
+                                           const TPrefixe* APrefixe) const {
+    if (!APrefixe)
+        return ComparerCle(Contenu(ARef.Value()), ACle, ANiveau);
+    const TPrefixe p = FListe.Prefixe(ARef.node, ARef.index);
+    return p < *APrefixe ? -1 : (*APrefixe < p ? 1 : 0);
+}
+
 LeafNodeRef TIndexComparaison_::ChercherCible(TCible& ACible) {
     FCible = ACible;
     FCible.Egal = false;
+    TPrefixe p;
+    FCible.CleParPrefixe =
+        PrefixeDecisif(FCible.Contenu, FCible.Genre == cibleCle ? FCible.Niveau : 0, p);
     const LeafNodeRef r = FListe.FindNodeRef(0);
     ACible.Egal = FCible.Egal;
     FCible = {};
     return r;
 }
 
-LeafNodeRef TIndexComparaison_::BorneInferieure(const void* ACle, int32_t ANiveau) {
+LeafNodeRef TIndexComparaison_::BorneInferieure(const void* ACle, int32_t ANiveau, const TPrefixe* APrefixe) {
     TCible cible;
     cible.Contenu = ACle;
     cible.Niveau = ANiveau;
     cible.Genre = cibleCle;
     LeafNodeRef r = ChercherCible(cible);
     r.NextRealRef();
-    while (r.IsValid() && ComparerCle(Contenu(r.Value()), ACle, ANiveau) < 0)
+    while (r.IsValid() && ComparerEntree(r, ACle, ANiveau, APrefixe) < 0)
         r.Next();
     return r;
 }
@@ -511,8 +538,10 @@ bool TIndexComparaison_::CorrigerArticle(void* AContenu) {
 
 uint32_t TIndexComparaison_::ChercherNumero(const void* ACle, int32_t ANiveau) {
     PlacerEnAttente();
-    const LeafNodeRef r = BorneInferieure(ACle, ANiveau);
-    if (r.IsValid() && ComparerCle(Contenu(r.Value()), ACle, ANiveau) == 0)
+    TPrefixe p;
+    const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    const LeafNodeRef r = BorneInferieure(ACle, ANiveau, decisif);
+    if (r.IsValid() && ComparerEntree(r, ACle, ANiveau, decisif) == 0)
         return r.Value();
     return 0;
 }
@@ -520,8 +549,10 @@ uint32_t TIndexComparaison_::ChercherNumero(const void* ACle, int32_t ANiveau) {
 std::vector<uint32_t> TIndexComparaison_::ChercherNumeros(const void* ACle, int32_t ANiveau) {
     PlacerEnAttente();
     std::vector<uint32_t> r;
-    for (LeafNodeRef c = BorneInferieure(ACle, ANiveau);
-         c.IsValid() && ComparerCle(Contenu(c.Value()), ACle, ANiveau) == 0; c.Next())
+    TPrefixe p;
+    const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    for (LeafNodeRef c = BorneInferieure(ACle, ANiveau, decisif);
+         c.IsValid() && ComparerEntree(c, ACle, ANiveau, decisif) == 0; c.Next())
         r.push_back(c.Value());
     return r;
 }
@@ -536,8 +567,10 @@ std::vector<TArticleXi_*> TIndexComparaison_::ChercherArticles(const void* ACle,
 int32_t TIndexComparaison_::NombreArticlesCle(const void* ACle, int32_t ANiveau) {
     PlacerEnAttente();
     int32_t nb = 0;
-    for (LeafNodeRef c = BorneInferieure(ACle, ANiveau);
-         c.IsValid() && ComparerCle(Contenu(c.Value()), ACle, ANiveau) == 0; c.Next())
+    TPrefixe p;
+    const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    for (LeafNodeRef c = BorneInferieure(ACle, ANiveau, decisif);
+         c.IsValid() && ComparerEntree(c, ACle, ANiveau, decisif) == 0; c.Next())
         ++nb;
     return nb;
 }
@@ -637,7 +670,9 @@ int32_t TIndexComparaison_::NombreEntrees() {
 
 bool TIndexComparaison_::PositionnerSurCle(const void* ACle, int32_t ANiveau, TypeEntreeIndex& AEntree) {
     PlacerEnAttente();
-    const LeafNodeRef r = BorneInferieure(ACle, ANiveau);
+    TPrefixe p;
+    const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    const LeafNodeRef r = BorneInferieure(ACle, ANiveau, decisif);
     AEntree.Compteur = FListe.Compteur();
     AEntree.Curseur = r;
     if (!r.IsValid()) {
@@ -647,7 +682,7 @@ bool TIndexComparaison_::PositionnerSurCle(const void* ACle, int32_t ANiveau, Ty
     }
     AEntree.Position = FListe.GetOrder(r);
     AEntree.Numero = r.Value();
-    return ComparerCle(Contenu(AEntree.Numero), ACle, ANiveau) == 0;
+    return ComparerEntree(r, ACle, ANiveau, decisif) == 0;
 }
 
 // ---- Checks ----

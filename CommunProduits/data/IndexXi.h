@@ -14,16 +14,19 @@
 // not share a key with one another, modeNonUnique ones are placed lazily: they wait in a pending set
 // and the next query sorts them once and places them in bulk.
 //
-// The keys are not stored in the tree: an article's entry is found through its record, so the index
-// must see every change of a key field through the table (ModifierArticle) before the record
-// changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
+// The keys are not stored in the tree (only, when the index has a TPrefixeCle, a 64-bit prefix of
+// each): an article's entry is found through its record, so the index must see every change of a
+// key field through the table (ModifierArticle) before the record changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
 #include "CommunProduits/data/TableXi.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -38,6 +41,21 @@ enum TypeModeIndexation : uint8_t {
 using TComparateurContenu_ = std::function<int32_t(const void* A, const void* B, int32_t ANiveau)>;
 // Decides per record whether (and how) an index covers the article.
 using TProcModeIndex_ = std::function<TypeModeIndexation(const void* AContenu)>;
+
+// A 128-bit prefix of an index's key, read from the field at Offset of a record: whenever the
+// prefixes of two records differ, their order is the keys' order (for every level). The index's
+// tree keeps it beside each number and reads records only between equal prefixes.
+// A prefix is exact when it tells its key from every other (then equal prefixes are equal keys);
+// with CleEntiere, the prefixed field is the whole key, else only its first level.
+struct TPrefixeCle {
+    TPrefixe (*Fonction)(const void* AChamp) = nullptr;
+    int32_t Offset = 0;
+    bool (*Exact)(const TPrefixe& APrefixe) = nullptr;
+    bool CleEntiere = false;
+
+    explicit operator bool() const noexcept { return Fonction != nullptr; }
+    TPrefixe operator()(const void* AContenu) const { return Fonction(static_cast<const char*>(AContenu) + Offset); }
+};
 
 // The two constant mode procedures. An index whose mode procedure is one of them covers every
 // article ("uniform"); they are recognised by their address.
@@ -125,6 +143,57 @@ struct TModeIndexAdapte {
     std::unique_ptr<TObjetPossedeIndex> ObjetMode;
 };
 
+// Key members of a record, as TXi::CreerIndex takes them: their natural order (texts byte by byte,
+// as std::string::compare), and the prefix of a first member that has one.
+namespace detail {
+
+template <class V> int32_t ComparerMembre(const V& A, const V& B) {
+    if constexpr (std::is_same_v<V, std::string>) {
+        const int c = A.compare(B);
+        return (c > 0) - (c < 0);
+    } else {
+        return A < B ? -1 : (B < A ? 1 : 0);
+    }
+}
+
+template <class V>
+inline constexpr bool CMembrePrefixable = std::is_same_v<V, std::string> || std::is_integral_v<V> || std::is_enum_v<V>;
+
+// Texts: their first 15 bytes padded with zeros, then their length (16 for any longer text),
+// big-endian: exact up to 15 bytes; integers: their value with the sign bit flipped (signed types);
+// enumerations: their underlying integer; both exact.
+template <class V> TPrefixe PrefixeMembre(const void* AChamp) noexcept {
+    static_assert(CMembrePrefixable<V>);
+    const V& v = *static_cast<const V*>(AChamp);
+    if constexpr (std::is_same_v<V, std::string>) {
+        unsigned char o[16] = {};
+        std::memcpy(o, v.data(), v.size() < 15 ? v.size() : 15);
+        o[15] = static_cast<unsigned char>(v.size() < 16 ? v.size() : 16);
+        uint64_t haut, bas;
+        std::memcpy(&haut, o, 8);
+        std::memcpy(&bas, o + 8, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            return {__builtin_bswap64(haut), __builtin_bswap64(bas)};
+        else
+            return {haut, bas};
+    } else if constexpr (std::is_enum_v<V>) {
+        return PrefixeMembre<std::underlying_type_t<V>>(AChamp);
+    } else if constexpr (std::is_signed_v<V>) {
+        return {static_cast<uint64_t>(static_cast<int64_t>(v)) ^ (uint64_t(1) << 63), 0};
+    } else {
+        return {static_cast<uint64_t>(v), 0};
+    }
+}
+
+template <class V> bool PrefixeMembreExact(const TPrefixe& APrefixe) noexcept {
+    if constexpr (std::is_same_v<V, std::string>)
+        return (APrefixe.Bas & 0xFF) < 16;
+    else
+        return true;
+}
+
+} // namespace detail
+
 class TIndexComparaison_;
 
 // The numbers of articles with equal keys, one group per key, in index order.
@@ -163,9 +232,10 @@ public:
                        TProcModeIndex_ AProcMode, std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr);
     // Over a comparison (AChampsCle may be empty); AObjetComparateur and AObjetMode are the
     // objects behind the two procedures, owned by the index.
+    // APrefixe, when given, must agree with AComparaison (see TPrefixeCle).
     TIndexComparaison_(TCustomXi* AXi, std::vector<TInfoChamp*> AChampsCle, TComparateurContenu_ AComparaison,
                        std::unique_ptr<TObjetPossedeIndex> AObjetComparateur, TProcModeIndex_ AProcMode,
-                       std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr);
+                       std::unique_ptr<TObjetPossedeIndex> AObjetMode = nullptr, TPrefixeCle APrefixe = {});
     ~TIndexComparaison_() override;
 
     static TIndexComparaison_* Create(TCustomXi* AXi, std::unique_ptr<TComparateurChamps> AComparateur,
@@ -249,6 +319,9 @@ private:
         int32_t Niveau = 0;
         TypeCible Genre = cibleOrdre;
         bool Egal = false;
+        // The key is told by an exact prefix: the tree compares only equal prefixes, so every
+        // comparison meets an equal key.
+        bool CleParPrefixe = false;
     };
     struct TEntreeTri {
         const void* Contenu;
@@ -271,11 +344,19 @@ private:
     std::vector<TEntreeTri> EntreesTriees(std::span<const uint32_t> ANumeros, bool AAbsentsIgnores) const;
     int32_t ComparerOrdre(const TEntreeTri& A, const TEntreeTri& B) const;
     int32_t ComparerNumeros(uint32_t A, uint32_t B);
+    // The prefix of an article's key, or of the searched record's for 0.
+    TPrefixe PrefixeNumero(uint32_t ANumero);
     int32_t ComparerACible(uint32_t AStocke);
     // Where ACible would go in the main tree; ACible.Egal tells whether a key-equal unique entry
     // (cibleDoublon) or a key-equal entry (cibleCle) was met on the way.
     LeafNodeRef ChercherCible(TCible& ACible);
-    LeafNodeRef BorneInferieure(const void* ACle, int32_t ANiveau);
+    // The exact prefix that decides comparisons with ACle at ANiveau, or false.
+    bool PrefixeDecisif(const void* ACle, int32_t ANiveau, TPrefixe& APrefixe) const;
+    // The entry at ARef against ACle at ANiveau: through the prefixes alone when APrefixe (the
+    // decisive prefix of ACle) is given.
+    int32_t ComparerEntree(const LeafNodeRef& ARef, const void* ACle, int32_t ANiveau,
+                           const TPrefixe* APrefixe) const;
+    LeafNodeRef BorneInferieure(const void* ACle, int32_t ANiveau, const TPrefixe* APrefixe);
     void InsererParRecherche(uint32_t ANumero);
     void InsererAuRang(uint32_t ANumero, int32_t ARang, bool AApres);
     // Removes ANumero's entry, expected at ARang; searched along the leaves when it is not there.
@@ -284,6 +365,7 @@ private:
     void PlacerEnAttente();
     int32_t RangDansListe(uint32_t ANumero);
 
+    TPrefixeCle FPrefixe;
     TListeTrieeParNumeros FListe;
     std::vector<TInfoChamp*> FChampsCle;
     std::unique_ptr<TComparateurChamps> FComparateurChamps;

@@ -8,8 +8,10 @@
 // nothing in the common case.
 #include "CommunProduits/base/AllocateurBlocs.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace qv {
 
@@ -57,9 +59,11 @@ public:
     ~TJournalRollback() override;
 
     void InitNewTrans();
-    // Element operation; nothing when the innermost level holds a full backup.
+    // Element operation; nothing when the innermost level holds a full backup. The payload must fit
+    // the size the journal was made for.
     template <class T> void AddOp(TypeGenreRollback AGenre, int32_t APosition, T AValeur) {
-        static_assert(sizeof(TypeDonneesOpElement<T>) <= 16);
+        static_assert(std::is_trivially_copyable_v<T>);
+        assert(sizeof(TypeOpRollback) + sizeof(TypeDonneesOpElement<T>) <= static_cast<size_t>(TailleBloc()));
         if (FTransactionCourante && FTransactionCourante->FullBackup)
             return;
         TOpRollback op = Empiler(AGenre);

@@ -5,8 +5,9 @@
 //   struct TCours { std::string Matiere; int32_t Duree = 0; int32_t Rang = 0; };
 //   QV_CHAMPS(TCours, QV_CHAMP(Matiere), QV_CHAMP(Duree), QV_CHAMP(Rang));
 //   TRef<TXi<TCours>> xi = Creer<TXi<TCours>>();
-//   auto* parMatiere = xi->CreerIndex(true, [](const TCours& A, const TCours& B) {
-//       return A.Matiere.compare(B.Matiere); });
+//   auto* parMatiere = xi->CreerIndex(true, &TCours::Matiere);
+//   auto* parDuree = xi->CreerIndex(false, [](const TCours& A, const TCours& B) {
+//       return A.Duree - B.Duree; });    // any order, without key prefixes
 //   xi->Ajouter({"Chimie", 2});
 //   for (auto c = xi->GetEnumerator(); c.MoveNext();)
 //       Utiliser(c.Numero(), c.Courant());
@@ -123,6 +124,28 @@ public:
                                         std::move(c.Adaptateur), ModeIndexDeclare(AUnique));
     }
 
+    // A comparison index on members of the record, compared in their natural order (texts byte by
+    // byte) in the order given; level k compares the first k members. A first member that is a
+    // text, an integer or an enumeration gives the tree its key prefixes:
+    //   xi->CreerIndex(true, &TCours::Matiere);
+    //   xi->CreerIndex(false, &TCours::Duree, &TCours::Rang);
+    template <class U = T, class... M>
+        requires std::is_same_v<U, T>
+    TIndexComparaison<T>* CreerIndex(bool AUnique, M U::*... AMembres) {
+        static_assert(sizeof...(M) > 0, "an index needs at least one key member");
+        TComparateurContenu_ comparaison = [... m = AMembres](const void* A, const void* B, int32_t ANiveau) {
+            const T& a = *static_cast<const T*>(A);
+            const T& b = *static_cast<const T*>(B);
+            // Up to the first difference, over ANiveau members (all when ANiveau <= 0).
+            int32_t r = 0;
+            int32_t restants = ANiveau > 0 ? ANiveau : static_cast<int32_t>(sizeof...(M));
+            (void)((restants-- > 0 && (r = detail::ComparerMembre(a.*m, b.*m)) == 0) && ...);
+            return r;
+        };
+        return new TIndexComparaison<T>(this, ChampsDesMembres(AMembres...), std::move(comparaison), nullptr,
+                                        ModeIndexDeclare(AUnique), nullptr, PrefixeDuPremier(AMembres...));
+    }
+
     virtual T ArticleVide() const { return T{}; }
     void InitialiserContenu(void* AContenu) override { *static_cast<T*>(AContenu) = ArticleVide(); }
 
@@ -141,6 +164,31 @@ public:
     }
 
 protected:
+    // The field descriptions of the members, none when one of them is not described.
+    template <class U, class... M> std::vector<TInfoChamp*> ChampsDesMembres(M U::*... AMembres) const {
+        std::vector<TInfoChamp*> r;
+        const std::vector<TInfoChamp*> champs = GetInfosChamps().GetListeChamps();
+        const auto trouver = [&](int32_t AOffset, auto AType) {
+            using V = typename decltype(AType)::type;
+            for (TInfoChamp* c : champs)
+                if (c && !c->Parent() && c->Offset() == AOffset && c->template EstDeType<V>()) {
+                    r.push_back(c);
+                    return true;
+                }
+            return false;
+        };
+        if (!(trouver(detail::OffsetMembre<U>(AMembres), std::type_identity<M>{}) && ...))
+            r.clear();
+        return r;
+    }
+    template <class U, class M, class... Autres> static TPrefixeCle PrefixeDuPremier(M U::*APremier, Autres U::*...) {
+        if constexpr (detail::CMembrePrefixable<M>)
+            return {&detail::PrefixeMembre<M>, detail::OffsetMembre<U>(APremier), &detail::PrefixeMembreExact<M>,
+                    sizeof...(Autres) == 0};
+        else
+            return {};
+    }
+
     static TComparaisonContenus Contenus(TComparaison AComparaison) {
         return [f = std::move(AComparaison)](const void* A, const void* B) {
             return f(*static_cast<const T*>(A), *static_cast<const T*>(B));

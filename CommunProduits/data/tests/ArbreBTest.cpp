@@ -32,7 +32,17 @@ struct TFixtureEnregistrements {
             return 0;
         return (A > B) - (A < B);
     }
-    NodeComparer Comparateur() {
+    // A coarse prefix (several keys share one), so that the comparer still orders runs of equal
+    // prefixes.
+    TPrefixe Prefixe(uint32_t A) {
+        if (ComparaisonInterdite)
+            ++ComparaisonsInterdites;
+        return {static_cast<uint64_t>(Cles[A]) / 8, static_cast<uint64_t>(Cles[A]) / 4 % 2};
+    }
+    NodeComparer Comparateur(bool APrefixe = false) {
+        if (APrefixe)
+            return NodeComparer::AvecPrefixe<TFixtureEnregistrements, &TFixtureEnregistrements::Comparer,
+                                             &TFixtureEnregistrements::Prefixe>(this);
         return NodeComparer::De<TFixtureEnregistrements, &TFixtureEnregistrements::Comparer>(this);
     }
     uint32_t Nouveau(int32_t ACle) {
@@ -91,10 +101,21 @@ int32_t VerifierNoeud(const BTreeSet& AArbre, PNode ANoeud, PNode AParent,
     return profondeur + 1;
 }
 
+// Every key of every node, separators included, carries its own key's prefix.
+void VerifierPrefixes(const BTreeSet& AArbre, PNode ANoeud, TFixtureEnregistrements& AEnr) {
+    for (int32_t i = 0; i < ANoeud->keysCount; ++i)
+        EXPECT_TRUE(AArbre.Prefixe(ANoeud, i) == AEnr.Prefixe(ANoeud->keys()[i])) << "key " << ANoeud->keys()[i];
+    if (!ANoeud->isLeaf())
+        for (int32_t i = 0; i <= ANoeud->keysCount; ++i)
+            VerifierPrefixes(AArbre, ANoeud->children[i], AEnr);
+}
+
 void VerifierArbre(const BTreeSet& AArbre, const TModele& AModele, TFixtureEnregistrements& AEnr) {
     const auto cmp = [&](uint32_t a, uint32_t b) { return AEnr.Comparer(a, b); };
     ASSERT_EQ(AArbre.Root()->pParent, nullptr);
     VerifierNoeud(AArbre, AArbre.Root(), nullptr, cmp, nullptr);
+    if (AArbre.AvecPrefixes())
+        VerifierPrefixes(AArbre, AArbre.Root(), AEnr);
     // Same-depth chains, both ways, from the leftmost node of each level.
     for (PNode debut = AArbre.Root(); debut; debut = debut->isLeaf() ? nullptr : debut->children[0]) {
         EXPECT_EQ(debut->pLeft, nullptr);
@@ -211,12 +232,17 @@ TEST(ArbreB, ViderEntierementRendUneFeuilleVide) {
     EXPECT_EQ(s.Root()->keysCount, 0);
 }
 
-// Random insertions and removals against a model, for small and table-sized degrees.
-TEST(ArbreB, ModeleAleatoire) {
+// Random insertions and removals against a model, for small and table-sized degrees, with and
+// without key prefixes.
+class ArbreBPrefixes : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(SansEtAvec, ArbreBPrefixes, testing::Bool());
+
+TEST_P(ArbreBPrefixes, ModeleAleatoire) {
     for (int32_t degre : {2, 3, 5, 32}) {
         SCOPED_TRACE(degre);
         TFixtureEnregistrements enr;
-        BTreeSet s(degre, enr.Comparateur());
+        BTreeSet s(degre, enr.Comparateur(GetParam()));
+        ASSERT_EQ(s.AvecPrefixes(), GetParam());
         TModele m;
         std::mt19937 gen(1234u + static_cast<uint32_t>(degre));
         const int32_t nbOps = degre == 32 ? 12000 : 4000;
@@ -288,12 +314,12 @@ TEST(ArbreB, RetirerPremierDUneFeuilleMetAJourLeSeparateur) {
 }
 
 // Nested transactions against a model: every rollback gives back exactly the set from before the
-// level, without calling the comparer.
-TEST(ArbreB, TransactionsImbriqueesAleatoires) {
+// level (prefixes included), without calling the comparer nor the prefix.
+TEST_P(ArbreBPrefixes, TransactionsImbriqueesAleatoires) {
     for (int32_t degre : {2, 4, 32}) {
         SCOPED_TRACE(degre);
         TFixtureEnregistrements enr;
-        BTreeSet s(degre, enr.Comparateur());
+        BTreeSet s(degre, enr.Comparateur(GetParam()));
         TModele m;
         std::vector<TModele> niveaux;
         std::mt19937 gen(99u + static_cast<uint32_t>(degre));
@@ -363,9 +389,9 @@ TEST(ArbreB, ViderDansUneTransactionPuisAnnuler) {
 
 // The keys live in the records: an article's entry is found while its record still holds the old
 // key, then the record changes and the article goes back in at its new place.
-TEST(ArbreB, ChangementDeCleParCurseurTrouveAvant) {
+TEST_P(ArbreBPrefixes, ChangementDeCleParCurseurTrouveAvant) {
     TFixtureEnregistrements enr;
-    BTreeSet s(2, enr.Comparateur());
+    BTreeSet s(2, enr.Comparateur(GetParam()));
     std::vector<uint32_t> n;
     for (int32_t k = 0; k < 40; ++k) {
         n.push_back(enr.Nouveau(k * 10));
@@ -386,4 +412,10 @@ TEST(ArbreB, ChangementDeCleParCurseurTrouveAvant) {
     enr.ComparaisonInterdite = false;
     EXPECT_EQ(s.GetItems(), n);
     EXPECT_EQ(enr.ComparaisonsInterdites, 0);
+    // The old key's prefix came back with the number: searches by the old key find it.
+    TModele m;
+    for (uint32_t v : n)
+        m.insert({enr.Cles[v], v});
+    VerifierArbre(s, m, enr);
+    EXPECT_EQ(s.GetOrder(s.FindNodeRef(n[3])), 4);
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace qv;
+using namespace std::string_literals;
 
 namespace essai_xitype {
 
@@ -107,6 +109,80 @@ TEST(XiType, IndexTypeEtCurseurSurCle) {
     EXPECT_EQ(xi->Ajouter({"Danse", 2}), 0u);
     EXPECT_EQ(xi->HookEnErreur(), unique);
     EXPECT_EQ(xi->DerniereErreur(), cResultatAjoutRefuse);
+}
+
+// An index declared by members orders, searches, refuses and rolls back exactly as the same index
+// written as a comparison, on texts around the 15 bytes that their prefixes tell apart, texts that
+// hold zeros or bytes above 0x7F, and on negative numbers.
+TEST(XiType, IndexParMembresCommeParComparaison) {
+    TRef<TXi<TCours>> xi = Creer<TXi<TCours>>();
+    TIndexComparaison<TCours>* parMembres = xi->CreerIndex(false, &TCours::Matiere, &TCours::Duree);
+    TIndexComparaison<TCours>* parComparaison = xi->CreerIndex(false, [](const TCours& A, const TCours& B) {
+        const int c = A.Matiere.compare(B.Matiere);
+        return c != 0 ? c : (A.Duree < B.Duree ? -1 : (A.Duree > B.Duree ? 1 : 0));
+    });
+    TIndexComparaison<TCours>* uniqueMembre = xi->CreerIndex(true, &TCours::Rang);
+    TIndexComparaison<TCours>* uniqueComparaison = xi->CreerIndex(
+        true, [](const TCours& A, const TCours& B) { return A.Rang < B.Rang ? -1 : (A.Rang > B.Rang ? 1 : 0); });
+    ASSERT_EQ(parMembres->GetChampsCle().size(), 2u);
+    EXPECT_EQ(parMembres->GetChampsCle()[0]->NomChamp(), "Matiere");
+    EXPECT_EQ(parMembres->GetChampsCle()[1]->NomChamp(), "Duree");
+
+    const std::vector<std::string> matieres{
+        "Histoire-Geo", "Histoire-Ge", "Histoire-Geo\0"s, "Histoire-Geoz", "Histoire\xE9", "Histoire", ""s,
+        "\0"s,          "Histoire-Geo\xFF", "Ab",           "Ba",             "B",        "Art", "\xE9t\xE9",
+        "Histoire-Geogra", "Histoire-Geogra\0"s, "Histoire-Geograp", "Histoire-Geographie", "Histoire-Geogra\0\0"s,
+        "Histoire-Geogr\xFF", "Histoire-Geograq"};
+    std::mt19937 gen(5);
+    std::vector<TypeTransactionXi> niveaux;
+    for (int32_t op = 0; op < 3000; ++op) {
+        const uint32_t t = gen() % 100;
+        const auto numeros = xi->GetNumerosArticles();
+        TCours c{matieres[gen() % matieres.size()], static_cast<int32_t>(gen() % 7) - 3,
+                 static_cast<int32_t>(gen() % 400) - 200};
+        if (t < 4 && niveaux.size() < 4) {
+            niveaux.push_back(xi->DebuterTransaction());
+        } else if (t < 7 && !niveaux.empty()) {
+            niveaux.back().Annuler();
+            niveaux.pop_back();
+        } else if (t < 9 && !niveaux.empty()) {
+            niveaux.back().Valider();
+            niveaux.pop_back();
+        } else if (t < 60 || numeros.empty()) {
+            const bool libre = uniqueComparaison->ChercherNumero(c) == 0;
+            EXPECT_EQ(xi->Ajouter(c) != 0, libre);
+        } else if (t < 85) {
+            const uint32_t n = numeros[gen() % numeros.size()];
+            const uint32_t autre = uniqueComparaison->ChercherNumero(c);
+            EXPECT_EQ(xi->Modifier(n, c), autre == 0 || autre == n);
+        } else {
+            xi->SupprimerArticle(numeros[gen() % numeros.size()]);
+        }
+        if (op % 50 == 0 || niveaux.empty()) {
+            ASSERT_EQ(parMembres->GetNumeros(), parComparaison->GetNumeros()) << op;
+            ASSERT_EQ(uniqueMembre->GetNumeros(), uniqueComparaison->GetNumeros()) << op;
+        }
+        // Searches by whole key and by the first member only.
+        std::vector<uint32_t> attendus;
+        for (uint32_t n : parComparaison->GetNumeros())
+            if (xi->GetArticle(n).Matiere == c.Matiere)
+                attendus.push_back(n);
+        ASSERT_EQ(parMembres->ChercherNumeros(c, 1), attendus) << op;
+        std::vector<uint32_t> parCurseur;
+        for (auto curseur = parMembres->InitialiserCurseur(c, 1); curseur.MoveNext() && curseur.CourantEgalCle(&c, 1);)
+            parCurseur.push_back(curseur.Numero());
+        ASSERT_EQ(parCurseur, attendus) << op;
+        ASSERT_EQ(parMembres->ChercherNumeros(c), parComparaison->ChercherNumeros(c)) << op;
+        ASSERT_EQ(uniqueMembre->ChercherNumero(c), uniqueComparaison->ChercherNumero(c)) << op;
+    }
+    while (!niveaux.empty()) {
+        niveaux.back().Annuler();
+        niveaux.pop_back();
+    }
+    EXPECT_EQ(parMembres->GetNumeros(), parComparaison->GetNumeros());
+    EXPECT_EQ(uniqueMembre->GetNumeros(), uniqueComparaison->GetNumeros());
+    parMembres->VerifierTri();
+    uniqueMembre->VerifierTri();
 }
 
 TEST(XiType, PetitsArticlesParAdaptateur) {
