@@ -137,11 +137,13 @@ TEST(ApplicationBoucle, OrdreDUnTourMessagesInactiviteTravauxCondition) {
     // 5. Not met: the turn blocks until something arrives.
     journal.clear();
     condition->Reponse = false;
+    // Timed from before the poster starts: however late the turn begins, the message comes 40 ms
+    // after this instant at the soonest.
+    const int64_t debut = LireCompteurMillisecondes();
     std::thread poste([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         application.PosterMessage({cMessageUtilisateur, 8, 0});
     });
-    const int64_t debut = LireCompteurMillisecondes();
     application.HandleMessage(condition.Get());
     poste.join();
     EXPECT_GE(LireCompteurMillisecondes() - debut, 35);
