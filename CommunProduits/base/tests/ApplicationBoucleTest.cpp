@@ -1,5 +1,6 @@
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Attente.h"
+#include "platform/systeme/tests/AttenteEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,9 @@ private:
 // Ends a test that would otherwise hang: posts a quit message after a while.
 class TGardien {
 public:
-    explicit TGardien(IApplicationBoucle& AApplication, int AMs = 10000)
-        : FThread([&AApplication, this, AMs] {
-              for (int i = 0; i < AMs / 10 && !FFin; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!FFin) {
+    explicit TGardien(IApplicationBoucle& AApplication)
+        : FThread([&AApplication, this] {
+              if (!qv::essai::AttendreQue([this] { return FFin.load(); })) {
                   Declenche = true;
                   AApplication.Terminate();
               }
