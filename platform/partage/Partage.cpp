@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -353,22 +354,33 @@ bool ThreadExiste(uint64_t AIdThread, bool ADefaut) {
     if (AIdThread > static_cast<uint64_t>(INT_MAX))
         return false;
     // A thread identifier is a process identifier for kill(2); EPERM: it exists, another user's.
-    // A thread whose process died but was not yet reaped is a zombie and does not count.
     if (::kill(static_cast<pid_t>(AIdThread), 0) != 0)
         return errno != ESRCH;
+    // A thread that has begun to exit no longer counts: a zombie, or one already marked exiting
+    // (PF_EXITING). A joined thread is in that state, as pthread_join returns while the kernel
+    // still tears it down. Gone between kill and the reading: it no longer exists either.
     char chemin[64];
     std::snprintf(chemin, sizeof chemin, "/proc/%llu/stat", static_cast<unsigned long long>(AIdThread));
     const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return errno != ENOENT && errno != ESRCH;
     char texte[512];
     const ssize_t n = ::read(fd, texte, sizeof texte - 1);
+    const int erreur = errno;
     ::close(fd);
     if (n <= 0)
-        return true;
+        return !(n < 0 && erreur == ESRCH);
     texte[n] = 0;
+    // After the command name: state, ppid, pgrp, session, tty_nr, tpgid, flags.
     const char* fin = std::strrchr(texte, ')');
-    return !(fin && fin[1] == ' ' && (fin[2] == 'Z' || fin[2] == 'X'));
+    if (!fin)
+        return true;
+    char etat = 0;
+    unsigned long long drapeaux = 0;
+    if (std::sscanf(fin + 1, " %c %*d %*d %*d %*d %*d %llu", &etat, &drapeaux) < 1)
+        return true;
+    constexpr unsigned long long CThreadSortant = 0x4; // PF_EXITING
+    return etat != 'Z' && etat != 'X' && (drapeaux & CThreadSortant) == 0;
 }
 
 } // namespace qv::plateforme

@@ -1,5 +1,6 @@
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Attente.h"
+#include "platform/systeme/tests/AttenteEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,9 @@ private:
 // Ends a test that would otherwise hang: posts a quit message after a while.
 class TGardien {
 public:
-    explicit TGardien(IApplicationBoucle& AApplication, int AMs = 10000)
-        : FThread([&AApplication, this, AMs] {
-              for (int i = 0; i < AMs / 10 && !FFin; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (!FFin) {
+    explicit TGardien(IApplicationBoucle& AApplication)
+        : FThread([&AApplication, this] {
+              if (!qv::essai::AttendreQue([this] { return FFin.load(); })) {
                   Declenche = true;
                   AApplication.Terminate();
               }
@@ -137,11 +136,13 @@ TEST(ApplicationBoucle, OrdreDUnTourMessagesInactiviteTravauxCondition) {
     // 5. Not met: the turn blocks until something arrives.
     journal.clear();
     condition->Reponse = false;
+    // Timed from before the poster starts: however late the turn begins, the message comes 40 ms
+    // after this instant at the soonest.
+    const int64_t debut = LireCompteurMillisecondes();
     std::thread poste([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         application.PosterMessage({cMessageUtilisateur, 8, 0});
     });
-    const int64_t debut = LireCompteurMillisecondes();
     application.HandleMessage(condition.Get());
     poste.join();
     EXPECT_GE(LireCompteurMillisecondes() - debut, 35);

@@ -2,6 +2,7 @@
 #include "CommunProduits/base/Guid.h"
 #include "OutilsEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnfantEssai.h"
 #include "platform/systeme/tests/EnvironnementEssai.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using namespace qv;
 using qv::essai::EcrireFichier;
+using qv::essai::ExecuterSansPrivileges;
 using qv::essai::LireFichier;
 using qv::essai::MessageLeve;
 using qv::essai::TDossierTemporaire;
@@ -29,10 +31,6 @@ namespace {
 
 const std::string SAbsent = "Erreur interne (open, 0x00000002) : No such file or directory";
 const std::string SPartage = "Erreur interne (open, 0x00000010) : Device or resource busy";
-
-bool EstRoot() {
-    return ::geteuid() == 0;
-}
 
 } // namespace
 
@@ -155,11 +153,12 @@ TEST(TFile, DroitReelDEcrireDansRepertoire) {
     EXPECT_TRUE(TFile::DroitReelDEcrireDansRepertoire(d.Chemin()));
     EXPECT_TRUE(fs::is_empty(d.Chemin())); // the probe file is gone
     EXPECT_FALSE(TFile::DroitReelDEcrireDansRepertoire(d / "absent"));
-    if (!EstRoot()) {
-        fs::create_directory(d / "ro");
-        fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(TFile::DroitReelDEcrireDansRepertoire(d / "ro"));
-    }
+    // A folder's rights, which root ignores: checked without privileges.
+    fs::create_directory(d / "ro");
+    fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(ExecuterSansPrivileges([&] { return TFile::DroitReelDEcrireDansRepertoire(d / "ro") ? 1 : 0; }),
+              0);
+    EXPECT_TRUE(fs::is_empty(d / "ro"));
 }
 
 TEST(TFile, PossibiliteReelleDEcrireLeFichier) {
@@ -297,17 +296,22 @@ TEST(TDirectory, DeleteContentSelonLeFiltre) {
 }
 
 TEST(TDirectory, DeleteContentSignaleLesEchecsSansSArreter) {
-    if (EstRoot())
-        GTEST_SKIP() << "root ignores the rights that make a deletion fail";
     TDossierTemporaire d;
-    fs::create_directories(d / "verrou");
-    EcrireFichier(d / "verrou/f", "x");
+    EcrireFichier(d / "verrou1/f", "x");
+    EcrireFichier(d / "verrou2/f", "x");
     EcrireFichier(d / "autre", "x");
-    // The folder holding the entries cannot be changed: nothing in it can be removed.
+    // The folder holding the entries cannot be changed: nothing in it can be removed, but the
+    // content of the folders below it can, whichever entry fails first. Rights that root ignores:
+    // run without privileges.
     fs::permissions(d.Chemin(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(TDirectory::DeleteContent(d.Chemin(), "*.*"));
+    EXPECT_EQ(ExecuterSansPrivileges([&] { return TDirectory::DeleteContent(d.Chemin(), "*.*") ? 1 : 0; }),
+              0);
     fs::permissions(d.Chemin(), fs::perms::owner_all);
     EXPECT_TRUE(fs::exists(d / "autre"));
+    for (const char* dossier : {"verrou1", "verrou2"}) {
+        EXPECT_TRUE(fs::exists(d / dossier));
+        EXPECT_TRUE(fs::is_empty(d / dossier)) << dossier << ": a failure stopped the deletion";
+    }
 }
 
 TEST(TDirectory, ExistsGetDirectoriesEtGetFiles) {

@@ -235,11 +235,12 @@ TEST(ServiceNTVantrel, EtatsSignalesAuGestionnaire) {
     EXPECT_EQ(gestionnaire.Recevoir(), CDemarrage);
     TSingletonServiceNTVantrel::SetStatutDemarre();
     EXPECT_EQ(gestionnaire.RecevoirSauf(CDemarrage), CDemarre);
-    // A hint of 0 takes the estimation given at the start.
+    // A hint of 0 takes the estimation given at the start. The heartbeat starts with the report:
+    // timed from before it, however late the report is received.
+    const auto debut = std::chrono::steady_clock::now();
     TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
     EXPECT_EQ(gestionnaire.Recevoir(), CArretEnCours60);
     // The heartbeat keeps extending the manager's time-out, about once a second.
-    auto debut = std::chrono::steady_clock::now();
     EXPECT_EQ(gestionnaire.Recevoir(3000), CArretEnCours60);
     EXPECT_EQ(gestionnaire.Recevoir(3000), CArretEnCours60);
     EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(1500));

@@ -1,6 +1,7 @@
 #include "CommunProduits/base/ServicesApplication.h"
 
 #include "CommunProduits/base/Traces.h"
+#include "platform/systeme/tests/AttenteEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -260,10 +261,9 @@ TEST_F(ServicesApplication, SecondaireTraiterAvantLaFinDuThreadNeBloquePas) {
         std::vector<std::string> Etapes;
         std::atomic<bool> Liberer{false};
         void Demarrer() {
-            FThread = std::make_unique<TThreadTraitementLong>("travail long", [this] {
-                while (!Liberer)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
+            // Ends by itself at the deadline, so that a pass that blocks on it shows as a long one.
+            FThread = std::make_unique<TThreadTraitementLong>(
+                "travail long", [this] { qv::essai::AttendreQue([this] { return Liberer.load(); }); });
             AjouterAuxServicesApplication();
         }
         void TraiterResultat() override {
@@ -277,11 +277,10 @@ TEST_F(ServicesApplication, SecondaireTraiterAvantLaFinDuThreadNeBloquePas) {
     EXPECT_TRUE(service->GetActif());
     const int64_t debut = LireCompteurMillisecondes();
     EXPECT_TRUE(TServicesApplication::Invoquer(dsiIdle));
-    EXPECT_LT(LireCompteurMillisecondes() - debut, 500);
+    EXPECT_LT(LireCompteurMillisecondes() - debut, qv::essai::CDelaiAttenteEssai.count() * 1000 / 2);
     EXPECT_TRUE(service->Etapes.empty());
     service->Liberer = true;
-    while (!service->FThread->Termine())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(qv::essai::AttendreQue([&] { return service->FThread->Termine(); }));
     EXPECT_TRUE(TServicesApplication::Invoquer(dsiIdle));
     EXPECT_EQ(service->Etapes, (std::vector<std::string>{"resultat", "principal", "apres"}));
     EXPECT_FALSE(service->GetActif());
@@ -332,9 +331,7 @@ TEST_F(ServicesApplication, SecondaireFinDuThreadReveilleLaBouclePrincipale) {
     service->AjouterAuxServicesApplication();
     std::atomic<bool> fin{false}, gardien{false};
     std::thread g([&] {
-        for (int i = 0; i < 1000 && !fin; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!fin) {
+        if (!qv::essai::AttendreQue([&] { return fin.load(); })) {
             gardien = true;
             application.Terminate();
         }
@@ -371,9 +368,7 @@ TEST_F(ServicesApplication, SecondaireThreadQuiNeFinitPasEstAbandonneEtTrace) {
         EXPECT_GE(duree, 49);
         EXPECT_LT(duree, 2000);
         *liberer = true; // the abandoned thread still ends on its own
-        for (int i = 0; i < 1000 && !*fini; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(*fini);
+        EXPECT_TRUE(qv::essai::AttendreQue([&] { return fini->load(); }));
         std::ifstream f(fichier);
         std::stringstream contenu;
         contenu << f.rdbuf();

@@ -5,6 +5,7 @@
 
 #include "OutilsEssai.h"
 #include "platform/systeme/Systeme.h"
+#include "platform/systeme/tests/AttenteEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -281,9 +282,7 @@ TEST(Threads, ThreadQuiNeFinitPasEstAbandonneEtTrace) {
         EXPECT_LT(duree, 5000);
         EXPECT_FALSE(libere); // still running: the object is its own now
         *continuer = true;
-        for (int i = 0; i < 5000 && !libere; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(libere); // freed by its own end
+        EXPECT_TRUE(qv::essai::AttendreQue([&] { return libere.load(); })); // freed by its own end
         std::ifstream f(fichier);
         std::stringstream contenu;
         contenu << f.rdbuf();
@@ -304,10 +303,8 @@ TEST(Threads, LibereParLuiMeme) {
         },
         {}, false, &libere);
     t->Demarrer();
-    for (int i = 0; i < 5000 && !libere; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(qv::essai::AttendreQue([&] { return libere.load(); }));
     EXPECT_TRUE(fin);
-    EXPECT_TRUE(libere);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
+#include "platform/systeme/tests/AttenteEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
@@ -214,8 +215,7 @@ TEST(ThreadTraceurAsync, DossierSupprimeEnCoursRecree) {
     TThreadTraceurAsync t(d / "Journal", 30);
     t.Demarrer();
     // The thread creates its folder as it starts; removing it before the first file is opened.
-    for (int i = 0; i < 200 && !fs::exists(d / "Journal"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(qv::essai::AttendreQue([&] { return fs::exists(d / "Journal"); }));
     fs::remove_all(d / "Journal");
     t.AjouterTrace(Date(2026, 3, 9, 1, 0, 0, 0), "écrit quand même");
     t.DemanderArret();

@@ -6,6 +6,7 @@
 #include "CommunProduits/base/Registre.h"
 #include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/Hachage.h"
+#include "CommunProduits/security/tests/RefusChiffrementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -749,7 +750,15 @@ TEST_F(ChiffrementBase, DechiffrerSelonLaDirection) {
 
     EXPECT_EQ(base->Dechiffrer(ancien, 0, 0), clair);
     EXPECT_EQ(base->Dechiffrer(nouveau, 1, 0), clair);
-    EXPECT_THROW(base->Dechiffrer(ancien, 1, 0), EExceptionChiffrement);
+    // The new key never reads what the old one wrote.
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const Octets c = Suite(static_cast<uint8_t>(5 + i), 21);
+                  const auto r = essai::ResultatOuRefus(
+                      [&] { return base->Dechiffrer(ancienne->GetChiffreurEcriture(0)->Chiffrer(c), 1, 0); });
+                  EXPECT_NE(r, c);
+                  return !r;
+              }),
+              essai::CEssaisRefus / 2);
     EXPECT_EQ(base->GetChiffreurNormal(true), base->GetChiffreur(0, 0));
     EXPECT_EQ(base->GetChiffreurSensible(false), base->GetChiffreur(1, 1));
 
@@ -803,7 +812,8 @@ TEST_F(ChiffrementBase, ChaineStockeeRechiffreeSiLaCleAChange) {
     EXPECT_NE(convertie.FValeurChiffree.Donnees(), stockee.FValeurChiffree.Donnees());
     EXPECT_EQ(convertie.EnClair(*nouvelle), "Leroy");
     EXPECT_EQ(stockee.EnChaineEnClair(*nouvelle), "Leroy");
-    EXPECT_THROW(convertie.EnClair(*ancienneBase), EExceptionChiffrement);
+    EXPECT_NE(essai::ResultatOuRefus([&] { return convertie.EnClair(*ancienneBase); }), "Leroy")
+        << "the old key reads it: not encrypted again";
 
     EXPECT_TRUE(TypeZezChaineChiffree{}.EnChaineChiffree(*nouvelle).EstVide());
     EXPECT_EQ(TypeZezChaineChiffree{}.EnChaineEnClair(*nouvelle), "");
@@ -859,8 +869,21 @@ TEST_F(ChiffrementBase, VerificationDuDechiffrementALaLecture) {
     EXPECT_NO_THROW(abimeeSensible.EnChaineChiffreeSensible(*base, true));
 
     OptionsLibrairies.netbase.VerifierDechiffrementALaLecture = true;
-    EXPECT_THROW(abimee.EnChaineChiffree(*base), EExceptionChiffrement);
-    EXPECT_THROW(abimeeSensible.EnChaineChiffreeSensible(*base, true), EExceptionChiffrement);
+    // Damage of several kinds, each refused unless the padding passes by chance.
+    auto abimeeN = [](int i) {
+        return TTableauPartage<uint8_t>(std::span<const uint8_t>(Suite(static_cast<uint8_t>(7 + i), 32)));
+    };
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const TypeZezChaineChiffree v{abimeeN(i)};
+                  return !essai::ResultatOuRefus([&] { return v.EnChaineChiffree(*base).EstVide(); });
+              }),
+              essai::CEssaisRefus / 2);
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const TypeZezChaineChiffreeSensible v{abimeeN(i)};
+                  return !essai::ResultatOuRefus(
+                      [&] { return v.EnChaineChiffreeSensible(*base, true).EstVide(); });
+              }),
+              essai::CEssaisRefus / 2);
     const TypeZezChaineChiffree saine =
         TypeZezChaineChiffree::DepuisChaineChiffree(TypeChaineChiffree::Create("x", *base));
     EXPECT_EQ(saine.EnChaineEnClair(*base), "x");

@@ -330,20 +330,21 @@ TEST_F(MonoFichier, LecteursConcurrentsVoientDesCommitsEntiers) {
 
 TEST_F(MonoFichier, InterdictionsImbriqueesEtSansAttente) {
     TMonoFichierTransactionnel m(mftAutonome, "", Nom(), 0);
-    ASSERT_TRUE(m.InterdireEcriture(true));
+    // Reading forbidden: without waiting the answer is false at once. Checked first, while the
+    // persistence thread is idle: once the last interdiction is lifted it takes the right to
+    // read for a moment of its own, which would race with this part.
+    ASSERT_TRUE(m.TenterInterdireLecture(true));
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m.InterdireEcriture(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    EXPECT_FALSE(m.EcritureInterdite());
+    m.AutoriserLecture();
+    ASSERT_TRUE(m.InterdireEcriture(false));
     ASSERT_TRUE(m.InterdireEcriture(true));
     m.AutoriserEcriture();
     EXPECT_TRUE(m.EcritureInterdite()) << "one interdiction left";
     m.AutoriserEcriture();
     EXPECT_FALSE(m.EcritureInterdite());
-    // Reading forbidden: without waiting the answer is false at once.
-    ASSERT_TRUE(m.TenterInterdireLecture(true));
-    const auto debut = std::chrono::steady_clock::now();
-    EXPECT_FALSE(m.InterdireEcriture(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
-    m.AutoriserLecture();
-    EXPECT_TRUE(m.InterdireEcriture(false));
-    m.AutoriserEcriture();
 }
 
 TEST_F(MonoFichier, DeuxiemeServeurMemePrefixeRefuse) {

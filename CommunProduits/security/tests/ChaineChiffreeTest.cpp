@@ -1,4 +1,5 @@
 #include "CommunProduits/security/ChaineChiffree.h"
+#include "CommunProduits/security/tests/RefusChiffrementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,14 @@ TEST(ChaineChiffree, AllerRetourParLeBonChiffreur) {
     const TypeChaineChiffree lue = TypeChaineChiffree::Create(texte, *f, true);
     EXPECT_EQ(TexteDechiffre(*f->NormalLecture, lue.FValeurChiffree), texte);
     EXPECT_EQ(lue.EnClair(*f, true), texte);
-    EXPECT_THROW(lue.EnClair(*f), EExceptionChiffrement);
+    // The other direction's cipher never reads it. Each value has a prefix of its own.
+    EXPECT_GE(essai::NombreRefus([&](int) {
+                  const TypeChaineChiffree v = TypeChaineChiffree::Create(texte, *f, true);
+                  const auto r = essai::ResultatOuRefus([&] { return v.EnClair(*f); });
+                  EXPECT_NE(r, texte);
+                  return !r;
+              }),
+              essai::CEssaisRefus / 2);
 }
 
 TEST(ChaineChiffree, DeuxChiffrementsDUnTexteDifferent) {

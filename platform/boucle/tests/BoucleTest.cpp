@@ -97,15 +97,26 @@ TEST(FileMessagesThread, TopsDeMinuterieFusionnesTantQuUnAttendDansLaFile) {
     TFileMessagesThread file;
     uint64_t id = file.CreerMinuterie(10);
     ASSERT_NE(id, 0u);
-    EXPECT_TRUE(file.Attendre(5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // several periods
-    auto recus = ToutPrendre(file);
-    ASSERT_EQ(recus.size(), 1u);
-    EXPECT_EQ(recus[0].Code, cMessageMinuterie);
-    EXPECT_EQ(recus[0].Param1, id);
+    // A period may end during the take itself, after the queued tick was taken: that is one more
+    // tick, rightly. The take is then tried again; without the merge every try gives two.
+    bool fusionnes = false;
+    for (int essai = 0; essai < 20 && !fusionnes; ++essai) {
+        ASSERT_TRUE(file.Attendre(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // several periods pass
+        const auto recus = ToutPrendre(file);
+        ASSERT_FALSE(recus.empty());
+        for (const auto& r : recus) {
+            EXPECT_EQ(r.Code, cMessageMinuterie);
+            EXPECT_EQ(r.Param1, id);
+        }
+        fusionnes = recus.size() == 1;
+    }
+    EXPECT_TRUE(fusionnes) << "the periods that passed while a tick was queued gave ticks of their own";
     // Taken: the next period ticks again.
     EXPECT_TRUE(file.Attendre(5000));
-    EXPECT_EQ(ToutPrendre(file).size(), 1u);
+    const auto recus = ToutPrendre(file);
+    ASSERT_FALSE(recus.empty());
+    EXPECT_EQ(recus[0].Code, cMessageMinuterie);
     // Interval 0: no more ticks.
     ASSERT_TRUE(file.ModifierMinuterie(id, 0));
     ToutPrendre(file);

@@ -1,15 +1,20 @@
 #include "platform/fichiers/EcritureAtomique.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "platform/systeme/tests/EnfantEssai.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qv::plateforme;
+using qv::essai::ExecuterSansPrivileges;
 using qv::essai::LireFichier;
 using qv::essai::TDossierTemporaire;
 namespace fs = std::filesystem;
@@ -33,18 +38,44 @@ TEST(EcritureAtomique, CreeRemplaceEtGardeLeMode) {
     EXPECT_EQ(d.Entrees().size(), 1u);
 }
 
+// Each failure is caused in a child process without privileges (root ignores a folder's rights) and
+// with its own limits (a file size limit holds for root too).
 TEST(EcritureAtomique, EchecLaisseLAncienFichierSansTemporaire) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root écrit dans un dossier en lecture seule";
-    TDossierTemporaire d("atomique");
-    const std::string f = d.Chemin() + "/module.bin";
-    ASSERT_TRUE(EcrireFichierAtomiquement(f, "ancien").Reussi());
-    ::chmod(d.Chemin().c_str(), 0500);
-    TResultatSysteme r = EcrireFichierAtomiquement(f, "nouveau");
-    ::chmod(d.Chemin().c_str(), 0700);
-    EXPECT_FALSE(r.Reussi());
-    EXPECT_EQ(LireFichier(f), "ancien");
-    EXPECT_EQ(d.Entrees().size(), 1u);
+    struct TCas {
+        const char* Nom;
+        const char* Fonction; // the call expected to fail
+        bool DossierEnLectureSeule;
+        rlim_t TailleMax; // RLIM_INFINITY: none
+    };
+    const TCas cas[] = {
+        // Nothing can be created beside the file.
+        {"dossier en lecture seule", "mkostemp", true, RLIM_INFINITY},
+        // The temporary file exists when its writing fails: it must go.
+        {"fichier trop grand", "write", false, 4},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TDossierTemporaire d("atomique");
+        const std::string f = d.Chemin() + "/module.bin";
+        ASSERT_TRUE(EcrireFichierAtomiquement(f, "ancien").Reussi());
+        if (c.DossierEnLectureSeule)
+            ::chmod(d.Chemin().c_str(), 0500);
+        const int code = ExecuterSansPrivileges([&] {
+            // Beyond the limit a write answers EFBIG instead of the signal ending the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limite{c.TailleMax, c.TailleMax};
+            if (c.TailleMax != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limite) != 0)
+                return 3;
+            const TResultatSysteme r = EcrireFichierAtomiquement(f, "nouveau contenu");
+            if (r.Reussi())
+                return 1;
+            return std::string_view(r.Fonction) == c.Fonction ? 0 : 2;
+        });
+        ::chmod(d.Chemin().c_str(), 0700);
+        EXPECT_EQ(code, 0) << "1: written anyway, 2: another call failed";
+        EXPECT_EQ(LireFichier(f), "ancien");
+        EXPECT_EQ(d.Entrees(), std::vector<std::string>{"module.bin"});
+    }
 }
 
 TEST(EcritureAtomique, DossierAbsentOuNomVide) {

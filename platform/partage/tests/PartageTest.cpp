@@ -243,6 +243,7 @@ TEST(Threads, ExistenceDUnThreadEtDUnProcessusMort) {
     uint64_t tid = 0;
     std::thread t([&] { tid = static_cast<uint64_t>(::gettid()); });
     t.join();
+    // At once: join returns while the kernel may still be tearing the thread down.
     EXPECT_FALSE(ThreadExiste(tid, true));
     const pid_t enfant = ::fork();
     if (enfant == 0) {
@@ -251,9 +252,11 @@ TEST(Threads, ExistenceDUnThreadEtDUnProcessusMort) {
     }
     EXPECT_TRUE(ThreadExiste(static_cast<uint64_t>(enfant), false));
     ::kill(enfant, SIGKILL);
-    // Killed but not yet reaped: a zombie no longer counts.
-    for (int i = 0; i < 2000 && ThreadExiste(static_cast<uint64_t>(enfant), false); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Killed but not yet reaped: a zombie no longer counts. The signal is delivered
+    // asynchronously, hence the wait.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThreadExiste(static_cast<uint64_t>(enfant), false) && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(ThreadExiste(static_cast<uint64_t>(enfant), true));
     int statut = 0;
     ::waitpid(enfant, &statut, 0);
