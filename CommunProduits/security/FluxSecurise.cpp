@@ -20,6 +20,7 @@ constexpr int64_t CDecalage1601Ms = 11644473600000;
 // TDateTime of 1970-01-01.
 constexpr double CDateUnix = 25569.0;
 constexpr int CBitsFenetreZlib = 15;
+constexpr int64_t CMsMax1601 = int64_t{8400} * 366 * 86400000;
 
 std::vector<uint8_t> LireToutLeFlux(TFlux& AFlux) {
     AFlux.SetPosition(0);
@@ -260,6 +261,9 @@ bool TFluxSecuriseDechiffrement::TryGetInformationsOctets(std::span<const uint8_
         lecteur.Booleen();
         const uint64_t taille = lecteur.Entier64();
         const int64_t ms1601 = static_cast<int64_t>(lecteur.Entier64());
+        // Beyond the year 9999 (or before 1601) the time is damage, not a date.
+        if (ms1601 < 0 || ms1601 > CMsMax1601)
+            return false;
         const int64_t secondesUnix = (ms1601 - CDecalage1601Ms) / 1000;
         const double msLocales = static_cast<double>(ms1601 - CDecalage1601Ms) +
                                  1000.0 * static_cast<double>(plateforme::DecalageLocalALInstantUtc(secondesUnix));

@@ -24,7 +24,6 @@ inline constexpr const char* SVersion1Insuffisante =
 inline constexpr const char* SVersionInsuffisante =
     "La version %0:d est insuffisante : la version %1:d minimum est attendue";
 inline constexpr const char* SFluxSecuriseVersionInconnue = "FluxSecurise en version %d inconnu";
-inline constexpr const char* SDechiffrementContenuErrone = "Déchiffrement contenu erroné";
 inline constexpr const char* SHachageTailleInattendue = "La valeur de hachage n'a pas la taille attendue";
 
 inline constexpr uint32_t CSignatureFluxSecurise = 0x42465346; // "FSFB"

@@ -18,6 +18,7 @@ QV_DECLARER_EXCEPTION(EFormatException, EAbort);
 
 inline constexpr const char* SEnteteFormatInconnu = "L'en-tête ne correspond pas à un format de fichier connu";
 inline constexpr const char* SControleBlocRsaErrone = "Contrôle bloc RSA erroné";
+inline constexpr const char* SDechiffrementContenuErrone = "Déchiffrement contenu erroné";
 inline constexpr size_t CTailleBlocCle = 48;
 
 // Appends fields to a byte array.

@@ -227,6 +227,12 @@ TEST(FluxSecurise, InformationsSansCle) {
     EXPECT_NEAR(date, attendu, 120.0 / 86400);
     EXPECT_EQ(gestion->Dechiffrements, 0);
     EXPECT_EQ(lecteur.DechiffrerDepuisFichier(chemin)->Copier(), clair);
+    // A time of writing out of any calendar is damage.
+    TFluxMemoire memoire;
+    ecrivain.ChiffrerDansStream(memoire, source, false);
+    std::vector<uint8_t> horsLimites = memoire.Copier();
+    horsLimites[72] = 0x80;
+    EXPECT_FALSE(lecteur.TryGetInformationsOctets(horsLimites, taille, md5, date));
 
     const std::string v1 = (dossier.Chemin / "v1").string(), autre = (dossier.Chemin / "autre").string();
     std::ofstream(v1, std::ios::binary).write(reinterpret_cast<const char*>(FluxV1(*gestion, clair, false).data()),
