@@ -10,6 +10,8 @@ PAQUETS=(
     libspdlog-dev libabsl-dev libpcre2-dev libcereal-dev libsqlite3-dev
     libcairo2-dev libpango1.0-dev fonts-liberation2 libjpeg62-turbo-dev libpng-dev
     libcurl4-openssl-dev openssl ca-certificates
+    # The browser side of the exchange encryption is checked against Node.
+    nodejs
 )
 
 manquants=()
