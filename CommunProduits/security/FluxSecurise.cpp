@@ -44,10 +44,11 @@ std::vector<uint8_t> ChargerFichier(const std::string& AFichier) {
 
 [[noreturn]] void ContenuErrone() { throw EExceptionChiffrement(SDechiffrementContenuErrone); }
 
-// Inflated content never goes past ATailleMax bytes.
-std::vector<uint8_t> Decompresser(std::span<const uint8_t> ACompresse, size_t ATailleMax) {
+// Inflated content never goes past ATailleMax bytes; the output starts at ATailleAttendue bytes
+// (bounded, since it may come from a damaged header).
+std::vector<uint8_t> Decompresser(std::span<const uint8_t> ACompresse, size_t ATailleAttendue, size_t ATailleMax) {
     std::vector<uint8_t> r;
-    const size_t pas = std::clamp<size_t>(ATailleMax, 1, size_t{1} << 20);
+    const size_t pas = std::clamp<size_t>(ATailleAttendue, 1, size_t{64} << 20);
     if (plateforme::InflaterZlib(ACompresse, CBitsFenetreZlib, pas, ATailleMax, r) !=
         plateforme::TypeResultatZlib::Succes)
         ContenuErrone();
@@ -213,7 +214,7 @@ std::unique_ptr<TFluxMemoire> TFluxSecuriseDechiffrement::DechiffrerV2(TLecteurC
         // The declared size bounds the inflation: more is damage.
         if (taille > CTailleMaxFluxSecuriseV1 * 4)
             ContenuErrone();
-        contenu = Decompresser(contenu, static_cast<size_t>(taille));
+        contenu = Decompresser(contenu, static_cast<size_t>(taille), static_cast<size_t>(taille));
     }
     if (contenu.size() != taille || !OctetsIdentiques(HacherTamponSHA256(contenu.data(), contenu.size()), sha256) ||
         !OctetsIdentiques(HacherTamponMD5(contenu.data(), contenu.size()), md5))
@@ -228,7 +229,7 @@ std::unique_ptr<TFluxMemoire> TFluxSecuriseDechiffrement::DechiffrerV1(TLecteurC
     const bool compresse = ALecteur.Booleen();
     std::vector<uint8_t> contenu = chiffreur->Dechiffrer(ALecteur.Octets());
     if (compresse)
-        contenu = Decompresser(contenu, CTailleMaxFluxSecuriseV1);
+        contenu = Decompresser(contenu, contenu.size() * 4, CTailleMaxFluxSecuriseV1);
     std::vector<uint8_t> attendu;
     const std::span<const uint8_t> hexa = ALecteur.Octets();
     if (!TryHexaVersOctets({reinterpret_cast<const char*>(hexa.data()), hexa.size()}, attendu) ||
