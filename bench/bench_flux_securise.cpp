@@ -5,6 +5,7 @@
 // once and the reader's cache unwraps it once.
 #include "CommunProduits/security/FluxSecurise.h"
 #include "bench/BenchCommun.h"
+#include "fuzz/GestionSansRsa.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -27,19 +28,6 @@ std::vector<uint8_t> Contenu() {
     return r;
 }
 
-// Wraps by handing the key block back as it is.
-class TGestionSansRsa final : public qv::TImplemente<qv::TObjetInterfacable, qv::IGestionChiffrementAsymCertificatBasNiveau> {
-public:
-    std::vector<uint8_t> Chiffrer(std::span<const uint8_t> ADonnees, qv::TypeStrategieCertificatChiffrement,
-                                  std::vector<uint8_t>& AEmpreinte) override {
-        AEmpreinte.assign(20, 0x11);
-        return {ADonnees.begin(), ADonnees.end()};
-    }
-    std::vector<uint8_t> Dechiffrer(std::span<const uint8_t> ADonnees, std::span<const uint8_t>) override {
-        return {ADonnees.begin(), ADonnees.end()};
-    }
-};
-
 const std::vector<uint8_t>& Source() {
     static const std::vector<uint8_t> s = Contenu();
     return s;
@@ -52,7 +40,7 @@ std::vector<uint8_t> EcrireNous(qv::TFluxSecuriseChiffrement& AEcrivain) {
 }
 
 void EcritureNous(benchmark::State& state) {
-    qv::TFluxSecuriseChiffrement ecrivain(qv::Creer<TGestionSansRsa>(), qv::SCC_CertificatConfigure, false, nullptr);
+    qv::TFluxSecuriseChiffrement ecrivain(qv::Creer<qv::essai::TGestionSansRsa>(), qv::SCC_CertificatConfigure, false, nullptr);
     for (auto _ : state) {
         std::vector<uint8_t> f = EcrireNous(ecrivain);
         benchmark::DoNotOptimize(f.data());
@@ -61,7 +49,7 @@ void EcritureNous(benchmark::State& state) {
 }
 
 void LectureNous(benchmark::State& state) {
-    qv::TRef<TGestionSansRsa> gestion = qv::Creer<TGestionSansRsa>();
+    qv::TRef<qv::essai::TGestionSansRsa> gestion = qv::Creer<qv::essai::TGestionSansRsa>();
     qv::TFluxSecuriseChiffrement ecrivain(gestion, qv::SCC_CertificatConfigure, false, nullptr);
     const std::vector<uint8_t> f = EcrireNous(ecrivain);
     qv::TFluxSecuriseDechiffrementCertificat lecteur(gestion, false, nullptr, 2);

@@ -2,27 +2,12 @@
 // back as it is, so that inputs reach the key block check, AES and inflate. Only the readers'
 // exceptions may come out; a stream that reads gives content of its declared size.
 #include "CommunProduits/security/FluxSecurise.h"
+#include "fuzz/GestionSansRsa.h"
 
 #include <cstdlib>
 
-namespace {
-
-class TGestionIdentite final : public qv::TImplemente<qv::TObjetInterfacable, qv::IGestionChiffrementAsymCertificatBasNiveau> {
-public:
-    std::vector<uint8_t> Chiffrer(std::span<const uint8_t> ADonnees, qv::TypeStrategieCertificatChiffrement,
-                                  std::vector<uint8_t>& AEmpreinte) override {
-        AEmpreinte.assign(20, 0xAB);
-        return {ADonnees.begin(), ADonnees.end()};
-    }
-    std::vector<uint8_t> Dechiffrer(std::span<const uint8_t> ADonnees, std::span<const uint8_t>) override {
-        return {ADonnees.begin(), ADonnees.end()};
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
-    static qv::TRef<TGestionIdentite> gestion = qv::Creer<TGestionIdentite>();
+    static qv::TRef<qv::essai::TGestionSansRsa> gestion = qv::Creer<qv::essai::TGestionSansRsa>();
     const std::span<const uint8_t> octets(AData, ATaille);
     // A fresh cache each time: a hit from an earlier input would hide the unwrap path.
     qv::TFluxSecuriseDechiffrementCertificat lecteur(gestion, false, nullptr, 1);

@@ -6,13 +6,8 @@
 
 namespace qv {
 
-void TEcrivainChamps::Entier32(uint32_t AValeur) {
-    for (int i = 0; i < 4; ++i)
-        FSortie.push_back(static_cast<uint8_t>(AValeur >> (8 * i)));
-}
-
-void TEcrivainChamps::Entier64(uint64_t AValeur) {
-    for (int i = 0; i < 8; ++i)
+void TEcrivainChamps::PetitBoutiste(uint64_t AValeur, size_t ATaille) {
+    for (size_t i = 0; i < ATaille; ++i)
         FSortie.push_back(static_cast<uint8_t>(AValeur >> (8 * i)));
 }
 
@@ -33,21 +28,17 @@ std::span<const uint8_t> TLecteurChamps::Brut(size_t ATaille) {
     return r;
 }
 
-uint32_t TLecteurChamps::Entier32() {
-    const std::span<const uint8_t> o = Brut(4);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | o[static_cast<size_t>(i)];
+uint64_t TLecteurChamps::PetitBoutiste(size_t ATaille) {
+    const std::span<const uint8_t> o = Brut(ATaille);
+    uint64_t v = 0;
+    for (size_t i = ATaille; i-- > 0;)
+        v = (v << 8) | o[i];
     return v;
 }
 
-uint64_t TLecteurChamps::Entier64() {
-    const std::span<const uint8_t> o = Brut(8);
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | o[static_cast<size_t>(i)];
-    return v;
-}
+uint32_t TLecteurChamps::Entier32() { return static_cast<uint32_t>(PetitBoutiste(4)); }
+
+uint64_t TLecteurChamps::Entier64() { return PetitBoutiste(8); }
 
 bool TLecteurChamps::Booleen() { return Brut(1)[0] != 0; }
 

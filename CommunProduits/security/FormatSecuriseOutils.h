@@ -25,8 +25,8 @@ inline constexpr size_t CTailleBlocCle = 48;
 class TEcrivainChamps {
 public:
     explicit TEcrivainChamps(std::vector<uint8_t>& ASortie) : FSortie(ASortie) {}
-    void Entier32(uint32_t AValeur);
-    void Entier64(uint64_t AValeur);
+    void Entier32(uint32_t AValeur) { PetitBoutiste(AValeur, 4); }
+    void Entier64(uint64_t AValeur) { PetitBoutiste(AValeur, 8); }
     void Booleen(bool AValeur) { FSortie.push_back(AValeur ? 1 : 0); }
     void Brut(std::span<const uint8_t> AOctets) { FSortie.insert(FSortie.end(), AOctets.begin(), AOctets.end()); }
     // 32-bit length, then the bytes.
@@ -34,6 +34,8 @@ public:
     void Texte(std::string_view ATexte);
 
 private:
+    void PetitBoutiste(uint64_t AValeur, size_t ATaille);
+
     std::vector<uint8_t>& FSortie;
 };
 
@@ -51,6 +53,8 @@ public:
     bool Fini() const noexcept { return FPosition >= FOctets.size(); }
 
 private:
+    uint64_t PetitBoutiste(size_t ATaille);
+
     std::span<const uint8_t> FOctets;
     size_t FPosition = 0;
 };
