@@ -37,6 +37,15 @@ TTableauPartage<uint8_t> EnTableau(std::vector<uint8_t>&& AOctets) {
     return r;
 }
 
+int32_t ComparerClairs(std::span<const uint8_t> A, std::span<const uint8_t> B, IChiffreur* AChiffreur, bool ASansCasse) {
+    if (OctetsIdentiques(A, B))
+        return 0;
+    return ComparerChainesLocale(DechiffrerTexte(A, AChiffreur), DechiffrerTexte(B, AChiffreur),
+                                 ASansCasse ? TCompareOptions{coIgnoreCase} : TCompareOptions{});
+}
+
+TTableauPartage<uint8_t> Rechiffrer(const TTableauPartage<uint8_t>& AValeur, IChiffreur* AAncien, IChiffreur* ANouveau);
+
 } // namespace
 
 std::vector<uint8_t> ChiffrerTexte(std::string_view AClair, IChiffreur* AChiffreur) {
@@ -92,6 +101,42 @@ std::string TypeChaineChiffree::EnClair(IFournisseurChiffreurs& AFournisseur, bo
     return DechiffrerTexte(FValeurChiffree.Vue(), AFournisseur.GetChiffreurNormal(ALecture).Get());
 }
 
+TypeChaineChiffree TypeChaineChiffree::ModifierChiffrement(IChiffreur* AAncien, IChiffreur* ANouveau) const {
+    return {Rechiffrer(FValeurChiffree, AAncien, ANouveau)};
+}
+
+int32_t TypeChaineChiffree::Comparer(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur) {
+    return ComparerClairs(A.FValeurChiffree.Vue(), B.FValeurChiffree.Vue(), AChiffreur, false);
+}
+
+bool TypeChaineChiffree::Egal(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur) {
+    return Comparer(A, B, AChiffreur) == 0;
+}
+
+int32_t TypeChaineChiffree::ComparerSansCasse(const TypeChaineChiffree& A, const TypeChaineChiffree& B,
+                                              IChiffreur* AChiffreur) {
+    return ComparerClairs(A.FValeurChiffree.Vue(), B.FValeurChiffree.Vue(), AChiffreur, true);
+}
+
+bool TypeChaineChiffree::EgalSansCasse(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur) {
+    return ComparerSansCasse(A, B, AChiffreur) == 0;
+}
+
+bool TypeChaineChiffree::EgalAvecFournisseur(const TypeChaineChiffree& A, const TypeChaineChiffree& B,
+                                             IFournisseurChiffreurs& AFournisseur) {
+    return Egal(A, B, AFournisseur.GetChiffreurNormal(false).Get());
+}
+
+bool TypeChaineChiffree::EgalSansCasseAvecFournisseur(const TypeChaineChiffree& A, const TypeChaineChiffree& B,
+                                                      IFournisseurChiffreurs& AFournisseur) {
+    return EgalSansCasse(A, B, AFournisseur.GetChiffreurNormal(false).Get());
+}
+
+bool TypeChaineChiffree::EgalTexte(const TypeChaineChiffree& A, std::string_view ATexte,
+                                   IFournisseurChiffreurs& AFournisseur) {
+    return ComparerChainesLocale(A.EnClair(AFournisseur), Rogner(ATexte), TCompareOptions{coIgnoreCase}) == 0;
+}
+
 // ---- TypeChaineChiffreeSensible ----
 
 TypeChaineChiffreeSensible TypeChaineChiffreeSensible::CreateValChiffree(std::span<const uint8_t> AOctets) {
@@ -116,6 +161,81 @@ std::string TypeChaineChiffreeSensible::EnClair(IFournisseurChiffreurs& AFournis
     return DechiffrerTexte(FValeurChiffree.Vue(), AFournisseur.GetChiffreurSensible(ALecture).Get());
 }
 
+TypeChaineChiffreeSensible TypeChaineChiffreeSensible::ModifierChiffrement(IChiffreur* AAncien,
+                                                                       IChiffreur* ANouveau) const {
+    return {Rechiffrer(FValeurChiffree, AAncien, ANouveau)};
+}
+
+int32_t TypeChaineChiffreeSensible::ComparerSansCasseSensible(const TypeChaineChiffreeSensible& A,
+                                                              const TypeChaineChiffreeSensible& B,
+                                                              IFournisseurChiffreurs& AFournisseur) {
+    return ComparerClairs(A.FValeurChiffree.Vue(), B.FValeurChiffree.Vue(),
+                          AFournisseur.GetChiffreurSensible(false).Get(), true);
+}
+
+bool TypeChaineChiffreeSensible::EgalSansCasseSensible(const TypeChaineChiffreeSensible& A,
+                                                       const TypeChaineChiffreeSensible& B,
+                                                       IFournisseurChiffreurs& AFournisseur) {
+    return ComparerSansCasseSensible(A, B, AFournisseur) == 0;
+}
+
+bool TypeChaineChiffreeSensible::DifferentSansCasseSensible(const TypeChaineChiffreeSensible& A,
+                                                            const TypeChaineChiffreeSensible& B,
+                                                            IFournisseurChiffreurs& AFournisseur,
+                                                            int32_t& AComparaison) {
+    AComparaison = ComparerSansCasseSensible(A, B, AFournisseur);
+    return AComparaison != 0;
+}
+
+// ---- TypeTelephoneChiffre ----
+
+TypeTelephoneChiffre TypeTelephoneChiffre::CreateDepuisTypeTelephone(const TypeTelephone& ATelephone,
+                                                                     IFournisseurChiffreurs& AFournisseur) {
+    return {TypeChaineChiffreeSensible::Create(ATelephone.GetIndicatif(), AFournisseur),
+            TypeChaineChiffreeSensible::Create(ATelephone.GetNumero(), AFournisseur)};
+}
+
+TypeTelephone TypeTelephoneChiffre::EnTypeTelephone(IFournisseurChiffreurs& AFournisseur) const {
+    return TypeTelephone(GetIndicatif(AFournisseur), GetNumero(AFournisseur));
+}
+
+std::string TypeTelephoneChiffre::GetIndicatif(IFournisseurChiffreurs& AFournisseur) const {
+    return TypeTelephone(FIndicatif.EnClair(AFournisseur), "").GetIndicatif();
+}
+
+std::string TypeTelephoneChiffre::GetNumero(IFournisseurChiffreurs& AFournisseur) const {
+    return TypeTelephone("", FNumero.EnClair(AFournisseur)).GetNumero();
+}
+
+void TypeTelephoneChiffre::SetIndicatif(std::string_view ATexte, IFournisseurChiffreurs& AFournisseur) {
+    FIndicatif = TypeChaineChiffreeSensible::Create(TypeTelephone(ATexte, "").GetIndicatif(), AFournisseur);
+}
+
+void TypeTelephoneChiffre::SetNumero(std::string_view ATexte, IFournisseurChiffreurs& AFournisseur) {
+    FNumero = TypeChaineChiffreeSensible::Create(TypeTelephone("", ATexte).GetNumero(), AFournisseur);
+}
+
+std::string TypeTelephoneChiffre::IndicatifFormate(IFournisseurChiffreurs& AFournisseur) const {
+    return EnTypeTelephone(AFournisseur).IndicatifFormate();
+}
+
+std::string TypeTelephoneChiffre::NumeroFormate(IFournisseurChiffreurs& AFournisseur) const {
+    return EnTypeTelephone(AFournisseur).NumeroFormate();
+}
+
+namespace {
+
+TTableauPartage<uint8_t> Rechiffrer(const TTableauPartage<uint8_t>& AValeur, IChiffreur* AAncien, IChiffreur* ANouveau) {
+    if (AValeur.Longueur() == 0)
+        return {};
+    std::string clair = DechiffrerTexte(AValeur.Vue(), AAncien);
+    TTableauPartage<uint8_t> r = EnTableau(ChiffrerTexte(clair, ANouveau));
+    plateforme::EffacerMemoire(clair.data(), clair.size());
+    return r;
+}
+
+} // namespace
+
 // ---- TComparateurChaineChiffree_ ----
 
 static_assert(std::is_standard_layout_v<TypeChaineChiffree> &&
@@ -132,8 +252,7 @@ int32_t TComparateurChaineChiffree_::ComparerOctets(std::span<const uint8_t> A, 
     if (OctetsIdentiques(A, B))
         return 0;
     TRef<IChiffreur> chiffreur = GetChiffreur();
-    return ComparerChainesLocale(DechiffrerTexte(A, chiffreur.Get()), DechiffrerTexte(B, chiffreur.Get()),
-                                 TCompareOptions{coIgnoreCase});
+    return ComparerClairs(A, B, chiffreur.Get(), true);
 }
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include "CommunProduits/base/ComparateursGlobaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/TableauPartage.h"
+#include "CommunProduits/base/ValeursSimples.h"
 #include "CommunProduits/security/Chiffreur.h"
 
 #include <cstdint>
@@ -58,6 +59,21 @@ struct TypeChaineChiffree {
                                      bool ALecture = false);
     std::string EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture = false) const;
     bool EstVide() const noexcept { return FValeurChiffree.Longueur() == 0; }
+    // Decrypted with the old cipher, encrypted again (new prefix) with the new one.
+    TypeChaineChiffree ModifierChiffrement(IChiffreur* AAncien, IChiffreur* ANouveau) const;
+
+    // The clear texts compared by the user's language, case counted or ignored; equal bytes
+    // compare equal without decrypting.
+    static int32_t Comparer(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur);
+    static bool Egal(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur);
+    static int32_t ComparerSansCasse(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur);
+    static bool EgalSansCasse(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur);
+    static bool EgalAvecFournisseur(const TypeChaineChiffree& A, const TypeChaineChiffree& B,
+                                    IFournisseurChiffreurs& AFournisseur);
+    static bool EgalSansCasseAvecFournisseur(const TypeChaineChiffree& A, const TypeChaineChiffree& B,
+                                             IFournisseurChiffreurs& AFournisseur);
+    // The clear value against the trimmed text, case ignored.
+    static bool EgalTexte(const TypeChaineChiffree& A, std::string_view ATexte, IFournisseurChiffreurs& AFournisseur);
 };
 
 // The same with the provider's cipher 1.
@@ -70,6 +86,33 @@ struct TypeChaineChiffreeSensible {
                                              bool ALecture = false);
     std::string EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture = false) const;
     bool EstVide() const noexcept { return FValeurChiffree.Longueur() == 0; }
+    TypeChaineChiffreeSensible ModifierChiffrement(IChiffreur* AAncien, IChiffreur* ANouveau) const;
+
+    // Case ignored, with the provider's cipher 1.
+    static int32_t ComparerSansCasseSensible(const TypeChaineChiffreeSensible& A, const TypeChaineChiffreeSensible& B,
+                                             IFournisseurChiffreurs& AFournisseur);
+    static bool EgalSansCasseSensible(const TypeChaineChiffreeSensible& A, const TypeChaineChiffreeSensible& B,
+                                      IFournisseurChiffreurs& AFournisseur);
+    // The comparison in AComparaison; true when it is not 0.
+    static bool DifferentSansCasseSensible(const TypeChaineChiffreeSensible& A, const TypeChaineChiffreeSensible& B,
+                                           IFournisseurChiffreurs& AFournisseur, int32_t& AComparaison);
+};
+
+// A telephone number held encrypted with the provider's cipher 1, both parts digits only.
+struct TypeTelephoneChiffre {
+    TypeChaineChiffreeSensible FIndicatif;
+    TypeChaineChiffreeSensible FNumero;
+
+    static TypeTelephoneChiffre CreateDepuisTypeTelephone(const TypeTelephone& ATelephone,
+                                                          IFournisseurChiffreurs& AFournisseur);
+    TypeTelephone EnTypeTelephone(IFournisseurChiffreurs& AFournisseur) const;
+    std::string GetIndicatif(IFournisseurChiffreurs& AFournisseur) const;
+    std::string GetNumero(IFournisseurChiffreurs& AFournisseur) const;
+    // The text normalised as the telephone record does, then encrypted.
+    void SetIndicatif(std::string_view ATexte, IFournisseurChiffreurs& AFournisseur);
+    void SetNumero(std::string_view ATexte, IFournisseurChiffreurs& AFournisseur);
+    std::string IndicatifFormate(IFournisseurChiffreurs& AFournisseur) const;
+    std::string NumeroFormate(IFournisseurChiffreurs& AFournisseur) const;
 };
 
 // Orders encrypted strings by their clear texts, case ignored, by the user's language; equal

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <climits>
@@ -78,6 +79,22 @@ TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille,
     if (EVP_Digest(ADonnees, ATaille, AEmpreinte.data(), &taille, EVP_sha256(), nullptr) != 1 || taille != 32)
         return EchecCrypto("EVP_Digest");
     return {};
+}
+
+TResultatCrypto SceauHmacSha256(const void* ACle, size_t ATailleCle, const void* ADonnees, size_t ATaille,
+                                std::array<uint8_t, 32>& ASceau) noexcept {
+    static const uint8_t vide = 0;
+    unsigned int taille = 0;
+    if (ATailleCle > INT_MAX ||
+        !HMAC(EVP_sha256(), ACle ? ACle : &vide, static_cast<int>(ATailleCle),
+              static_cast<const unsigned char*>(ADonnees ? ADonnees : &vide), ATaille, ASceau.data(), &taille) ||
+        taille != 32)
+        return EchecCrypto("HMAC");
+    return {};
+}
+
+bool OctetsEgauxTempsConstant(const void* A, const void* B, size_t ATaille) noexcept {
+    return ATaille == 0 || CRYPTO_memcmp(A, B, ATaille) == 0;
 }
 
 void EffacerMemoire(void* ATampon, size_t ATaille) noexcept {

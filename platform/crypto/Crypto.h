@@ -37,6 +37,12 @@ TResultatCrypto EmpreinteMd5(const void* ADonnees, size_t ATaille, std::array<ui
 TResultatCrypto EmpreinteSha256(const void* ADonnees, size_t ATaille,
                                 std::array<uint8_t, 32>& AEmpreinte) noexcept;
 
+// HMAC-SHA256 of the bytes under the key (seals of values the program issues and reads back).
+TResultatCrypto SceauHmacSha256(const void* ACle, size_t ATailleCle, const void* ADonnees, size_t ATaille,
+                                std::array<uint8_t, 32>& ASceau) noexcept;
+// Equal bytes, compared in a time that does not depend on where they differ.
+bool OctetsEgauxTempsConstant(const void* A, const void* B, size_t ATaille) noexcept;
+
 // Overwrites the bytes with zeros in a way the compiler may not drop.
 void EffacerMemoire(void* ATampon, size_t ATaille) noexcept;
 

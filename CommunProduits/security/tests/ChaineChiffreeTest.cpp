@@ -170,3 +170,65 @@ TEST(ChaineChiffree, ComparateurSansCasse) {
     const TypeChaineChiffree b = TypeChaineChiffree::Create("x", *f);
     EXPECT_THROW(comparateur->Comparer(&a, &b), Exception);
 }
+
+TEST(ChaineChiffree, ComparaisonsSurLesTextesEnClair) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    IChiffreur* c = f->Normal.Get();
+    auto n = [&](const char* t) { return TypeChaineChiffree::Create(t, *f); };
+    const TypeChaineChiffree abc1 = n("abc"), abc2 = n("abc");
+    EXPECT_TRUE(TypeChaineChiffree::Egal(abc1, abc2, c));
+    EXPECT_LT(TypeChaineChiffree::Comparer(n("abc"), n("abd"), c), 0);
+    EXPECT_GT(TypeChaineChiffree::Comparer(n("abd"), n("abc"), c), 0);
+    EXPECT_FALSE(TypeChaineChiffree::Egal(n("Abc"), abc1, c));
+    EXPECT_TRUE(TypeChaineChiffree::EgalSansCasse(n("ÉCOLE"), n("école"), c));
+    EXPECT_EQ(TypeChaineChiffree::ComparerSansCasse(n("ÉCOLE"), n("école"), c), 0);
+    EXPECT_TRUE(TypeChaineChiffree::EgalAvecFournisseur(abc1, abc2, *f));
+    EXPECT_TRUE(TypeChaineChiffree::EgalSansCasseAvecFournisseur(n("ABC"), abc2, *f));
+    EXPECT_TRUE(TypeChaineChiffree::EgalTexte(n("Alpha"), " alpha ", *f));
+    EXPECT_FALSE(TypeChaineChiffree::EgalTexte(n("Alpha"), "alphas", *f));
+    EXPECT_TRUE(TypeChaineChiffree::EgalTexte(TypeChaineChiffree{}, "  ", *f));
+    // The same stored value needs no cipher at all.
+    EXPECT_EQ(TypeChaineChiffree::Comparer(abc1, abc1, nullptr), 0);
+    // A value of another cipher does not decrypt.
+    const TypeChaineChiffree autre = TypeChaineChiffree::Create("abc", *f, true);
+    EXPECT_THROW(TypeChaineChiffree::Egal(abc1, autre, c), EExceptionChiffrement);
+
+    auto s = [&](const char* t) { return TypeChaineChiffreeSensible::Create(t, *f); };
+    int32_t comparaison = 99;
+    EXPECT_FALSE(TypeChaineChiffreeSensible::DifferentSansCasseSensible(s("Noël"), s("NOËL"), *f, comparaison));
+    EXPECT_EQ(comparaison, 0);
+    EXPECT_TRUE(TypeChaineChiffreeSensible::DifferentSansCasseSensible(s("b"), s("A"), *f, comparaison));
+    EXPECT_GT(comparaison, 0);
+    EXPECT_TRUE(TypeChaineChiffreeSensible::EgalSansCasseSensible(s("x"), s("X"), *f));
+    EXPECT_LT(TypeChaineChiffreeSensible::ComparerSansCasseSensible(s("a"), s("B"), *f), 0);
+}
+
+TEST(ChaineChiffree, ModifierChiffrement) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    const TypeChaineChiffree a = TypeChaineChiffree::Create("Rue des Lilas", *f);
+    const TypeChaineChiffree b = a.ModifierChiffrement(f->Normal.Get(), f->NormalLecture.Get());
+    EXPECT_EQ(TexteDechiffre(*f->NormalLecture, b.FValeurChiffree), "Rue des Lilas");
+    std::vector<uint8_t> ignore;
+    EXPECT_FALSE(f->Normal->TryDechiffrer(b.FValeurChiffree.Vue(), ignore));
+    EXPECT_TRUE(TypeChaineChiffree{}.ModifierChiffrement(nullptr, nullptr).EstVide());
+    const TypeChaineChiffreeSensible s = TypeChaineChiffreeSensible::Create("secret", *f);
+    EXPECT_EQ(TexteDechiffre(*f->Normal, s.ModifierChiffrement(f->Sensible.Get(), f->Normal.Get()).FValeurChiffree),
+              "secret");
+    EXPECT_THROW(a.ModifierChiffrement(f->Sensible.Get(), f->Normal.Get()), EExceptionChiffrement);
+}
+
+TEST(ChaineChiffree, TelephoneChiffreParLeChiffreurSensible) {
+    TRef<TFournisseurEssai> f = Creer<TFournisseurEssai>();
+    TypeTelephoneChiffre t;
+    t.SetNumero("06 12.34 56.78", *f);
+    t.SetIndicatif("+33", *f);
+    EXPECT_EQ(t.GetNumero(*f), "0612345678");
+    EXPECT_EQ(t.GetIndicatif(*f), "33");
+    EXPECT_EQ(TexteDechiffre(*f->Sensible, t.FNumero.FValeurChiffree), "0612345678");
+    EXPECT_EQ(t.EnTypeTelephone(*f), TypeTelephone("33", "0612345678"));
+    EXPECT_EQ(t.NumeroFormate(*f), TypeTelephone("33", "0612345678").NumeroFormate());
+    EXPECT_EQ(t.IndicatifFormate(*f), TypeTelephone("33", "0612345678").IndicatifFormate());
+    const TypeTelephoneChiffre u = TypeTelephoneChiffre::CreateDepuisTypeTelephone(TypeTelephone("41", "79 123 45 67"), *f);
+    EXPECT_EQ(TexteDechiffre(*f->Sensible, u.FIndicatif.FValeurChiffree), "41");
+    EXPECT_EQ(u.GetNumero(*f), "791234567");
+}

@@ -100,3 +100,30 @@ TEST(EffacerMemoire, MetAZero) {
 TEST(TexteErreurCrypto, DonneUnTexte) {
     EXPECT_FALSE(TexteErreurCrypto(0x1234567).empty());
 }
+
+// RFC 4231, test cases 1 and 2; the comparison sees a difference in the last byte.
+TEST(Crypto, SceauHmacSha256) {
+    const struct {
+        std::string Cle, Donnees;
+        const char* Attendu;
+    } cas[] = {
+        {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+    };
+    for (const auto& c : cas) {
+        std::array<uint8_t, 32> sceau{};
+        ASSERT_TRUE(qv::plateforme::SceauHmacSha256(c.Cle.data(), c.Cle.size(), c.Donnees.data(), c.Donnees.size(), sceau)
+                        .Reussi());
+        std::string hexa;
+        for (uint8_t o : sceau) {
+            char t[3];
+            std::snprintf(t, sizeof t, "%02x", o);
+            hexa += t;
+        }
+        EXPECT_EQ(hexa, c.Attendu);
+    }
+    const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 5};
+    EXPECT_TRUE(qv::plateforme::OctetsEgauxTempsConstant(a, a, 4));
+    EXPECT_FALSE(qv::plateforme::OctetsEgauxTempsConstant(a, b, 4));
+    EXPECT_TRUE(qv::plateforme::OctetsEgauxTempsConstant(a, b, 3));
+}
