@@ -5,6 +5,7 @@
 #include "CommunProduits/base/ValeursSimples.h"
 #include "platform/json/Json.h"
 #include "platform/regex/Regex.h"
+#include "web-server/core/TexteHttp.h"
 #include "web-server/project/ProtectionCRC.h"
 
 #include <charconv>
@@ -18,15 +19,6 @@ using plateforme::TObjetJson;
 using plateforme::TTableauJson;
 using plateforme::TValeurJson;
 using plateforme::TypeValeurJson;
-
-std::string Remplacer(std::string ATexte, std::string_view ACherche, std::string_view ARemplace) {
-    size_t pos = 0;
-    while ((pos = ATexte.find(ACherche, pos)) != std::string::npos) {
-        ATexte.replace(pos, ACherche.size(), ARemplace);
-        pos += ARemplace.size();
-    }
-    return ATexte;
-}
 
 // A member of the wrong type ends the reading, as any fault of the text does.
 struct EDeclarationInvalide : std::runtime_error {
@@ -181,15 +173,14 @@ void LireCorps(const TObjetJson& ARacine, const TPaquetRessources& ARessources, 
 } // namespace
 
 std::string TDeclarationProjetHttp::GetNomRC(std::string_view ANomFichier, std::string_view ANomInstance) {
-    std::string r = Remplacer(std::string(ANomFichier), "wwwroot\\", "");
-    r = Remplacer(std::move(r), "\\", "_");
-    r = Remplacer(std::move(r), ".", "_");
+    std::string r = http::RemplacerTout(ANomFichier, "wwwroot\\", "");
+    r = http::RemplacerTout(r, "\\", "_");
+    r = http::RemplacerTout(r, ".", "_");
     r = std::string(ANomInstance) + "_" + r;
     for (char& c : r)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    r = Remplacer(std::move(r), "+", "_PLUS_");
-    return Remplacer(std::move(r), "-", "_MOINS_");
+    return http::RemplacerTout(http::RemplacerTout(r, "+", "_PLUS_"), "-", "_MOINS_");
 }
 
 std::string TDeclarationProjetHttp::ConstruireChaineFichier(std::string_view AContenu, std::string_view AIdentifiant,

@@ -5,6 +5,7 @@
 #include "CommunProduits/base/Compression.h"
 
 #include "platform/http/ServiceHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 
 using namespace qv;
 using namespace qv::plateforme;
+using qv::essai::TAttenteServices;
+using qv::essai::TConditionPret;
 
 namespace {
 
@@ -36,23 +39,6 @@ std::string Executer(const std::string& ACommande) {
 }
 
 // The main thread's wait of the service program: between blocks it runs the idle services.
-class TAttenteServices : public TAttenteBloquante {
-protected:
-    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
-        AAttendre = TServicesApplication::Invoquer(dsiIdle);
-        AVerifier = AAttendre; // the pass may have met the condition: look before blocking
-    }
-};
-
-class TConditionPret : public TImplemente<TObjetInterfacable, IConditionFinDAttente> {
-public:
-    explicit TConditionPret(std::function<bool()> APret) : FPret(std::move(APret)) {}
-    bool EstAtteinte(bool, bool) override { return FPret(); }
-
-private:
-    std::function<bool()> FPret;
-};
-
 class TTexte : public TTraitementRequeteHttp {
 public:
     TTexte(std::string ATexte, std::string AType) : FTexte(std::move(ATexte)), FType(std::move(AType)) {}
