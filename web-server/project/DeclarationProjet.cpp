@@ -200,13 +200,22 @@ std::string TDeclarationProjetHttp::ConstruireChaineFichier(std::string_view ACo
 
 TypeEnsemble<std::string> TOutilsRechercheProjetHttp::RechercheRessourcesDll(
     std::string_view AChaine, const TypeFonctionControleRessourceDll& AControle) {
+    // Compiled once; a compiled expression may be shared by threads.
+    static const auto CExpressions = [] {
+        std::vector<std::pair<std::string, plateforme::TExpressionReguliere>> r;
+        for (const char* extension : {"png", "cur"}) {
+            plateforme::TExpressionReguliere e;
+            std::string erreur;
+            // The lookahead's dot is left unescaped: any character before the extension will do.
+            if (!e.Compiler(std::string("(?i)(?:FichiersRessource/)(.*?)(?=.") + extension + "\")", erreur))
+                throw std::logic_error(erreur);
+            r.emplace_back(extension, std::move(e));
+        }
+        return r;
+    }();
     TypeEnsemble<std::string> r;
-    for (const char* extension : {"png", "cur"}) {
-        plateforme::TExpressionReguliere e;
+    for (const auto& [extension, e] : CExpressions) {
         std::string erreur;
-        // The lookahead's dot is left unescaped: any character before the extension will do.
-        if (!e.Compiler(std::string("(?i)(?:FichiersRessource/)(.*?)(?=.") + extension + "\")", erreur))
-            throw std::logic_error(erreur);
         const auto correspondances = e.Correspondances(AChaine, plateforme::COptionRegexNonVide, erreur);
         if (!correspondances)
             continue;

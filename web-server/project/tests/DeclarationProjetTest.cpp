@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace qv;
 
@@ -182,4 +186,30 @@ TEST(DeclarationProjet, DeclarationAbsenteOuIllisible) {
         EXPECT_EQ(r.Requires.size(), c.nombreRequires) << c.texte;
         EXPECT_EQ(e.Count(), 0) << c.texte;
     }
+}
+
+// The build's packer writes the same resources as the packing the tests use.
+TEST(DeclarationProjet, EmpaqueteurDuBuild) {
+    namespace fs = std::filesystem;
+    fs::path empaqueteur;
+    for (fs::path p = fs::read_symlink("/proc/self/exe").parent_path(); p.has_relative_path(); p = p.parent_path())
+        if (fs::exists(p / "tools" / "qv_empaqueteur")) {
+            empaqueteur = p / "tools" / "qv_empaqueteur";
+            break;
+        }
+    if (empaqueteur.empty())
+        GTEST_SKIP() << "packer not built";
+    const std::string dossier = essai::DossierClientEssai();
+    const fs::path sortie = fs::temp_directory_path() / ("client_essai_" + std::to_string(::getpid()) + ".paquet");
+    const std::string commande = "'" + empaqueteur.string() + "' web '" + sortie.string() + "' Essai '" + dossier +
+                                 "' '" + dossier + "/declarationProjets_Essai.json'";
+    ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
+    const TRefPaquet paquet = TPaquetRessources::DepuisFichier(sortie.string());
+    fs::remove(sortie);
+    TypeListe<std::string> erreurs;
+    const TDeclarationEmbarquee d = TDeclarationEmbarquee::Lire(*paquet, "Essai", &erreurs);
+    EXPECT_TRUE(d.Lue);
+    EXPECT_EQ(Lignes(erreurs), std::vector<std::string>{});
+    EXPECT_EQ(d.Requires.at(1).CRC32, CrcFichierEssai("espace/js/principal.js"));
+    EXPECT_EQ(paquet->Nombre(), 7u); // six files and the declaration
 }

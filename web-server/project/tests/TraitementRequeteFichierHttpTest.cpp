@@ -88,6 +88,22 @@ private:
     std::map<std::string, std::string> FTags;
 };
 
+// A treatment of this family answering one file of the disk through the common file answer.
+class TFichierDisque : public TTraitementRequeteFichierHttp {
+public:
+    explicit TFichierDisque(std::string AChemin) : FChemin(std::move(AChemin)) {}
+
+protected:
+    void TraiterRequete(TEchangeConnexionHttp& AEchange) override { RepondreFichier(AEchange); }
+    std::unique_ptr<TFlux> OuvrirContenu(TEchangeConnexionHttp& AEchange, TDateTime& ADate,
+                                         std::string& ANomFichier) override {
+        return OuvrirFichierDisque(AEchange, FChemin, ADate, ANomFichier);
+    }
+
+private:
+    std::string FChemin;
+};
+
 class FichiersStatiques : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,6 +115,10 @@ protected:
         Traitement = Creer<TTraitementRequeteFichierHttpPublie>(AvecConteneur ? &Conteneur : nullptr);
         auto aiguilleur = Creer<TAiguilleurHttp>();
         aiguilleur->SetTraitementParDefaut(GRH_Get, Traitement);
+        aiguilleur->AjouterLien(GRH_Get, "/disque/outils.js",
+                                Creer<TFichierDisque>(DossierClientEssai() + "/espace/js/outils.js"));
+        aiguilleur->AjouterLien(GRH_Get, "/disque/photo.png",
+                                Creer<TFichierDisque>(DossierClientEssai() + "/images/photo.png"));
         Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", aiguilleur,
                                                std::make_shared<TGestionnaireCompresseursHttp>(),
                                                std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
@@ -218,6 +238,23 @@ TEST_F(FichiersStatiques, SansLectureDesRessources) {
                   "HTTP/1.1 200")
             << chemin;
     }
+}
+
+TEST_F(FichiersStatiques, CacheDesTraitementsDerives) {
+    // Long cache for scripts, styles and fonts only, dated from the executable; the rest not cached.
+    std::string r = Curl(Url("/disque/outils.js"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "private, no-transform, max-age=31536000");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(365));
+    r = Curl(Url("/disque/photo.png"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Pragma"), "no-cache");
+
+    OptionsCommunProduitsFichiersInternet.ActiverLectureRessource = false;
+    r = Curl(Url("/disque/outils.js"));
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Pragma"), "no-cache");
 }
 
 TEST_F(FichiersStatiques, FichiersAbsents) {
