@@ -272,6 +272,12 @@ public:
         int32_t pos;
         return FCount != 0 && Dichotomie(X, pos);
     }
+    // True when at least one of the values is present.
+    bool ContientUnDe(std::span<const T> AValeurs) const {
+        Garde();
+        return std::any_of(AValeurs.begin(), AValeurs.end(), [this](const T& x) { return Contient(x); });
+    }
+    bool ContientUnDe(std::initializer_list<T> AValeurs) const { return ContientUnDe(detail::Vue(AValeurs)); }
     // The array stays allocated.
     void Vider() noexcept { FCount = 0; }
 
@@ -563,6 +569,10 @@ public:
         Garde();
         return this->Retirer(this->PositionExistante(APos));
     }
+    // The element at APos (negative: from the end), removed; ERangeError before anything changes
+    // when there is none.
+    T Extraire(int32_t APos) { return Supprimer(APos); }
+    void Supprimer(int32_t APos, int32_t ANombre) { SupprimerPlage(APos, ANombre); }
     // Removes ANombre elements from APos; EArgumentException "Argument non valide" when ANombre
     // is not positive, ERangeError when the run leaves the list.
     void SupprimerPlage(int32_t APos, int32_t ANombre) {
@@ -574,6 +584,7 @@ public:
             detail::ErreurEtendue();
         this->RetirerPlage(APos, ANombre);
     }
+    int32_t Enlever(const T& X) { return EnleverTous(X); }
     // Removes every element equal to X and says how many went; the order flag is worked out
     // again as appending the remaining elements would.
     int32_t EnleverTous(const T& X) {

@@ -10,6 +10,9 @@
 //                                                       named by its decimal language identifier)
 //   qv_empaqueteur lng <fichier.lng> <module> <langue par défaut>
 //                                                       the language file naming the module
+//   qv_empaqueteur web <client.paquet> <instance> <dossier> <declaration.json>
+//                                                       a web client's files and its declaration,
+//                                                       each file's checksum filled in
 //
 // Resource strings are the QV_CHAINE_RESSOURCE(Unite, Nom, "texte") declarations found outside
 // comments; their keys ("Unite_Nom") must be unique without regard to case.
@@ -19,6 +22,7 @@
 #include "CommunProduits/base/ModulesRessources.h"
 #include "CommunProduits/base/Traductions.h"
 #include "CommunProduits/base/Version.h"
+#include "web-server/project/EmpaquetageClientWeb.h"
 
 #include <algorithm>
 #include <cctype>
@@ -492,8 +496,16 @@ const bool CRessourcesEnregistrees = [] {
     return 0;
 }
 
+int CommandeWeb(const std::string& ASortie, const std::string& AInstance, const std::string& ADossier,
+                const std::string& ADeclaration) {
+    const std::vector<uint8_t> paquet =
+        TPaquetRessources::Empaqueter(EntreesClientWeb(ADossier, ADeclaration, AInstance, true));
+    EcrireTout(ASortie, std::string(paquet.begin(), paquet.end()));
+    return 0;
+}
+
 int Usage() {
-    std::cerr << "usage : qv_empaqueteur drc|programme|incbin|module|lng ...\n";
+    std::cerr << "usage : qv_empaqueteur drc|programme|incbin|module|lng|web ...\n";
     return 2;
 }
 
@@ -517,6 +529,8 @@ int main(int argc, char** argv) {
                                   std::vector<std::string>(reste.begin() + 1, reste.end()));
         if (commande == "lng" && reste.size() == 2)
             return CommandeLng(args[1], reste[0], reste[1]);
+        if (commande == "web" && reste.size() == 3)
+            return CommandeWeb(args[1], reste[0], reste[1], reste[2]);
         return Usage();
     } catch (const std::exception& e) {
         std::cerr << "qv_empaqueteur : " << e.what() << "\n";

@@ -616,3 +616,64 @@ TEST(Listes, Iteration) {
     EXPECT_EQ(vus, (std::vector<uint32_t>{3, 1, 2}));
     EXPECT_EQ(l.EnTableau(), (std::vector<uint32_t>{3, 1, 2, 3, 1, 2}));
 }
+
+// ---- The operations of the string instances ----
+
+TEST(EnsemblesChaines, ContientUnDe) {
+    const EnsChaine s = EnsChaine::CreerDepuisValeurs({"b", "d", "f"});
+    struct Cas {
+        std::vector<std::string> valeurs;
+        bool attendu;
+    };
+    const Cas cas[] = {{{"a", "c", "f"}, true}, {{"a", "c", "e"}, false}, {{}, false}, {{"B"}, false}, {{"d"}, true}};
+    for (const Cas& c : cas)
+        EXPECT_EQ(s.ContientUnDe(c.valeurs), c.attendu) << (c.valeurs.empty() ? "" : c.valeurs[0]);
+    EXPECT_FALSE(EnsChaine().ContientUnDe({"a"}));
+}
+
+TEST(EnsemblesChaines, AffecterValeursAuDelaDuSeuilCommeEnDeca) {
+    std::mt19937 gen(7);
+    std::vector<std::string> grand;
+    for (int32_t i = 0; i < 5000; ++i)
+        grand.push_back("v" + std::to_string(gen() % 1200));
+    EnsChaine s;
+    s.AffecterValeurs(grand);
+    EnsChaine unParUn;
+    for (const auto& x : grand)
+        unParUn.Ajouter(x);
+    EXPECT_EQ(Contenu(s), Contenu(unParUn));
+    EXPECT_LT(s.Count(), 1201);
+    for (int32_t i = 1; i < s.Count(); ++i)
+        EXPECT_LT(EnsChaine::Comparer(s[i - 1], s[i]), 0) << i;
+    // Merged in: the values already present are not counted again.
+    EXPECT_EQ(s.AjouterEnsemble(s), 0);
+    s.AjouterValeurs({"v1", "zz", "zz"});
+    EXPECT_EQ(s.Count(), unParUn.Count() + 1);
+}
+
+TEST(ListesChaines, ExtraireEnleverSupprimer) {
+    ListeChaine l = ListeChaine::CreerDepuisTableau({"a", "c", "b", "c", "d"});
+    EXPECT_EQ(l.Extraire(-1), "d");
+    EXPECT_EQ(l.Extraire(0), "a");
+    EXPECT_EQ(l.EnTableau(), (std::vector<std::string>{"c", "b", "c"}));
+    // Out of range: nothing read, nothing removed.
+    EXPECT_EQ(MessageLeve<ERangeError>([&] { l.Extraire(3); }), CEtendue);
+    EXPECT_EQ(MessageLeve<ERangeError>([&] { l.Extraire(-4); }), CEtendue);
+    EXPECT_EQ(l.Count(), 3);
+
+    EXPECT_EQ(l.Enlever("x"), 0);
+    EXPECT_EQ(l.EnTableau(), (std::vector<std::string>{"c", "b", "c"}));
+    EXPECT_EQ(l.Enlever("c"), 2);
+    EXPECT_EQ(l.EnTableau(), std::vector<std::string>{"b"});
+    EXPECT_FALSE(l.NonTrie());
+
+    ListeChaine m = ListeChaine::CreerDepuisTableau({"1", "2", "3", "4"});
+    m.Supprimer(1, 2);
+    EXPECT_EQ(m.EnTableau(), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(MessageLeve<ERangeError>([&] { m.Supprimer(2, 1); }), CEtendue);
+    EXPECT_EQ(MessageLeve<EArgumentException>([&] { m.Supprimer(0, 0); }), "Argument non valide");
+    m.Vider();
+    EXPECT_EQ(m.Count(), 0);
+    EXPECT_FALSE(m.NonTrie());
+    EXPECT_EQ(m.IndiceDe("1"), -1);
+}

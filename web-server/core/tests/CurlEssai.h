@@ -1,9 +1,14 @@
 #pragma once
-// What the tests over loopback share: running curl, reading a header of its dump, and a
-// treatment that answers one file of the disk.
+// What the tests over loopback share: running curl while the test's thread plays the main loop,
+// reading a header of its dump, and a treatment that answers one file of the disk.
+#include "CommunProduits/base/Attente.h"
+#include "CommunProduits/base/ServicesApplication.h"
 #include "web-server/core/TraitementRequeteHttpFichier.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -19,6 +24,33 @@ inline std::string ExecuterCommande(const std::string& ACommande) {
     if (f)
         ::pclose(f);
     return sortie;
+}
+
+// A wait of the main thread that runs the idle services, as the program's main loop does.
+class TAttenteServices : public TAttenteBloquante {
+protected:
+    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
+        AAttendre = TServicesApplication::Invoquer(dsiIdle);
+        AVerifier = AAttendre; // the pass may have met the condition: look before blocking
+    }
+};
+
+class TConditionPret : public TImplemente<TObjetInterfacable, IConditionFinDAttente> {
+public:
+    explicit TConditionPret(std::function<bool()> APret) : FPret(std::move(APret)) {}
+    bool EstAtteinte(bool, bool) override { return FPret(); }
+
+private:
+    std::function<bool()> FPret;
+};
+
+// Runs curl -s -i with the arguments while this thread plays the main loop; the headers, then the body.
+inline std::string CurlPendantBoucle(TAttenteServices& AAttente, const std::string& AArguments) {
+    auto f = std::async(std::launch::async, [&] { return ExecuterCommande("curl -s -i --max-time 20 " + AArguments); });
+    TRef<TConditionPret> pret =
+        Creer<TConditionPret>([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    AAttente.Attendre(pret.Get(), 30);
+    return f.get();
 }
 
 // The value of a header in the lines curl dumps with -D; empty when absent.

@@ -25,23 +25,6 @@ using namespace qv::plateforme;
 
 namespace {
 
-class TAttenteServices : public TAttenteBloquante {
-protected:
-    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
-        AAttendre = TServicesApplication::Invoquer(dsiIdle);
-        AVerifier = AAttendre;
-    }
-};
-
-class TConditionPret : public TImplemente<TObjetInterfacable, IConditionFinDAttente> {
-public:
-    explicit TConditionPret(std::function<bool()> APret) : FPret(std::move(APret)) {}
-    bool EstAtteinte(bool, bool) override { return FPret(); }
-
-private:
-    std::function<bool()> FPret;
-};
-
 class TGestionnaireProduit : public TGestionnaireErreurHttp {
 public:
     using TGestionnaireErreurHttp::TGestionnaireErreurHttp;
@@ -125,14 +108,7 @@ protected:
         std::filesystem::remove_all(Dossier);
     }
     // Runs curl while this thread plays the main loop; the headers, then the body.
-    std::string Curl(const std::string& AArguments) {
-        auto f = std::async(std::launch::async,
-                            [&] { return ExecuterCommande("curl -s -i --max-time 20 " + AArguments); });
-        TRef<TConditionPret> pret =
-            Creer<TConditionPret>([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-        Attente->Attendre(pret.Get(), 20);
-        return f.get();
-    }
+    std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
     std::string Url(const std::string& AChemin) const {
         return "'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + AChemin + "'";
     }

@@ -1,0 +1,1 @@
+QV.differe = true;

@@ -1,0 +1,1 @@
+QV.outils = { version: 1 };
