@@ -120,8 +120,81 @@ using TypeDrapeauxParametre = TEnsemble<TypeDrapeauParametre, dpVar, dpSortant>;
 
 // ---- Parameter serialisers ----
 
+// The holder of one parameter's value during one call. Each serialiser family has its own
+// subclass that owns the storage AdresseValeur points at. Sub-containers (record fields, array
+// element and index) are owned; coupled containers (those of the parameters this one's
+// serialiser reads) are not.
+class TConteneurParametre {
+public:
+    TConteneurParametre(std::string_view ANom, void* AAdresseValeur) : FNom(ANom), FAdresseValeur(AAdresseValeur) {}
+    TConteneurParametre(const TConteneurParametre&) = delete;
+    TConteneurParametre& operator=(const TConteneurParametre&) = delete;
+    virtual ~TConteneurParametre() = default;
+
+    const std::string& GetNom() const noexcept { return FNom; }
+    void* GetAdresseValeur() const noexcept { return FAdresseValeur; }
+
+    int32_t GetNombreSousConteneurs() const noexcept { return static_cast<int32_t>(FSousConteneurs.size()); }
+    void SetNombreSousConteneurs(int32_t ANombre);
+    // ERangeError outside 0..GetNombreSousConteneurs()-1.
+    TConteneurParametre* GetSousConteneur(int32_t AIndice) const;
+    void SetSousConteneur(int32_t AIndice, std::unique_ptr<TConteneurParametre> AConteneur);
+
+    int32_t GetNombreConteneursCouples() const noexcept {
+        return static_cast<int32_t>(FConteneursCouples.size());
+    }
+    TConteneurParametre* GetConteneurCouple(int32_t AIndice) const;
+    void CouplerAvec(TConteneurParametre* AConteneur) { FConteneursCouples.push_back(AConteneur); }
+
+protected:
+    void SetAdresseValeur(void* AAdresse) noexcept { FAdresseValeur = AAdresse; }
+
+private:
+    std::string FNom;
+    void* FAdresseValeur;
+    std::vector<std::unique_ptr<TConteneurParametre>> FSousConteneurs;
+    std::vector<TConteneurParametre*> FConteneursCouples;
+};
+
+// Storage: Taille zero bytes.
+class TConteneurParametreRaw final : public TConteneurParametre {
+public:
+    TConteneurParametreRaw(std::string_view ANom, int32_t ATaille)
+        : TConteneurParametre(ANom, nullptr), FValeur(static_cast<size_t>(ATaille > 0 ? ATaille : 0)) {
+        SetAdresseValeur(FValeur.data());
+    }
+
+private:
+    std::vector<uint8_t> FValeur;
+};
+
+// Storage: a std::string.
+class TConteneurParametreString final : public TConteneurParametre {
+public:
+    explicit TConteneurParametreString(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
+        SetAdresseValeur(&FValeur);
+    }
+
+private:
+    std::string FValeur;
+};
+
 struct ISerialisateurParametre : virtual IInterface {
     QV_INTERFACE("{BAC53061-D6D5-4963-857D-48129418906F}");
+    // A new container holding a zero value of the type.
+    virtual std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) = 0;
+    // Releases the container's value (as LibererValeur) and frees the container.
+    virtual void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) = 0;
+    // Copies a value with the type's semantics; ALiberer: the value previously at the destination
+    // may be freed.
+    virtual void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) = 0;
+    // Releases the value at AAdresse and leaves a zero value.
+    virtual void LibererValeur(void* AAdresse, bool ALiberer) = 0;
+    // AEnPlace: the value already in the container is updated (objects without their class).
+    virtual void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                            TypeClasseFormatSerialisation AFormat, bool AEnPlace) = 0;
+    virtual void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                              TypeClasseFormatSerialisation AFormat, bool AEnPlace) = 0;
     // Bytes of the value in frames and records, and its alignment in records.
     virtual int32_t GetTaille() = 0;
     virtual int32_t GetAlignement() = 0;
@@ -150,6 +223,23 @@ public:
     int32_t GetNombre() const noexcept { return static_cast<int32_t>(FInfoParametres.size()); }
     // ERangeError outside 0..GetNombre()-1.
     TInfoParametreServiceInvocable& operator[](int32_t AIndice) const;
+    // Appends ANombre empty descriptions; the former count.
+    int32_t CreerInfoParametres(int32_t ANombre);
+    void Vider() { SetNombre(0); }
+
+    // The count, then each parameter in the format's form (without class). Reading empties the
+    // list first; a count the remaining bytes cannot hold is refused before anything is created.
+    void Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const;
+    void Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    // One "Parametre" element per parameter.
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const;
+
+    // The index path of a dotted name ("ATableau.Elements.@Indice"), names compared without regard
+    // to case; a tail under a serialiser without sub-parameters is ignored. Exception when a name
+    // is not found.
+    std::vector<int32_t> GetCheminParametre(std::string_view AStrChemin) const;
+    // The descriptions met along an index path: the parameter, then its sub-parameters.
+    std::vector<TInfoParametreServiceInvocable*> GetTabInfoParametresTraverses(std::span<const int32_t> AChemin) const;
 
 private:
     struct TLiberation {
@@ -158,15 +248,47 @@ private:
     std::vector<std::unique_ptr<TInfoParametreServiceInvocable, TLiberation>> FInfoParametres;
 };
 
+// A coupling: the parameter whose serialiser needs a value (CheminParamUtilisateur) and the one
+// that provides it (CheminParamUtilise), as index paths.
+struct TypeInfoCouplageParametresServiceInvocable {
+    std::vector<int32_t> CheminParamUtilisateur;
+    std::vector<int32_t> CheminParamUtilise;
+
+    static TypeInfoCouplageParametresServiceInvocable Create(std::vector<int32_t> ACheminParamUtilisateur,
+                                                             std::vector<int32_t> ACheminParamUtilise) {
+        return {std::move(ACheminParamUtilisateur), std::move(ACheminParamUtilise)};
+    }
+    void SerialiserTout(IFormatter& AFormateur) const;
+    void DeserialiserTout(IFormatter& AFormateur);
+    void SerialiserPourTrace(IFormatter& AFormateur) const;
+    // The container reached by CheminParamUtilisateur is coupled with the one reached by
+    // CheminParamUtilise; AConteneurs holds the call's containers in parameter order. ERangeError
+    // for a path that leaves the containers.
+    void CouplerConteneurs(std::span<TConteneurParametre* const> AConteneurs) const;
+};
+using TypeInfoCouplagesParametresServiceInvocable = std::vector<TypeInfoCouplageParametresServiceInvocable>;
+
 struct ISerialisateurAvecSousParametres : virtual IInterface {
     QV_INTERFACE("{1813DCA9-0DCF-4B26-9565-28A6EE57BDB8}");
     virtual TypeListeInfoParametresServiceInvocable& GetSousParametres() = 0;
 };
 
 // Serialisers are serialisable objects: they travel inside descriptions.
-class TSerialisateurParametre : public TImplemente<TObjetSerialisable, ISerialisateurParametre> {
+class TSerialisateurParametre : public TImplemente<TObjetSerialisable, ISerialisateurParametre, IFSPourTrace> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametre, TObjetSerialisable)
     using TImplemente::TImplemente;
+
+    // Families whose values do not travel yet raise "Valeurs non transmissibles par <classe>".
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Element "Classe".
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
     int32_t GetTaille() override = 0;
     int32_t GetAlignement() override { return 8; }
@@ -194,19 +316,38 @@ constexpr int32_t TailleAlignee(int32_t ATailleUtile) noexcept {
     return ATailleUtile;
 }
 
-// Bytes copied as they are.
-class TSerialisateurParametreRaw : public TSerialisateurParametre {
+// Bytes copied as they are: the TailleUtile first bytes travel, with no length.
+// General form: TailleUtile, Alignement (Integer). V1 form: TailleUtile alone, the alignment being
+// then the rounded size.
+class TSerialisateurParametreRaw : public TImplemente<TSerialisateurParametre, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreRaw, TSerialisateurParametre)
     explicit TSerialisateurParametreRaw(bool ALiberationAutomatique = true) noexcept
-        : TSerialisateurParametre(ALiberationAutomatique) {}
+        : TImplemente(ALiberationAutomatique) {}
     // AAlignement -1: aligned on ATailleUtile.
     TSerialisateurParametreRaw(int32_t ATailleUtile, int32_t AAlignement = -1)
-        : TSerialisateurParametre(true), FTailleUtile(ATailleUtile), FTaille(TailleAlignee(ATailleUtile)),
+        : TImplemente(true), FTailleUtile(ATailleUtile), FTaille(TailleAlignee(ATailleUtile)),
           FAlignement(AAlignement == -1 ? ATailleUtile : AAlignement) {}
+
+    // The largest size read from a peer: a container of that many bytes is made per call.
+    static constexpr int32_t TailleMaximale = 1 << 16;
 
     int32_t GetTailleUtile() const noexcept { return FTailleUtile; }
     int32_t GetTaille() override { return FTaille; }
     int32_t GetAlignement() override { return FAlignement; }
+
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TSerialisateurParametreRaw() override = default;
@@ -230,7 +371,52 @@ class TSerialisateurParametreString final : public TSerialisateurParametre {
         : TSerialisateurParametre(ALiberationAutomatique) {}
     int32_t GetTaille() override { return 8; }
     bool EstGere() override { return true; }
+
+    // The value is a std::string; one string item.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
+
+enum TypeGenreConversionTickCountRel : uint8_t { gctTickCountAbsolu, gctRelatifAMaintenant };
+
+// A 64-bit tick count of this machine (milliseconds) that keeps its meaning on the peer: sent
+// either as absolute time (milliseconds since 1601-01-01 UTC) or as the time left from now, and
+// rounded on arrival to a multiple of Precision (0: none). Arrives inside peers' descriptions.
+class TSerialisateurParametreTickCountRel final : public TSerialisateurParametreRaw {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTickCountRel, TSerialisateurParametreRaw)
+    explicit TSerialisateurParametreTickCountRel(bool ALiberationAutomatique = true) noexcept
+        : TSerialisateurParametreRaw(ALiberationAutomatique) {}
+    TSerialisateurParametreTickCountRel(TypeGenreConversionTickCountRel AGenre, int64_t APrecision)
+        : TSerialisateurParametreRaw(8), FGenre(AGenre), FPrecision(APrecision) {}
+
+    TypeGenreConversionTickCountRel GetGenre() const noexcept { return FGenre; }
+    int64_t GetPrecision() const noexcept { return FPrecision; }
+
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // The raw form, the genre by its name (string), the precision (Int64).
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+    // The clocks, replaceable by tests: this machine's tick count and absolute time, in ms.
+    using TFonctionHorloge = int64_t (*)();
+    static void DefinirHorloges(TFonctionHorloge ATickCount, TFonctionHorloge AAbsolu) noexcept;
+
+private:
+    TypeGenreConversionTickCountRel FGenre = gctTickCountAbsolu;
+    int64_t FPrecision = 0;
+};
+
+// Declares every parameter serialiser class to the meta-information registry.
+void DeclarerClassesSerialisateursParametres();
 
 class TSerialisateurParametreInterface
     : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
@@ -343,9 +529,11 @@ private:
 
 // One parameter of a method, or one field of a record, or an array's pseudo-parameter. Owned by
 // its list.
-class TInfoParametreServiceInvocable : public TObjetInterfacable {
+class TInfoParametreServiceInvocable
+    : public TImplemente<TObjetInterfacable, IFSTout, IFSSerialisationGeneriqueV1,
+                         IFSSerialisationGeneriqueV1SousParametre, IFSPourTrace> {
 public:
-    TInfoParametreServiceInvocable() noexcept : TObjetInterfacable(false) {}
+    TInfoParametreServiceInvocable() noexcept : TImplemente(false) {}
 
     const std::string& GetNom() const noexcept { return FNom; }
     void SetNom(std::string_view ANom) { FNom = ANom; }
@@ -361,25 +549,66 @@ public:
     // Exception "Les types sérialisateurs de paramètres sont incompatibles." when a serialiser is
     // already set and ASerialisateur is not compatible with it; the parameter then keeps its own.
     void SetSerialisateur(TRef<ISerialisateurParametre> ASerialisateur);
+    // The value belongs to someone else: releases never free it.
+    bool GetNePasLibererLaValeur() const noexcept { return FNePasLibererLaValeur; }
+    void SetNePasLibererLaValeur(bool AValeur) noexcept { FNePasLibererLaValeur = AValeur; }
+    // Element and index of arrays: one container for many values.
+    bool GetPlusieursParametres() const noexcept { return FPlusieursParametres; }
+    void SetPlusieursParametres(bool AValeur) noexcept { FPlusieursParametres = AValeur; }
+
+    // The serialiser's operations; ALiberer forced to False when NePasLibererLaValeur.
+    // Exception "Paramètre sans sérialisateur : <nom>" when there is none.
+    std::unique_ptr<TConteneurParametre> CreerConteneur() const;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) const;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) const;
+    void LibererValeur(void* AAdresse, bool ALiberer) const;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) const;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) const;
+    // ABloc + Offset; by reference, the address stored there.
+    void* GetAdresseDansBloc(uint8_t* ABloc) const noexcept;
+    // The serialiser's size rounded up to a multiple of 8.
+    int32_t GetTailleArrondie() const;
+
+    // General form: Nom, ModesAPriori (Byte), Serialisateur with class, NePasLibererLaValeur,
+    // PlusieursParametres.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: Nom, Offset - 8 (0 stays 0), Modes, Serialisateur with class, the two Booleans; the
+    // reader skips the offset and takes the modes as ModesAPriori.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // The V1 form with the offset unchanged (record fields, array elements).
+    void SerialiserSousParametre(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserSousParametre(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TInfoParametreServiceInvocable() override = default;
 
 private:
+    void SerialiserV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, int32_t AOffset);
+    void DeserialiserV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    const TRef<ISerialisateurParametre>& SerialisateurExige() const;
+
     std::string FNom;
     int32_t FOffset = 0;
     TypeModesParametre FModesAPriori;
     TypeModesParametre FModes;
     TRef<ISerialisateurParametre> FSerialisateur;
+    bool FNePasLibererLaValeur = false;
+    bool FPlusieursParametres = false;
 };
 
 inline constexpr const char* SSerialisateursIncompatibles =
     "Les types sérialisateurs de paramètres sont incompatibles.";
 
 // One method. The result, when there is one, is parameter 0.
-class TInfoMethodeServiceInvocable : public TObjetInterfacable {
+class TInfoMethodeServiceInvocable
+    : public TImplemente<TObjetInterfacable, IFSTout, IFSSerialisationGeneriqueV1, IFSPourTrace> {
 public:
-    TInfoMethodeServiceInvocable() noexcept : TObjetInterfacable(false) {}
+    TInfoMethodeServiceInvocable() noexcept : TImplemente(false) {}
 
     const std::string& GetNom() const noexcept { return FNom; }
     void SetNom(std::string_view ANom) { FNom = ANom; }
@@ -393,6 +622,32 @@ public:
     void SetNombreParametres(int32_t ANombre) { FParametres.SetNombre(ANombre); }
     int32_t GetNombreParametres() const noexcept { return FParametres.GetNombre(); }
     TInfoParametreServiceInvocable& GetParametre(int32_t AIndice) const { return FParametres[AIndice]; }
+    int32_t CreerInfoParametres(int32_t ANombre) { return FParametres.CreerInfoParametres(ANombre); }
+    TypeListeInfoParametresServiceInvocable& GetParametres() noexcept { return FParametres; }
+    const TypeInfoCouplagesParametresServiceInvocable& GetInfoCouplages() const noexcept { return FInfoCouplages; }
+
+    // The result is returned in the integer register: 1, 2, 4 or 8 bytes and not managed.
+    bool ResultatDansRegistre() const;
+    // The parameter, field or element at the end of the dotted path gets ASerialiseur (with the
+    // compatibility check).
+    void AffecterSerialiseurParametre(std::string_view AChemin, TRef<ISerialisateurParametre> ASerialiseur);
+    // The serialiser of AUtilisateur reads the value of AUtilise; both are dotted paths.
+    void CouplerParametres(std::string_view ACheminUtilisateur, std::string_view ACheminUtilise);
+    // One container per parameter, in order, coupled as declared.
+    std::vector<std::unique_ptr<TConteneurParametre>> CreerConteneurs() const;
+    // Releases them in reverse order.
+    void LibererConteneurs(std::vector<std::unique_ptr<TConteneurParametre>>& AConteneurs, bool ALiberer) const;
+
+    // General form: Nom, AvecValeurRetour, AutorisationsSpeciales, the parameters, the couplings;
+    // the layout is computed again on reading, before the couplings.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: Nom, TaillePile, ResultatDansRegistre, AutorisationsSpeciales, OffsetInterface - 8,
+    // the parameters; no couplings. AvecValeurRetour read back from a first parameter named exactly
+    // "Result".
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
     // Once every parameter is declared: the modes adjusted to the sizes of the values, the offsets
     // in the call block (Self at 24, arguments after it in 8-byte slots, the result first), the
@@ -414,6 +669,7 @@ private:
     int32_t FOffsetInterface = 0;
     uint8_t FMasqueSse = 0;
     TypeListeInfoParametresServiceInvocable FParametres;
+    TypeInfoCouplagesParametresServiceInvocable FInfoCouplages;
 };
 
 struct IInfoServiceInvocable : virtual IInterface {
@@ -421,14 +677,20 @@ struct IInfoServiceInvocable : virtual IInterface {
     virtual TGuid GetGuidService() = 0;
     // The method at a slot index (0: QueryInterface); ERangeError outside the slots.
     virtual TInfoMethodeServiceInvocable& GetMethode(int32_t AIndice) = 0;
+    // The first method of that name, case ignored; null when none.
+    virtual TInfoMethodeServiceInvocable* GetMethodeParNom(std::string_view ANom) = 0;
     virtual int32_t GetNombreMethodes() = 0;
     virtual std::string GetNomService() = 0;
     // The service's call flags ("AutorisationsSpeciales").
     virtual int32_t GetAutorisationsSpeciales() = 0;
+    // AStrict: no parameter of any method comes back (the interface is one-way); otherwise no
+    // parameter is out without being in.
+    virtual bool EstSansSortie(bool AStrict) = 0;
 };
 
 // A service description; self-freeing, shared through IInfoServiceInvocable.
-class TInfoServiceInvocable : public TImplemente<TObjetInterfacable, IInfoServiceInvocable> {
+class TInfoServiceInvocable
+    : public TImplemente<TObjetInterfacable, IInfoServiceInvocable, IFSTout, IFSSerialisationGeneriqueV1, IFSPourTrace> {
 public:
     explicit TInfoServiceInvocable(int32_t AAutorisationsSpeciales)
         : TImplemente(true), FAutorisationsSpeciales(AAutorisationsSpeciales) {}
@@ -443,6 +705,16 @@ public:
     int32_t GetNombreMethodes() override { return static_cast<int32_t>(FMethodes.size()); }
     // Frees the methods beyond ANombre, creates empty ones up to it.
     void SetNombreMethodes(int32_t ANombre);
+    TInfoMethodeServiceInvocable* GetMethodeParNom(std::string_view ANom) override;
+    bool EstSansSortie(bool AStrict) override;
+
+    // General form: GuidService, NomService, AutorisationsSpeciales, the methods without class.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: without AutorisationsSpeciales, which reads back as 0x100.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TInfoServiceInvocable() override = default;
