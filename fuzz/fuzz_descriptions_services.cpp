@@ -1,6 +1,6 @@
-// Arbitrary bytes read as a service description, as a peer sends it inside a proxy: first byte
-// even for the general form, odd for the V1 form. Malformed input must end in a qv::Exception; a
-// description read whole is laid out and written again.
+// Arbitrary bytes read as a service description, as a peer sends it inside a proxy (first byte:
+// bit 0 the V1 form, the other bits the method), then the rest as the parameters of that method.
+// Malformed input must end in a qv::Exception; what was read is written again and released.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/DescriptionServices.h"
 #include "CommunProduits/base/FormateurBinaire.h"
@@ -29,14 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
         qv::TBinaryFormatter ecrivain(qv::TEncodage::UTF8());
         d->SerialiserTout(ecrivain, qv::TFSTout::Classe());
         d->SerialiserGeneriqueV1(ecrivain, qv::TFSSerialisationGeneriqueV1::Classe());
-        // Containers of every method whose parameters all have serialisers that carry values.
-        for (int32_t k = 0; k < d->GetNombreMethodes(); ++k) {
-            auto& m = d->GetMethode(k);
+        // The bytes left are the parameters of one method, as a call carries them: read into the
+        // containers, written again, released.
+        if (d->GetNombreMethodes() > 0) {
+            auto& m = d->GetMethode((AData[0] >> 1) % d->GetNombreMethodes());
+            auto conteneurs = m.CreerConteneurs();
             try {
-                auto conteneurs = m.CreerConteneurs();
-                m.LibererConteneurs(conteneurs, true);
+                for (int32_t k = 0; k < m.GetNombreParametres(); ++k)
+                    m.GetParametre(k).Deserialiser(*conteneurs[static_cast<size_t>(k)], f, qv::TFSTout::Classe(), false);
+                for (int32_t k = 0; k < m.GetNombreParametres(); ++k)
+                    m.GetParametre(k).Serialiser(*conteneurs[static_cast<size_t>(k)], ecrivain, qv::TFSTout::Classe(), false);
             } catch (const qv::Exception&) {
             }
+            m.LibererConteneurs(conteneurs, true);
         }
     } catch (const qv::Exception&) {
     }

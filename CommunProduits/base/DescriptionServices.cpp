@@ -5,6 +5,7 @@
 #include "CommunProduits/base/Format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace qv {
@@ -98,21 +99,27 @@ bool TSerialisateurParametreInterface::EstCompatible(ISerialisateurParametre* AA
 }
 
 void TSerialisateurParametreRecord::CalculerDisposition() {
-    int32_t taille = 0, alignement = FCompacte ? 1 : 0;
+    // On 64 bits: the sizes and alignments of a record read from a peer are bounded only here.
+    auto arrondi = [](int64_t AValeur, int64_t AMultiple) {
+        return AMultiple <= 1 ? AValeur : (AValeur + AMultiple - 1) / AMultiple * AMultiple;
+    };
+    int64_t taille = 0, alignement = FCompacte ? 1 : 0;
     for (int32_t k = 0; k < FChamps.GetNombre(); ++k) {
         TInfoParametreServiceInvocable& champ = FChamps[k];
         const auto& s = champ.GetSerialisateur();
-        int32_t t = s ? s->GetTaille() : 0;
+        int64_t t = s ? s->GetTaille() : 0;
         if (!FCompacte) {
-            int32_t a = s ? s->GetAlignement() : 1;
-            taille = ArrondiSuperieur(taille, a);
+            int64_t a = s ? s->GetAlignement() : 1;
+            taille = arrondi(taille, a);
             alignement = std::max(alignement, a);
         }
-        champ.SetOffset(taille);
+        if (t < 0 || taille + t > TailleMaximale)
+            throw ERangeError(SErreurVerificationEtendue);
+        champ.SetOffset(static_cast<int32_t>(taille));
         taille += t;
     }
-    FAlignement = std::max(alignement, 1);
-    FTaille = FCompacte ? taille : ArrondiSuperieur(taille, alignement);
+    FAlignement = static_cast<int32_t>(std::max<int64_t>(alignement, 1));
+    FTaille = static_cast<int32_t>(FCompacte ? taille : arrondi(taille, alignement));
 }
 
 bool TSerialisateurParametreRecord::EstGere() {
@@ -128,6 +135,8 @@ TSerialisateurParametreTableau::TSerialisateurParametreTableau(bool ALiberationA
     FSousParametres[0].SetNom("Elements");
     FSousParametres[1].SetNom("Elements.@Indice");
     FSousParametres[1].SetSerialisateur(Creer<TSerialisateurParametreRaw>(4));
+    FSousParametres[0].SetPlusieursParametres(true);
+    FSousParametres[1].SetPlusieursParametres(true);
 }
 
 void TSerialisateurParametreTableau::SetSerialisateurElement(TRef<ISerialisateurParametre> ASerialisateur) {
@@ -231,10 +240,14 @@ void TInfoMethodeServiceInvocable::CalculerDisposition() {
 
     // The call block: the integer result register at 0, Self at 24, then 8-byte argument slots.
     FOffsetInterface = 24;
-    int32_t pile = 8;
+    // On 64 bits: a description read from a peer may announce any number of large parameters.
+    int64_t pile = 8;
     auto placer = [&](TInfoParametreServiceInvocable& p) {
-        p.SetOffset(pile + 24);
-        pile += p.GetModes().Contient(mpParReference) ? 8 : ArrondiSuperieur(Proprietes(p).Taille, 8);
+        int64_t t = p.GetModes().Contient(mpParReference) ? 8 : ArrondiSuperieur(Proprietes(p).Taille, 8);
+        if (t < 0 || pile + 24 + t > INT32_MAX / 2)
+            throw ERangeError(SErreurVerificationEtendue);
+        p.SetOffset(static_cast<int32_t>(pile + 24));
+        pile += t;
     };
     int32_t premier = 0;      // first parameter after the result
     int32_t premierPasse = 0; // first parameter that takes an argument slot
@@ -252,7 +265,7 @@ void TInfoMethodeServiceInvocable::CalculerDisposition() {
     }
     for (int32_t k = premier; k < n; ++k)
         placer(FParametres[k]);
-    FTaillePile = pile < 32 ? 32 : ArrondiSuperieur(pile, 16);
+    FTaillePile = pile < 32 ? 32 : ArrondiSuperieur(static_cast<int32_t>(pile), 16);
 
     // Registers 2 to 4 (after Self) carry floating-point arguments in XMM registers.
     FMasqueSse = 0;

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -130,6 +131,9 @@ public:
     TConteneurParametre(const TConteneurParametre&) = delete;
     TConteneurParametre& operator=(const TConteneurParametre&) = delete;
     virtual ~TConteneurParametre() = default;
+    // What the value owns, released when the container goes without LibererConteneur (a call
+    // that failed half-way); must be harmless on a released value.
+    void SetLiberation(std::function<void(void*)> ALiberation) { FLiberation = std::move(ALiberation); }
 
     const std::string& GetNom() const noexcept { return FNom; }
     void* GetAdresseValeur() const noexcept { return FAdresseValeur; }
@@ -139,6 +143,8 @@ public:
     // ERangeError outside 0..GetNombreSousConteneurs()-1.
     TConteneurParametre* GetSousConteneur(int32_t AIndice) const;
     void SetSousConteneur(int32_t AIndice, std::unique_ptr<TConteneurParametre> AConteneur);
+    // Takes a sub-container out (the place stays, empty).
+    std::unique_ptr<TConteneurParametre> DetacherSousConteneur(int32_t AIndice);
 
     int32_t GetNombreConteneursCouples() const noexcept {
         return static_cast<int32_t>(FConteneursCouples.size());
@@ -148,12 +154,20 @@ public:
 
 protected:
     void SetAdresseValeur(void* AAdresse) noexcept { FAdresseValeur = AAdresse; }
+    // Called by the destructor of each subclass, while its storage still lives.
+    void LibererValeurPossedee() noexcept {
+        if (auto f = std::move(FLiberation)) {
+            FLiberation = nullptr;
+            f(FAdresseValeur);
+        }
+    }
 
 private:
     std::string FNom;
     void* FAdresseValeur;
     std::vector<std::unique_ptr<TConteneurParametre>> FSousConteneurs;
     std::vector<TConteneurParametre*> FConteneursCouples;
+    std::function<void(void*)> FLiberation;
 };
 
 // Storage: Taille zero bytes.
@@ -163,20 +177,39 @@ public:
         : TConteneurParametre(ANom, nullptr), FValeur(static_cast<size_t>(ATaille > 0 ? ATaille : 0)) {
         SetAdresseValeur(FValeur.data());
     }
+    ~TConteneurParametreRaw() override { LibererValeurPossedee(); }
 
 private:
     std::vector<uint8_t> FValeur;
 };
 
-// Storage: a std::string.
-class TConteneurParametreString final : public TConteneurParametre {
+// Storage: one 8-byte slot (a reference), nil at first.
+class TConteneurParametreReference final : public TConteneurParametre {
 public:
-    explicit TConteneurParametreString(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
+    explicit TConteneurParametreReference(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
         SetAdresseValeur(&FValeur);
     }
+    ~TConteneurParametreReference() override { LibererValeurPossedee(); }
 
 private:
-    std::string FValeur;
+    void* FValeur = nullptr;
+};
+
+// Storage: the high bound and address of the elements, and the elements received.
+class TConteneurParametreTableauOuvert final : public TConteneurParametre {
+public:
+    explicit TConteneurParametreTableauOuvert(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
+        SetAdresseValeur(&FValeur);
+    }
+    ~TConteneurParametreTableauOuvert() override { LibererValeurPossedee(); }
+    std::vector<uint8_t>& GetStockage() noexcept { return FStockage; }
+
+private:
+    struct {
+        void* Premier = nullptr;
+        int32_t IndiceMax = -1;
+    } FValeur;
+    std::vector<uint8_t> FStockage;
 };
 
 struct ISerialisateurParametre : virtual IInterface {
@@ -418,6 +451,27 @@ private:
 // Declares every parameter serialiser class to the meta-information registry.
 void DeclarerClassesSerialisateursParametres();
 
+// Values in the call model. Strings, interfaces and objects are one 8-byte slot holding a counted
+// reference (nil for the empty string); dynamic arrays one slot holding nil or the first element of
+// a counted block; open arrays a TypeTableauOuvert; records and fixed arrays their bytes inline.
+std::string_view LireChaineValeur(const void* AAdresse) noexcept;
+// Releases the previous string of the slot.
+void EcrireChaineValeur(void* AAdresse, std::string_view ATexte);
+
+struct TypeTableauOuvert {
+    void* Premier = nullptr;
+    int32_t IndiceMax = -1;
+};
+static_assert(sizeof(TypeTableauOuvert) == 16);
+
+// The length of the dynamic array held by a slot (0 for nil) and its first element.
+int64_t LongueurTableauDynamique(const void* AAdresse) noexcept;
+inline void* ElementsTableauDynamique(const void* AAdresse) noexcept {
+    void* p;
+    std::memcpy(&p, AAdresse, sizeof p);
+    return p;
+}
+
 class TSerialisateurParametreInterface
     : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreInterface, TSerialisateurParametre)
@@ -431,6 +485,23 @@ class TSerialisateurParametreInterface
     // The base test, and an interface serialiser of the same GUID.
     bool EstCompatible(ISerialisateurParametre* AAutre) override;
 
+    // The slot holds one counted IInterface* of an object that supports the GUID (nil); callers
+    // reach the interface itself with Supports.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    // The object item (class name or "NIL", then the object's form); in place, the form alone.
+    // Reading creates only a registered class that implements the GUID: any other is refused
+    // before it is created.
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Guid (16 bytes).
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
 protected:
     ~TSerialisateurParametreInterface() override = default;
 
@@ -438,34 +509,66 @@ private:
     TGuid FGuid;
 };
 
-// Objects are not counted: not managed.
+// An object reference. Objects of this system are counted: the slot holds one reference.
 class TSerialisateurParametreObject final : public TSerialisateurParametre {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreObject, TSerialisateurParametre)
     explicit TSerialisateurParametreObject(bool ALiberationAutomatique = true) noexcept
         : TSerialisateurParametre(ALiberationAutomatique) {}
     int32_t GetTaille() override { return 8; }
+
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    // Reading creates only serialisable classes.
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
 
-// A record, field by field: one parameter description per field (name, offset, serialiser).
+// A record, field by field: one parameter description per field (name, offset, serialiser). It
+// travels as its fields' forms one after the other.
 class TSerialisateurParametreRecord final
-    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreRecord, TSerialisateurParametre)
     explicit TSerialisateurParametreRecord(bool ALiberationAutomatique = true) noexcept
         : TImplemente(ALiberationAutomatique) {}
 
+    // The largest record: a container of that many bytes is made per call.
+    static constexpr int32_t TailleMaximale = 1 << 20;
+
     void SetNombreChamps(int32_t ANombre) { FChamps.SetNombre(ANombre); }
+    int32_t CreerChamps(int32_t ANombre) { return FChamps.CreerInfoParametres(ANombre); }
     int32_t GetNombreChamps() const noexcept { return FChamps.GetNombre(); }
     TInfoParametreServiceInvocable& GetChamp(int32_t AIndice) const { return FChamps[AIndice]; }
     bool GetCompacte() const noexcept { return FCompacte; }
     void SetCompacte(bool ACompacte) noexcept { FCompacte = ACompacte; }
     // Offsets of the fields, size and alignment of the record: each field at the next multiple of
-    // its alignment and the size rounded to the largest, or, packed, one after another.
+    // its alignment and the size rounded to the largest, or, packed, one after another. ERangeError
+    // beyond TailleMaximale.
     void CalculerDisposition();
 
     TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FChamps; }
     int32_t GetTaille() override { return FTaille; }
     int32_t GetAlignement() override { return FAlignement; }
     bool EstGere() override;
+
+    // The record's bytes, one sub-container per field.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Compacte, then the fields; reading lays the record out again.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // Taille, then the fields in the sub-parameter form; read back unpacked.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 private:
     TypeListeInfoParametresServiceInvocable FChamps;
@@ -475,20 +578,43 @@ private:
 };
 
 // Arrays: the element pseudo-parameter "Elements" and the index pseudo-parameter
-// "Elements.@Indice" (4 raw bytes).
+// "Elements.@Indice" (4 raw bytes), whose container holds, while an element is handled, its index.
 class TSerialisateurParametreTableau
-    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableau, TSerialisateurParametre)
     explicit TSerialisateurParametreTableau(bool ALiberationAutomatique = true);
 
     // With the compatibility check when the element already has a serialiser.
     void SetSerialisateurElement(TRef<ISerialisateurParametre> ASerialisateur);
+    void AffecterSerialiseurElements(TRef<ISerialisateurParametre> ASerialisateur) {
+        SetSerialisateurElement(std::move(ASerialisateur));
+    }
     TRef<ISerialisateurParametre> GetSerialisateurElement() const;
 
     TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FSousParametres; }
 
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    // The element description without class.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // The element description in the sub-parameter form.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
 protected:
     ~TSerialisateurParametreTableau() override = default;
+    // The element and index containers of a new container.
+    void AjouterSousConteneurs(TConteneurParametre& AConteneur);
+    int32_t TailleElement();
+    // AEcrire/ALire the ANombre elements from APremier, the index container following.
+    void SerialiserElements(TConteneurParametre& AConteneur, uint8_t* APremier, int64_t ANombre,
+                            IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, bool AEnPlace);
+    void DeserialiserElements(TConteneurParametre& AConteneur, uint8_t* APremier, int64_t ANombre,
+                              IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, bool AEnPlace);
+    // "Erreur de lecture du flux" for a count below 0 or whose elements would take more than four
+    // times the stream.
+    void VerifierNombre(IFormatter& AFormateur, int64_t ANombre);
 
 private:
     TypeListeInfoParametresServiceInvocable FSousParametres;
@@ -499,6 +625,19 @@ class TSerialisateurParametreTableauDynamique final : public TSerialisateurParam
     using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
     int32_t GetTaille() override { return 8; }
     bool EstGere() override { return true; }
+
+    // The length (Integer), then the elements.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // A new array of ANombre zero elements in the slot (nil for 0), the previous one dropped.
+    void Allouer(void* AAdresse, int64_t ANombre);
+    // One reference more (+1) or less (-1); at 0 the elements are released and the block freed.
+    void ChangerReferences(void* AAdresse, int32_t AChangement, bool ALiberer);
 };
 
 // The address of the first element and the index of the last: two argument slots.
@@ -507,6 +646,15 @@ class TSerialisateurParametreTableauOuvert final : public TSerialisateurParametr
     using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
     int32_t GetTaille() override { return 16; }
     int32_t GetNombreEmplacements() override { return 2; }
+
+    // The last index (Integer, -1 when empty), then the elements, received into the container.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
 
 class TSerialisateurParametreTableauTailleFixe final : public TSerialisateurParametreTableau {
@@ -520,6 +668,19 @@ class TSerialisateurParametreTableauTailleFixe final : public TSerialisateurPara
     // The elements inline: the element's size times the count, the element's alignment.
     int32_t GetTaille() override;
     int32_t GetAlignement() override;
+
+    // The elements, no count.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // The base's form, then NombreElements; the V1 form is the base's.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 private:
     int32_t FNombreElements = 0;

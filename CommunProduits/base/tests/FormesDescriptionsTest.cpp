@@ -13,6 +13,20 @@
 using namespace qv;
 using qv::essai::MessageLeve;
 
+// Other tests may empty the registry: the classes are declared again before each test.
+class FormesDescriptions : public testing::Test {
+protected:
+    void SetUp() override {
+        DeclarerClassesSerialisation_Base();
+        DeclarerClassesSerialisateursParametres();
+        if (FDeclarerEssai)
+            FDeclarerEssai();
+    }
+
+public:
+    static inline void (*FDeclarerEssai)() = nullptr;
+};
+
 namespace {
 
 using Octets = std::vector<uint8_t>;
@@ -43,10 +57,6 @@ Octets Cat(std::initializer_list<Octets> AMorceaux) {
     return r;
 }
 
-struct Declaration {
-    Declaration() { DeclarerClassesSerialisation_Base(); DeclarerClassesSerialisateursParametres(); }
-};
-const Declaration GDeclaration;
 
 Octets Ecrire(const std::function<void(IFormatter&)>& AEcrire) {
     TFluxMemoire flux;
@@ -113,8 +123,19 @@ TypeModesParametre ModesDe(uint8_t AOctet) {
     return m;
 }
 
-TRef<TInfoMethodeServiceInvocable> Methode(bool AAvecRetour, const std::vector<ParametreDeclare>& AParametres) {
-    auto m = Creer<TInfoMethodeServiceInvocable>();
+// Methods are owned by their service.
+struct MethodeEssai {
+    TRef<TInfoServiceInvocable> Service = Creer<TInfoServiceInvocable>(0);
+    TInfoMethodeServiceInvocable* m;
+    MethodeEssai() {
+        Service->SetNombreMethodes(1);
+        m = &Service->GetMethode(0);
+    }
+    TInfoMethodeServiceInvocable* operator->() const { return m; }
+};
+
+MethodeEssai Methode(bool AAvecRetour, const std::vector<ParametreDeclare>& AParametres) {
+    MethodeEssai m;
     m->SetAvecValeurRetour(AAvecRetour);
     m->SetNombreParametres(static_cast<int32_t>(AParametres.size()));
     for (size_t k = 0; k < AParametres.size(); ++k) {
@@ -127,7 +148,7 @@ TRef<TInfoMethodeServiceInvocable> Methode(bool AAvecRetour, const std::vector<P
     return m;
 }
 
-TEST(FormesDescriptions, CalculerDisposition) {
+TEST_F(FormesDescriptions, CalculerDisposition) {
     auto r8 = [] { return Raw(8); };
     const CasDisposition cas[] = {
         {"resultat entier, Double, Integer, Single", true,
@@ -172,8 +193,8 @@ TEST(FormesDescriptions, CalculerDisposition) {
 }
 
 // A record of two fields and an array of them, for paths.
-TRef<TInfoMethodeServiceInvocable> MethodeAvecTableau() {
-    auto m = Creer<TInfoMethodeServiceInvocable>();
+MethodeEssai MethodeAvecTableau() {
+    MethodeEssai m;
     m->SetNombreParametres(2);
     m->GetParametre(0).SetNom("ANombre");
     m->GetParametre(0).SetModesAPriori(ModesDe(E));
@@ -194,7 +215,7 @@ TRef<TInfoMethodeServiceInvocable> MethodeAvecTableau() {
     return m;
 }
 
-TEST(FormesDescriptions, Chemins) {
+TEST_F(FormesDescriptions, Chemins) {
     auto m = MethodeAvecTableau();
     auto& liste = m->GetParametres();
     struct {
@@ -219,7 +240,7 @@ TEST(FormesDescriptions, Chemins) {
     EXPECT_EQ(traverses[2]->GetNom(), "Libelle");
 }
 
-TEST(FormesDescriptions, AffectationEtCouplages) {
+TEST_F(FormesDescriptions, AffectationEtCouplages) {
     auto m = MethodeAvecTableau();
     // Same size and alignment: accepted; a different alignment: refused, the field keeps its own.
     m->AffecterSerialiseurParametre("ATableau.Elements.Code", Raw(4, 4));
@@ -244,7 +265,7 @@ TEST(FormesDescriptions, AffectationEtCouplages) {
     EXPECT_TRUE(conteneurs.empty());
 }
 
-TEST(FormesDescriptions, RechercheEtSorties) {
+TEST_F(FormesDescriptions, RechercheEtSorties) {
     auto d = Creer<TInfoServiceInvocable>(0);
     d->SetNombreMethodes(2);
     d->GetMethode(0).SetNom("Lire");
@@ -305,7 +326,7 @@ const Octets FormeV1 = Cat({
     Ch("A"), H("18000000"), H("01"), Ch("TSERIALISATEURPARAMETREFLOTTANT"), H("08000000"), H("01 00"),
 });
 
-TEST(FormesDescriptions, FormeGenerale) {
+TEST_F(FormesDescriptions, FormeGenerale) {
     auto d = ServiceExemple();
     EXPECT_EQ(Ecrire([&](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(nullptr), nullptr);
                          d->SerialiserTout(f, TFSTout::Classe()); }),
@@ -332,7 +353,7 @@ TEST(FormesDescriptions, FormeGenerale) {
     EXPECT_EQ(m.GetInfoCouplages()[0].CheminParamUtilise, std::vector<int32_t>{0});
 }
 
-TEST(FormesDescriptions, FormeV1) {
+TEST_F(FormesDescriptions, FormeV1) {
     auto d = ServiceExemple();
     EXPECT_EQ(Ecrire([&](IFormatter& f) { d->SerialiserGeneriqueV1(f, TFSSerialisationGeneriqueV1::Classe()); }),
               FormeV1);
@@ -358,7 +379,7 @@ TEST(FormesDescriptions, FormeV1) {
     EXPECT_EQ(lu2->GetMethode(0).GetParametre(0).GetOffset(), 32);
 }
 
-TEST(FormesDescriptions, LecturesRefusees) {
+TEST_F(FormesDescriptions, LecturesRefusees) {
     struct {
         const char* Nom;
         Octets Flux;
@@ -388,7 +409,7 @@ TEST(FormesDescriptions, LecturesRefusees) {
 
 // ---- Values ----
 
-TEST(FormesDescriptions, ValeursBrutesEtChaines) {
+TEST_F(FormesDescriptions, ValeursBrutesEtChaines) {
     auto raw3 = Raw(3);
     EXPECT_EQ(raw3->GetTaille(), 4);
     EXPECT_EQ(raw3->GetAlignement(), 3);
@@ -409,18 +430,21 @@ TEST(FormesDescriptions, ValeursBrutesEtChaines) {
     auto cs = s->CreerConteneur("S");
     EXPECT_EQ(Ecrire([&](IFormatter& f) { s->Serialiser(*cs, f, nullptr, false); }), H("00000000"));
     Lire(Cat({Ch("\xC3\xA9t\xC3\xA9")}), [&](IFormatter& f) { s->Deserialiser(*cs, f, nullptr, false); });
-    EXPECT_EQ(*static_cast<std::string*>(cs->GetAdresseValeur()), "\xC3\xA9t\xC3\xA9");
-    std::string copie;
+    EXPECT_EQ(LireChaineValeur(cs->GetAdresseValeur()), "\xC3\xA9t\xC3\xA9");
+    // A copy shares the text; releasing one leaves the other.
+    void* copie = nullptr;
     s->CopierValeur(cs->GetAdresseValeur(), &copie, true);
-    EXPECT_EQ(copie, "\xC3\xA9t\xC3\xA9");
     s->LibererConteneur(std::move(cs), true);
+    EXPECT_EQ(LireChaineValeur(&copie), "\xC3\xA9t\xC3\xA9");
+    s->LibererValeur(&copie, true);
+    EXPECT_EQ(copie, nullptr);
 
     // Compatibility: size and alignment.
     EXPECT_FALSE(Raw(4, 4)->EstCompatible(Raw(4, 1).Get()));
     EXPECT_TRUE(Raw(8)->EstCompatible(Chaine().Get()));
 }
 
-TEST(FormesDescriptions, FormesDesSerialiseurs) {
+TEST_F(FormesDescriptions, FormesDesSerialiseurs) {
     auto raw = Raw(3);
     EXPECT_EQ(Ecrire([&](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(raw.Get()), nullptr); }),
               Cat({Ch("TSERIALISATEURPARAMETRERAW"), H("03000000 03000000")}));
@@ -454,7 +478,7 @@ struct HorlogesFixes {
     ~HorlogesFixes() { TSerialisateurParametreTickCountRel::DefinirHorloges(nullptr, nullptr); }
 };
 
-TEST(FormesDescriptions, TickCounts) {
+TEST_F(FormesDescriptions, TickCounts) {
     auto relatif = Creer<TSerialisateurParametreTickCountRel>(gctRelatifAMaintenant, 0);
     auto c = relatif->CreerConteneur("T");
     auto valeur = [&] {
@@ -500,3 +524,235 @@ TEST(FormesDescriptions, TickCounts) {
 }
 
 } // namespace
+
+// ---- Interfaces, objects, records, arrays ----
+
+namespace {
+
+struct IValeurEssai : virtual IInterface {
+    QV_INTERFACE("{6A1E33C2-41F1-4F5C-9E0B-3D6C5B8A7E21}");
+    virtual int32_t GetValeur() = 0;
+};
+
+class TValeurEssai : public TImplemente<TObjetSerialisable, IValeurEssai> {
+    QV_CLASSE_SERIALISABLE(TValeurEssai, TObjetSerialisable)
+    using TImplemente::TImplemente;
+    int32_t Valeur = 0;
+    int32_t GetValeur() override { return Valeur; }
+    QV_CHAMPS_SERIALISES(TObjetSerialisable, Valeur)
+};
+
+// A serialisable class that implements no interface of the test.
+class TAutreEssai : public TObjetSerialisable {
+    QV_CLASSE_SERIALISABLE(TAutreEssai, TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+};
+
+void DeclarerClassesEssai() {
+    TValeurEssai::DeclarerMetaInfoClasse();
+    TAutreEssai::DeclarerMetaInfoClasse();
+}
+const bool GDeclarationEssai = (FormesDescriptions::FDeclarerEssai = &DeclarerClassesEssai, true);
+
+// Writes the coupled container's 4 bytes instead of its own value: shows the index it was given.
+class TSerialisateurIndiceCouple final : public TSerialisateurParametreRaw {
+public:
+    TSerialisateurIndiceCouple() : TSerialisateurParametreRaw(4) {}
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation,
+                    bool) override {
+        AFormateur.EcrireBuffer(AConteneur.GetConteneurCouple(0)->GetAdresseValeur(), 4);
+    }
+};
+
+TRef<TSerialisateurParametreRecord> EntierChaineOctet(bool ACompacte) {
+    auto r = Creer<TSerialisateurParametreRecord>();
+    r->SetCompacte(ACompacte);
+    r->CreerChamps(3);
+    r->GetChamp(0).SetNom("Entier");
+    r->GetChamp(0).SetSerialisateur(Raw(4));
+    r->GetChamp(1).SetNom("Texte");
+    r->GetChamp(1).SetSerialisateur(Chaine());
+    r->GetChamp(2).SetNom("Octet");
+    r->GetChamp(2).SetSerialisateur(Raw(1));
+    r->CalculerDisposition();
+    return r;
+}
+
+template <class T> void Poser(void* AAdresse, T AValeur) { std::memcpy(AAdresse, &AValeur, sizeof AValeur); }
+template <class T> T Prendre(const void* AAdresse) {
+    T v;
+    std::memcpy(&v, AAdresse, sizeof v);
+    return v;
+}
+
+} // namespace
+
+TEST_F(FormesDescriptions, Enregistrements) {
+    struct {
+        bool Compacte;
+        std::vector<int32_t> Offsets;
+        int32_t Taille, Alignement;
+    } cas[] = {{false, {0, 8, 16}, 24, 8}, {true, {0, 4, 12}, 13, 1}};
+    for (const auto& c : cas) {
+        auto r = EntierChaineOctet(c.Compacte);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(r->GetChamp(k).GetOffset(), c.Offsets[static_cast<size_t>(k)]) << c.Compacte;
+        EXPECT_EQ(r->GetTaille(), c.Taille);
+        EXPECT_EQ(r->GetAlignement(), c.Alignement);
+        EXPECT_TRUE(r->EstGere());
+    }
+
+    auto r = EntierChaineOctet(false);
+    auto c = r->CreerConteneur("R");
+    auto* octets = static_cast<uint8_t*>(c->GetAdresseValeur());
+    Poser<int32_t>(octets, 7);
+    EcrireChaineValeur(octets + 8, "ab");
+    octets[16] = 9;
+    const Octets attendu = H("07000000 02000000 6162 09");
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { r->Serialiser(*c, f, nullptr, false); }), attendu);
+
+    auto lu = r->CreerConteneur("R");
+    Lire(attendu, [&](IFormatter& f) { r->Deserialiser(*lu, f, nullptr, false); });
+    auto* l = static_cast<uint8_t*>(lu->GetAdresseValeur());
+    EXPECT_EQ(Prendre<int32_t>(l), 7);
+    EXPECT_EQ(LireChaineValeur(l + 8), "ab");
+    EXPECT_EQ(l[16], 9);
+    r->LibererConteneur(std::move(lu), true);
+    r->LibererConteneur(std::move(c), true);
+
+    // Forms: general (packed flag, the fields) and V1 (size, fields with their offsets).
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(static_cast<ISerialisateurParametre*>(r.Get())), nullptr); }),
+              Cat({Ch("TSERIALISATEURPARAMETRERECORD"), H("00"), H("03000000"),
+                   Ch("Entier"), H("00"), Ch("TSERIALISATEURPARAMETRERAW"), H("04000000 04000000"), H("00 00"),
+                   Ch("Texte"), H("00"), Ch("TSERIALISATEURPARAMETRESTRING"), H("00 00"),
+                   Ch("Octet"), H("00"), Ch("TSERIALISATEURPARAMETRERAW"), H("01000000 01000000"), H("00 00")}));
+    const Octets v1 = Cat({Ch("TSERIALISATEURPARAMETRERECORD"), H("18000000"), H("03000000"),
+                           Ch("Entier"), H("00000000"), H("00"), Ch("TSERIALISATEURPARAMETRERAW"), H("04000000"), H("00 00"),
+                           Ch("Texte"), H("08000000"), H("00"), Ch("TSERIALISATEURPARAMETRESTRING"), H("00 00"),
+                           Ch("Octet"), H("10000000"), H("00"), Ch("TSERIALISATEURPARAMETRERAW"), H("01000000"), H("00 00")});
+    EXPECT_EQ(Ecrire([&](IFormatter& f) {
+                  f.EcrireObjet(static_cast<IInterface*>(static_cast<ISerialisateurParametre*>(r.Get())),
+                                TFSSerialisationGeneriqueV1::Classe());
+              }),
+              v1);
+    TRef<ISerialisateurParametre> relu;
+    Lire(v1, [&](IFormatter& f) { relu = LireObjet<ISerialisateurParametre>(f, TFSSerialisationGeneriqueV1::Classe()); });
+    EXPECT_EQ(relu->GetTaille(), 24);
+    EXPECT_EQ(relu->GetAlignement(), 8);
+}
+
+TEST_F(FormesDescriptions, InterfacesEtObjets) {
+    auto si = Creer<TSerialisateurParametreInterface>(IValeurEssai::IID);
+    auto c = si->CreerConteneur("I");
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { si->Serialiser(*c, f, nullptr, false); }), Ch("NIL"));
+
+    auto objet = Creer<TValeurEssai>();
+    objet->Valeur = 0x0102;
+    IInterface* brut = static_cast<IValeurEssai*>(objet.Get());
+    si->CopierValeur(&brut, c->GetAdresseValeur(), false);
+    const Octets avecClasse = Cat({Ch("TVALEURESSAI"), H("02010000")});
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { si->Serialiser(*c, f, nullptr, false); }), avecClasse);
+    // In place: the object's form alone.
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { si->Serialiser(*c, f, nullptr, true); }), H("02010000"));
+
+    auto lu = si->CreerConteneur("I");
+    Lire(avecClasse, [&](IFormatter& f) { si->Deserialiser(*lu, f, nullptr, false); });
+    auto recu = Supports<IValeurEssai>(Prendre<IInterface*>(lu->GetAdresseValeur()));
+    ASSERT_TRUE(recu);
+    EXPECT_EQ(recu->GetValeur(), 0x0102);
+    // The reply updates the object held, in place.
+    Lire(H("05000000"), [&](IFormatter& f) { si->Deserialiser(*lu, f, nullptr, true); });
+    EXPECT_EQ(recu->GetValeur(), 5);
+    Lire(Ch("NIL"), [&](IFormatter& f) { si->Deserialiser(*lu, f, nullptr, false); });
+    EXPECT_EQ(Prendre<IInterface*>(lu->GetAdresseValeur()), nullptr);
+    // A class that does not implement the interface is refused before it is created.
+    EXPECT_THROW(Lire(Ch("TAUTREESSAI"), [&](IFormatter& f) { si->Deserialiser(*lu, f, nullptr, false); }, false),
+                 EReadError);
+    si->LibererConteneur(std::move(lu), true);
+    si->LibererConteneur(std::move(c), true);
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(static_cast<ISerialisateurParametre*>(si.Get())), nullptr); }),
+              Cat({Ch("TSERIALISATEURPARAMETREINTERFACE"), H("C2331E6A F141 5C4F 9E0B3D6C5B8A7E21")}));
+
+    auto so = Creer<TSerialisateurParametreObject>();
+    auto co = so->CreerConteneur("O");
+    Lire(avecClasse, [&](IFormatter& f) { so->Deserialiser(*co, f, nullptr, false); });
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { so->Serialiser(*co, f, nullptr, false); }), avecClasse);
+    so->LibererConteneur(std::move(co), true);
+}
+
+TEST_F(FormesDescriptions, Tableaux) {
+    // Dynamic: count then elements; empty as 0 and back to nil.
+    auto dyn = Creer<TSerialisateurParametreTableauDynamique>();
+    dyn->AffecterSerialiseurElements(Chaine());
+    auto c = dyn->CreerConteneur("T");
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { dyn->Serialiser(*c, f, nullptr, false); }), H("00000000"));
+    const Octets trois = Cat({H("03000000"), Ch("a"), Ch(""), Ch("bc")});
+    Lire(trois, [&](IFormatter& f) { dyn->Deserialiser(*c, f, nullptr, false); });
+    ASSERT_EQ(LongueurTableauDynamique(c->GetAdresseValeur()), 3);
+    auto* e = static_cast<uint8_t*>(ElementsTableauDynamique(c->GetAdresseValeur()));
+    EXPECT_EQ(LireChaineValeur(e + 16), "bc");
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { dyn->Serialiser(*c, f, nullptr, false); }), trois);
+    // A shared array survives the release of one holder.
+    void* copie = nullptr;
+    dyn->CopierValeur(c->GetAdresseValeur(), &copie, true);
+    Lire(H("00000000"), [&](IFormatter& f) { dyn->Deserialiser(*c, f, nullptr, false); });
+    EXPECT_EQ(ElementsTableauDynamique(c->GetAdresseValeur()), nullptr);
+    EXPECT_EQ(LireChaineValeur(static_cast<uint8_t*>(copie) + 8), "");
+    EXPECT_EQ(LireChaineValeur(static_cast<uint8_t*>(copie)), "a");
+    dyn->LibererValeur(&copie, true);
+    // 1,000,000 elements of 4 bytes announced in a 100-byte message.
+    auto dyn4 = Creer<TSerialisateurParametreTableauDynamique>();
+    dyn4->AffecterSerialiseurElements(Raw(4));
+    auto c4 = dyn4->CreerConteneur("T");
+    Octets cent(100);
+    Poser<int32_t>(cent.data(), 1000000);
+    EXPECT_EQ(MessageLeve<EReadError>([&] { Lire(cent, [&](IFormatter& f) { dyn4->Deserialiser(*c4, f, nullptr, false); }, false); }),
+              SErreurLectureFlux);
+    Octets negatif = H("FFFFFFFF");
+    EXPECT_THROW(Lire(negatif, [&](IFormatter& f) { dyn4->Deserialiser(*c4, f, nullptr, false); }, false), EReadError);
+    EXPECT_EQ(ElementsTableauDynamique(c4->GetAdresseValeur()), nullptr);
+    dyn->LibererConteneur(std::move(c), true);
+
+    // Open: the last index then the elements; empty as -1.
+    auto ouvert = Creer<TSerialisateurParametreTableauOuvert>();
+    ouvert->AffecterSerialiseurElements(Raw(2));
+    auto co = ouvert->CreerConteneur("O");
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { ouvert->Serialiser(*co, f, nullptr, false); }), H("FFFFFFFF"));
+    const Octets ouvert3 = H("02000000 0100 0200 0300");
+    Lire(ouvert3, [&](IFormatter& f) { ouvert->Deserialiser(*co, f, nullptr, false); });
+    auto t = Prendre<TypeTableauOuvert>(co->GetAdresseValeur());
+    EXPECT_EQ(t.IndiceMax, 2);
+    EXPECT_EQ(Prendre<uint16_t>(static_cast<uint8_t*>(t.Premier) + 4), 3);
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { ouvert->Serialiser(*co, f, nullptr, false); }), ouvert3);
+    ouvert->LibererConteneur(std::move(co), true);
+
+    // Fixed: 4 elements of 2 bytes, no count.
+    auto fixe = Creer<TSerialisateurParametreTableauTailleFixe>(4);
+    fixe->AffecterSerialiseurElements(Raw(2));
+    EXPECT_EQ(fixe->GetTaille(), 8);
+    EXPECT_EQ(fixe->GetAlignement(), 2);
+    auto cf = fixe->CreerConteneur("F");
+    Lire(H("0100 0200 0300 0400"), [&](IFormatter& f) { fixe->Deserialiser(*cf, f, nullptr, false); });
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { fixe->Serialiser(*cf, f, nullptr, false); }), H("0100 0200 0300 0400"));
+    fixe->LibererConteneur(std::move(cf), true);
+
+    // While element i is written the index container holds i.
+    auto indices = Creer<TSerialisateurParametreTableauTailleFixe>(3);
+    indices->AffecterSerialiseurElements(Creer<TSerialisateurIndiceCouple>());
+    auto ci = indices->CreerConteneur("I");
+    ci->GetSousConteneur(0)->CouplerAvec(ci->GetSousConteneur(1));
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { indices->Serialiser(*ci, f, nullptr, false); }),
+              H("00000000 01000000 02000000"));
+    indices->LibererConteneur(std::move(ci), true);
+
+    // Forms: the element description; a fixed array adds its count.
+    EXPECT_EQ(Ecrire([&](IFormatter& f) { f.EcrireObjet(static_cast<IInterface*>(static_cast<ISerialisateurParametre*>(fixe.Get())), nullptr); }),
+              Cat({Ch("TSERIALISATEURPARAMETRETABLEAUTAILLEFIXE"), Ch("Elements"), H("00"),
+                   Ch("TSERIALISATEURPARAMETRERAW"), H("02000000 02000000"), H("00 01"), H("04000000")}));
+    EXPECT_EQ(Ecrire([&](IFormatter& f) {
+                  f.EcrireObjet(static_cast<IInterface*>(static_cast<ISerialisateurParametre*>(fixe.Get())),
+                                TFSSerialisationGeneriqueV1::Classe());
+              }),
+              Cat({Ch("TSERIALISATEURPARAMETRETABLEAUTAILLEFIXE"), Ch("Elements"), H("00000000"), H("00"),
+                   Ch("TSERIALISATEURPARAMETRERAW"), H("02000000"), H("00 01")}));
+}
