@@ -335,6 +335,7 @@ TInfoServiceInvocableAuto::TInfoServiceInvocableAuto(const TInfoTypeInterface& A
             m.SetNombreParametres(static_cast<int32_t>(declaree.Parametres.size()));
         for (const TInfoTypeParametreMethode& d : declaree.Parametres)
             DeclarerParametre(m.GetParametre(p++), d.Nom, d.Drapeaux, d.Type);
+        m.SetRejeu(declaree.Rejouer);
         m.CalculerDisposition();
     }
 }

@@ -796,6 +796,13 @@ public:
     void CouplerParametres(std::string_view ACheminUtilisateur, std::string_view ACheminUtilise);
     // One container per parameter, in order, coupled as declared.
     std::vector<std::unique_ptr<TConteneurParametre>> CreerConteneurs() const;
+
+    // Runs the method on an implementation with the values of the call's containers (one per
+    // parameter, the result first), writing back the outputs and the result. Set by the builder
+    // from the interface's declaration; null for a description read from a peer.
+    using TFonctionRejeu = void (*)(IInterface* ACible, TConteneurParametre* const* AConteneurs);
+    TFonctionRejeu GetRejeu() const noexcept { return FRejeu; }
+    void SetRejeu(TFonctionRejeu ARejeu) noexcept { FRejeu = ARejeu; }
     // Releases them in reverse order.
     void LibererConteneurs(std::vector<std::unique_ptr<TConteneurParametre>>& AConteneurs, bool ALiberer) const;
 
@@ -831,6 +838,7 @@ private:
     uint8_t FMasqueSse = 0;
     TypeListeInfoParametresServiceInvocable FParametres;
     TypeInfoCouplagesParametresServiceInvocable FInfoCouplages;
+    TFonctionRejeu FRejeu = nullptr;
 };
 
 struct IInfoServiceInvocable : virtual IInterface {
@@ -906,6 +914,9 @@ struct TInfoTypeMethode {
     std::vector<TInfoTypeParametreMethode> Parametres;
     // The method's slot in the interface's table when the compiler tells it, else -1.
     int32_t Emplacement = -1;
+    // Identifies the member function (see CleMethode) and replays a call on it.
+    const void* Cle = nullptr;
+    void (*Rejouer)(IInterface* ACible, TConteneurParametre* const* AConteneurs) = nullptr;
 };
 
 // An interface as QV_SERVICE_INVOCABLE declares it.
@@ -1141,6 +1152,13 @@ template <class T> const TInfoTypeParametre& InfoTypeParametre() {
 
 namespace detail {
 
+template <class M> struct TClasseMethode;
+template <class C, class R, class... A> struct TClasseMethode<R (C::*)(A...)> {
+    using Classe = C;
+};
+template <class C, class R, class... A> struct TClasseMethode<R (C::*)(A...) noexcept> {
+    using Classe = C;
+};
 template <class M> struct TSignatureMethode;
 template <class C, class R, class... A> struct TSignatureMethode<R (C::*)(A...)> {
     using Resultat = R;
@@ -1201,6 +1219,101 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 #endif
 }
 
+} // namespace detail
+
+// A C++ value and its value in the call model (what containers hold, see LireChaineValeur):
+// plain bytes for trivially copyable types, a counted string, a counted interface reference.
+// Other types (records, arrays, objects) have no conversion yet: their methods cannot be replayed.
+template <class T> struct TValeurModele {
+    static constexpr bool Connue = false;
+};
+template <class T>
+requires(std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, TGuid>) struct TValeurModele<T> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) { std::memcpy(AModele, &AValeur, sizeof(T)); }
+    static T Lire(const void* AModele) {
+        T v;
+        std::memcpy(&v, AModele, sizeof(T));
+        return v;
+    }
+};
+template <> struct TValeurModele<std::string> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const std::string& AValeur) { EcrireChaineValeur(AModele, AValeur); }
+    static std::string Lire(const void* AModele) { return std::string(LireChaineValeur(AModele)); }
+};
+template <class I>
+requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const TRef<I>& AValeur) {
+        IInterface* i = AValeur ? static_cast<IInterface*>(AValeur.Get()) : nullptr;
+        if (i)
+            i->_AddRef();
+        IInterface* ancienne;
+        std::memcpy(&ancienne, AModele, sizeof ancienne);
+        std::memcpy(AModele, &i, sizeof i);
+        if (ancienne)
+            ancienne->_Release();
+    }
+    static TRef<I> Lire(const void* AModele) {
+        IInterface* i;
+        std::memcpy(&i, AModele, sizeof i);
+        return i ? Supports<I>(i) : TRef<I>();
+    }
+};
+
+inline constexpr const char* SMethodeNonRejouable =
+    "Cette méthode a des paramètres que l'invocation à distance ne sait pas encore servir.";
+
+// A key per member function: its address identifies the method in a declaration.
+template <auto M> inline constexpr char CleMethode = 0;
+
+namespace detail {
+
+// The argument for parameter A read from its container; written back for a non-const reference.
+template <class A> struct TArgumentRejeu {
+    using V = std::remove_cvref_t<A>;
+    V Valeur;
+    void* Modele;
+    explicit TArgumentRejeu(TConteneurParametre* AConteneur)
+        : Valeur(TValeurModele<V>::Lire(AConteneur->GetAdresseValeur())), Modele(AConteneur->GetAdresseValeur()) {}
+    V& Get() noexcept { return Valeur; }
+    void Rendre() {
+        if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+            TValeurModele<V>::Ecrire(Modele, Valeur);
+    }
+};
+
+template <auto M, size_t... K> constexpr bool MethodeRejouable(std::index_sequence<K...>) {
+    using S = TSignatureMethode<decltype(M)>;
+    using R = typename S::Resultat;
+    bool resultat = true;
+    if constexpr (!std::is_void_v<R>)
+        resultat = TValeurModele<std::remove_cv_t<R>>::Connue;
+    return resultat &&
+           (TValeurModele<std::remove_cvref_t<std::tuple_element_t<K, typename S::Parametres>>>::Connue && ...);
+}
+
+template <auto M, size_t... K>
+void RejouerMethode(IInterface* ACible, TConteneurParametre* const* AConteneurs, std::index_sequence<K...>) {
+    using S = TSignatureMethode<decltype(M)>;
+    using R = typename S::Resultat;
+    using C = typename TClasseMethode<decltype(M)>::Classe;
+    TRef<C> cible = Supports<C>(ACible);
+    if (!cible)
+        throw Exception("Interface non prise en charge");
+    constexpr size_t decalage = std::is_void_v<R> ? 0 : 1;
+    std::tuple<TArgumentRejeu<std::tuple_element_t<K, typename S::Parametres>>...> arguments{
+        TArgumentRejeu<std::tuple_element_t<K, typename S::Parametres>>(AConteneurs[K + decalage])...};
+    if constexpr (std::is_void_v<R>)
+        (cible.Get()->*M)(std::get<K>(arguments).Get()...);
+    else {
+        R r = (cible.Get()->*M)(std::get<K>(arguments).Get()...);
+        TValeurModele<std::remove_cv_t<R>>::Ecrire(AConteneurs[0]->GetAdresseValeur(), r);
+    }
+    (std::get<K>(arguments).Rendre(), ...);
+}
+
 template <auto M, class... N, size_t... K>
 TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...>, N... ANoms) {
     using S = TSignatureMethode<decltype(M)>;
@@ -1212,6 +1325,13 @@ TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...
         m.TypeResultat = &InfoTypeParametre<std::remove_cv_t<R>>();
     m.Parametres = {ParametreDeclare<std::tuple_element_t<K, typename S::Parametres>>(ANoms)...};
     m.Emplacement = EmplacementVirtuel(M);
+    m.Cle = &CleMethode<M>;
+    if constexpr (MethodeRejouable<M>(std::index_sequence<K...>{}))
+        m.Rejouer = [](IInterface* ACible, TConteneurParametre* const* AConteneurs) {
+            RejouerMethode<M>(ACible, AConteneurs, std::index_sequence<K...>{});
+        };
+    else
+        m.Rejouer = [](IInterface*, TConteneurParametre* const*) { throw Exception(SMethodeNonRejouable); };
     return m;
 }
 
