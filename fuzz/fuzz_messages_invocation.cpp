@@ -1,8 +1,10 @@
 // Arbitrary bytes as the payload of a received message: first byte the kind. The checks, the
-// readers of each kind, announcements and exceptions in replies must end in a qv::Exception on
-// malformed input, never read outside the payload.
+// readers of each kind, announcements, exceptions in replies and (under the probe kind, which has
+// no payload of its own) a received proxy must end in a qv::Exception on malformed input.
 #include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/MessagesInvocation.h"
+#include "CommunProduits/communication/ProxiesServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     static const bool declare = [] {
         qv::DeclarerClasses_CommunProduitsBase();
+        qv::DeclarerClassesProxies();
         return true;
     }();
     (void)declare;
@@ -41,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
         }
         default:
             break;
+        }
+        if (qv::GenreMessage(autorisations) == qv::TypeGenreMessage::Sonde) {
+            // A proxy as a peer sends it, with its class name and description.
+            qv::TFluxMemoire flux(donnees);
+            qv::TBinaryFormatter f(qv::TEncodage::UTF8(), &flux);
+            auto proxy = qv::LireObjet<qv::IProxyServiceInvocable>(f, qv::TFSTout::Classe());
+            if (proxy) {
+                qv::TBinaryFormatter ecrivain(qv::TEncodage::UTF8());
+                ecrivain.EcrireObjet(static_cast<qv::IInterface*>(proxy.Get()), qv::TFSTout::Classe());
+            }
         }
     } catch (const qv::Exception&) {
     }

@@ -857,6 +857,12 @@ struct IInfoServiceInvocable : virtual IInterface {
     virtual bool EstSansSortie(bool AStrict) = 0;
 };
 
+// An object that carries a service description (the generic proxy).
+struct IAvecInfoServiceInvocable : virtual IInterface {
+    QV_INTERFACE("{AFF270EC-4244-46DB-965F-6E11AC8CDDD3}");
+    virtual TRef<IInfoServiceInvocable> GetInfoServiceInvocable() = 0;
+};
+
 // A service description; self-freeing, shared through IInfoServiceInvocable.
 class TInfoServiceInvocable
     : public TImplemente<TObjetInterfacable, IInfoServiceInvocable, IFSTout, IFSSerialisationGeneriqueV1, IFSPourTrace> {

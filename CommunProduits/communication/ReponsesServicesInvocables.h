@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/Serialisable.h"
+#include "CommunProduits/data/Interlocuteur.h"
 
 #include <cstdint>
 #include <map>
@@ -73,17 +74,6 @@ private:
 };
 
 class TTraceurAsync;
-
-struct IJournalInvocationsServices : virtual IInterface {
-    QV_INTERFACE("{7812A69C-CBA2-4EAC-B44F-EE8B3F307E04}");
-    // "Service invoqué : <interface>.<méthode>"
-    virtual void TracerInvocation(const std::string& AInterface, const std::string& AMethode) = 0;
-    // "[<classe> - <GUID>, <méthode> - <drapeaux en 8 chiffres hexadécimaux>] <message>"
-    virtual void TracerException(const std::exception& AException, const TGuid& AGuidService,
-                                 int32_t AIndiceMethode, uint32_t AAutorisations) = 0;
-    // "Information complémentaire : <texte>"
-    virtual void TracerInformation(const std::string& AInformation) = 0;
-};
 
 // Lines go to a daily file of the folder, written by a thread of their own.
 class TJournalInvocationsServices : public TImplemente<TObjetInterfacable, IJournalInvocationsServices> {

@@ -1,5 +1,7 @@
 #include "CommunProduits/data/Interlocuteur.h"
 
+#include "CommunProduits/base/Format.h"
+
 namespace qv {
 
 void TListeProxiesServicesInvocables::Recenser(const TGuid& AGuidService, IInterface* AProxy,
@@ -20,7 +22,12 @@ bool TListeProxiesServicesInvocables::TryGetServiceDeGuid(const TGuid& AGuidServ
     auto it = FProxies.find(AGuidService);
     if (it == FProxies.end())
         return false;
-    IInterface* service = it->second.Service ? it->second.Service.Get() : it->second.Proxy.Get();
+    TRef<IInterface> service = it->second.Service;
+    if (!service) {
+        // A published proxy serves its implementation; a received one answers for itself.
+        auto proxy = Supports<IProxyServiceInvocable>(it->second.Proxy.Get());
+        service = proxy && proxy->GetService() ? proxy->GetService() : it->second.Proxy;
+    }
     if (!service)
         return false;
     void* p = nullptr;
@@ -28,6 +35,52 @@ bool TListeProxiesServicesInvocables::TryGetServiceDeGuid(const TGuid& AGuidServ
         return false;
     *AService = p;
     return true;
+}
+
+void TListeProxiesServicesInvocables::AjouterProxy(IProxyServiceInvocable* AProxy) {
+    SetProxy(AProxy->GetGuidService(), AProxy);
+}
+
+TRef<IProxyServiceInvocable> TListeProxiesServicesInvocables::GetProxy(const TGuid& AGuidService) const {
+    auto it = FProxies.find(AGuidService);
+    TRef<IProxyServiceInvocable> p;
+    if (it != FProxies.end())
+        p = Supports<IProxyServiceInvocable>(it->second.Proxy.Get());
+    if (!p)
+        throw EProxyNonRecense_GraveNePasIgnorer(Formater(SServiceNonRecense, {AGuidService.ToString()}));
+    return p;
+}
+
+void TListeProxiesServicesInvocables::SetProxy(const TGuid& AGuidService, IProxyServiceInvocable* AProxy) {
+    if (!AProxy)
+        FProxies.erase(AGuidService);
+    else
+        FProxies[AGuidService] = TProxy{TRef<IInterface>(static_cast<IInterface*>(AProxy)), {}};
+}
+
+std::vector<TRef<IProxyServiceInvocable>> TListeProxiesServicesInvocables::TableauProxies(uint32_t ATypeDeClient) const {
+    std::vector<TRef<IProxyServiceInvocable>> r;
+    for (const auto& [guid, p] : FProxies)
+        if (auto proxy = Supports<IProxyServiceInvocable>(p.Proxy.Get()))
+            if (proxy->GetTypesDeClients() & ATypeDeClient)
+                r.push_back(proxy);
+    return r;
+}
+
+std::vector<uint8_t> TListeProxiesServicesInvocables::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                                                      std::span<const uint8_t> AParametres,
+                                                                      IContexteSerialisation* AContexte,
+                                                                      uint32_t AAutorisations) {
+    TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
+    // Held for the call: the journal may be switched off meanwhile.
+    TRef<IJournalInvocationsServices> journal = FJournalInvocations;
+    try {
+        return proxy->Invoquer(AIndiceMethode, AContexte, AParametres, AAutorisations, journal.Get());
+    } catch (const Exception& e) {
+        if (journal)
+            journal->TracerException(e, AGuidService, AIndiceMethode, AAutorisations);
+        throw;
+    }
 }
 
 } // namespace qv
