@@ -8,8 +8,9 @@ std::vector<uint8_t> TProxyServiceInvocable::EnvoyerAppel(int32_t AIndiceMethode
                                                           uint32_t AAutorisations) {
     if (!FInvocateur)
         throw Exception(Formater("Aucun invocateur pour le service %s", {FGuidService.ToString()}));
+    // Only a service that sends nothing back may be called without waiting for the reply.
     return FInvocateur->Invoquer(FGuidService, AIndiceMethode, std::move(AParametres), AAutorisations,
-                                 FAsynchronePossible);
+                                 FAsynchronePossible && EstSansSortie());
 }
 
 void TProxyServiceInvocable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
