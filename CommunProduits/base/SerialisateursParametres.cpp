@@ -237,14 +237,37 @@ std::unique_ptr<TConteneurParametre> ConteneurReference(std::string_view ANom) {
     c->SetLiberation([](void* AAdresse) { PoserReference(AAdresse, nullptr); });
     return c;
 }
-// The form of the object alone, in the call's format.
-void EcrireEnPlace(IInterface* AObjet, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
-    if (AObjet)
-        (AFormat ? AFormat : TFSTout::Classe())->Ecrire(AObjet, AFormateur, AFormat);
+// The object item (class name, then form), or in place the form alone.
+void SerialiserReference(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                         bool AEnPlace) {
+    IInterface* i = ReferenceDe(AConteneur.GetAdresseValeur());
+    if (!AEnPlace)
+        AFormateur.EcrireObjet(i, AFormat);
+    else if (i)
+        (AFormat ? AFormat : TFSTout::Classe())->Ecrire(i, AFormateur, AFormat);
 }
-void LireEnPlace(IInterface* AObjet, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
-    if (AObjet)
-        (AFormat ? AFormat : TFSTout::Classe())->Lire(AObjet, AFormateur, AFormat);
+
+// Reads into the object held (in place), or an object of AAttendu; with AGuid, the object must
+// support it (the slot then holds its IInterface pointer).
+void DeserialiserReference(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                           TypeClasseFormatSerialisation AFormat, bool AEnPlace, const TTypeObjetAttendu& AAttendu,
+                           const TGuid* AGuid) {
+    void* adresse = AConteneur.GetAdresseValeur();
+    if (AEnPlace) {
+        if (IInterface* i = ReferenceDe(adresse))
+            (AFormat ? AFormat : TFSTout::Classe())->Lire(i, AFormateur, AFormat);
+        return;
+    }
+    TRef<IInterface> o = AFormateur.LireObjet(AFormat, AAttendu);
+    IInterface* i = nullptr;
+    void* support = nullptr;
+    if (o && (!AGuid || (o->QueryInterface(*AGuid, &support) == 0 && support))) {
+        i = o.Get();
+        i->_AddRef();
+        if (support)
+            o->_Release();
+    }
+    PoserReference(adresse, i);
 }
 
 } // namespace
@@ -260,31 +283,13 @@ void TSerialisateurParametreInterface::LibererValeur(void* AAdresse, bool) {
 }
 void TSerialisateurParametreInterface::Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
                                                   TypeClasseFormatSerialisation AFormat, bool AEnPlace) {
-    IInterface* i = ReferenceDe(AConteneur.GetAdresseValeur());
-    if (AEnPlace)
-        EcrireEnPlace(i, AFormateur, AFormat);
-    else
-        AFormateur.EcrireObjet(i, AFormat);
+    SerialiserReference(AConteneur, AFormateur, AFormat, AEnPlace);
 }
 void TSerialisateurParametreInterface::Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
                                                     TypeClasseFormatSerialisation AFormat, bool AEnPlace) {
-    void* adresse = AConteneur.GetAdresseValeur();
-    if (AEnPlace) {
-        LireEnPlace(ReferenceDe(adresse), AFormateur, AFormat);
-        return;
-    }
     TTypeObjetAttendu attendu;
     attendu.Interface = &FGuid;
-    TRef<IInterface> o = AFormateur.LireObjet(AFormat, attendu);
-    // The slot holds the object's IInterface pointer, once the object is known to support FGuid.
-    IInterface* i = nullptr;
-    void* support = nullptr;
-    if (o && o->QueryInterface(FGuid, &support) == 0 && support) {
-        i = o.Get();
-        i->_AddRef();
-        o->_Release();
-    }
-    PoserReference(adresse, i);
+    DeserialiserReference(AConteneur, AFormateur, AFormat, AEnPlace, attendu, &FGuid);
 }
 void TSerialisateurParametreInterface::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
     TSerialisateurParametre::SerialiserTout(AFormateur, AFormat);
@@ -303,6 +308,7 @@ void TSerialisateurParametreInterface::SerialiserPourTrace(IFormatter& AFormateu
     AFormateur.FinEcritureElement();
 }
 
+// Objects: the interface family's slot, any serialisable class.
 std::unique_ptr<TConteneurParametre> TSerialisateurParametreObject::CreerConteneur(std::string_view ANom) {
     return ConteneurReference(ANom);
 }
@@ -314,26 +320,13 @@ void TSerialisateurParametreObject::LibererValeur(void* AAdresse, bool) {
 }
 void TSerialisateurParametreObject::Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
                                                TypeClasseFormatSerialisation AFormat, bool AEnPlace) {
-    IInterface* i = ReferenceDe(AConteneur.GetAdresseValeur());
-    if (AEnPlace)
-        EcrireEnPlace(i, AFormateur, AFormat);
-    else
-        AFormateur.EcrireObjet(i, AFormat);
+    SerialiserReference(AConteneur, AFormateur, AFormat, AEnPlace);
 }
 void TSerialisateurParametreObject::Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
                                                  TypeClasseFormatSerialisation AFormat, bool AEnPlace) {
-    void* adresse = AConteneur.GetAdresseValeur();
-    if (AEnPlace) {
-        LireEnPlace(ReferenceDe(adresse), AFormateur, AFormat);
-        return;
-    }
     TTypeObjetAttendu attendu;
     attendu.Classe = &TObjetSerialisable::InfoClasse();
-    TRef<IInterface> o = AFormateur.LireObjet(AFormat, attendu);
-    IInterface* i = o.Get();
-    if (i)
-        i->_AddRef();
-    PoserReference(adresse, i);
+    DeserialiserReference(AConteneur, AFormateur, AFormat, AEnPlace, attendu, nullptr);
 }
 
 // ---- Records ----

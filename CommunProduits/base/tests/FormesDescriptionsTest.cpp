@@ -32,30 +32,14 @@ namespace {
 using Octets = std::vector<uint8_t>;
 
 // Hand-written wire pieces: hexadecimal bytes, a 4-byte little-endian integer, a string item.
-Octets H(std::string_view AHex) {
-    Octets r;
-    for (size_t k = 0; k < AHex.size();) {
-        if (AHex[k] == ' ') {
-            ++k;
-            continue;
-        }
-        r.push_back(static_cast<uint8_t>(std::stoi(std::string(AHex.substr(k, 2)), nullptr, 16)));
-        k += 2;
-    }
-    return r;
-}
+Octets H(std::string_view AHex) { return essai::Hex(AHex); }
 Octets Ch(std::string_view ATexte) {
     Octets r(4 + ATexte.size());
     r[0] = static_cast<uint8_t>(ATexte.size());
     std::memcpy(r.data() + 4, ATexte.data(), ATexte.size());
     return r;
 }
-Octets Cat(std::initializer_list<Octets> AMorceaux) {
-    Octets r;
-    for (const auto& m : AMorceaux)
-        r.insert(r.end(), m.begin(), m.end());
-    return r;
-}
+Octets Cat(std::initializer_list<Octets> AMorceaux) { return essai::Concatener(AMorceaux); }
 
 
 Octets Ecrire(const std::function<void(IFormatter&)>& AEcrire) {

@@ -5,6 +5,8 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/MessagesInvocation.h"
 
+#include "../../base/tests/OutilsEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,24 +17,8 @@ namespace {
 
 using Octets = std::vector<uint8_t>;
 
-Octets H(std::string_view AHex) {
-    Octets r;
-    for (size_t k = 0; k < AHex.size();) {
-        if (AHex[k] == ' ') {
-            ++k;
-            continue;
-        }
-        r.push_back(static_cast<uint8_t>(std::stoi(std::string(AHex.substr(k, 2)), nullptr, 16)));
-        k += 2;
-    }
-    return r;
-}
-Octets Cat(std::initializer_list<Octets> AMorceaux) {
-    Octets r;
-    for (const auto& m : AMorceaux)
-        r.insert(r.end(), m.begin(), m.end());
-    return r;
-}
+Octets H(std::string_view AHex) { return essai::Hex(AHex); }
+Octets Cat(std::initializer_list<Octets> AMorceaux) { return essai::Concatener(AMorceaux); }
 Octets De(std::span<const uint8_t> AOctets) { return {AOctets.begin(), AOctets.end()}; }
 
 const TGuid G1 = TGuid::Parse("{01020304-0506-0708-090A-0B0C0D0E0F10}");

@@ -4,6 +4,8 @@
 #include "CommunProduits/communication/MessagesInvocation.h"
 #include "CommunProduits/communication/ProxyGenerique.h"
 
+#include "../../base/tests/OutilsEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -60,18 +62,7 @@ public:
 };
 
 using Octets = std::vector<uint8_t>;
-Octets H(std::string_view AHex) {
-    Octets r;
-    for (size_t k = 0; k < AHex.size();) {
-        if (AHex[k] == ' ') {
-            ++k;
-            continue;
-        }
-        r.push_back(static_cast<uint8_t>(std::stoi(std::string(AHex.substr(k, 2)), nullptr, 16)));
-        k += 2;
-    }
-    return r;
-}
+Octets H(std::string_view AHex) { return essai::Hex(AHex); }
 
 struct Echange {
     int32_t Indice;
