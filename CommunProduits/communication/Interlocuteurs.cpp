@@ -1,5 +1,7 @@
 #include "CommunProduits/communication/Interlocuteurs.h"
 
+#include "CommunProduits/communication/AttenteMax.h"
+
 #include "CommunProduits/base/AleatoireCodes.h"
 #include "CommunProduits/base/Format.h"
 
@@ -281,6 +283,11 @@ public:
 
 } // namespace
 
+TInvocateurInterlocuteur::TInvocateurInterlocuteur(TInterlocuteur& AInterlocuteur, const TGuid& AIdCible, TPompe APomper,
+                                                   IGestionAttenteMaxInterlocuteur* AAttenteMax)
+    : TImplemente(true), FInterlocuteur(&AInterlocuteur), FIdCible(AIdCible), FPomper(std::move(APomper)),
+      FAttenteMax(AAttenteMax) {}
+
 std::vector<uint8_t> TInvocateurInterlocuteur::Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode,
                                                         std::vector<uint8_t> AParametres, uint32_t AAutorisations,
                                                         bool AAsynchronePossible) {
@@ -301,7 +308,27 @@ std::vector<uint8_t> TInvocateurInterlocuteur::Invoquer(const TGuid& AGuidServic
         reponses.Interrompre(numero, true, {});
         throw;
     }
-    // Peers of one process answer before Requete returns; a reply still missing was lost.
+    // Peers of one process answer before Requete returns; others while the loop runs the peer's
+    // incoming work.
+    if (!attente->Fini && FPomper) {
+        if (FAttenteMax)
+            FAttenteMax->AjouterEchange(FInterlocuteur.Get(), FInterlocuteur->GetIdentifiant(), FIdCible, numero,
+                                        AAutorisations);
+        try {
+            while (!attente->Fini && FInterlocuteur->EstActif()) {
+                FPomper(50);
+                if (FAttenteMax && !attente->Fini)
+                    FAttenteMax->Verifier();
+            }
+        } catch (...) {
+            if (FAttenteMax)
+                FAttenteMax->RetirerEchange(FInterlocuteur.Get(), numero);
+            reponses.Interrompre(numero, true, {});
+            throw;
+        }
+        if (FAttenteMax)
+            FAttenteMax->RetirerEchange(FInterlocuteur.Get(), numero);
+    }
     if (!attente->Fini) {
         reponses.Interrompre(numero, true, SCanalFerme);
         throw EInterruptionAttenteReponse(SCanalFerme);

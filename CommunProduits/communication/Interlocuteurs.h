@@ -9,6 +9,7 @@
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
 #include "CommunProduits/data/Interlocuteur.h"
 
+#include <functional>
 #include <map>
 
 namespace qv {
@@ -112,10 +113,15 @@ void RelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
 void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
 
 // Carries the calls of received proxies from a peer to another peer, waiting for the reply.
+struct IGestionAttenteMaxInterlocuteur;
+
 class TInvocateurInterlocuteur : public TImplemente<TObjetInterfacable, IInvocateurService> {
 public:
-    TInvocateurInterlocuteur(TInterlocuteur& AInterlocuteur, const TGuid& AIdCible)
-        : TImplemente(true), FInterlocuteur(&AInterlocuteur), FIdCible(AIdCible) {}
+    // While a reply is awaited, APomper runs the peer's incoming work (for up to the given
+    // milliseconds) and AAttenteMax, when given, bounds the wait.
+    using TPompe = std::function<void(int32_t AAttenteMs)>;
+    TInvocateurInterlocuteur(TInterlocuteur& AInterlocuteur, const TGuid& AIdCible, TPompe APomper = {},
+                             IGestionAttenteMaxInterlocuteur* AAttenteMax = nullptr);
     // AAsynchronePossible (a service whose methods send nothing back): sent without a reply number.
     std::vector<uint8_t> Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode, std::vector<uint8_t> AParametres,
                                   uint32_t AAutorisations, bool AAsynchronePossible) override;
@@ -123,6 +129,8 @@ public:
 private:
     TRef<TInterlocuteur> FInterlocuteur;
     TGuid FIdCible;
+    TPompe FPomper;
+    TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
 };
 
 void DeclarerClassesInterlocuteurs();
