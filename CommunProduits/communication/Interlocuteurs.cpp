@@ -3,7 +3,9 @@
 #include "CommunProduits/communication/AttenteMax.h"
 
 #include "CommunProduits/base/AleatoireCodes.h"
+#include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 
 #include <atomic>
 #include <chrono>
@@ -182,7 +184,8 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         } restaurer{*this, appelant, echange};
         if (!(AAutorisations & aiRappel)) {
             resultat = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres,
-                                                     GetContexteSerialisation(), AAutorisations);
+                                                     GetContexteSerialisation(), AAutorisations, ADonneesAnnexes,
+                                                     FGestionDonneesAnnexes.Get());
             aRepondre = reponseAttendue;
         } else if (AIndiceMethode == -1)
             FReponses->Interrompre(AIdEchange, false, {});
@@ -234,6 +237,21 @@ void TInterlocuteur::InterrompreAttente(const TGuid& AIdSource, const TGuid& AId
                                         uint32_t AAutorisations, const std::string& AMessage) {
     std::vector<uint8_t> octets = SerialiserException(EInterruptionAttenteReponse(AMessage));
     Reponse(AIdSource, AIdCible, AIdEchange, AAutorisations | aiRebond, true, octets);
+}
+
+std::vector<uint8_t> TInterlocuteur::ConstruireDonneesAnnexes(uint32_t AAutorisations) {
+    if (!FGestionDonneesAnnexes)
+        return {};
+    TFluxMemoire flux;
+    TBinaryFormatter f(TEncodage::UTF8(), &flux);
+    try {
+        FGestionDonneesAnnexes->EcrireDonneesAnnexes(f, AAutorisations);
+    } catch (const std::exception& e) {
+        FReponses->InterrompreNumerosRecents(e.what());
+        throw;
+    }
+    FReponses->OublierNumerosRecents();
+    return flux.Copier();
 }
 
 std::vector<uint8_t> TInterlocuteur::SerialiserException(const std::exception& AException) {
@@ -293,17 +311,19 @@ std::vector<uint8_t> TInvocateurInterlocuteur::Invoquer(const TGuid& AGuidServic
                                                         bool AAsynchronePossible) {
     if (AAsynchronePossible) {
         // Nothing comes back: the call is sent without a reply number.
+        std::vector<uint8_t> annexes = FInterlocuteur->ConstruireDonneesAnnexes(AAutorisations);
         FInterlocuteur->Requete(FInterlocuteur->GetIdentifiant(), FIdCible, 0, AAutorisations, AGuidService,
-                                AIndiceMethode, AParametres, {});
+                                AIndiceMethode, AParametres, annexes);
         return {};
     }
     auto attente = Creer<TAttenteReponse>();
     IGestionnaireReponsesServicesInvocables& reponses = FInterlocuteur->GetGestionnaireReponses();
     int32_t numero = reponses.AjouterAbonne(attente.Get());
+    std::vector<uint8_t> annexes = FInterlocuteur->ConstruireDonneesAnnexes(AAutorisations);
     reponses.OublierNumerosRecents();
     try {
         FInterlocuteur->Requete(FInterlocuteur->GetIdentifiant(), FIdCible, numero, AAutorisations, AGuidService,
-                                AIndiceMethode, AParametres, {});
+                                AIndiceMethode, AParametres, annexes);
     } catch (...) {
         reponses.Interrompre(numero, true, {});
         throw;

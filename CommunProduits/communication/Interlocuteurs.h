@@ -37,7 +37,8 @@ struct IIntermediaire : virtual IInterface {
                                 int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) = 0;
 };
 
-class TInterlocuteur : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire> {
+class TInterlocuteur
+    : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire, IAvecGestionDonneesAnnexes> {
 public:
     explicit TInterlocuteur(uint32_t ARoles);
 
@@ -49,6 +50,13 @@ public:
     // The context handed to serialisers, holding this peer under "Interlocuteur".
     IContexteSerialisation* GetContexteSerialisation();
     void SetContexteSerialisationParent(IContexteSerialisation* AContexte);
+    TRef<IGestionDonneesAnnexes> GetGestionDonneesAnnexes() override { return FGestionDonneesAnnexes; }
+    void SetGestionDonneesAnnexes(IGestionDonneesAnnexes* AGestion) {
+        FGestionDonneesAnnexes = TRef<IGestionDonneesAnnexes>(AGestion);
+    }
+    // The annex data of an outgoing call (empty without a manager). When writing them fails, the
+    // replies registered since the last success are interrupted and the error propagates.
+    std::vector<uint8_t> ConstruireDonneesAnnexes(uint32_t AAutorisations);
     const TGuid& GetIdAppelantCourant() const noexcept { return FIdAppelantCourant; }
     int32_t GetIdEchangeCourant() const noexcept { return FIdEchangeCourant; }
 
@@ -106,6 +114,7 @@ private:
     TGuid FIdAppelantCourant;
     int32_t FIdEchangeCourant = 0;
     std::vector<TBlocage> FBlocages;
+    TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
 };
 
 // Links two peers of one process: each routes to the other directly.

@@ -1,6 +1,7 @@
 #include "CommunProduits/data/Interlocuteur.h"
 
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 
 namespace qv {
 
@@ -70,17 +71,42 @@ std::vector<TRef<IProxyServiceInvocable>> TListeProxiesServicesInvocables::Table
 std::vector<uint8_t> TListeProxiesServicesInvocables::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
                                                                       std::span<const uint8_t> AParametres,
                                                                       IContexteSerialisation* AContexte,
-                                                                      uint32_t AAutorisations) {
+                                                                      uint32_t AAutorisations,
+                                                                      std::span<const uint8_t> ADonneesAnnexes,
+                                                                      IGestionDonneesAnnexes* AGestionDonneesAnnexes) {
     TRef<IProxyServiceInvocable> proxy = GetProxy(AGuidService);
     // Held for the call: the journal may be switched off meanwhile.
     TRef<IJournalInvocationsServices> journal = FJournalInvocations;
+    auto journaliser = [&](const std::exception& AException) {
+        if (journal && dynamic_cast<const Exception*>(&AException))
+            journal->TracerException(AException, AGuidService, AIndiceMethode, AAutorisations);
+    };
+    TRef<ITransactionBackendServices> transaction;
+    if (AGestionDonneesAnnexes && !(AAutorisations & 0x8000)) {
+        TFluxMemoire flux(ADonneesAnnexes);
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        transaction = AGestionDonneesAnnexes->CreerTransaction(f, AAutorisations);
+    }
+    if (transaction) {
+        try {
+            transaction->Debuter(journal.Get());
+        } catch (const std::exception& e) {
+            journaliser(e);
+            throw;
+        }
+    }
+    std::vector<uint8_t> resultat;
     try {
-        return proxy->Invoquer(AIndiceMethode, AContexte, AParametres, AAutorisations, journal.Get());
-    } catch (const Exception& e) {
-        if (journal)
-            journal->TracerException(e, AGuidService, AIndiceMethode, AAutorisations);
+        resultat = proxy->Invoquer(AIndiceMethode, AContexte, AParametres, AAutorisations, journal.Get());
+    } catch (const std::exception& e) {
+        journaliser(e);
+        if (transaction)
+            transaction->Terminer(false);
         throw;
     }
+    if (transaction)
+        transaction->Terminer(true);
+    return resultat;
 }
 
 } // namespace qv

@@ -37,6 +37,27 @@ struct IJournalInvocationsServices : virtual IInterface {
     virtual void TracerInformation(const std::string& AInformation) = 0;
 };
 
+// The transaction wrapped around a served call, opened from its annex data.
+struct ITransactionBackendServices : virtual IInterface {
+    QV_INTERFACE("{64581BE2-A6FB-4FC4-ADB0-9FC845844877}");
+    virtual void Debuter(IJournalInvocationsServices* AJournal) = 0;
+    // ASucces False when the call raised.
+    virtual void Terminer(bool ASucces) = 0;
+};
+
+// Context a peer attaches to every call it sends, and turns into a transaction when it serves one.
+struct IGestionDonneesAnnexes : virtual IInterface {
+    QV_INTERFACE("{92CBCDB6-8F4A-44B7-BB23-2BEBB36FE65E}");
+    virtual void EcrireDonneesAnnexes(IFormatter& AFormateur, uint32_t AAutorisations) = 0;
+    // Null when the call needs no transaction.
+    virtual TRef<ITransactionBackendServices> CreerTransaction(IFormatter& AFormateur, uint32_t AAutorisations) = 0;
+};
+
+struct IAvecGestionDonneesAnnexes : virtual IInterface {
+    QV_INTERFACE("{0E7EF08D-1473-495A-B618-CFEE88611C80}");
+    virtual TRef<IGestionDonneesAnnexes> GetGestionDonneesAnnexes() = 0;
+};
+
 // Carries the calls of a received proxy to the peer that owns the service.
 struct IInvocateurService : virtual IInterface {
     QV_INTERFACE("{5E0C93D4-2B7A-4F11-9C8E-41D6A2B7F350}");
@@ -101,10 +122,13 @@ public:
     void Vider() { FProxies.clear(); }
     // The proxies offered to a role among ATypeDeClient.
     std::vector<TRef<IProxyServiceInvocable>> TableauProxies(uint32_t ATypeDeClient) const;
-    // Serves one call: the proxy's Invoquer, its failures journalled when the journal is on.
+    // Serves one call: the proxy's Invoquer inside the transaction that AGestionDonneesAnnexes
+    // opens from the annex data (never read under the flag 0x8000), its failures journalled when
+    // the journal is on.
     std::vector<uint8_t> InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
                                          std::span<const uint8_t> AParametres, IContexteSerialisation* AContexte,
-                                         uint32_t AAutorisations);
+                                         uint32_t AAutorisations, std::span<const uint8_t> ADonneesAnnexes = {},
+                                         IGestionDonneesAnnexes* AGestionDonneesAnnexes = nullptr);
     const TRef<IJournalInvocationsServices>& GetJournalInvocations() const noexcept { return FJournalInvocations; }
     void SetJournalInvocations(IJournalInvocationsServices* AJournal) {
         FJournalInvocations = TRef<IJournalInvocationsServices>(AJournal);
