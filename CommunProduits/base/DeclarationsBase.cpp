@@ -1,5 +1,6 @@
 #include "CommunProduits/base/DeclarationsBase.h"
 
+#include "CommunProduits/base/DescriptionServices.h"
 #include "CommunProduits/base/Durees.h"
 #include "CommunProduits/base/ExceptionLectureFichier.h"
 #include "CommunProduits/base/ExceptionSerialisable.h"
@@ -14,6 +15,7 @@ namespace qv {
 
 void DeclarerClasses_CommunProduitsBase() {
     DeclarerClassesSerialisation_Base();
+    DeclarerClassesSerialisateursParametres();
     DeclarerClassesSerialisationXml_Base();
     DeclarerClassesExceptionSerialisable_Base();
     DeclarerClassesResultat_Base();

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -120,8 +121,113 @@ using TypeDrapeauxParametre = TEnsemble<TypeDrapeauParametre, dpVar, dpSortant>;
 
 // ---- Parameter serialisers ----
 
+// The holder of one parameter's value during one call. Each serialiser family has its own
+// subclass that owns the storage AdresseValeur points at. Sub-containers (record fields, array
+// element and index) are owned; coupled containers (those of the parameters this one's
+// serialiser reads) are not.
+class TConteneurParametre {
+public:
+    TConteneurParametre(std::string_view ANom, void* AAdresseValeur) : FNom(ANom), FAdresseValeur(AAdresseValeur) {}
+    TConteneurParametre(const TConteneurParametre&) = delete;
+    TConteneurParametre& operator=(const TConteneurParametre&) = delete;
+    virtual ~TConteneurParametre() = default;
+    // What the value owns, released when the container goes without LibererConteneur (a call
+    // that failed half-way); must be harmless on a released value.
+    void SetLiberation(std::function<void(void*)> ALiberation) { FLiberation = std::move(ALiberation); }
+
+    const std::string& GetNom() const noexcept { return FNom; }
+    void* GetAdresseValeur() const noexcept { return FAdresseValeur; }
+
+    int32_t GetNombreSousConteneurs() const noexcept { return static_cast<int32_t>(FSousConteneurs.size()); }
+    void SetNombreSousConteneurs(int32_t ANombre);
+    // ERangeError outside 0..GetNombreSousConteneurs()-1.
+    TConteneurParametre* GetSousConteneur(int32_t AIndice) const;
+    void SetSousConteneur(int32_t AIndice, std::unique_ptr<TConteneurParametre> AConteneur);
+    // Takes a sub-container out (the place stays, empty).
+    std::unique_ptr<TConteneurParametre> DetacherSousConteneur(int32_t AIndice);
+
+    int32_t GetNombreConteneursCouples() const noexcept {
+        return static_cast<int32_t>(FConteneursCouples.size());
+    }
+    TConteneurParametre* GetConteneurCouple(int32_t AIndice) const;
+    void CouplerAvec(TConteneurParametre* AConteneur) { FConteneursCouples.push_back(AConteneur); }
+
+protected:
+    void SetAdresseValeur(void* AAdresse) noexcept { FAdresseValeur = AAdresse; }
+    // Called by the destructor of each subclass, while its storage still lives.
+    void LibererValeurPossedee() noexcept {
+        if (auto f = std::move(FLiberation)) {
+            FLiberation = nullptr;
+            f(FAdresseValeur);
+        }
+    }
+
+private:
+    std::string FNom;
+    void* FAdresseValeur;
+    std::vector<std::unique_ptr<TConteneurParametre>> FSousConteneurs;
+    std::vector<TConteneurParametre*> FConteneursCouples;
+    std::function<void(void*)> FLiberation;
+};
+
+// Storage: Taille zero bytes.
+class TConteneurParametreRaw final : public TConteneurParametre {
+public:
+    TConteneurParametreRaw(std::string_view ANom, int32_t ATaille)
+        : TConteneurParametre(ANom, nullptr), FValeur(static_cast<size_t>(ATaille > 0 ? ATaille : 0)) {
+        SetAdresseValeur(FValeur.data());
+    }
+    ~TConteneurParametreRaw() override { LibererValeurPossedee(); }
+
+private:
+    std::vector<uint8_t> FValeur;
+};
+
+// Storage: one 8-byte slot (a reference), nil at first.
+class TConteneurParametreReference final : public TConteneurParametre {
+public:
+    explicit TConteneurParametreReference(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
+        SetAdresseValeur(&FValeur);
+    }
+    ~TConteneurParametreReference() override { LibererValeurPossedee(); }
+
+private:
+    void* FValeur = nullptr;
+};
+
+// Storage: the high bound and address of the elements, and the elements received.
+class TConteneurParametreTableauOuvert final : public TConteneurParametre {
+public:
+    explicit TConteneurParametreTableauOuvert(std::string_view ANom) : TConteneurParametre(ANom, nullptr) {
+        SetAdresseValeur(&FValeur);
+    }
+    ~TConteneurParametreTableauOuvert() override { LibererValeurPossedee(); }
+    std::vector<uint8_t>& GetStockage() noexcept { return FStockage; }
+
+private:
+    struct {
+        void* Premier = nullptr;
+        int32_t IndiceMax = -1;
+    } FValeur;
+    std::vector<uint8_t> FStockage;
+};
+
 struct ISerialisateurParametre : virtual IInterface {
     QV_INTERFACE("{BAC53061-D6D5-4963-857D-48129418906F}");
+    // A new container holding a zero value of the type.
+    virtual std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) = 0;
+    // Releases the container's value (as LibererValeur) and frees the container.
+    virtual void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) = 0;
+    // Copies a value with the type's semantics; ALiberer: the value previously at the destination
+    // may be freed.
+    virtual void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) = 0;
+    // Releases the value at AAdresse and leaves a zero value.
+    virtual void LibererValeur(void* AAdresse, bool ALiberer) = 0;
+    // AEnPlace: the value already in the container is updated (objects without their class).
+    virtual void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                            TypeClasseFormatSerialisation AFormat, bool AEnPlace) = 0;
+    virtual void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                              TypeClasseFormatSerialisation AFormat, bool AEnPlace) = 0;
     // Bytes of the value in frames and records, and its alignment in records.
     virtual int32_t GetTaille() = 0;
     virtual int32_t GetAlignement() = 0;
@@ -150,6 +256,23 @@ public:
     int32_t GetNombre() const noexcept { return static_cast<int32_t>(FInfoParametres.size()); }
     // ERangeError outside 0..GetNombre()-1.
     TInfoParametreServiceInvocable& operator[](int32_t AIndice) const;
+    // Appends ANombre empty descriptions; the former count.
+    int32_t CreerInfoParametres(int32_t ANombre);
+    void Vider() { SetNombre(0); }
+
+    // The count, then each parameter in the format's form (without class). Reading empties the
+    // list first; a count the remaining bytes cannot hold is refused before anything is created.
+    void Serialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const;
+    void Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    // One "Parametre" element per parameter.
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const;
+
+    // The index path of a dotted name ("ATableau.Elements.@Indice"), names compared without regard
+    // to case; a tail under a serialiser without sub-parameters is ignored. Exception when a name
+    // is not found.
+    std::vector<int32_t> GetCheminParametre(std::string_view AStrChemin) const;
+    // The descriptions met along an index path: the parameter, then its sub-parameters.
+    std::vector<TInfoParametreServiceInvocable*> GetTabInfoParametresTraverses(std::span<const int32_t> AChemin) const;
 
 private:
     struct TLiberation {
@@ -158,15 +281,47 @@ private:
     std::vector<std::unique_ptr<TInfoParametreServiceInvocable, TLiberation>> FInfoParametres;
 };
 
+// A coupling: the parameter whose serialiser needs a value (CheminParamUtilisateur) and the one
+// that provides it (CheminParamUtilise), as index paths.
+struct TypeInfoCouplageParametresServiceInvocable {
+    std::vector<int32_t> CheminParamUtilisateur;
+    std::vector<int32_t> CheminParamUtilise;
+
+    static TypeInfoCouplageParametresServiceInvocable Create(std::vector<int32_t> ACheminParamUtilisateur,
+                                                             std::vector<int32_t> ACheminParamUtilise) {
+        return {std::move(ACheminParamUtilisateur), std::move(ACheminParamUtilise)};
+    }
+    void SerialiserTout(IFormatter& AFormateur) const;
+    void DeserialiserTout(IFormatter& AFormateur);
+    void SerialiserPourTrace(IFormatter& AFormateur) const;
+    // The container reached by CheminParamUtilisateur is coupled with the one reached by
+    // CheminParamUtilise; AConteneurs holds the call's containers in parameter order. ERangeError
+    // for a path that leaves the containers.
+    void CouplerConteneurs(std::span<TConteneurParametre* const> AConteneurs) const;
+};
+using TypeInfoCouplagesParametresServiceInvocable = std::vector<TypeInfoCouplageParametresServiceInvocable>;
+
 struct ISerialisateurAvecSousParametres : virtual IInterface {
     QV_INTERFACE("{1813DCA9-0DCF-4B26-9565-28A6EE57BDB8}");
     virtual TypeListeInfoParametresServiceInvocable& GetSousParametres() = 0;
 };
 
 // Serialisers are serialisable objects: they travel inside descriptions.
-class TSerialisateurParametre : public TImplemente<TObjetSerialisable, ISerialisateurParametre> {
+class TSerialisateurParametre : public TImplemente<TObjetSerialisable, ISerialisateurParametre, IFSPourTrace> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametre, TObjetSerialisable)
     using TImplemente::TImplemente;
+
+    // Families whose values do not travel yet raise "Valeurs non transmissibles par <classe>".
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Element "Classe".
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
     int32_t GetTaille() override = 0;
     int32_t GetAlignement() override { return 8; }
@@ -194,19 +349,38 @@ constexpr int32_t TailleAlignee(int32_t ATailleUtile) noexcept {
     return ATailleUtile;
 }
 
-// Bytes copied as they are.
-class TSerialisateurParametreRaw : public TSerialisateurParametre {
+// Bytes copied as they are: the TailleUtile first bytes travel, with no length.
+// General form: TailleUtile, Alignement (Integer). V1 form: TailleUtile alone, the alignment being
+// then the rounded size.
+class TSerialisateurParametreRaw : public TImplemente<TSerialisateurParametre, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreRaw, TSerialisateurParametre)
     explicit TSerialisateurParametreRaw(bool ALiberationAutomatique = true) noexcept
-        : TSerialisateurParametre(ALiberationAutomatique) {}
+        : TImplemente(ALiberationAutomatique) {}
     // AAlignement -1: aligned on ATailleUtile.
     TSerialisateurParametreRaw(int32_t ATailleUtile, int32_t AAlignement = -1)
-        : TSerialisateurParametre(true), FTailleUtile(ATailleUtile), FTaille(TailleAlignee(ATailleUtile)),
+        : TImplemente(true), FTailleUtile(ATailleUtile), FTaille(TailleAlignee(ATailleUtile)),
           FAlignement(AAlignement == -1 ? ATailleUtile : AAlignement) {}
+
+    // The largest size read from a peer: a container of that many bytes is made per call.
+    static constexpr int32_t TailleMaximale = 1 << 16;
 
     int32_t GetTailleUtile() const noexcept { return FTailleUtile; }
     int32_t GetTaille() override { return FTaille; }
     int32_t GetAlignement() override { return FAlignement; }
+
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TSerialisateurParametreRaw() override = default;
@@ -230,7 +404,73 @@ class TSerialisateurParametreString final : public TSerialisateurParametre {
         : TSerialisateurParametre(ALiberationAutomatique) {}
     int32_t GetTaille() override { return 8; }
     bool EstGere() override { return true; }
+
+    // The value is a std::string; one string item.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
+
+enum TypeGenreConversionTickCountRel : uint8_t { gctTickCountAbsolu, gctRelatifAMaintenant };
+
+// A 64-bit tick count of this machine (milliseconds) that keeps its meaning on the peer: sent
+// either as absolute time (milliseconds since 1601-01-01 UTC) or as the time left from now, and
+// rounded on arrival to a multiple of Precision (0: none). Arrives inside peers' descriptions.
+class TSerialisateurParametreTickCountRel final : public TSerialisateurParametreRaw {
+    QV_CLASSE_SERIALISABLE(TSerialisateurParametreTickCountRel, TSerialisateurParametreRaw)
+    explicit TSerialisateurParametreTickCountRel(bool ALiberationAutomatique = true) noexcept
+        : TSerialisateurParametreRaw(ALiberationAutomatique) {}
+    TSerialisateurParametreTickCountRel(TypeGenreConversionTickCountRel AGenre, int64_t APrecision)
+        : TSerialisateurParametreRaw(8), FGenre(AGenre), FPrecision(APrecision) {}
+
+    TypeGenreConversionTickCountRel GetGenre() const noexcept { return FGenre; }
+    int64_t GetPrecision() const noexcept { return FPrecision; }
+
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // The raw form, the genre by its name (string), the precision (Int64).
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+    // The clocks, replaceable by tests: this machine's tick count and absolute time, in ms.
+    using TFonctionHorloge = int64_t (*)();
+    static void DefinirHorloges(TFonctionHorloge ATickCount, TFonctionHorloge AAbsolu) noexcept;
+
+private:
+    TypeGenreConversionTickCountRel FGenre = gctTickCountAbsolu;
+    int64_t FPrecision = 0;
+};
+
+// Declares every parameter serialiser class to the meta-information registry.
+void DeclarerClassesSerialisateursParametres();
+
+// Values in the call model. Strings, interfaces and objects are one 8-byte slot holding a counted
+// reference (nil for the empty string); dynamic arrays one slot holding nil or the first element of
+// a counted block; open arrays a TypeTableauOuvert; records and fixed arrays their bytes inline.
+std::string_view LireChaineValeur(const void* AAdresse) noexcept;
+// Releases the previous string of the slot.
+void EcrireChaineValeur(void* AAdresse, std::string_view ATexte);
+
+struct TypeTableauOuvert {
+    void* Premier = nullptr;
+    int32_t IndiceMax = -1;
+};
+static_assert(sizeof(TypeTableauOuvert) == 16);
+
+// The length of the dynamic array held by a slot (0 for nil) and its first element.
+int64_t LongueurTableauDynamique(const void* AAdresse) noexcept;
+inline void* ElementsTableauDynamique(const void* AAdresse) noexcept {
+    void* p;
+    std::memcpy(&p, AAdresse, sizeof p);
+    return p;
+}
 
 class TSerialisateurParametreInterface
     : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
@@ -245,6 +485,23 @@ class TSerialisateurParametreInterface
     // The base test, and an interface serialiser of the same GUID.
     bool EstCompatible(ISerialisateurParametre* AAutre) override;
 
+    // The slot holds one counted IInterface* of an object that supports the GUID (nil); callers
+    // reach the interface itself with Supports.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    // The object item (class name or "NIL", then the object's form); in place, the form alone.
+    // Reading creates only a registered class that implements the GUID: any other is refused
+    // before it is created.
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Guid (16 bytes).
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
 protected:
     ~TSerialisateurParametreInterface() override = default;
 
@@ -252,34 +509,66 @@ private:
     TGuid FGuid;
 };
 
-// Objects are not counted: not managed.
+// An object reference. Objects of this system are counted: the slot holds one reference.
 class TSerialisateurParametreObject final : public TSerialisateurParametre {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreObject, TSerialisateurParametre)
     explicit TSerialisateurParametreObject(bool ALiberationAutomatique = true) noexcept
         : TSerialisateurParametre(ALiberationAutomatique) {}
     int32_t GetTaille() override { return 8; }
+
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    // Reading creates only serialisable classes.
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
 
-// A record, field by field: one parameter description per field (name, offset, serialiser).
+// A record, field by field: one parameter description per field (name, offset, serialiser). It
+// travels as its fields' forms one after the other.
 class TSerialisateurParametreRecord final
-    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreRecord, TSerialisateurParametre)
     explicit TSerialisateurParametreRecord(bool ALiberationAutomatique = true) noexcept
         : TImplemente(ALiberationAutomatique) {}
 
+    // The largest record: a container of that many bytes is made per call.
+    static constexpr int32_t TailleMaximale = 1 << 20;
+
     void SetNombreChamps(int32_t ANombre) { FChamps.SetNombre(ANombre); }
+    int32_t CreerChamps(int32_t ANombre) { return FChamps.CreerInfoParametres(ANombre); }
     int32_t GetNombreChamps() const noexcept { return FChamps.GetNombre(); }
     TInfoParametreServiceInvocable& GetChamp(int32_t AIndice) const { return FChamps[AIndice]; }
     bool GetCompacte() const noexcept { return FCompacte; }
     void SetCompacte(bool ACompacte) noexcept { FCompacte = ACompacte; }
     // Offsets of the fields, size and alignment of the record: each field at the next multiple of
-    // its alignment and the size rounded to the largest, or, packed, one after another.
+    // its alignment and the size rounded to the largest, or, packed, one after another. ERangeError
+    // beyond TailleMaximale.
     void CalculerDisposition();
 
     TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FChamps; }
     int32_t GetTaille() override { return FTaille; }
     int32_t GetAlignement() override { return FAlignement; }
     bool EstGere() override;
+
+    // The record's bytes, one sub-container per field.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // Compacte, then the fields; reading lays the record out again.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // Taille, then the fields in the sub-parameter form; read back unpacked.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 private:
     TypeListeInfoParametresServiceInvocable FChamps;
@@ -289,20 +578,43 @@ private:
 };
 
 // Arrays: the element pseudo-parameter "Elements" and the index pseudo-parameter
-// "Elements.@Indice" (4 raw bytes).
+// "Elements.@Indice" (4 raw bytes), whose container holds, while an element is handled, its index.
 class TSerialisateurParametreTableau
-    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres> {
+    : public TImplemente<TSerialisateurParametre, ISerialisateurAvecSousParametres, IFSSerialisationGeneriqueV1> {
     QV_CLASSE_SERIALISABLE(TSerialisateurParametreTableau, TSerialisateurParametre)
     explicit TSerialisateurParametreTableau(bool ALiberationAutomatique = true);
 
     // With the compatibility check when the element already has a serialiser.
     void SetSerialisateurElement(TRef<ISerialisateurParametre> ASerialisateur);
+    void AffecterSerialiseurElements(TRef<ISerialisateurParametre> ASerialisateur) {
+        SetSerialisateurElement(std::move(ASerialisateur));
+    }
     TRef<ISerialisateurParametre> GetSerialisateurElement() const;
 
     TypeListeInfoParametresServiceInvocable& GetSousParametres() override { return FSousParametres; }
 
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) override;
+    // The element description without class.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // The element description in the sub-parameter form.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
 protected:
     ~TSerialisateurParametreTableau() override = default;
+    // The element and index containers of a new container.
+    void AjouterSousConteneurs(TConteneurParametre& AConteneur);
+    int32_t TailleElement();
+    // AEcrire/ALire the ANombre elements from APremier, the index container following.
+    void SerialiserElements(TConteneurParametre& AConteneur, uint8_t* APremier, int64_t ANombre,
+                            IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, bool AEnPlace);
+    void DeserialiserElements(TConteneurParametre& AConteneur, uint8_t* APremier, int64_t ANombre,
+                              IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, bool AEnPlace);
+    // "Erreur de lecture du flux" for a count below 0 or whose elements would take more than four
+    // times the stream.
+    void VerifierNombre(IFormatter& AFormateur, int64_t ANombre);
 
 private:
     TypeListeInfoParametresServiceInvocable FSousParametres;
@@ -313,6 +625,19 @@ class TSerialisateurParametreTableauDynamique final : public TSerialisateurParam
     using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
     int32_t GetTaille() override { return 8; }
     bool EstGere() override { return true; }
+
+    // The length (Integer), then the elements.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // A new array of ANombre zero elements in the slot (nil for 0), the previous one dropped.
+    void Allouer(void* AAdresse, int64_t ANombre);
+    // One reference more (+1) or less (-1); at 0 the elements are released and the block freed.
+    void ChangerReferences(void* AAdresse, int32_t AChangement, bool ALiberer);
 };
 
 // The address of the first element and the index of the last: two argument slots.
@@ -321,6 +646,15 @@ class TSerialisateurParametreTableauOuvert final : public TSerialisateurParametr
     using TSerialisateurParametreTableau::TSerialisateurParametreTableau;
     int32_t GetTaille() override { return 16; }
     int32_t GetNombreEmplacements() override { return 2; }
+
+    // The last index (Integer, -1 when empty), then the elements, received into the container.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
 };
 
 class TSerialisateurParametreTableauTailleFixe final : public TSerialisateurParametreTableau {
@@ -335,6 +669,19 @@ class TSerialisateurParametreTableauTailleFixe final : public TSerialisateurPara
     int32_t GetTaille() override;
     int32_t GetAlignement() override;
 
+    // The elements, no count.
+    std::unique_ptr<TConteneurParametre> CreerConteneur(std::string_view ANom) override;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) override;
+    void LibererValeur(void* AAdresse, bool ALiberer) override;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) override;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) override;
+    // The base's form, then NombreElements; the V1 form is the base's.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
 private:
     int32_t FNombreElements = 0;
 };
@@ -343,9 +690,11 @@ private:
 
 // One parameter of a method, or one field of a record, or an array's pseudo-parameter. Owned by
 // its list.
-class TInfoParametreServiceInvocable : public TObjetInterfacable {
+class TInfoParametreServiceInvocable
+    : public TImplemente<TObjetInterfacable, IFSTout, IFSSerialisationGeneriqueV1,
+                         IFSSerialisationGeneriqueV1SousParametre, IFSPourTrace> {
 public:
-    TInfoParametreServiceInvocable() noexcept : TObjetInterfacable(false) {}
+    TInfoParametreServiceInvocable() noexcept : TImplemente(false) {}
 
     const std::string& GetNom() const noexcept { return FNom; }
     void SetNom(std::string_view ANom) { FNom = ANom; }
@@ -361,25 +710,66 @@ public:
     // Exception "Les types sérialisateurs de paramètres sont incompatibles." when a serialiser is
     // already set and ASerialisateur is not compatible with it; the parameter then keeps its own.
     void SetSerialisateur(TRef<ISerialisateurParametre> ASerialisateur);
+    // The value belongs to someone else: releases never free it.
+    bool GetNePasLibererLaValeur() const noexcept { return FNePasLibererLaValeur; }
+    void SetNePasLibererLaValeur(bool AValeur) noexcept { FNePasLibererLaValeur = AValeur; }
+    // Element and index of arrays: one container for many values.
+    bool GetPlusieursParametres() const noexcept { return FPlusieursParametres; }
+    void SetPlusieursParametres(bool AValeur) noexcept { FPlusieursParametres = AValeur; }
+
+    // The serialiser's operations; ALiberer forced to False when NePasLibererLaValeur.
+    // Exception "Paramètre sans sérialisateur : <nom>" when there is none.
+    std::unique_ptr<TConteneurParametre> CreerConteneur() const;
+    void LibererConteneur(std::unique_ptr<TConteneurParametre> AConteneur, bool ALiberer) const;
+    void CopierValeur(const void* ASource, void* ADestination, bool ALiberer) const;
+    void LibererValeur(void* AAdresse, bool ALiberer) const;
+    void Serialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat,
+                    bool AEnPlace) const;
+    void Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
+                      TypeClasseFormatSerialisation AFormat, bool AEnPlace) const;
+    // ABloc + Offset; by reference, the address stored there.
+    void* GetAdresseDansBloc(uint8_t* ABloc) const noexcept;
+    // The serialiser's size rounded up to a multiple of 8.
+    int32_t GetTailleArrondie() const;
+
+    // General form: Nom, ModesAPriori (Byte), Serialisateur with class, NePasLibererLaValeur,
+    // PlusieursParametres.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: Nom, Offset - 8 (0 stays 0), Modes, Serialisateur with class, the two Booleans; the
+    // reader skips the offset and takes the modes as ModesAPriori.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // The V1 form with the offset unchanged (record fields, array elements).
+    void SerialiserSousParametre(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserSousParametre(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TInfoParametreServiceInvocable() override = default;
 
 private:
+    void SerialiserV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat, int32_t AOffset);
+    void DeserialiserV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+    const TRef<ISerialisateurParametre>& SerialisateurExige() const;
+
     std::string FNom;
     int32_t FOffset = 0;
     TypeModesParametre FModesAPriori;
     TypeModesParametre FModes;
     TRef<ISerialisateurParametre> FSerialisateur;
+    bool FNePasLibererLaValeur = false;
+    bool FPlusieursParametres = false;
 };
 
 inline constexpr const char* SSerialisateursIncompatibles =
     "Les types sérialisateurs de paramètres sont incompatibles.";
 
 // One method. The result, when there is one, is parameter 0.
-class TInfoMethodeServiceInvocable : public TObjetInterfacable {
+class TInfoMethodeServiceInvocable
+    : public TImplemente<TObjetInterfacable, IFSTout, IFSSerialisationGeneriqueV1, IFSPourTrace> {
 public:
-    TInfoMethodeServiceInvocable() noexcept : TObjetInterfacable(false) {}
+    TInfoMethodeServiceInvocable() noexcept : TImplemente(false) {}
 
     const std::string& GetNom() const noexcept { return FNom; }
     void SetNom(std::string_view ANom) { FNom = ANom; }
@@ -393,6 +783,39 @@ public:
     void SetNombreParametres(int32_t ANombre) { FParametres.SetNombre(ANombre); }
     int32_t GetNombreParametres() const noexcept { return FParametres.GetNombre(); }
     TInfoParametreServiceInvocable& GetParametre(int32_t AIndice) const { return FParametres[AIndice]; }
+    int32_t CreerInfoParametres(int32_t ANombre) { return FParametres.CreerInfoParametres(ANombre); }
+    TypeListeInfoParametresServiceInvocable& GetParametres() noexcept { return FParametres; }
+    const TypeInfoCouplagesParametresServiceInvocable& GetInfoCouplages() const noexcept { return FInfoCouplages; }
+
+    // The result is returned in the integer register: 1, 2, 4 or 8 bytes and not managed.
+    bool ResultatDansRegistre() const;
+    // The parameter, field or element at the end of the dotted path gets ASerialiseur (with the
+    // compatibility check).
+    void AffecterSerialiseurParametre(std::string_view AChemin, TRef<ISerialisateurParametre> ASerialiseur);
+    // The serialiser of AUtilisateur reads the value of AUtilise; both are dotted paths.
+    void CouplerParametres(std::string_view ACheminUtilisateur, std::string_view ACheminUtilise);
+    // One container per parameter, in order, coupled as declared.
+    std::vector<std::unique_ptr<TConteneurParametre>> CreerConteneurs() const;
+
+    // Runs the method on an implementation with the values of the call's containers (one per
+    // parameter, the result first), writing back the outputs and the result. Set by the builder
+    // from the interface's declaration; null for a description read from a peer.
+    using TFonctionRejeu = void (*)(IInterface* ACible, TConteneurParametre* const* AConteneurs);
+    TFonctionRejeu GetRejeu() const noexcept { return FRejeu; }
+    void SetRejeu(TFonctionRejeu ARejeu) noexcept { FRejeu = ARejeu; }
+    // Releases them in reverse order.
+    void LibererConteneurs(std::vector<std::unique_ptr<TConteneurParametre>>& AConteneurs, bool ALiberer) const;
+
+    // General form: Nom, AvecValeurRetour, AutorisationsSpeciales, the parameters, the couplings;
+    // the layout is computed again on reading, before the couplings.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: Nom, TaillePile, ResultatDansRegistre, AutorisationsSpeciales, OffsetInterface - 8,
+    // the parameters; no couplings. AvecValeurRetour read back from a first parameter named exactly
+    // "Result".
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
     // Once every parameter is declared: the modes adjusted to the sizes of the values, the offsets
     // in the call block (Self at 24, arguments after it in 8-byte slots, the result first), the
@@ -414,6 +837,8 @@ private:
     int32_t FOffsetInterface = 0;
     uint8_t FMasqueSse = 0;
     TypeListeInfoParametresServiceInvocable FParametres;
+    TypeInfoCouplagesParametresServiceInvocable FInfoCouplages;
+    TFonctionRejeu FRejeu = nullptr;
 };
 
 struct IInfoServiceInvocable : virtual IInterface {
@@ -421,14 +846,26 @@ struct IInfoServiceInvocable : virtual IInterface {
     virtual TGuid GetGuidService() = 0;
     // The method at a slot index (0: QueryInterface); ERangeError outside the slots.
     virtual TInfoMethodeServiceInvocable& GetMethode(int32_t AIndice) = 0;
+    // The first method of that name, case ignored; null when none.
+    virtual TInfoMethodeServiceInvocable* GetMethodeParNom(std::string_view ANom) = 0;
     virtual int32_t GetNombreMethodes() = 0;
     virtual std::string GetNomService() = 0;
     // The service's call flags ("AutorisationsSpeciales").
     virtual int32_t GetAutorisationsSpeciales() = 0;
+    // AStrict: no parameter of any method comes back (the interface is one-way); otherwise no
+    // parameter is out without being in.
+    virtual bool EstSansSortie(bool AStrict) = 0;
+};
+
+// An object that carries a service description (the generic proxy).
+struct IAvecInfoServiceInvocable : virtual IInterface {
+    QV_INTERFACE("{AFF270EC-4244-46DB-965F-6E11AC8CDDD3}");
+    virtual TRef<IInfoServiceInvocable> GetInfoServiceInvocable() = 0;
 };
 
 // A service description; self-freeing, shared through IInfoServiceInvocable.
-class TInfoServiceInvocable : public TImplemente<TObjetInterfacable, IInfoServiceInvocable> {
+class TInfoServiceInvocable
+    : public TImplemente<TObjetInterfacable, IInfoServiceInvocable, IFSTout, IFSSerialisationGeneriqueV1, IFSPourTrace> {
 public:
     explicit TInfoServiceInvocable(int32_t AAutorisationsSpeciales)
         : TImplemente(true), FAutorisationsSpeciales(AAutorisationsSpeciales) {}
@@ -443,6 +880,16 @@ public:
     int32_t GetNombreMethodes() override { return static_cast<int32_t>(FMethodes.size()); }
     // Frees the methods beyond ANombre, creates empty ones up to it.
     void SetNombreMethodes(int32_t ANombre);
+    TInfoMethodeServiceInvocable* GetMethodeParNom(std::string_view ANom) override;
+    bool EstSansSortie(bool AStrict) override;
+
+    // General form: GuidService, NomService, AutorisationsSpeciales, the methods without class.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    // V1 form: without AutorisationsSpeciales, which reads back as 0x100.
+    void SerialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserGeneriqueV1(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
 
 protected:
     ~TInfoServiceInvocable() override = default;
@@ -473,6 +920,9 @@ struct TInfoTypeMethode {
     std::vector<TInfoTypeParametreMethode> Parametres;
     // The method's slot in the interface's table when the compiler tells it, else -1.
     int32_t Emplacement = -1;
+    // Identifies the member function (see CleMethode) and replays a call on it.
+    const void* Cle = nullptr;
+    void (*Rejouer)(IInterface* ACible, TConteneurParametre* const* AConteneurs) = nullptr;
 };
 
 // An interface as QV_SERVICE_INVOCABLE declares it.
@@ -708,6 +1158,13 @@ template <class T> const TInfoTypeParametre& InfoTypeParametre() {
 
 namespace detail {
 
+template <class M> struct TClasseMethode;
+template <class C, class R, class... A> struct TClasseMethode<R (C::*)(A...)> {
+    using Classe = C;
+};
+template <class C, class R, class... A> struct TClasseMethode<R (C::*)(A...) noexcept> {
+    using Classe = C;
+};
 template <class M> struct TSignatureMethode;
 template <class C, class R, class... A> struct TSignatureMethode<R (C::*)(A...)> {
     using Resultat = R;
@@ -768,6 +1225,101 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 #endif
 }
 
+} // namespace detail
+
+// A C++ value and its value in the call model (what containers hold, see LireChaineValeur):
+// plain bytes for trivially copyable types, a counted string, a counted interface reference.
+// Other types (records, arrays, objects) have no conversion yet: their methods cannot be replayed.
+template <class T> struct TValeurModele {
+    static constexpr bool Connue = false;
+};
+template <class T>
+requires(std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, TGuid>) struct TValeurModele<T> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) { std::memcpy(AModele, &AValeur, sizeof(T)); }
+    static T Lire(const void* AModele) {
+        T v;
+        std::memcpy(&v, AModele, sizeof(T));
+        return v;
+    }
+};
+template <> struct TValeurModele<std::string> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const std::string& AValeur) { EcrireChaineValeur(AModele, AValeur); }
+    static std::string Lire(const void* AModele) { return std::string(LireChaineValeur(AModele)); }
+};
+template <class I>
+requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const TRef<I>& AValeur) {
+        IInterface* i = AValeur ? static_cast<IInterface*>(AValeur.Get()) : nullptr;
+        if (i)
+            i->_AddRef();
+        IInterface* ancienne;
+        std::memcpy(&ancienne, AModele, sizeof ancienne);
+        std::memcpy(AModele, &i, sizeof i);
+        if (ancienne)
+            ancienne->_Release();
+    }
+    static TRef<I> Lire(const void* AModele) {
+        IInterface* i;
+        std::memcpy(&i, AModele, sizeof i);
+        return i ? Supports<I>(i) : TRef<I>();
+    }
+};
+
+inline constexpr const char* SMethodeNonRejouable =
+    "Cette méthode a des paramètres que l'invocation à distance ne sait pas encore servir.";
+
+// A key per member function: its address identifies the method in a declaration.
+template <auto M> inline constexpr char CleMethode = 0;
+
+namespace detail {
+
+// The argument for parameter A read from its container; written back for a non-const reference.
+template <class A> struct TArgumentRejeu {
+    using V = std::remove_cvref_t<A>;
+    V Valeur;
+    void* Modele;
+    explicit TArgumentRejeu(TConteneurParametre* AConteneur)
+        : Valeur(TValeurModele<V>::Lire(AConteneur->GetAdresseValeur())), Modele(AConteneur->GetAdresseValeur()) {}
+    V& Get() noexcept { return Valeur; }
+    void Rendre() {
+        if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+            TValeurModele<V>::Ecrire(Modele, Valeur);
+    }
+};
+
+template <auto M, size_t... K> constexpr bool MethodeRejouable(std::index_sequence<K...>) {
+    using S = TSignatureMethode<decltype(M)>;
+    using R = typename S::Resultat;
+    bool resultat = true;
+    if constexpr (!std::is_void_v<R>)
+        resultat = TValeurModele<std::remove_cv_t<R>>::Connue;
+    return resultat &&
+           (TValeurModele<std::remove_cvref_t<std::tuple_element_t<K, typename S::Parametres>>>::Connue && ...);
+}
+
+template <auto M, size_t... K>
+void RejouerMethode(IInterface* ACible, TConteneurParametre* const* AConteneurs, std::index_sequence<K...>) {
+    using S = TSignatureMethode<decltype(M)>;
+    using R = typename S::Resultat;
+    using C = typename TClasseMethode<decltype(M)>::Classe;
+    TRef<C> cible = Supports<C>(ACible);
+    if (!cible)
+        throw Exception("Interface non prise en charge");
+    constexpr size_t decalage = std::is_void_v<R> ? 0 : 1;
+    std::tuple<TArgumentRejeu<std::tuple_element_t<K, typename S::Parametres>>...> arguments{
+        TArgumentRejeu<std::tuple_element_t<K, typename S::Parametres>>(AConteneurs[K + decalage])...};
+    if constexpr (std::is_void_v<R>)
+        (cible.Get()->*M)(std::get<K>(arguments).Get()...);
+    else {
+        R r = (cible.Get()->*M)(std::get<K>(arguments).Get()...);
+        TValeurModele<std::remove_cv_t<R>>::Ecrire(AConteneurs[0]->GetAdresseValeur(), r);
+    }
+    (std::get<K>(arguments).Rendre(), ...);
+}
+
 template <auto M, class... N, size_t... K>
 TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...>, N... ANoms) {
     using S = TSignatureMethode<decltype(M)>;
@@ -779,6 +1331,13 @@ TInfoTypeMethode DeclarerMethode(std::string_view ANom, std::index_sequence<K...
         m.TypeResultat = &InfoTypeParametre<std::remove_cv_t<R>>();
     m.Parametres = {ParametreDeclare<std::tuple_element_t<K, typename S::Parametres>>(ANoms)...};
     m.Emplacement = EmplacementVirtuel(M);
+    m.Cle = &CleMethode<M>;
+    if constexpr (MethodeRejouable<M>(std::index_sequence<K...>{}))
+        m.Rejouer = [](IInterface* ACible, TConteneurParametre* const* AConteneurs) {
+            RejouerMethode<M>(ACible, AConteneurs, std::index_sequence<K...>{});
+        };
+    else
+        m.Rejouer = [](IInterface*, TConteneurParametre* const*) { throw Exception(SMethodeNonRejouable); };
     return m;
 }
 

@@ -4,12 +4,15 @@
 // (transaction events). The remote-invocation layer itself lives elsewhere; this is the part the
 // bases and their transactions call.
 #include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/Format.h"
+#include "CommunProduits/base/Serialisable.h"
 #include "CommunProduits/base/GestionGlobaleEvenements.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -21,6 +24,65 @@ namespace qv {
 
 QV_DECLARER_EXCEPTION(EProxyNonRecense_GraveNePasIgnorer, Exception);
 inline constexpr const char* SServiceNonRecense = "Service non recensé %s";
+
+// The journal of served calls (written while it is switched on for a peer).
+struct IJournalInvocationsServices : virtual IInterface {
+    QV_INTERFACE("{7812A69C-CBA2-4EAC-B44F-EE8B3F307E04}");
+    // "Service invoqué : <interface>.<méthode>"
+    virtual void TracerInvocation(const std::string& AInterface, const std::string& AMethode) = 0;
+    // "[<classe> - <GUID>, <méthode> - <drapeaux en 8 chiffres hexadécimaux>] <message>"
+    virtual void TracerException(const std::exception& AException, const TGuid& AGuidService,
+                                 int32_t AIndiceMethode, uint32_t AAutorisations) = 0;
+    // "Information complémentaire : <texte>"
+    virtual void TracerInformation(const std::string& AInformation) = 0;
+};
+
+// The transaction wrapped around a served call, opened from its annex data.
+struct ITransactionBackendServices : virtual IInterface {
+    QV_INTERFACE("{64581BE2-A6FB-4FC4-ADB0-9FC845844877}");
+    virtual void Debuter(IJournalInvocationsServices* AJournal) = 0;
+    // ASucces False when the call raised.
+    virtual void Terminer(bool ASucces) = 0;
+};
+
+// Context a peer attaches to every call it sends, and turns into a transaction when it serves one.
+struct IGestionDonneesAnnexes : virtual IInterface {
+    QV_INTERFACE("{92CBCDB6-8F4A-44B7-BB23-2BEBB36FE65E}");
+    virtual void EcrireDonneesAnnexes(IFormatter& AFormateur, uint32_t AAutorisations) = 0;
+    // Null when the call needs no transaction.
+    virtual TRef<ITransactionBackendServices> CreerTransaction(IFormatter& AFormateur, uint32_t AAutorisations) = 0;
+};
+
+struct IAvecGestionDonneesAnnexes : virtual IInterface {
+    QV_INTERFACE("{0E7EF08D-1473-495A-B618-CFEE88611C80}");
+    virtual TRef<IGestionDonneesAnnexes> GetGestionDonneesAnnexes() = 0;
+};
+
+// Carries the calls of a received proxy to the peer that owns the service.
+struct IInvocateurService : virtual IInterface {
+    QV_INTERFACE("{5E0C93D4-2B7A-4F11-9C8E-41D6A2B7F350}");
+    // The reply's output bytes; raises what the remote side raised.
+    virtual std::vector<uint8_t> Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                          std::vector<uint8_t> AParametres, uint32_t AAutorisations,
+                                          bool AAsynchronePossible) = 0;
+};
+
+// A published interface: the service behind it (serving side) or the invoker that reaches it
+// (calling side), the peer roles it is offered to.
+struct IProxyServiceInvocable : virtual IInterface {
+    QV_INTERFACE("{B670E164-117C-42AD-A167-7BED7ED77EDA}");
+    virtual TGuid GetGuidService() = 0;
+    virtual TRef<IInterface> GetService() = 0;
+    virtual void SetService(IInterface* AService) = 0;
+    virtual uint32_t GetTypesDeClients() = 0;
+    virtual bool GetAsynchronePossible() = 0;
+    virtual TRef<IInvocateurService> GetInvocateur() = 0;
+    virtual void SetInvocateur(IInvocateurService* AInvocateur) = 0;
+    // Serves one call received from a peer: the output bytes.
+    virtual std::vector<uint8_t> Invoquer(int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                          std::span<const uint8_t> AParametres, uint32_t AAutorisations,
+                                          IJournalInvocationsServices* AJournal) = 0;
+};
 
 // The proxies of the services a peer offers, by service GUID. A proxy may carry a service object
 // distinct from itself; the service is what the callers get.
@@ -43,6 +105,34 @@ public:
         AService = TRef<I>::Attacher(static_cast<I*>(p));
         return ok;
     }
+    // EProxyNonRecense_GraveNePasIgnorer when TryGetService would fail.
+    template <class I> TRef<I> GetService() const {
+        TRef<I> s;
+        if (!TryGetService(s))
+            throw EProxyNonRecense_GraveNePasIgnorer(Formater(SServiceNonRecense, {GuidDeTypeInterface<I>().ToString()}));
+        return s;
+    }
+
+    // The proxy listed under its GUID, replacing one listed before.
+    void AjouterProxy(IProxyServiceInvocable* AProxy);
+    // EProxyNonRecense_GraveNePasIgnorer when none is listed or it is no IProxyServiceInvocable.
+    TRef<IProxyServiceInvocable> GetProxy(const TGuid& AGuidService) const;
+    // Null removes the entry, without error when there is none.
+    void SetProxy(const TGuid& AGuidService, IProxyServiceInvocable* AProxy);
+    void Vider() { FProxies.clear(); }
+    // The proxies offered to a role among ATypeDeClient.
+    std::vector<TRef<IProxyServiceInvocable>> TableauProxies(uint32_t ATypeDeClient) const;
+    // Serves one call: the proxy's Invoquer inside the transaction that AGestionDonneesAnnexes
+    // opens from the annex data (never read under the flag 0x8000), its failures journalled when
+    // the journal is on.
+    std::vector<uint8_t> InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                         std::span<const uint8_t> AParametres, IContexteSerialisation* AContexte,
+                                         uint32_t AAutorisations, std::span<const uint8_t> ADonneesAnnexes = {},
+                                         IGestionDonneesAnnexes* AGestionDonneesAnnexes = nullptr);
+    const TRef<IJournalInvocationsServices>& GetJournalInvocations() const noexcept { return FJournalInvocations; }
+    void SetJournalInvocations(IJournalInvocationsServices* AJournal) {
+        FJournalInvocations = TRef<IJournalInvocationsServices>(AJournal);
+    }
 
 private:
     struct TProxy {
@@ -50,6 +140,7 @@ private:
         TRef<IInterface> Service;
     };
     std::map<TGuid, TProxy> FProxies;
+    TRef<IJournalInvocationsServices> FJournalInvocations;
 };
 
 // The remote-invocation side of a peer's invokers; the data layer only carries it.
@@ -89,6 +180,11 @@ public:
     explicit TServiceInvocable(TListeProxiesServicesInvocables* AListeProxies) noexcept
         : FListeProxies(AListeProxies) {}
     TListeProxiesServicesInvocables* ListeProxies() const noexcept { return FListeProxies; }
+    // The proxy serves this object and is listed.
+    void AjouterProxy(IProxyServiceInvocable* AProxy) {
+        AProxy->SetService(static_cast<IInterface*>(this));
+        FListeProxies->AjouterProxy(AProxy);
+    }
 
 protected:
     ~TServiceInvocable() override = default;

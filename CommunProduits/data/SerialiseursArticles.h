@@ -70,6 +70,7 @@ class TSerialisateurArticle final
                       std::span<const void* const> ACouples) override;
     void LireValeur(void* AValeur, IFormatter& AFormateur, std::span<const void* const> ACouples) override;
     void DecrireType(IFormatter& AFormateur) override;
+    using TSerialisateurParametre::CopierValeur;
     void CopierValeur(const void* ASource, void* ADestination) override;
     void ViderValeur(void* AValeur) override;
     void FinaliserValeur(void* AValeur) override;
@@ -105,6 +106,7 @@ class TSerialisateurNumeroArticle final
                       std::span<const void* const> ACouples) override;
     void LireValeur(void* AValeur, IFormatter& AFormateur, std::span<const void* const> ACouples) override;
     void DecrireType(IFormatter& AFormateur) override;
+    using TSerialisateurParametreRaw::CopierValeur;
     void CopierValeur(const void* ASource, void* ADestination) override;
     void ViderValeur(void* AValeur) override;
     void FinaliserValeur(void* AValeur) override;
@@ -137,6 +139,7 @@ class TSerialisateurNumeroEtGenreArticle final
                       std::span<const void* const> ACouples) override;
     void LireValeur(void* AValeur, IFormatter& AFormateur, std::span<const void* const> ACouples) override;
     void DecrireType(IFormatter& AFormateur) override;
+    using TSerialisateurParametreRaw::CopierValeur;
     void CopierValeur(const void* ASource, void* ADestination) override;
     void ViderValeur(void* AValeur) override;
     void FinaliserValeur(void* AValeur) override;

@@ -6,10 +6,32 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
 namespace qv::essai {
+
+// Bytes written out by hand: hexadecimal pairs, spaces ignored ("0102 FF").
+inline std::vector<uint8_t> Hex(std::string_view AHex) {
+    std::vector<uint8_t> r;
+    auto chiffre = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t k = 0; k + 1 < AHex.size(); ++k) {
+        if (AHex[k] == ' ')
+            continue;
+        r.push_back(static_cast<uint8_t>(chiffre(AHex[k]) * 16 + chiffre(AHex[k + 1])));
+        ++k;
+    }
+    return r;
+}
+// Pieces of bytes one after the other.
+inline std::vector<uint8_t> Concatener(std::initializer_list<std::vector<uint8_t>> AMorceaux) {
+    std::vector<uint8_t> r;
+    for (const auto& m : AMorceaux)
+        r.insert(r.end(), m.begin(), m.end());
+    return r;
+}
 
 // The message of the exception E that AAppel raises, "<rien levé>" when it raises nothing; any
 // other exception goes through.

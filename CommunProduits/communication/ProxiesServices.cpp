@@ -1,0 +1,122 @@
+#include "CommunProduits/communication/ProxiesServices.h"
+
+#include <mutex>
+
+namespace qv {
+
+std::vector<uint8_t> TProxyServiceInvocable::EnvoyerAppel(int32_t AIndiceMethode, std::vector<uint8_t> AParametres,
+                                                          uint32_t AAutorisations) {
+    if (!FInvocateur)
+        throw Exception(Formater("Aucun invocateur pour le service %s", {FGuidService.ToString()}));
+    // Only a service that sends nothing back may be called without waiting for the reply.
+    return FInvocateur->Invoquer(FGuidService, AIndiceMethode, std::move(AParametres), AAutorisations,
+                                 FAsynchronePossible && EstSansSortie());
+}
+
+void TProxyServiceInvocable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TObjetSerialisable::SerialiserTout(AFormateur, AFormat);
+    AFormateur.EcrireGUID(FGuidService);
+    AFormateur.EcrireBoolean(FAsynchronePossible);
+}
+
+void TProxyServiceInvocable::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TObjetSerialisable::DeserialiserTout(AFormateur, AFormat);
+    FGuidService = AFormateur.LireGUID();
+    FAsynchronePossible = AFormateur.LireBoolean();
+}
+
+void TProxyServiceInvocable::SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
+    AFormateur.DebutEcritureElement("Classe");
+    AFormateur.EcrireString(NomClasse());
+    AFormateur.FinEcritureElement();
+    AFormateur.DebutEcritureElement("Service");
+    AFormateur.EcrireGUID(FGuidService);
+    AFormateur.FinEcritureElement();
+    AFormateur.DebutEcritureElement("AsynchronePossible");
+    AFormateur.EcrireBoolean(FAsynchronePossible);
+    AFormateur.FinEcritureElement();
+}
+
+namespace {
+std::mutex GVerrouFabriques;
+std::map<TGuid, TFabriqueProxyAppelant>& Fabriques() {
+    static std::map<TGuid, TFabriqueProxyAppelant> f;
+    return f;
+}
+} // namespace
+
+void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique) {
+    std::lock_guard verrou(GVerrouFabriques);
+    Fabriques()[AGuid] = AFabrique;
+}
+
+TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid) {
+    std::lock_guard verrou(GVerrouFabriques);
+    auto it = Fabriques().find(AGuid);
+    return it == Fabriques().end() ? nullptr : it->second;
+}
+
+TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription,
+                                                                 uint32_t ATypesDeClients, bool AAsynchronePossible,
+                                                                 TypeClasseFormatSerialisation AFormat)
+    : TImplemente(true), FDescription(std::move(ADescription)), FFormat(AFormat ? AFormat : TFSTout::Classe()) {
+    Initialiser(FDescription->GetGuidService(), ATypesDeClients, AAsynchronePossible);
+}
+
+std::vector<uint8_t> TProxyGeneriqueServiceInvocable::Invoquer(int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                                               std::span<const uint8_t> AParametres,
+                                                               uint32_t AAutorisations,
+                                                               IJournalInvocationsServices* AJournal) {
+    TRef<IInterface> service = GetService();
+    if (!service || !FDescription)
+        throw Exception(SInvocationDistanteInterdite);
+    return InvoquerServiceGenerique(*FDescription, service.Get(), AIndiceMethode, AContexte, AParametres, AAutorisations,
+                                    AJournal, FFormat);
+}
+
+bool TProxyGeneriqueServiceInvocable::ObtenirInterface(const TGuid& AIID, void** AObj) {
+    if (TImplemente::ObtenirInterface(AIID, AObj))
+        return true;
+    if (!FDescription || AIID != GetGuidService())
+        return false;
+    TFabriqueProxyAppelant fabrique = FabriqueProxyAppelant(AIID);
+    if (!fabrique)
+        return false;
+    TRef<IInterface> p = fabrique(*this);
+    return p && p->QueryInterface(AIID, AObj) == 0;
+}
+
+void TProxyGeneriqueServiceInvocable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TProxyServiceInvocable::SerialiserTout(AFormateur, AFormat);
+    (AFormat ? AFormat : TFSTout::Classe())->Ecrire(Supports<IFSTout>(FDescription.Get()).Get(), AFormateur, AFormat);
+}
+
+void TProxyGeneriqueServiceInvocable::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TProxyServiceInvocable::DeserialiserTout(AFormateur, AFormat);
+    auto d = Creer<TInfoServiceInvocable>(0);
+    (AFormat ? AFormat : TFSTout::Classe())->Lire(static_cast<IFSTout*>(d.Get()), AFormateur, AFormat);
+    // A description that names another interface than the proxy's would reach the wrong service.
+    if (d->GetGuidService() != GetGuidService())
+        throw EReadError(SErreurLectureFlux);
+    FDescription = TRef<IInfoServiceInvocable>(d.Get());
+    FFormat = AFormat ? AFormat : TFSTout::Classe();
+}
+
+void TProxyGeneriqueServiceInvocable::SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TProxyServiceInvocable::SerialiserPourTrace(AFormateur, AFormat);
+    if (auto t = Supports<IFSPourTrace>(FDescription.Get()))
+        t->SerialiserPourTrace(AFormateur, AFormat);
+}
+
+std::vector<uint8_t> TProxyServiceLocal::Invoquer(int32_t, IContexteSerialisation*, std::span<const uint8_t>, uint32_t,
+                                                  IJournalInvocationsServices*) {
+    throw Exception(SInvocationDistanteInterdite);
+}
+
+void DeclarerClassesProxies() {
+    TProxyServiceInvocable::DeclarerMetaInfoClasse();
+    TProxyGeneriqueServiceInvocable::DeclarerMetaInfoClasse();
+    TProxyServiceLocal::DeclarerMetaInfoClasse();
+}
+
+} // namespace qv

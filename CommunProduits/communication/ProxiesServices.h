@@ -1,0 +1,122 @@
+#pragma once
+// Published proxies. A generic proxy carries the description of its interface: on the serving side
+// it replays calls on the service; received from a peer and given an invoker, it answers queries
+// for its interface with a proxy class of that interface (declared once with DeclarerProxyAppelant)
+// whose calls travel through the invoker.
+#include "CommunProduits/communication/ProxyGenerique.h"
+#include "CommunProduits/data/Interlocuteur.h"
+
+#include <map>
+
+namespace qv {
+
+class TProxyServiceInvocable
+    : public TImplemente<TObjetSerialisable, IProxyServiceInvocable, IFSPourTrace> {
+    QV_CLASSE_SERIALISABLE(TProxyServiceInvocable, TObjetSerialisable)
+    // Read from a stream: offered to every role.
+    explicit TProxyServiceInvocable(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
+    TProxyServiceInvocable(const TGuid& AGuidService, uint32_t ATypesDeClients, bool AAsynchronePossible)
+        : TImplemente(true), FGuidService(AGuidService), FTypesDeClients(ATypesDeClients),
+          FAsynchronePossible(AAsynchronePossible) {}
+
+    TGuid GetGuidService() override { return FGuidService; }
+    TRef<IInterface> GetService() override { return FService; }
+    void SetService(IInterface* AService) override { FService = TRef<IInterface>(AService); }
+    uint32_t GetTypesDeClients() override { return FTypesDeClients; }
+    bool GetAsynchronePossible() override { return FAsynchronePossible; }
+    TRef<IInvocateurService> GetInvocateur() override { return FInvocateur; }
+    void SetInvocateur(IInvocateurService* AInvocateur) override { FInvocateur = TRef<IInvocateurService>(AInvocateur); }
+    // True when no method returns anything.
+    virtual bool EstSansSortie() = 0;
+
+    // The outgoing call through the invoker; exception when there is none yet.
+    std::vector<uint8_t> EnvoyerAppel(int32_t AIndiceMethode, std::vector<uint8_t> AParametres, uint32_t AAutorisations);
+
+    // GuidService (16 bytes), AsynchronePossible (1 byte).
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+protected:
+    ~TProxyServiceInvocable() override = default;
+    void Initialiser(const TGuid& AGuidService, uint32_t ATypesDeClients, bool AAsynchronePossible) noexcept {
+        FGuidService = AGuidService;
+        FTypesDeClients = ATypesDeClients;
+        FAsynchronePossible = AAsynchronePossible;
+    }
+
+private:
+    TGuid FGuidService;
+    TRef<IInterface> FService;
+    uint32_t FTypesDeClients = 0xFFFFFFFF;
+    bool FAsynchronePossible = false;
+    TRef<IInvocateurService> FInvocateur;
+};
+
+class TProxyGeneriqueServiceInvocable;
+
+// Makes the proxy class of an interface over a generic proxy.
+using TFabriqueProxyAppelant = TRef<IInterface> (*)(TProxyGeneriqueServiceInvocable& AProxy);
+void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique);
+TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid);
+
+class TProxyGeneriqueServiceInvocable final
+    : public TImplemente<TProxyServiceInvocable, IAvecInfoServiceInvocable> {
+    QV_CLASSE_SERIALISABLE(TProxyGeneriqueServiceInvocable, TProxyServiceInvocable)
+    explicit TProxyGeneriqueServiceInvocable(bool ALiberationAutomatique = true) noexcept
+        : TImplemente(ALiberationAutomatique) {}
+    // AFormat: the format of objects passed as parameters, TFSTout when null.
+    TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription, uint32_t ATypesDeClients,
+                                    bool AAsynchronePossible, TypeClasseFormatSerialisation AFormat = nullptr);
+
+    TRef<IInfoServiceInvocable> GetInfoServiceInvocable() override { return FDescription; }
+    TypeClasseFormatSerialisation GetFormat() const noexcept { return FFormat; }
+    bool EstSansSortie() override { return FDescription && FDescription->EstSansSortie(true); }
+    // The serving path on the service behind the proxy.
+    std::vector<uint8_t> Invoquer(int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                  std::span<const uint8_t> AParametres, uint32_t AAutorisations,
+                                  IJournalInvocationsServices* AJournal) override;
+    // Its own interfaces; for GuidService, a proxy class of the interface calling through the invoker.
+    bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
+
+    // The base's items, then the description without class; reading takes the format it is read with.
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+    void SerialiserPourTrace(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
+
+private:
+    TRef<IInfoServiceInvocable> FDescription;
+    TypeClasseFormatSerialisation FFormat = nullptr;
+};
+
+// Published for lookups inside the process only.
+class TProxyServiceLocal final : public TProxyServiceInvocable {
+    QV_CLASSE_SERIALISABLE(TProxyServiceLocal, TProxyServiceInvocable)
+    explicit TProxyServiceLocal(bool ALiberationAutomatique = true) noexcept
+        : TProxyServiceInvocable(ALiberationAutomatique) {}
+    explicit TProxyServiceLocal(const TGuid& AGuidService) : TProxyServiceInvocable(AGuidService, 0x80000000, false) {}
+    bool EstSansSortie() override { return false; }
+    // Always "L'invocation à distance n'est pas autorisée pour ce type de service".
+    std::vector<uint8_t> Invoquer(int32_t AIndiceMethode, IContexteSerialisation* AContexte,
+                                  std::span<const uint8_t> AParametres, uint32_t AAutorisations,
+                                  IJournalInvocationsServices* AJournal) override;
+};
+
+// Declares TProxy (a TProxyAppelant<I> built from a description and a sending function) as the
+// proxy class of I over generic proxies.
+template <class I, class TProxy> void DeclarerProxyAppelant() {
+    DeclarerFabriqueProxyAppelant(I::IID, [](TProxyGeneriqueServiceInvocable& AProxy) -> TRef<IInterface> {
+        TRef<TProxyGeneriqueServiceInvocable> proxy(&AProxy);
+        TEnvoiAppel envoi = [proxy](int32_t AIndice, std::vector<uint8_t> AParametres, uint32_t AAutorisations) {
+            return proxy->EnvoyerAppel(AIndice, std::move(AParametres), AAutorisations);
+        };
+        TRef<TProxy> p = Creer<TProxy>(AProxy.GetInfoServiceInvocable(), std::move(envoi), TRef<IContexteSerialisation>(),
+                                       AProxy.GetFormat());
+        return TRef<IInterface>(static_cast<IInterface*>(static_cast<I*>(p.Get())));
+    });
+}
+
+void DeclarerClassesProxies();
+
+} // namespace qv

@@ -1,0 +1,178 @@
+// A call through a proxy class, carried as request and reply messages to an implementation, with
+// the parameter bytes of each direction pinned.
+#include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/communication/MessagesInvocation.h"
+#include "CommunProduits/communication/ProxyGenerique.h"
+
+#include "../../base/tests/OutilsEssai.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace essai_proxy {
+
+struct IServiceCalcul : virtual IInterface {
+    QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8091}");
+    virtual int32_t Somme(int32_t A, double B) = 0;
+    virtual void Prefixer(const std::string& APrefixe, std::string& ATexte) = 0;
+    virtual int32_t Completer(std::string& ATexte) = 0;
+    virtual std::string Nommer(int32_t ANumero) = 0;
+    virtual void Lire(std::string& AResultat) = 0;
+    virtual void Echouer(const std::string& AMessage) = 0;
+};
+QV_SERVICE_INVOCABLE(IServiceCalcul, QV_METHODE(Somme, "A", "B"), QV_METHODE(Prefixer, "APrefixe", "ATexte"),
+                     QV_METHODE(Completer, "ATexte"), QV_METHODE(Nommer, "ANumero"),
+                     QV_METHODE(Lire, Sortant("AResultat")), QV_METHODE(Echouer, "AMessage"));
+
+class EErreurCalcul : public EExceptionSerialisable {
+    QV_CLASSE_EXCEPTION_SERIALISABLE(EErreurCalcul, EExceptionSerialisable)
+    using EExceptionSerialisable::EExceptionSerialisable;
+};
+
+class TServiceCalcul : public TImplemente<TObjetInterfacable, IServiceCalcul> {
+public:
+    TServiceCalcul() : TImplemente(true) {}
+    std::string Recu;
+    int32_t Somme(int32_t A, double B) override { return A + static_cast<int32_t>(B * 10); }
+    void Prefixer(const std::string& APrefixe, std::string& ATexte) override { ATexte = APrefixe + ATexte; }
+    int32_t Completer(std::string& ATexte) override {
+        ATexte += "!";
+        return static_cast<int32_t>(ATexte.size());
+    }
+    std::string Nommer(int32_t ANumero) override { return "n" + std::to_string(ANumero); }
+    void Lire(std::string& AResultat) override {
+        Recu = AResultat; // an out parameter arrives empty
+        AResultat = "lu";
+    }
+    void Echouer(const std::string& AMessage) override { throw EErreurCalcul(AMessage); }
+};
+
+class TProxyCalcul : public TProxyAppelant<IServiceCalcul> {
+public:
+    using TProxyAppelant::TProxyAppelant;
+    int32_t Somme(int32_t A, double B) override { return Appeler<&IServiceCalcul::Somme>(A, B); }
+    void Prefixer(const std::string& APrefixe, std::string& ATexte) override {
+        Appeler<&IServiceCalcul::Prefixer>(APrefixe, ATexte);
+    }
+    int32_t Completer(std::string& ATexte) override { return Appeler<&IServiceCalcul::Completer>(ATexte); }
+    std::string Nommer(int32_t ANumero) override { return Appeler<&IServiceCalcul::Nommer>(ANumero); }
+    void Lire(std::string& AResultat) override { Appeler<&IServiceCalcul::Lire>(AResultat); }
+    void Echouer(const std::string& AMessage) override { Appeler<&IServiceCalcul::Echouer>(AMessage); }
+};
+
+using Octets = std::vector<uint8_t>;
+Octets H(std::string_view AHex) { return essai::Hex(AHex); }
+
+struct Echange {
+    int32_t Indice;
+    Octets Requete, Reponse;
+};
+
+class ProxyGenerique : public testing::Test {
+protected:
+    void SetUp() override {
+        DeclarerClasses_CommunProduitsBase();
+        EErreurCalcul::DeclarerMetaInfoClasse();
+        // The calling side holds the description as a peer sends it: written and read back.
+        TRef<IInfoServiceInvocable> locale = CreerInfoServiceInvocableAuto<IServiceCalcul>();
+        TFluxMemoire flux;
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        Supports<IFSTout>(locale.Get())->SerialiserTout(f, TFSTout::Classe());
+        flux.SetPosition(0);
+        auto recue = Creer<TInfoServiceInvocable>(0);
+        recue->DeserialiserTout(f, TFSTout::Classe());
+        Proxy = Creer<TProxyCalcul>(TRef<IInfoServiceInvocable>(recue.Get()),
+                                    [this](int32_t AIndice, Octets AParametres, uint32_t AAutorisations) {
+                                        return Transporter(AIndice, std::move(AParametres), AAutorisations);
+                                    });
+    }
+
+    // Request and reply messages between the two sides, as a peer frames them.
+    Octets Transporter(int32_t AIndice, Octets AParametres, uint32_t AAutorisations) {
+        Echanges.push_back({AIndice, AParametres, {}});
+        Octets message = EcrireRequete(IServiceCalcul::IID, AIndice, AParametres, {});
+        Octets reponse;
+        try {
+            TRequeteLue r = LireRequete(message);
+            reponse = EcrireReponse(false, InvoquerServiceGenerique(*DescriptionServeur, Service.Get(), r.IndiceMethode,
+                                                                    nullptr, r.Parametres, AAutorisations | Ajout));
+        } catch (const std::exception& e) {
+            reponse = EcrireReponseException(e);
+        }
+        TReponseLue lue = LireReponse(reponse);
+        if (lue.Exception)
+            LeverException(*LireExceptionReponse(lue.Corps));
+        Echanges.back().Reponse.assign(lue.Corps.begin(), lue.Corps.end());
+        return Echanges.back().Reponse;
+    }
+
+    TRef<IInfoServiceInvocable> DescriptionServeur = CreerInfoServiceInvocableAuto<IServiceCalcul>();
+    TRef<TServiceCalcul> Service = Creer<TServiceCalcul>();
+    TRef<TProxyCalcul> Proxy;
+    std::vector<Echange> Echanges;
+    uint32_t Ajout = 0;
+};
+
+TEST_F(ProxyGenerique, ParametresDansChaqueSens) {
+    IServiceCalcul& s = *Proxy;
+    EXPECT_EQ(s.Somme(2, 0.5), 7);
+    std::string texte = "cd";
+    s.Prefixer("ab", texte);
+    EXPECT_EQ(texte, "abcd");
+    texte = "ab";
+    EXPECT_EQ(s.Completer(texte), 3);
+    EXPECT_EQ(texte, "ab!");
+    EXPECT_EQ(s.Nommer(5), "n5");
+    texte = "ignoré";
+    s.Lire(texte);
+    EXPECT_EQ(texte, "lu");
+    EXPECT_EQ(Service->Recu, "");
+
+    const Echange attendus[] = {
+        // Integer, Double in; the result alone back.
+        {3, H("02000000 000000000000E03F"), H("07000000")},
+        // const string and var string in; the var string back.
+        {4, H("02000000 6162 02000000 6364"), H("04000000 61626364")},
+        // Outputs in reverse order: the var string (last), then the result (first).
+        {5, H("02000000 6162"), H("03000000 616221 03000000")},
+        // A string result is an output like any other.
+        {6, H("05000000"), H("02000000 6E35")},
+        // An out parameter does not travel with the call.
+        {7, H(""), H("02000000 6C75")},
+    };
+    ASSERT_EQ(Echanges.size(), std::size(attendus));
+    for (size_t k = 0; k < Echanges.size(); ++k) {
+        EXPECT_EQ(Echanges[k].Indice, attendus[k].Indice) << k;
+        EXPECT_EQ(Echanges[k].Requete, attendus[k].Requete) << k;
+        EXPECT_EQ(Echanges[k].Reponse, attendus[k].Reponse) << k;
+    }
+}
+
+TEST_F(ProxyGenerique, ExceptionsEtOptions) {
+    try {
+        Proxy->Echouer("refusé");
+        ADD_FAILURE();
+    } catch (const EErreurCalcul& e) {
+        EXPECT_EQ(e.Message(), "refusé");
+    }
+    // Bits outside 0x181090 the service does not declare: refused before anything is read.
+    Ajout = 0x100000 | 0x1000 | 0x10;
+    EXPECT_EQ(Proxy->Somme(1, 0), 1);
+    Ajout = 0x200;
+    try {
+        Proxy->Somme(1, 0);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SOptionsSecuriteInattendues);
+    }
+    // A method number the description does not have, or a slot of IInterface.
+    for (int32_t indice : {0, 2, 9, -1})
+        EXPECT_THROW(InvoquerServiceGenerique(*DescriptionServeur, Service.Get(), indice, nullptr, {}, 0), Exception)
+            << indice;
+    // Truncated input bytes.
+    EXPECT_THROW(InvoquerServiceGenerique(*DescriptionServeur, Service.Get(), 3, nullptr, H("020000"), 0),
+                 EReadError);
+}
+
+} // namespace essai_proxy
