@@ -10,6 +10,16 @@
 
 namespace qv {
 
+namespace {
+// A child nobody waits for any more is reaped in the background so that it leaves no zombie.
+void RecupererEnArrierePlan(uint32_t AIdentifiant) {
+    std::thread([AIdentifiant] {
+        int code = 0;
+        plateforme::AttendreFinProgramme(AIdentifiant, code);
+    }).detach();
+}
+} // namespace
+
 // ---- TDetenteurProcessus
 
 bool TDetenteurProcessus::LireCodeSortie(uint32_t& ACode) {
@@ -35,7 +45,8 @@ void TDetenteurProcessus::Terminer() {
 
 TDetenteurProcessus::~TDetenteurProcessus() {
     uint32_t code = 0;
-    LireCodeSortie(code);
+    if (Identifiant != 0 && !Termine && !LireCodeSortie(code))
+        RecupererEnArrierePlan(Identifiant);
 }
 
 // ---- TConditionAttenteFinProcessus
@@ -94,13 +105,8 @@ bool LancerProgramme(const std::string& AProgramme, const std::vector<std::strin
     if (ADetenteur) {
         ADetenteur->Identifiant = id;
         ADetenteur->Termine = false;
-    } else {
-        // Nobody keeps it: reap it in the background so that it leaves no zombie.
-        std::thread([id] {
-            int code = 0;
-            plateforme::AttendreFinProgramme(id, code);
-        }).detach();
-    }
+    } else
+        RecupererEnArrierePlan(id);
     return true;
 }
 

@@ -14,7 +14,8 @@ namespace qv {
 // The exit code reported for a program stopped at the end of its time limit.
 inline constexpr uint32_t CCodeSortieDelaiDepasse = 1460;
 
-// A started child process. Freeing it reaps the child when it has ended (without waiting).
+// A started child process. Freeing it never waits: a child still running is reaped in the
+// background once it ends.
 class TDetenteurProcessus : public TObjetInterfacable {
 public:
     explicit TDetenteurProcessus(uint32_t AIdentifiant = 0) : Identifiant(AIdentifiant) {}

@@ -117,6 +117,18 @@ TEST(ProcessusExternes, ConditionFinProcessus) {
     EXPECT_EQ(d->Resultat(), (uint64_t{1} << 32) | CCodeSortieDelaiDepasse);
 }
 
+TEST(ProcessusExternes, ProgrammeLibereNeRestePasZombie) {
+    // Whether the child ends before or after its holder is freed, it is reaped: its /proc entry goes.
+    TRef<TDetenteurProcessus> p = Creer<TDetenteurProcessus>();
+    ASSERT_TRUE(LancerProgramme("/bin/true", {}, true, p.Get()));
+    const std::string entree = "/proc/" + std::to_string(p->Identifiant);
+    p = nullptr;
+    const int64_t echeance = LireCompteurMillisecondes() + 60000;
+    while (::access(entree.c_str(), F_OK) == 0 && LireCompteurMillisecondes() < echeance)
+        ::usleep(1000);
+    EXPECT_NE(::access(entree.c_str(), F_OK), 0) << entree;
+}
+
 TEST(ProcessusExternes, EchecDeLancement) {
     EXPECT_FALSE(LancerProgramme("/nonexistent/programme", {}, false));
     try {
