@@ -13,14 +13,16 @@ TEventLogger::TEventLogger(const std::string& ANomExecutable, const std::string&
 
 TEventLogger::~TEventLogger() = default; // the source deregisters itself
 
-void TEventLogger::LogMessage(std::string_view AMessage, int32_t AEventType, int32_t, int32_t) {
+void TEventLogger::LogMessage(std::string_view AMessage, int32_t AEventType, int32_t AMessageID, int32_t) {
     if (!FHandleMessage) {
         auto source = std::make_unique<plateforme::TSourceJournalSysteme>();
         if (!source->Enregistrer(FNomSource))
             return;
         FHandleMessage = std::move(source);
     }
-    FHandleMessage->Ecrire(static_cast<uint16_t>(AEventType), AMessage);
+    std::string texte = "[" + std::to_string(AMessageID) + "] ";
+    texte += AMessage;
+    FHandleMessage->Ecrire(static_cast<uint16_t>(AEventType), texte);
 }
 
 void TEventLogger::EcrireMessageErreur(std::string_view AMessage, int32_t AMessageID, int32_t ACategorie) {

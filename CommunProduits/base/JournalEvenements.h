@@ -32,8 +32,8 @@ public:
     TEventLogger(const TEventLogger&) = delete;
     TEventLogger& operator=(const TEventLogger&) = delete;
 
-    // The identifier and the category have no place in a syslog entry: only the type and the
-    // message are written.
+    // A syslog entry has no field for the identifier: the text starts with it, as "[10] message",
+    // so that entries can still be told apart by it. The category (always 0) is not written.
     void LogMessage(std::string_view AMessage, int32_t AEventType, int32_t AMessageID, int32_t ACategorie);
     void EcrireMessageErreur(std::string_view AMessage, int32_t AMessageID, int32_t ACategorie);
     void EcrireMessageAvertissement(std::string_view AMessage, int32_t AMessageID, int32_t ACategorie);

@@ -15,8 +15,18 @@ namespace qv::plateforme {
 // EINVAL for a path that is not absolute or holds a null byte, or an argument holding one.
 int LancerProgramme(const std::string& AChemin, const std::vector<std::string>& AArguments,
                     uint32_t& AIdentifiant) noexcept;
+// The same, with the child's standard output and error sent to AFichierSortie (created or emptied,
+// mode 0600) when it is not empty.
+int LancerProgramme(const std::string& AChemin, const std::vector<std::string>& AArguments,
+                    const std::string& AFichierSortie, uint32_t& AIdentifiant) noexcept;
 // Waits for the end of a child started by LancerProgramme. True with its exit code (128 + the
 // signal number when a signal ended it); False when AIdentifiant is not a child of the caller.
 bool AttendreFinProgramme(uint32_t AIdentifiant, int& ACodeSortie) noexcept;
+// Without blocking: 1 with the exit code when the child has ended (it is then reaped), 0 while it
+// runs, -1 when AIdentifiant is not a child of the caller.
+int EtatFinProgramme(uint32_t AIdentifiant, int& ACodeSortie) noexcept;
+// Ends a running child at once (SIGKILL); reap it afterwards with AttendreFinProgramme. False
+// when it cannot be signalled.
+bool TerminerProgramme(uint32_t AIdentifiant) noexcept;
 
 } // namespace qv::plateforme

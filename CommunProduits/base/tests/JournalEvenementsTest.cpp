@@ -35,12 +35,12 @@ TEST_F(JournalEvenements, TypesDesEntrees) {
         l.LogMessage("inconnu", 3, 1, 0);
     }
     EXPECT_EQ(Sortie.Entrees, (std::vector<TEntree>{
-                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "e"},
-                                  {"Halvane_2026", LOG_DAEMON | LOG_WARNING, "a"},
-                                  {"Halvane_2026", LOG_DAEMON | LOG_INFO, "i"},
-                                  {"Halvane_2026", LOG_AUTH | LOG_NOTICE, "s"},
-                                  {"Halvane_2026", LOG_AUTH | LOG_WARNING, "f"},
-                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "inconnu"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "[1] e"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_WARNING, "[1] a"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_INFO, "[1] i"},
+                                  {"Halvane_2026", LOG_AUTH | LOG_NOTICE, "[1] s"},
+                                  {"Halvane_2026", LOG_AUTH | LOG_WARNING, "[1] f"},
+                                  {"Halvane_2026", LOG_DAEMON | LOG_ERR, "[1] inconnu"},
                               }));
     // Registered once, at the first entry; deregistered by the destruction.
     EXPECT_EQ(Sortie.Enregistrements, std::vector<std::string>{"Halvane_2026"});
@@ -55,7 +55,7 @@ TEST_F(JournalEvenements, EnregistrementRefuseEssayeDeNouveau) {
     l.EcrireMessageErreur("écrite", 1, 0);
     EXPECT_EQ(Sortie.Enregistrements.size(), 2u);
     ASSERT_EQ(Sortie.Entrees.size(), 1u);
-    EXPECT_EQ(Sortie.Entrees[0].Texte, "écrite");
+    EXPECT_EQ(Sortie.Entrees[0].Texte, "[1] écrite");
 }
 
 TEST_F(JournalEvenements, EvenementsDuProgramme) {
@@ -77,9 +77,12 @@ TEST_F(JournalEvenements, EvenementsDuProgramme) {
     ASSERT_EQ(Sortie.Entrees.size(), std::size(cas));
     for (size_t i = 0; i < std::size(cas); ++i) {
         EXPECT_EQ(Sortie.Entrees[i].Priorite, cas[i].Priorite) << cas[i].Type;
-        EXPECT_EQ(Sortie.Entrees[i].Texte, "Application\r\nTexte 1\r\nTexte 2\r\n");
+        EXPECT_EQ(Sortie.Entrees[i].Texte, "[10] Application\r\nTexte 1\r\nTexte 2\r\n");
         EXPECT_EQ(Sortie.Entrees[i].Etiquette, "Halvane_2026");
     }
+    // Any other source: identifier 1.
+    j->EcrireEvenement("Halvane", "Informations", "T", "");
+    EXPECT_EQ(Sortie.Entrees.back().Texte, "[1] Halvane\r\nT\r\n\r\n");
     j->OuvrirObservateur();
 }
 

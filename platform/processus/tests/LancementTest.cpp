@@ -130,3 +130,30 @@ TEST(EtatProcessus, InstantaneContientLesProcessusVivantsSeulement) {
 TEST(EtatProcessus, SuperUtilisateurSelonUtilisateurEffectif) {
     EXPECT_EQ(EstSuperUtilisateur(), ::geteuid() == 0);
 }
+
+TEST(Lancement, SortieRecueillieDansUnFichier) {
+    char modele[] = "/tmp/qv-sortie-XXXXXX";
+    const int fd = ::mkstemp(modele);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    uint32_t id = 0;
+    // echo gets its arguments as they are: no shell joins, splits or expands them.
+    ASSERT_EQ(LancerProgramme("/bin/echo", {"echo", "a  b", "\"c\"", "$HOME"}, modele, id), 0);
+    int code = -1;
+    ASSERT_TRUE(AttendreFinProgramme(id, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(LireFichier(modele), "a  b \"c\" $HOME\n");
+    ::unlink(modele);
+}
+
+TEST(Lancement, EtatPuisTerminaisonDUnProgrammeEnCours) {
+    uint32_t id = 0;
+    ASSERT_EQ(LancerProgramme("/bin/sleep", {"sleep", "600"}, id), 0);
+    int code = -1;
+    EXPECT_EQ(EtatFinProgramme(id, code), 0);
+    ASSERT_TRUE(TerminerProgramme(id));
+    ASSERT_TRUE(AttendreFinProgramme(id, code));
+    EXPECT_EQ(code, 128 + SIGKILL);
+    EXPECT_EQ(EtatFinProgramme(id, code), -1); // reaped: no longer a child
+    EXPECT_FALSE(TerminerProgramme(0));
+}
