@@ -57,7 +57,8 @@ http {
     }
 }
 CONF
-nginx -c "$tmp/nginx.conf" -p "$tmp" &
+# Not holding our server's input open: it stops when the script closes it.
+nginx -c "$tmp/nginx.conf" -p "$tmp" 3>&- &
 pid_pair=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port_pair/nul" && break; sleep 0.1; done
 
