@@ -812,7 +812,10 @@ void TConnexion::FermerGracieusement() {
 // ---- The service ---------------------------------------------------------------------------
 
 TNoyau::TNoyau(const TParametresServiceHttp& AParametres)
-    : Parametres(AParametres), FTravail(asio::make_work_guard(Ioc)) {
+    // One I/O thread: the context keeps the handlers its thread starts for that thread, instead
+    // of waking another for them.
+    : Parametres(AParametres), Ioc(AParametres.NbThreads <= 1 ? 1 : BOOST_ASIO_CONCURRENCY_HINT_DEFAULT),
+      FTravail(asio::make_work_guard(Ioc)) {
     const uint32_t n = std::max<uint32_t>(1, std::min<uint32_t>(Parametres.NbThreads, 64));
     for (uint32_t i = 0; i < n; ++i)
         FThreads.emplace_back([this] { Ioc.run(); });
