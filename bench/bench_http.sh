@@ -3,6 +3,7 @@
 # 1 KiB file (and a null answer), with 1 and 64 kept-alive connections; prints the ratios of
 # requests per second and of the 99th percentile latency (ours / nginx). Bounded: 5 s per run.
 # Needs wrk and nginx-light (scripts/install-deps.sh --bench) and the default build.
+# QV_BENCH_HTTP_THREADS=1 runs our server with one I/O thread, as nginx runs with one worker.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duree="${QV_BENCH_HTTP_SECONDES:-5}"
@@ -57,7 +58,8 @@ http {
     }
 }
 CONF
-nginx -c "$tmp/nginx.conf" -p "$tmp" &
+# Not holding our server's input open: it stops when the script closes it.
+nginx -c "$tmp/nginx.conf" -p "$tmp" 3>&- &
 pid_pair=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port_pair/nul" && break; sleep 0.1; done
 

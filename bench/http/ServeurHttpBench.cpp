@@ -6,8 +6,10 @@
 
 #include "platform/http/ServiceHttp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     }
     plateforme::TParametresServiceHttp p;
     p.AdresseEcoute = "127.0.0.1";
+    // I/O threads: the service's default unless QV_BENCH_HTTP_THREADS says otherwise.
+    if (const char* n = std::getenv("QV_BENCH_HTTP_THREADS"))
+        p.NbThreads = static_cast<uint32_t>(std::max(1, std::atoi(n)));
     plateforme::DefinirParametresHttp(&p);
     TRef<TAttenteServices> attente = Creer<TAttenteServices>();
     TRef<TAiguilleurHttp> aiguilleur = Creer<TAiguilleurHttp>();

@@ -312,6 +312,8 @@ private:
     // cancelled and the client told 408.
     void Armer(uint32_t ADelaiMs, bool ACorps = false);
     void Desarmer();
+    void AttendreMinuteur(std::chrono::steady_clock::time_point AExpiration);
+    std::chrono::steady_clock::time_point ProchaineExpiration(std::chrono::steady_clock::time_point AMaintenant) const;
     void LireRequete();
     void LireEncore(bool AEntetes);
     void EntetesLus();
@@ -324,8 +326,16 @@ private:
     TStrand FStrand;
     std::optional<tcp::socket> FSocket;
     std::optional<ssl::stream<tcp::socket>> FTls;
+    // The delay in force is FEcheance while FArme. One wait stays pending across requests and
+    // is moved only to an earlier time: a timer cancelled per request costs its handler a trip
+    // through the I/O context, which wakes another I/O thread.
     asio::steady_timer FMinuteur;
-    uint64_t FGeneration = 0;
+    uint64_t FNoAttente = 0; // the pending wait; older ones were superseded
+    bool FAttenteEnCours = false;
+    std::chrono::steady_clock::time_point FExpirationAttente;
+    std::chrono::steady_clock::time_point FEcheance;
+    bool FArme = false;
+    bool FArmeCorps = false;
     const uint64_t FId;
     beast::flat_buffer FTampon;
     std::optional<TLecteurRequeteHttp> FLecteur;
@@ -524,12 +534,38 @@ TConnexion::TConnexion(TNoyau& ANoyau, TPtrEcoute AEcoute, tcp::socket ASocket)
 }
 
 void TConnexion::Armer(uint32_t ADelaiMs, bool ACorps) {
-    const uint64_t generation = ++FGeneration;
-    FMinuteur.expires_after(std::chrono::milliseconds(ADelaiMs));
-    FMinuteur.async_wait([soi = shared_from_this(), generation, ACorps](beast::error_code ec) {
-        if (ec || generation != soi->FGeneration)
+    const auto maintenant = std::chrono::steady_clock::now();
+    FEcheance = maintenant + std::chrono::milliseconds(ADelaiMs);
+    FArme = true;
+    FArmeCorps = ACorps;
+    if (FAttenteEnCours && FExpirationAttente <= FEcheance)
+        return; // the pending wait comes first and looks again
+    AttendreMinuteur(ProchaineExpiration(maintenant));
+}
+
+std::chrono::steady_clock::time_point TConnexion::ProchaineExpiration(std::chrono::steady_clock::time_point AMaintenant) const {
+    // A wait lasts at most the shortest usual delay, so that the next request's delays, armed
+    // later, never need an earlier wait.
+    const TParametresServiceHttp& p = FNoyau.Parametres;
+    const uint32_t pas = std::max<uint32_t>(1, std::min({p.DelaiEntetesMs, p.DelaiInactiviteMs, p.DelaiEnvoiMs}));
+    return std::min(FEcheance, AMaintenant + std::chrono::milliseconds(pas));
+}
+
+void TConnexion::AttendreMinuteur(std::chrono::steady_clock::time_point AExpiration) {
+    FAttenteEnCours = true;
+    FExpirationAttente = AExpiration;
+    FMinuteur.expires_at(AExpiration); // a pending wait ends as cancelled, and superseded
+    FMinuteur.async_wait([soi = shared_from_this(), no = ++FNoAttente](beast::error_code ec) {
+        if (no != soi->FNoAttente)
             return;
-        if (!ACorps)
+        soi->FAttenteEnCours = false;
+        if (ec || !soi->FArme || soi->EstFermee())
+            return;
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (maintenant < soi->FEcheance)
+            return soi->AttendreMinuteur(soi->ProchaineExpiration(maintenant));
+        soi->FArme = false;
+        if (!soi->FArmeCorps)
             return soi->Fermer();
         soi->FCorpsExpire = true;
         beast::error_code ignore;
@@ -538,8 +574,7 @@ void TConnexion::Armer(uint32_t ADelaiMs, bool ACorps) {
 }
 
 void TConnexion::Desarmer() {
-    ++FGeneration;
-    FMinuteur.cancel();
+    FArme = false;
 }
 
 void TConnexion::Demarrer() {
@@ -561,7 +596,9 @@ void TConnexion::Demarrer() {
 void TConnexion::Fermer() {
     if (FFermee.exchange(true))
         return;
-    Desarmer();
+    // The pending wait holds the connection: it ends now.
+    FArme = false;
+    FMinuteur.cancel();
     beast::error_code ec;
     Couche().shutdown(tcp::socket::shutdown_both, ec);
     Couche().close(ec);
@@ -775,7 +812,10 @@ void TConnexion::FermerGracieusement() {
 // ---- The service ---------------------------------------------------------------------------
 
 TNoyau::TNoyau(const TParametresServiceHttp& AParametres)
-    : Parametres(AParametres), FTravail(asio::make_work_guard(Ioc)) {
+    // One I/O thread: the context keeps the handlers its thread starts for that thread, instead
+    // of waking another for them.
+    : Parametres(AParametres), Ioc(AParametres.NbThreads <= 1 ? 1 : BOOST_ASIO_CONCURRENCY_HINT_DEFAULT),
+      FTravail(asio::make_work_guard(Ioc)) {
     const uint32_t n = std::max<uint32_t>(1, std::min<uint32_t>(Parametres.NbThreads, 64));
     for (uint32_t i = 0; i < n; ++i)
         FThreads.emplace_back([this] { Ioc.run(); });

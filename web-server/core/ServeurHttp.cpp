@@ -87,9 +87,13 @@ public:
         FCondition.notify_all();
         FThread.join();
     }
+    // Called on every pass of the main thread: the timer thread is woken only when the state
+    // changes, not once per request.
     void Activer(bool AActive) {
         {
             std::lock_guard v(FMutex);
+            if (FActive == AActive)
+                return;
             FActive = AActive;
         }
         FCondition.notify_all();

@@ -432,3 +432,25 @@ TEST(LecteurRequeteHttp, RequeteDisposeeDansLeTamponEtEnTeteDIdentifiantSiTropPe
     EXPECT_GE(r->UrlComplete.Texte, reinterpret_cast<const char*>(grand.data()));
     EXPECT_LT(r->UrlComplete.Texte + r->UrlComplete.Longueur, reinterpret_cast<const char*>(grand.data()) + besoin);
 }
+
+// The connection's timer waits in steps no longer than the shortest delay: a longer delay
+// (keep-alive here) must outlast those steps, and still end the connection.
+TEST(ServiceHttp, InactiviteGardeeAuDelaDuPlusCourtDelaiPuisFermee) {
+    TParametresServiceHttp p = ParametresCourts();
+    p.DelaiEntetesMs = 150;
+    p.DelaiInactiviteMs = 4000;
+    TServeurTest s(p);
+    TClientBrut c(s.PortEcoute);
+    for (const char* chemin : {"/app/1", "/app/2"}) {
+        ASSERT_TRUE(c.Envoyer(std::string("GET ") + chemin + " HTTP/1.1\r\nHost: h\r\n\r\n"));
+        TRequeteRecue r = s.Recevoir();
+        ASSERT_EQ(r.Code, 0u) << chemin;
+        EXPECT_EQ(Texte(r.R()->Chemin), chemin);
+        EXPECT_EQ(s.Repondre(r.R()->IdRequete, 200, chemin), 0u);
+        EXPECT_NE(c.Lire(chemin).find(chemin), std::string::npos);
+        c.FRecu.clear();
+        // Many header delays go by while the connection waits for its next request.
+        EXPECT_FALSE(c.AttendreFermeture(1000)) << "fermée avant son délai d'inactivité";
+    }
+    EXPECT_TRUE(c.AttendreFermeture());
+}
