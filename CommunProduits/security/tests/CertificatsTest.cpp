@@ -12,22 +12,30 @@
 #include <openssl/pem.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace qv;
 using qv::essai::Pki;
 
 namespace {
 
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
+// The exit status of the command (its output in ASortie).
+int ExecuterStatut(const std::string& ACommande, std::string& ASortie) {
+    ASortie.clear();
     FILE* f = popen((ACommande + " 2>&1").c_str(), "r");
     if (!f)
-        return sortie;
+        return -1;
     char tampon[4096];
     size_t n;
     while ((n = fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    pclose(f);
+        ASortie.append(tampon, n);
+    const int statut = pclose(f);
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}
+
+std::string Executer(const std::string& ACommande) {
+    std::string sortie;
+    ExecuterStatut(ACommande, sortie);
     return sortie;
 }
 
@@ -58,20 +66,6 @@ TRef<ICertificat> Certificat(const std::shared_ptr<plateforme::TCertificatX509>&
 // A certificate object without the private key.
 TRef<ICertificat> SansCle(const std::shared_ptr<plateforme::TCertificatX509>& ANatif) {
     return ChargerCertificat(ANatif->Der());
-}
-
-// The exit status of the command (its output in ASortie).
-int ExecuterStatut(const std::string& ACommande, std::string& ASortie) {
-    ASortie.clear();
-    FILE* f = popen((ACommande + " 2>&1").c_str(), "r");
-    if (!f)
-        return -1;
-    char tampon[4096];
-    size_t n;
-    while ((n = fread(tampon, 1, sizeof tampon, f)) > 0)
-        ASortie.append(tampon, n);
-    const int statut = pclose(f);
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
 }
 
 void EcrirePem(const plateforme::TCertificatX509& ACertificat, const std::filesystem::path& AChemin) {
