@@ -208,3 +208,31 @@ TEST(ClientHttp, DelaiDepasseEtInterruption) {
     interrupteur.join();
     serveur.Liberer();
 }
+
+TEST(ClientHttp, AuthentificationServeur) {
+    TMontageHttps m;
+    auto [serveur, session, client] = m.Parties();
+    TypeInfoAuthHttp auth;
+    auth.Schema = CSchemaHttpBasique;
+    auth.Identifiant = TypeLoginOffusque::Create("essai");
+    auth.MotDePasse = TypeMotDePasseOffusque::Create("secret");
+    {
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/", true, false);
+        requete.SetInfoAuthServeur(auth);
+        requete.Executer();
+        EXPECT_EQ(requete.StatutReponse(), "200");
+        EXPECT_NE(serveur.DerniereEntete().find("Authorization: Basic ZXNzYWk6c2VjcmV0\r\n"), std::string::npos)
+            << serveur.DerniereEntete();
+    }
+    // Authentication turned off, or never given: nothing is sent.
+    for (bool desactivee : {true, false}) {
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/", true, false);
+        if (desactivee) {
+            requete.SetInfoAuthServeur(auth);
+            requete.DesactiverFonctionsHttp({fhdAuthentication});
+        }
+        requete.Executer();
+        EXPECT_EQ(requete.StatutReponse(), "200");
+        EXPECT_EQ(serveur.DerniereEntete().find("Authorization:"), std::string::npos) << serveur.DerniereEntete();
+    }
+}
