@@ -1,9 +1,11 @@
 #include "CommunProduits/security/Certificats.h"
 
+#include "CommunProduits/base/ErreursSysteme.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/security/DroitsWindows.h"
 #include "platform/crypto/Certificats.h"
 #include "platform/dossiers/DossiersSysteme.h"
+#include "platform/signaturexml/SignatureXml.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,6 +136,15 @@ public:
         if (!r.Reussi())
             throw CreerExceptionChiffrement(SSignatureImpossible, r.Code, r.Fonction);
         return signature;
+    }
+    void SignerXml(plateforme::TNoeudXml ASignature, std::string_view AMethodeSignature,
+                   std::string_view AMethodeCanonisation) override {
+        VerifierClePrivee();
+        const plateforme::TResultatSignatureXml r =
+            plateforme::SignerSignatureXml(ASignature, *FCertificat, AMethodeSignature, AMethodeCanonisation);
+        if (!r.Reussi)
+            throw Exception(Formater(SErreurInterneSysteme, {static_cast<unsigned long>(static_cast<uint32_t>(r.Code)),
+                                                             r.Texte, r.Fonction}));
     }
     void VerifierSignature(std::span<const uint8_t> ADonnees, std::span<const uint8_t> ASignature,
                            THandleAlgorithme AAlgorithme) override {

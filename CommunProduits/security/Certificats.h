@@ -12,6 +12,7 @@
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/Offuscation.h"
 #include "CommunProduits/security/Chiffrement.h"
+#include "platform/xml/Xml.h"
 
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,12 @@ struct ICertificat : virtual IInterface {
     virtual std::vector<uint8_t> GetEncode() = 0;
     // RSA PKCS#1 v1.5, big-endian; EExceptionChiffrement SClePriveeInaccessible without key.
     virtual std::vector<uint8_t> Signer(std::span<const uint8_t> ADonnees, THandleAlgorithme AAlgorithme) = 0;
+    // Signs the Signature element (a template in its document: SignedInfo with its References and
+    // an empty SignatureValue) with the methods' URIs, its KeyInfo holding this certificate alone.
+    // EExceptionChiffrement SClePriveeInaccessible without key; SErreurInterneSysteme naming the
+    // library's call when the signature cannot be made.
+    virtual void SignerXml(plateforme::TNoeudXml ASignature, std::string_view AMethodeSignature,
+                           std::string_view AMethodeCanonisation) = 0;
     // EExceptionChiffrement SVerificationSignatureEchouee for a bad signature.
     virtual void VerifierSignature(std::span<const uint8_t> ADonnees, std::span<const uint8_t> ASignature,
                                    THandleAlgorithme AAlgorithme) = 0;

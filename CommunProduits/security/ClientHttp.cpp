@@ -162,6 +162,10 @@ void TRequeteHttp::SetInfoAuthProxy(const TypeInfoAuthHttp& AInfoAuthProxy) {
     FAuthProxy = AInfoAuthProxy.Dupliquer();
 }
 
+void TRequeteHttp::SetInfoAuthServeur(const TypeInfoAuthHttp& AInfoAuthServeur) {
+    FAuthServeur = AInfoAuthServeur.Dupliquer();
+}
+
 void TRequeteHttp::AffecterTimeOuts(int32_t AnResolveTimeout, int32_t AnConnectTimeout, int32_t AnSendTimeout,
                                     int32_t AnReceiveTimeout) {
     FDelaiResolution = std::max(AnResolveTimeout, 0);
@@ -225,6 +229,11 @@ void TRequeteHttp::Envoyer(const std::vector<uint8_t>& ACorps, const std::vector
         r.MotDePasseProxy = FAuthProxy->MotDePasse.ValeurEnClair();
         r.SchemasProxy = FAuthProxy->Schema;
     }
+    if (FAuthServeur) {
+        r.IdentifiantServeur = FAuthServeur->Identifiant.ValeurEnClair();
+        r.MotDePasseServeur = FAuthServeur->MotDePasse.ValeurEnClair();
+        r.SchemasServeur = FAuthServeur->Schema;
+    }
     r.AnciennesVersionsTls = info.AnciennesVersionsTLS && !info.UtiliserVersionsTLSDuSysteme;
     r.FichierAutorites = session.FichierAutorites();
     r.CertificatClientDer = FCertificatClient;
@@ -236,9 +245,12 @@ void TRequeteHttp::Envoyer(const std::vector<uint8_t>& ACorps, const std::vector
     r.SansRedirections = FDesactivees.count(fhdRedirects) > 0;
     r.SansConnexionPersistante = FDesactivees.count(fhdKeepAlive) > 0;
     if (FDesactivees.count(fhdAuthentication)) {
-        r.IdentifiantProxy.clear();
-        plateforme::EffacerMemoire(r.MotDePasseProxy.data(), r.MotDePasseProxy.size());
-        r.MotDePasseProxy.clear();
+        for (auto [identifiant, motDePasse] : {std::pair{&r.IdentifiantProxy, &r.MotDePasseProxy},
+                                               std::pair{&r.IdentifiantServeur, &r.MotDePasseServeur}}) {
+            identifiant->clear();
+            plateforme::EffacerMemoire(motDePasse->data(), motDePasse->size());
+            motDePasse->clear();
+        }
     }
 
     {

@@ -140,6 +140,8 @@ public:
                   bool AVerifierVersionHttp = false, int64_t ATailleTotale = 0,
                   TGetDonneesAEnvoyer ADonneesAEnvoyerCallback = {});
     void SetInfoAuthProxy(const TypeInfoAuthHttp& AInfoAuthProxy);
+    // Credentials for the server, given to the request's host only (never to a redirect's).
+    void SetInfoAuthServeur(const TypeInfoAuthHttp& AInfoAuthServeur);
     void AffecterTimeOuts(int32_t AnResolveTimeout, int32_t AnConnectTimeout, int32_t AnSendTimeout,
                           int32_t AnReceiveTimeout);
     void AjouterCertificatClient(const TRef<ICertificat>& ACertificat);
@@ -179,6 +181,7 @@ private:
     bool FPragmaNoCache;
     std::string FProxy;
     std::optional<TypeInfoAuthHttp> FAuthProxy;
+    std::optional<TypeInfoAuthHttp> FAuthServeur;
     int64_t FDelaiResolution = 0, FDelaiConnexion = 0, FDelaiTotal = 0;
     std::vector<uint8_t> FCertificatClient, FCleClient;
     TypeFonctionsHttpDesactivable FDesactivees;

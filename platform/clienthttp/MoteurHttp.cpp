@@ -88,6 +88,7 @@ struct TMoteurHttp::TTransfert {
             curl_easy_cleanup(Easy);
         curl_slist_free_all(Entetes);
         EffacerMemoire(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
+        EffacerMemoire(Requete.MotDePasseServeur.data(), Requete.MotDePasseServeur.size());
         EffacerMemoire(Requete.CleClientDer.data(), Requete.CleClientDer.size());
     }
 
@@ -173,6 +174,11 @@ struct TMoteurHttp::TTransfert {
             option(CURLOPT_PROXYPASSWORD, r.MotDePasseProxy.c_str());
             option(CURLOPT_PROXYAUTH, SchemasCurl(r.SchemasProxy));
         }
+        if (!r.IdentifiantServeur.empty()) {
+            option(CURLOPT_USERNAME, r.IdentifiantServeur.c_str());
+            option(CURLOPT_PASSWORD, r.MotDePasseServeur.c_str());
+            option(CURLOPT_HTTPAUTH, SchemasCurl(r.SchemasServeur));
+        }
         // Verification of the peer is never turned off.
         option(CURLOPT_SSL_VERIFYPEER, 1L);
         option(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -206,6 +212,8 @@ struct TMoteurHttp::TTransfert {
         // The libcurl copy is kept: the clear password is not needed in the request any more.
         EffacerMemoire(Requete.MotDePasseProxy.data(), Requete.MotDePasseProxy.size());
         Requete.MotDePasseProxy.clear();
+        EffacerMemoire(Requete.MotDePasseServeur.data(), Requete.MotDePasseServeur.size());
+        Requete.MotDePasseServeur.clear();
         if (c != CURLE_OK) {
             Reponse.Code = c;
             Reponse.Genre = Genre(c);

@@ -41,6 +41,10 @@ struct TRequeteCurl {
     std::string IdentifiantProxy;
     std::string MotDePasseProxy;
     uint32_t SchemasProxy = 0;
+    // Credentials for the server itself, sent to the URL's host only (not to a redirect's).
+    std::string IdentifiantServeur;
+    std::string MotDePasseServeur;
+    uint32_t SchemasServeur = 0;
     bool AnciennesVersionsTls = false;
     std::string FichierAutorites; // PEM bundle; empty: the system's
     std::vector<uint8_t> CertificatClientDer;

@@ -1,30 +1,41 @@
 #include "CommunProduits/security/Certificats.h"
 
 #include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/ConversionsTexte.h"
 #include "CommunProduits/security/Hachage.h"
 #include "CommunProduits/security/tests/PkiEssai.h"
+#include "platform/signaturexml/SignatureXml.h"
+#include "platform/xml/Xml.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/pem.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace qv;
 using qv::essai::Pki;
 
 namespace {
 
-std::string Executer(const std::string& ACommande) {
-    std::string sortie;
+// The exit status of the command (its output in ASortie).
+int ExecuterStatut(const std::string& ACommande, std::string& ASortie) {
+    ASortie.clear();
     FILE* f = popen((ACommande + " 2>&1").c_str(), "r");
     if (!f)
-        return sortie;
+        return -1;
     char tampon[4096];
     size_t n;
     while ((n = fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    pclose(f);
+        ASortie.append(tampon, n);
+    const int statut = pclose(f);
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}
+
+std::string Executer(const std::string& ACommande) {
+    std::string sortie;
+    ExecuterStatut(ACommande, sortie);
     return sortie;
 }
 
@@ -55,6 +66,21 @@ TRef<ICertificat> Certificat(const std::shared_ptr<plateforme::TCertificatX509>&
 // A certificate object without the private key.
 TRef<ICertificat> SansCle(const std::shared_ptr<plateforme::TCertificatX509>& ANatif) {
     return ChargerCertificat(ANatif->Der());
+}
+
+void EcrirePem(const plateforme::TCertificatX509& ACertificat, const std::filesystem::path& AChemin) {
+    FILE* f = fopen(AChemin.c_str(), "w");
+    PEM_write_X509(f, ACertificat.Natif());
+    fclose(f);
+}
+
+plateforme::TNoeudXml Signature(const plateforme::TDocumentXml& ADocument) {
+    std::vector<plateforme::TNoeudXml> n;
+    EXPECT_TRUE(const_cast<plateforme::TDocumentXml&>(ADocument)
+                    .DefinirEspacesDeNomsSelection("xmlns:ds='http://www.w3.org/2000/09/xmldsig#'")
+                    .Reussi);
+    EXPECT_TRUE(ADocument.Selectionner("//ds:Signature", n).Reussi);
+    return n.empty() ? plateforme::TNoeudXml() : n[0];
 }
 
 struct TRestaurerConfiguration {
@@ -420,4 +446,121 @@ TEST(Certificats, ChainesVerifiees) {
     // A client-only certificate is not fit for a server.
     EXPECT_FALSE(plateforme::VerifierChaine(*Pki().ClientSeul, {Pki().Intermediaire}, {Pki().Racine}, maintenant,
                                             chaine, erreur));
+}
+
+namespace {
+
+// An order whose whole content or one identified part is signed; the template leaves the methods
+// and the key information to the signer (or holds others it must replace).
+std::string ModeleSignature(const std::string& AUri, const std::string& ATransformC14n, const std::string& AEnTete) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<commande xmlns=\"urn:vantrel:essai\"><article ID=\"_a1\" quantite=\"3\">Théière</article>"
+           "<article quantite=\"1\">Tasse</article>"
+           "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo>" +
+           AEnTete + "<ds:Reference URI=\"" + AUri +
+           "\"><ds:Transforms>"
+           "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+           "<ds:Transform Algorithm=\"" +
+           ATransformC14n +
+           "\"/></ds:Transforms>"
+           "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
+           "</ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
+           "<ds:KeyInfo><ds:KeyName>ancienne</ds:KeyName></ds:KeyInfo></ds:Signature></commande>";
+}
+
+} // namespace
+
+TEST(Certificats, SignatureXmlVerifieeParXmlsec1) {
+    essai::TDossierEssai dossier;
+    EcrirePem(*Pki().Racine, dossier.Chemin / "racine.pem");
+    EcrirePem(*Pki().Intermediaire, dossier.Chemin / "intermediaire.pem");
+    TRef<ICertificat> c = Certificat(Pki().SignatureSeule);
+    const std::string autresMethodes =
+        "<ds:CanonicalizationMethod Algorithm=\"urn:autre\"/><ds:SignatureMethod Algorithm=\"urn:autre\"/>";
+    struct TCas {
+        std::string Uri, EnTete;
+        const char *Signature, *Canonisation;
+    };
+    for (const TCas& cas : {TCas{"", "", plateforme::CXmlDsigRsaSha256, plateforme::CXmlExcC14n},
+                            TCas{"", autresMethodes, plateforme::CXmlDsigRsaSha1, plateforme::CXmlC14n},
+                            TCas{"#_a1", "", plateforme::CXmlDsigRsaSha256, plateforme::CXmlC14n},
+                            TCas{"#_a1", autresMethodes, plateforme::CXmlDsigRsaSha1, plateforme::CXmlExcC14n}}) {
+        SCOPED_TRACE(cas.Uri + " " + cas.Signature + " " + cas.Canonisation);
+        plateforme::TDocumentXml document;
+        ASSERT_TRUE(document.Charger(ModeleSignature(cas.Uri, cas.Canonisation, cas.EnTete)).Reussi);
+        c->SignerXml(Signature(document), cas.Signature, cas.Canonisation);
+        const std::string signe = document.Enregistrer();
+
+        // The methods asked for, and the signer's certificate alone in the key information.
+        plateforme::TDocumentXml relu;
+        ASSERT_TRUE(relu.Charger(signe).Reussi);
+        ASSERT_TRUE(relu.DefinirEspacesDeNomsSelection("xmlns:ds='http://www.w3.org/2000/09/xmldsig#'").Reussi);
+        std::vector<plateforme::TNoeudXml> n;
+        ASSERT_TRUE(relu.Selectionner("//ds:SignedInfo/*", n).Reussi);
+        ASSERT_EQ(n.size(), 3u);
+        EXPECT_EQ(n[0].NomLocal(), "CanonicalizationMethod");
+        EXPECT_EQ(n[0].Attribut("Algorithm"), cas.Canonisation);
+        EXPECT_EQ(n[1].NomLocal(), "SignatureMethod");
+        EXPECT_EQ(n[1].Attribut("Algorithm"), cas.Signature);
+        ASSERT_TRUE(relu.Selectionner("//ds:KeyInfo//*", n).Reussi);
+        ASSERT_EQ(n.size(), 2u);
+        EXPECT_EQ(n[0].NomLocal(), "X509Data");
+        EXPECT_EQ(n[1].NomLocal(), "X509Certificate");
+        EXPECT_EQ(n[1].Texte(), EncoderBase64(c->GetEncode(), false));
+        ASSERT_TRUE(relu.Selectionner("//ds:KeyInfo", n).Reussi);
+        EXPECT_EQ(n.size(), 1u);
+
+        // xmlsec1 checks the value and the certificate's chain up to the test root.
+        const std::string verifier = "xmlsec1 --verify --enabled-reference-uris empty,same-doc --id-attr:ID "
+                                     "urn:vantrel:essai:article --trusted-pem " +
+                                     (dossier.Chemin / "racine.pem").string() + " --untrusted-pem " +
+                                     (dossier.Chemin / "intermediaire.pem").string() + " ";
+        Ecrire(dossier.Chemin / "signe.xml", std::vector<uint8_t>(signe.begin(), signe.end()));
+        std::string sortie;
+        EXPECT_EQ(ExecuterStatut(verifier + (dossier.Chemin / "signe.xml").string(), sortie), 0) << sortie;
+
+        // A changed quantity of the signed article is caught.
+        std::string altere = signe;
+        const size_t p = altere.find("quantite=\"3\"");
+        ASSERT_NE(p, std::string::npos);
+        altere.replace(p, 12, "quantite=\"4\"");
+        Ecrire(dossier.Chemin / "altere.xml", std::vector<uint8_t>(altere.begin(), altere.end()));
+        EXPECT_NE(ExecuterStatut(verifier + (dossier.Chemin / "altere.xml").string(), sortie), 0) << sortie;
+    }
+}
+
+TEST(Certificats, SignatureXmlRefusee) {
+    plateforme::TDocumentXml document;
+    ASSERT_TRUE(document.Charger(ModeleSignature("", plateforme::CXmlExcC14n, "")).Reussi);
+    try {
+        SansCle(Pki().SignatureSeule)->SignerXml(Signature(document), plateforme::CXmlDsigRsaSha256,
+                                                 plateforme::CXmlExcC14n);
+        FAIL();
+    } catch (const EExceptionChiffrement& e) {
+        EXPECT_STREQ(e.what(), "Impossible d'accéder à la clé privée du certificat.");
+    }
+    // Templates that cannot be signed: no value to fill, a reference to nothing, a reference
+    // outside the document (never fetched).
+    struct TCas {
+        std::string Document, DebutMessage;
+    };
+    std::string sansValeur = ModeleSignature("", plateforme::CXmlExcC14n, "");
+    sansValeur.replace(sansValeur.find("<ds:SignatureValue/>"), 20, "");
+    for (const TCas& cas :
+         {TCas{sansValeur, "Erreur interne (Signature, 0x"},
+          TCas{ModeleSignature("#absent", plateforme::CXmlExcC14n, ""), "Erreur interne (xmlSecDSigCtxSign, 0x"},
+          TCas{ModeleSignature("file:///etc/hostname", plateforme::CXmlExcC14n, ""),
+               "Erreur interne (xmlSecDSigCtxSign, 0x"}}) {
+        plateforme::TDocumentXml d;
+        ASSERT_TRUE(d.Charger(cas.Document).Reussi);
+        try {
+            Certificat(Pki().SignatureSeule)
+                ->SignerXml(Signature(d), plateforme::CXmlDsigRsaSha256, plateforme::CXmlExcC14n);
+            ADD_FAILURE() << cas.Document;
+        } catch (const EExceptionChiffrement&) {
+            ADD_FAILURE() << "not a key failure";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(cas.DebutMessage, 0), 0u) << e.what();
+        }
+    }
 }

@@ -208,3 +208,45 @@ TEST(ClientHttp, DelaiDepasseEtInterruption) {
     interrupteur.join();
     serveur.Liberer();
 }
+
+TEST(ClientHttp, AuthentificationServeur) {
+    TMontageHttps m;
+    auto [serveur, session, client] = m.Parties();
+    TypeInfoAuthHttp auth;
+    auth.Schema = CSchemaHttpBasique;
+    auth.Identifiant = TypeLoginOffusque::Create("essai");
+    auth.MotDePasse = TypeMotDePasseOffusque::Create("secret");
+    {
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/", true, false);
+        requete.SetInfoAuthServeur(auth);
+        requete.Executer();
+        EXPECT_EQ(requete.StatutReponse(), "200");
+        EXPECT_NE(serveur.DerniereEntete().find("Authorization: Basic ZXNzYWk6c2VjcmV0\r\n"), std::string::npos)
+            << serveur.DerniereEntete();
+    }
+    // A redirect to another server: the credentials stay with the first one.
+    {
+        essai::TServeurHttpsEssai autre;
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/vers/" + std::to_string(autre.Port()), true,
+                             false);
+        requete.SetInfoAuthServeur(auth);
+        // Closed after the exchange, so that the other server ends without waiting on it.
+        requete.DesactiverFonctionsHttp({fhdKeepAlive});
+        requete.Executer();
+        EXPECT_EQ(requete.StatutReponse(), "200");
+        EXPECT_EQ(autre.Requetes.load(), 1);
+        EXPECT_NE(serveur.DerniereEntete().find("Authorization: Basic"), std::string::npos);
+        EXPECT_EQ(autre.DerniereEntete().find("Authorization:"), std::string::npos) << autre.DerniereEntete();
+    }
+    // Authentication turned off, or never given: nothing is sent.
+    for (bool desactivee : {true, false}) {
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/", true, false);
+        if (desactivee) {
+            requete.SetInfoAuthServeur(auth);
+            requete.DesactiverFonctionsHttp({fhdAuthentication});
+        }
+        requete.Executer();
+        EXPECT_EQ(requete.StatutReponse(), "200");
+        EXPECT_EQ(serveur.DerniereEntete().find("Authorization:"), std::string::npos) << serveur.DerniereEntete();
+    }
+}

@@ -2,8 +2,8 @@
 // Servers of the outgoing HTTP tests, on 127.0.0.1 with a port the system picks:
 // - an HTTPS server with the test PKI's server certificate (its chain sent along), answering
 //   "/corps" (20,000 bytes), "/echo" (the request's body), "/long" (a header of 600 characters),
-//   "/lent" (held until Liberer, or its stop) and "/coupe" (its first request closed without an
-//   answer);
+//   "/lent" (held until Liberer, or its stop), "/coupe" (its first request closed without an
+//   answer) and "/vers/<port>" (a 302 to "https://127.0.0.1:<port>/");
 // - a proxy that wants Basic credentials ("essai:secret") and then forwards plain requests and
 //   tunnels CONNECT; in its "squid" mode it answers every request with an HTTP/1.0 407 offering
 //   NTLM and naming Squid 2.7.
@@ -166,7 +166,7 @@ private:
                 }
                 const std::string chemin = entete.substr(entete.find(' ') + 1, entete.find(' ', entete.find(' ') + 1) -
                                                                                    entete.find(' ') - 1);
-                std::string reponse, extra;
+                std::string reponse, extra, statut = "200 OK";
                 if (chemin == "/coupe" && !FCoupeFaite.exchange(true))
                     break;
                 if (chemin == "/corps" || chemin == "/coupe") {
@@ -175,6 +175,9 @@ private:
                         reponse[i] = static_cast<char>('a' + i / 100 % 26);
                 } else if (chemin == "/echo") {
                     reponse = corps;
+                } else if (chemin.rfind("/vers/", 0) == 0) {
+                    statut = "302 Found";
+                    extra = "Location: https://127.0.0.1:" + chemin.substr(6) + "/\r\n";
                 } else if (chemin == "/long") {
                     extra = "X-Long: " + std::string(600, 'l') + "\r\n";
                     reponse = "ok";
@@ -185,7 +188,7 @@ private:
                 } else {
                     reponse = "bonjour";
                 }
-                const std::string r = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                const std::string r = "HTTP/1.1 " + statut + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                                       std::to_string(reponse.size()) + "\r\n" + extra + "\r\n" + reponse;
                 if (SSL_write(ssl, r.data(), static_cast<int>(r.size())) <= 0)
                     break;
