@@ -235,6 +235,7 @@ void TRequeteHttp::Envoyer(const std::vector<uint8_t>& ACorps, const std::vector
         r.SchemasServeur = FAuthServeur->Schema;
     }
     r.AnciennesVersionsTls = info.AnciennesVersionsTLS && !info.UtiliserVersionsTLSDuSysteme;
+    r.SansTls1_3 = info.SansSupportTls1_3 && !info.UtiliserVersionsTLSDuSysteme;
     r.FichierAutorites = session.FichierAutorites();
     r.CertificatClientDer = FCertificatClient;
     r.CleClientDer = FCleClient;

@@ -182,7 +182,9 @@ struct TMoteurHttp::TTransfert {
         // Verification of the peer is never turned off.
         option(CURLOPT_SSL_VERIFYPEER, 1L);
         option(CURLOPT_SSL_VERIFYHOST, 2L);
-        option(CURLOPT_SSLVERSION, r.AnciennesVersionsTls ? CURL_SSLVERSION_TLSv1_0 : CURL_SSLVERSION_TLSv1_2);
+        const long versionMin = r.AnciennesVersionsTls ? CURL_SSLVERSION_TLSv1_0 : CURL_SSLVERSION_TLSv1_2;
+        const long versionMax = r.SansTls1_3 ? CURL_SSLVERSION_MAX_TLSv1_2 : CURL_SSLVERSION_MAX_DEFAULT;
+        option(CURLOPT_SSLVERSION, versionMin | versionMax);
         if (!r.FichierAutorites.empty())
             option(CURLOPT_CAINFO, r.FichierAutorites.c_str());
         if (!r.CertificatClientDer.empty()) {

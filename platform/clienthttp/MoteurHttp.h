@@ -46,6 +46,8 @@ struct TRequeteCurl {
     std::string MotDePasseServeur;
     uint32_t SchemasServeur = 0;
     bool AnciennesVersionsTls = false;
+    // TLS 1.2 at most: for servers whose TLS 1.3 fails.
+    bool SansTls1_3 = false;
     std::string FichierAutorites; // PEM bundle; empty: the system's
     std::vector<uint8_t> CertificatClientDer;
     std::vector<uint8_t> CleClientDer;

@@ -209,6 +209,39 @@ TEST(ClientHttp, DelaiDepasseEtInterruption) {
     serveur.Liberer();
 }
 
+// A server that speaks only TLS 1.3: reached by default, refused by a session capped at TLS 1.2, reached
+// again when the system's versions are asked for instead.
+TEST(ClientHttp, SansSupportTls1_3) {
+    essai::TServeurHttpsEssai serveur(TLS1_3_VERSION);
+    essai::TFichierAutoritesEssai autorites;
+    struct TCas {
+        bool SansTls1_3;
+        bool VersionsDuSysteme;
+        bool Atteint;
+    };
+    for (const TCas& cas : {TCas{false, false, true}, TCas{true, false, false}, TCas{true, true, true}}) {
+        TypeInfoCreationSessionClientsHttp creation = Creation();
+        creation.SansSupportTls1_3 = cas.SansTls1_3;
+        creation.UtiliserVersionsTLSDuSysteme = cas.VersionsDuSysteme;
+        TSessionEssai session(creation);
+        session.DefinirFichierAutorites(autorites.Chemin);
+        TClientHttp client(session, "127.0.0.1", serveur.Port());
+        TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/", true, false);
+        requete.DesactiverFonctionsHttp({fhdKeepAlive});
+        if (cas.Atteint) {
+            requete.Executer();
+            EXPECT_EQ(requete.StatutReponse(), "200") << cas.SansTls1_3 << cas.VersionsDuSysteme;
+        } else {
+            try {
+                requete.Executer();
+                ADD_FAILURE() << "a TLS 1.2 session reached a TLS 1.3 server";
+            } catch (const EExceptionWinhttp& e) {
+                EXPECT_NE(e.Code(), 0u) << e.what();
+            }
+        }
+    }
+}
+
 TEST(ClientHttp, AuthentificationServeur) {
     TMontageHttps m;
     auto [serveur, session, client] = m.Parties();

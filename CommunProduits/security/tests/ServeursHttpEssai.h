@@ -123,8 +123,11 @@ bool LireRequete(Lire ALire, std::string& AEntete, std::string& ACorps) {
 
 class TServeurHttpsEssai final : public TServeurEssai {
 public:
-    TServeurHttpsEssai() {
+    // AVersionMin: the lowest protocol version the server accepts (0: the library's default).
+    explicit TServeurHttpsEssai(int AVersionMin = 0) {
         FContexte = SSL_CTX_new(TLS_server_method());
+        if (AVersionMin)
+            SSL_CTX_set_min_proto_version(FContexte, AVersionMin);
         SSL_CTX_use_certificate(FContexte, Pki().Serveur->Natif());
         SSL_CTX_use_PrivateKey(FContexte, Pki().Serveur->ClePrivee());
         SSL_CTX_add1_chain_cert(FContexte, Pki().Intermediaire->Natif());
