@@ -10,7 +10,7 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_lanceur})
 endif()
 
-# lld links several times faster than the default linker (it comes with the clang packages).
+# lld (Debian's, from scripts/install-deps.sh) links faster than the default one.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QV_LIEUR_LLD)
 if(QV_LIEUR_LLD)
