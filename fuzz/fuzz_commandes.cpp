@@ -10,40 +10,70 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+
 using namespace qv;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
-    static const bool declare = (DeclarerClasses_CommunProduitsData(), true);
-    (void)declare;
-    // A fresh base for each input, so that runs do not pile articles up.
-    essai_zez::TEnsembleZez e;
-    const uint32_t g = e.CreerGroupe("G");
-    e.CreerMembre("M", "s", g);
-    TRef<essai_zez::TBlocEssai> bloc = Creer<essai_zez::TBlocEssai>();
-    TRef<TZezDonneeParametresBase> parametres = essai_zez::CreerElementGrille(nullptr, bloc.Get());
-    TRef<TZezDonneeNotification> notifications =
-        CreerZezDonnee<TZezDonneeNotification>(e.Base.Get(), e.BaseXi.get());
-    TRef<TContexteSerialisation> contexte = Creer<TContexteSerialisation>();
-    for (TCustomZezDonnee* d : std::initializer_list<TCustomZezDonnee*>{
-             e.Base->ZezGroupes, e.Base->ZezMembres, parametres.Get(), notifications.Get()})
-        contexte->SetObjet(d->Nom(), d);
+namespace {
 
+// The small base the commands run on, with its group, member, parameter block "GRILLE" and
+// notification channel, each named in the reading context.
+struct TBaseCommandes {
+    essai_zez::TEnsembleZez Ensemble;
+    TRef<essai_zez::TBlocEssai> Bloc = Creer<essai_zez::TBlocEssai>();
+    TRef<TZezDonneeParametresBase> Parametres;
+    TRef<TZezDonneeNotification> Notifications;
+    TRef<TContexteSerialisation> Contexte = Creer<TContexteSerialisation>();
+
+    TBaseCommandes() {
+        const uint32_t g = Ensemble.CreerGroupe("G");
+        Ensemble.CreerMembre("M", "s", g);
+        Parametres = essai_zez::CreerElementGrille(nullptr, Bloc.Get());
+        Notifications = CreerZezDonnee<TZezDonneeNotification>(Ensemble.Base.Get(), Ensemble.BaseXi.get());
+        for (TCustomZezDonnee* d : std::initializer_list<TCustomZezDonnee*>{
+                 Ensemble.Base->ZezGroupes, Ensemble.Base->ZezMembres, Parametres.Get(), Notifications.Get()})
+            Contexte->SetObjet(d->Nom(), d);
+    }
+    ~TBaseCommandes() { Parametres->Detacher(); }
+    TBaseCommandes(const TBaseCommandes&) = delete;
+    TBaseCommandes& operator=(const TBaseCommandes&) = delete;
+};
+
+// Every input starts from the same fresh base. Building one costs far more than most inputs, which
+// are refused while their first command is read: a base is built once, and again right after an
+// input that got a command (reading a command leaves the base as it was; running one changes it).
+std::unique_ptr<TBaseCommandes> GBase;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    DeclarerClasses_CommunProduitsData();
+    GBase = std::make_unique<TBaseCommandes>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     TFluxMemoire flux(std::span<const uint8_t>(AData, ATaille));
     TBinaryFormatter binaire(TEncodage::UTF8(), &flux);
     TZezDatabaseFormatter formateur(binaire, TSourceClesZez());
-    formateur.SetContexte(contexte->CommeInterface());
+    formateur.SetContexte(GBase->Contexte->CommeInterface());
+    bool touchee = false;
     try {
         for (int i = 0; i < 64 && formateur.EstDebutCommande(); ++i) {
             TCommandeModification* commande = nullptr;
             formateur.LireCommande(commande);
             if (!commande)
                 continue;
+            touchee = true;
             TRef<TCommandeModification> tenue(commande);
             commande->_Release(); // the reference handed over, now held by tenue
             (void)commande->Executer();
         }
     } catch (const Exception&) {
     }
-    parametres->Detacher();
+    if (touchee) {
+        GBase.reset();
+        GBase = std::make_unique<TBaseCommandes>();
+    }
     return 0;
 }

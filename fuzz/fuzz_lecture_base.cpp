@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qv;
@@ -128,6 +129,24 @@ bool LireBase(std::span<const uint8_t> AOctets, bool AMembresChiffres, uint8_t A
 }
 
 } // namespace
+
+// Each input needs its fresh bases, and the reading touches tens of thousands of coverage features:
+// libFuzzer's entropic schedule, which keeps the frequency of every rare feature up to date on each
+// run, then took two thirds of the time (about 25 inputs a second). The plain schedule reaches more
+// coverage in the same time; an -entropic flag on the command line still decides.
+extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv) {
+    static std::vector<char*> arguments;
+    static char sansEntropie[] = "-entropic=0";
+    for (int i = 0; i < *AArgc; ++i)
+        if (std::string_view((*AArgv)[i]).starts_with("-entropic="))
+            return 0;
+    arguments.assign(*AArgv, *AArgv + *AArgc);
+    arguments.insert(arguments.begin() + 1, sansEntropie);
+    arguments.push_back(nullptr);
+    *AArgc += 1;
+    *AArgv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     const std::span<const uint8_t> octets(AData, ATaille);

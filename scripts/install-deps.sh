@@ -4,7 +4,7 @@ set -euo pipefail
 
 PAQUETS=(
     build-essential cmake ninja-build ccache pkg-config
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev libssl-dev libxml2-dev zlib1g-dev rapidjson-dev
     libspdlog-dev libabsl-dev libpcre2-dev libcereal-dev libsqlite3-dev

@@ -416,8 +416,8 @@ public:
 
     // Collection values: adds one element to the key's collection (sets keep one of each element,
     // lists keep every one in call order), creating the association when the key is absent.
-    template <class E>
-    requires detail::ValeurCollection<V> && std::convertible_to<E, typename V::TypeElement>
+    template <class E, class W = V>
+    requires detail::ValeurCollection<W> && std::convertible_to<E, typename W::TypeElement>
     void AddTo(K ACle, E AElement) {
         int32_t pos;
         if (!this->ChercherCle(ACle, pos)) {

@@ -278,7 +278,7 @@ TRef<IResultat> TVerificateurBase::Verifier(IOptionsVerification* AOptions) {
 
     TRef<IResultat> resultat;
     if (referencements && metiers) {
-        resultat = Creer<TErreur>(SDetectionProblemes);
+        resultat = Creer<TErreur>(SDetectionProblemesVerification);
         resultat->AjouterResultat(referencements);
         resultat->AjouterResultat(metiers);
     } else

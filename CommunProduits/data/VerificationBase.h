@@ -32,7 +32,7 @@ struct TypeOperationXi;
 
 inline constexpr const char* SDetectionProblemesReferencements = "DETECTION DE PROBLEMES DE REFERENCEMENTS";
 inline constexpr const char* SDetectionProblemesMetiers = "DETECTION PROBLEMES VERIFICATIONS METIERS";
-inline constexpr const char* SDetectionProblemes = "DETECTION PROBLEMES !!";
+inline constexpr const char* SDetectionProblemesVerification = "DETECTION PROBLEMES !!";
 inline constexpr const char* STitreErreurBaseDeDonnees = "Erreur Base de données";
 inline constexpr const char* SErreursVerificationsFinLecture =
     "---------------------------------------\r\nERREURS VERIFICATIONS FIN LECTURE";

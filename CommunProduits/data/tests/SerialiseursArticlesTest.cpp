@@ -238,8 +238,8 @@ TEST_F(SerialiseursArticles, DescriptionDuType) {
     const char* attendus[] = {
         "<Classe>TSerialisateurArticle</Classe><NomZezTable>MEMBRES</NomZezTable>",
         "<Classe>TSerialisateurNumeroArticle</Classe><NomTable>GROUPES</NomTable>",
-        "<Classe>TSerialisateurNumeroEtGenreArticle</Classe><Tables><Table>GROUPES</Table><Table>NIL</Table>"
-        "</Tables>"};
+        ("<Classe>TSerialisateurNumeroEtGenreArticle</Classe><Tables><Table>GROUPES</Table><Table>NIL</Table>"
+         "</Tables>")};
     for (int i = 0; i < 3; ++i) {
         TFormateurXml x;
         x.DebutEcritureElement("Type");
