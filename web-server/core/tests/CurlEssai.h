@@ -5,8 +5,9 @@
 #include "CommunProduits/base/ServicesApplication.h"
 #include "web-server/core/TraitementRequeteHttpFichier.h"
 
+#include "platform/http/tests/OutilsTestHttp.h"
+
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,15 +16,7 @@
 namespace qv::essai {
 
 inline std::string ExecuterCommande(const std::string& ACommande) {
-    std::string sortie;
-    FILE* f = ::popen(ACommande.c_str(), "r");
-    char tampon[4096];
-    size_t n;
-    while (f && (n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
-        sortie.append(tampon, n);
-    if (f)
-        ::pclose(f);
-    return sortie;
+    return plateforme::test::Executer(ACommande);
 }
 
 // A wait of the main thread that runs the idle services, as the program's main loop does.

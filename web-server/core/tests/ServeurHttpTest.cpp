@@ -6,6 +6,7 @@
 
 #include "platform/http/ServiceHttp.h"
 #include "platform/http/tests/OutilsTestHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,8 @@ constexpr int cDelaiMs = 20000;
 
 using qv::plateforme::test::Executer;
 
-// The main thread's wait of the service program: between blocks it runs the idle services.
-class TAttenteServices : public TAttenteBloquante {
-protected:
-    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
-        AAttendre = TServicesApplication::Invoquer(dsiIdle);
-        AVerifier = AAttendre; // the pass may have met the condition: look before blocking
-    }
-};
-
-class TConditionPret : public TImplemente<TObjetInterfacable, IConditionFinDAttente> {
-public:
-    explicit TConditionPret(std::function<bool()> APret) : FPret(std::move(APret)) {}
-    bool EstAtteinte(bool, bool) override { return FPret(); }
-
-private:
-    std::function<bool()> FPret;
-};
+using essai::TAttenteServices;
+using essai::TConditionPret;
 
 class TTexte : public TTraitementRequeteHttp {
 public:
