@@ -194,9 +194,11 @@ TEST(ClientHttp, DelaiDepasseEtInterruption) {
     }
     const int avant = serveur.Requetes.load();
     TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", "/lent", true, false);
+    // A structured binding cannot be captured by every compiler: the server by reference.
+    auto& serveurLent = serveur;
     std::thread interrupteur([&] {
         // Once the server holds the request.
-        if (Attendre([&] { return serveur.Requetes.load() > avant; }))
+        if (Attendre([&] { return serveurLent.Requetes.load() > avant; }))
             requete.Interrompre();
     });
     try {
