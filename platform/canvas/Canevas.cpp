@@ -14,14 +14,7 @@
 
 // fontconfig keeps its configuration for the life of the process and never frees part of it: the
 // leak checker of sanitized builds is told so, rather than reporting every program that draws text.
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_CANEVAS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_CANEVAS_ASAN 1
-#endif
-#endif
-#ifdef QV_CANEVAS_ASAN
+#ifdef QV_SANITISEUR_ADRESSES
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }

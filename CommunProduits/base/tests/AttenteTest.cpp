@@ -279,12 +279,8 @@ void CreerAttenteSansDescripteurLibre() {
 } // namespace
 
 TEST(AttenteDeathTest, EvenementRefuseParLeSysteme) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QV_SANITISEUR_ADRESSES
     GTEST_SKIP() << "the sanitizers' own checks need free descriptors";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers' own checks need free descriptors";
-#endif
 #endif
     EXPECT_EXIT(CreerAttenteSansDescripteurLibre(), ::testing::ExitedWithCode(0),
                 "Échec de la création d'un événement de synchronisation \\(CreateEvent, 0x00000018\\) : .+");

@@ -20,7 +20,7 @@ using namespace qv::plateforme::test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QV_SANITISEUR_ADRESSES
 constexpr long cMemoireMaxKio = 256 * 1024;
 #else
 constexpr long cMemoireMaxKio = 64 * 1024;

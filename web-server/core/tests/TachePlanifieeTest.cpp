@@ -152,6 +152,8 @@ TEST(TachePlanifiee, ServiceCommun) {
     GMaintenant += 10 * CHeure;
     TSingletonTachesPlanifiees::Instance()->Service(dsiIdle)->Traiter();
     EXPECT_EQ(executions, 2);
+    // What the application's early finalisation does; this test program has no application object.
+    TSingletonTachesPlanifiees::Finaliser();
 }
 
 } // namespace
