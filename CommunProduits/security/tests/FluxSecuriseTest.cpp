@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/security/tests/GestionCertificatEssai.h"
+#include "platform/boucle/Horloge.h"
 #include "platform/compression/Zlib.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,10 @@ TEST(FluxSecurise, AllerRetourEtDispositionDesChamps) {
                 SCOPED_TRACE(testing::Message() << capi << compression << taille);
                 const std::vector<uint8_t> clair = Contenu(taille);
                 TFluxSecuriseChiffrement ecrivain(gestion, SCC_CertificatConfigure, capi, nullptr);
-                const std::time_t avant = std::time(nullptr);
+                // The writer's clock: time() reads a coarser one, which may still be in the previous second.
+                const int64_t avant = plateforme::HorlogeUtcMillisecondes();
                 const std::vector<uint8_t> f = Ecrire(ecrivain, clair, compression);
-                const std::time_t apres = std::time(nullptr);
+                const int64_t apres = plateforme::HorlogeUtcMillisecondes();
                 TFluxSecuriseDechiffrementCertificat lecteur(gestion, capi, nullptr, 2);
                 EXPECT_EQ(Lire(lecteur, f), clair);
 
@@ -100,8 +102,8 @@ TEST(FluxSecurise, AllerRetourEtDispositionDesChamps) {
                 uint64_t tailleLue = U32(f, 57) | uint64_t{U32(f, 61)} << 32;
                 EXPECT_EQ(tailleLue, taille);
                 const uint64_t ms = U32(f, 65) | uint64_t{U32(f, 69)} << 32;
-                EXPECT_GE(ms / 1000, static_cast<uint64_t>(avant) + 11644473600u);
-                EXPECT_LE(ms / 1000, static_cast<uint64_t>(apres) + 11644473600u);
+                EXPECT_GE(ms, static_cast<uint64_t>(avant) + 11644473600000u);
+                EXPECT_LE(ms, static_cast<uint64_t>(apres) + 11644473600000u);
                 ASSERT_EQ(U32(f, 73), 40u);
                 EXPECT_EQ(std::string(f.begin() + 77, f.begin() + 117), OctetsVersHexa(gestion->Empreinte));
                 size_t p = 117;
