@@ -1,5 +1,6 @@
 #include "CommunProduits/base/ResultatOperationTableau.h"
 
+#include "CommunProduits/base/tests/IdentsEssai.h"
 #include "ObjetsTestSerialisation.h"
 
 #include <gtest/gtest.h>
@@ -44,28 +45,15 @@ private:
 };
 
 // Articles by number, each with its persistent identifier.
-class TXiTest : public TImplemente<TXiVue, IXiClientServeur>, public TIdentsXi {
+class TXiTest : public TImplemente<TXiVue, IXiClientServeur>, public essai::TIdentsEssai {
 public:
     TXiTest(std::string ANomStockage, std::map<uint32_t, uint32_t> AIdents)
-        : TImplemente(true), Idents(std::move(AIdents)), FPersistance(Creer<TPersistanceTest>(ANomStockage)) {
+        : TImplemente(true), FPersistance(Creer<TPersistanceTest>(ANomStockage)) {
+        Idents = std::move(AIdents);
     }
 
     bool ArticleExiste(uint32_t ANumero) const noexcept override { return Idents.contains(ANumero); }
-    uint32_t GetIdent(uint32_t ANumero) override {
-        auto it = Idents.find(ANumero);
-        return it == Idents.end() ? 0 : it->second;
-    }
-    bool ChercherNumeroParIdent(uint32_t AIdent, uint32_t& ANumero) override {
-        for (auto [n, i] : Idents)
-            if (i == AIdent) {
-                ANumero = n;
-                return true;
-            }
-        return false;
-    }
     TRef<IPersistanceXi> GetPersistanceXi() override { return FPersistance; }
-
-    std::map<uint32_t, uint32_t> Idents;
 
 private:
     TRef<IPersistanceXi> FPersistance;

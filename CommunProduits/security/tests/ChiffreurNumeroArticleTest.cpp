@@ -1,6 +1,7 @@
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 
 #include "CommunProduits/base/ResultatOperationTableau.h"
+#include "CommunProduits/base/tests/IdentsEssai.h"
 #include "CommunProduits/security/Hachage.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,7 @@ class TClasseEleves final : public TObjetInterfacable {};
 class TClasseSalles final : public TObjetInterfacable {};
 
 // A table whose articles carry persistent identifiers.
-class TTableIdentifiee final : public TObjetInterfacable, public TIdentsXi {
-public:
-    std::map<uint32_t, uint32_t> Idents; // number -> identifier
-    uint32_t GetIdent(uint32_t ANumero) override {
-        auto it = Idents.find(ANumero);
-        return it == Idents.end() ? 0 : it->second;
-    }
-    bool ChercherNumeroParIdent(uint32_t AIdent, uint32_t& ANumero) override {
-        for (auto [n, i] : Idents)
-            if (i == AIdent) {
-                ANumero = n;
-                return true;
-            }
-        return false;
-    }
-};
+class TTableIdentifiee final : public TObjetInterfacable, public essai::TIdentsEssai {};
 
 void AttendreRefus(IChiffreurNumeroArticle& AChiffreur, std::string_view ATexte, const TObjetInterfacable& AObjet,
                    std::string_view AComplement = {}) {
