@@ -13,6 +13,7 @@
 // Main thread only; nothing is locked.
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/Publication.h"
+#include "CommunProduits/base/TraitementDiffere.h"
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/data/Interlocuteur.h"
 #include "CommunProduits/data/ZezBase.h"
@@ -41,14 +42,6 @@ enum TypeGenreBaseDemandee : uint8_t {
     GBD_BaseSauvegarde = 4,
     GBD_BaseLocaleClient = 5,
     GBD_BaseSnapshot = 6,
-};
-
-// The deferred-work manager of the application: the list only hands it out.
-struct IGestionTraitementDiffere : virtual IInterface {
-    QV_INTERFACE("{5C1E7B0A-3F6D-4A2E-9B8C-71D04E2A9F13}");
-
-protected:
-    ~IGestionTraitementDiffere() override = default;
 };
 
 // Creates the bases of a rank, and knows which stored base is published.

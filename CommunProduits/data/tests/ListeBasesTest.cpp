@@ -63,8 +63,6 @@ public:
     }
 };
 
-class TGestionDiffereEssai : public TImplemente<TObjetInterfacable, IGestionTraitementDiffere> {};
-
 // Records the list's events with the state of the slot at that moment, and the events of the bases
 // and of their work sessions that reach its handlers.
 struct TJournal {
@@ -94,7 +92,7 @@ protected:
     // Outlives the list: the bases keep its handlers until they go.
     TJournal Journal;
     TRef<TInstanciateurEssai> Instanciateur = Creer<TInstanciateurEssai>();
-    TRef<TGestionDiffereEssai> Differe = Creer<TGestionDiffereEssai>();
+    TRef<TGestionTraitementDiffere> Differe = Creer<TGestionTraitementDiffere>();
     TRef<TListeZezBases> Liste = Creer<TListeZezBases>(TRef<IGestionTraitementDiffere>(Differe.Get()));
 
     void SetUp() override {
