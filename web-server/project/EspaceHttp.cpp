@@ -54,12 +54,8 @@ TEspaceHttp::TEspaceHttp(const std::string& ANom, uint32_t ANumero, bool AEspace
     : FNom(MinusculesAscii(ANom)), FNumero(ANumero), FEspaceMobile(AEspaceMobile),
       FFichiersVirtuelsProjetHttp(std::move(AFichiersVirtuelsProjetHttp)),
       FAvecRegroupementJS(OptionsCommunProduitsFichiersInternet.ActiverRegroupementJS),
-      FAvecRegroupementCss(OptionsCommunProduitsFichiersInternet.ActiverRegroupementCss) {
-    const TypeOptionsOffuscateurFichiersInternet& o = OptionsCommunProduitsFichiersInternet.Offuscateur;
-    FParametresOffuscation = {o.ActiverOffuscateurJs,       o.ActiverOffuscateurCss, o.SupprimerCommentaires,
-                              o.SupprimerCaracteresInutile, o.SupprimerAssert,       o.SupprimerZonesDebug,
-                              false};
-}
+      FAvecRegroupementCss(OptionsCommunProduitsFichiersInternet.ActiverRegroupementCss),
+      FParametresOffuscation{OptionsCommunProduitsFichiersInternet.Offuscateur, false} {}
 
 std::string TEspaceHttp::NomGroupeNormalise(const std::string& ANomGroupe) {
     const std::string_view n = Rogner(ANomGroupe);

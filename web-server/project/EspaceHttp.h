@@ -11,6 +11,7 @@
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/ModulesRessources.h"
 #include "web-server/project/FichiersVirtuelsProjetHttp.h"
+#include "web-server/project/OptionsFichiersInternet.h"
 
 #include <cstdint>
 #include <map>
@@ -32,14 +33,8 @@ struct TypeUrlFichier {
     }
 };
 
-// The minifier settings of a space.
-struct TypeParametresOffuscation {
-    bool ActiverOffuscateurJs = false;
-    bool ActiverOffuscateurCss = false;
-    bool SupprimerCommentaires = false;
-    bool SupprimerCaracteresInutile = false;
-    bool SupprimerAssert = false;
-    bool SupprimerZonesDebug = false;
+// The minifier settings of a space: the options' six switches, then its own.
+struct TypeParametresOffuscation : TypeOptionsOffuscateurFichiersInternet {
     bool SupprimerRequireRessource = false;
 };
 

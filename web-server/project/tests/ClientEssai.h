@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qv::essai {
 
@@ -24,7 +25,8 @@ inline std::string DossierClientEssai() {
     throw std::runtime_error("Client d'essai introuvable : " + relatif.string());
 }
 
-inline TRefPaquet PaquetClientEssai() {
+// The resources of both declarations and of the files they list.
+inline std::vector<TPaquetRessources::TEntree> EntreesClientEssai() {
     const std::string dossier = DossierClientEssai();
     auto entrees = EntreesClientWeb(dossier, dossier + "/declarationProjets_Essai.json", "Essai", true);
     std::set<std::string> noms;
@@ -33,7 +35,11 @@ inline TRefPaquet PaquetClientEssai() {
     for (auto& e : EntreesClientWeb(dossier, dossier + "/declarationProjets_EssaiCasse.json", "EssaiCasse", false))
         if (noms.insert(e.Nom).second)
             entrees.push_back(std::move(e));
-    return TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter(std::move(entrees)));
+    return entrees;
+}
+
+inline TRefPaquet PaquetClientEssai() {
+    return TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter(EntreesClientEssai()));
 }
 
 } // namespace qv::essai

@@ -12,7 +12,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <set>
 
 using namespace qv;
 
@@ -48,14 +47,7 @@ TPaquetRessources::TEntree EntreeWeb(const std::string& ANom, const std::string&
 // The test client with its declaration ("Essai"), its broken twin ("EssaiCasse") and the pictures its
 // style sheet takes from the program.
 TRefPaquet PaquetAvecImages() {
-    const std::string dossier = essai::DossierClientEssai();
-    auto entrees = EntreesClientWeb(dossier, dossier + "/declarationProjets_Essai.json", "Essai", true);
-    std::set<std::string> noms;
-    for (const auto& e : entrees)
-        noms.insert(e.Nom);
-    for (auto& e : EntreesClientWeb(dossier, dossier + "/declarationProjets_EssaiCasse.json", "EssaiCasse", false))
-        if (noms.insert(e.Nom).second)
-            entrees.push_back(std::move(e));
+    auto entrees = essai::EntreesClientEssai();
     const std::string photo = FichierEssai("images/photo.png");
     entrees.push_back({CGenreRessourcePng, "ICONE-ESSAI", 0, std::vector<uint8_t>(photo.begin(), photo.end())});
     entrees.push_back({CGenreRessourceCurseur, "FLèCHE", 0, {0, 0, 2, 0, 1, 0}});
