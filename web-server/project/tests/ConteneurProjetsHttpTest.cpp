@@ -44,16 +44,6 @@ TPaquetRessources::TEntree EntreeWeb(const std::string& ANom, const std::string&
             std::vector<uint8_t>(AContenu.begin(), AContenu.end())};
 }
 
-// The test client with its declaration ("Essai"), its broken twin ("EssaiCasse") and the pictures its
-// style sheet takes from the program.
-TRefPaquet PaquetAvecImages() {
-    auto entrees = essai::EntreesClientEssai();
-    const std::string photo = FichierEssai("images/photo.png");
-    entrees.push_back({CGenreRessourcePng, "ICONE-ESSAI", 0, std::vector<uint8_t>(photo.begin(), photo.end())});
-    entrees.push_back({CGenreRessourceCurseur, "FLèCHE", 0, {0, 0, 2, 0, 1, 0}});
-    return TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter(std::move(entrees)));
-}
-
 TBlocTraductionRacineHttp Catalogue() {
     TBlocTraductionRacineHttp b;
     b.Ajouter("differe", "plus", "Plus tard");
@@ -65,7 +55,7 @@ protected:
     void SetUp() override {
         OptionsCommunProduitsFichiersInternet = {};
         Traductions = Creer<TImplFichierVirtuelTraductions>(Catalogue, true);
-        Paquet = PaquetAvecImages();
+        Paquet = essai::PaquetClientEssaiAvecImages();
     }
     void TearDown() override { OptionsCommunProduitsFichiersInternet = {}; }
 

@@ -2,13 +2,14 @@
 // pictures read from the background package.
 #include "web-server/project/FichiersVirtuelsProjetHttp.h"
 
+#include "ClientEssai.h"
+
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/ValeursSimples.h"
 #include "web-server/project/ProtectionCRC.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace qv;
 
@@ -72,32 +73,10 @@ TEST(FichierVirtuelTraductions, SansCacheOuSansCatalogue) {
     inactif->ViderCache();
 }
 
-class TFondsEcranEssai : public TImplemente<TObjetInterfacable, IGestionMiseAJourFondsEcranPontrel> {
-public:
-    bool LireMedia(const std::string& ANom, std::vector<uint8_t>& AContenu, std::string& ATypeMedia) override {
-        Demandes.push_back(ANom);
-        const auto i = Entrees.find(ANom);
-        if (i == Entrees.end())
-            return false;
-        AContenu.assign(i->second.begin(), i->second.end());
-        ATypeMedia = "application/javascript";
-        return true;
-    }
-    std::map<std::string, std::string> Entrees;
-    std::vector<std::string> Demandes;
-};
-
 class FichierVirtuelImagesConnexion : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Service = Creer<TFondsEcranEssai>();
-        TSingletonDictionnaireExtensions::AjouterExtension(GuidDeTypeInterface<IGestionMiseAJourFondsEcranPontrel>(),
-                                                           TRef<IGestionMiseAJourFondsEcranPontrel>(Service).Get());
-    }
-    void TearDown() override {
-        TSingletonDictionnaireExtensions::SupprimerExtension(GuidDeTypeInterface<IGestionMiseAJourFondsEcranPontrel>());
-    }
-    TRef<TFondsEcranEssai> Service;
+    TRef<essai::TFondsEcranEssai> Service = Creer<essai::TFondsEcranEssai>();
+    essai::TEnregistrementFondsEcran Enregistrement{Service};
 };
 
 TEST_F(FichierVirtuelImagesConnexion, CorpsDeLaFonctionDuClient) {
@@ -114,12 +93,12 @@ TEST_F(FichierVirtuelImagesConnexion, CorpsDeLaFonctionDuClient) {
     const std::string attendu =
         "module.exports.imagesConnexion = function (lObjetImageConnexion) {\r\nlObjetImageConnexion.n = 1;\r\n}";
     for (const char* stocke : {"lObjetImageConnexion.n = 1;", "\xEF\xBB\xBFlObjetImageConnexion.n = 1;"}) {
-        Service->Entrees["objetimagesconnexion"] = stocke;
+        Service->Entrees["objetimagesconnexion"] = {stocke, "application/javascript"};
         EXPECT_EQ(f->GetContenu(7, "essai", aucun), attendu);
         EXPECT_EQ(f->GetCRC(7, "essai", aucun), Tag(attendu));
     }
     // Read at each request: a new package shows at once.
-    Service->Entrees["objetimagesconnexion"] = "x();";
+    Service->Entrees["objetimagesconnexion"] = {"x();", "application/javascript"};
     EXPECT_NE(f->GetCRC(7, "essai", aucun), Tag(attendu));
     f->ViderCache();
 }

@@ -16,9 +16,12 @@
 #include "web-server/project/DeclarationProjet.h"
 #include "web-server/project/OptionsFichiersInternet.h"
 #include "web-server/project/ProtectionCRC.h"
+#include "web-server/project/TraitementRequeteFichiersRessource.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace qv;
@@ -26,6 +29,11 @@ using namespace qv::essai;
 using namespace qv::plateforme;
 
 namespace {
+
+std::string FichierEssai(const std::string& ARelatif) {
+    std::ifstream f(DossierClientEssai() + "/" + ARelatif, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 TEST(DecomposerUrl, Formes) {
     struct Cas {
@@ -59,7 +67,7 @@ TEST(DecomposerUrl, Formes) {
 class TProjetCompte : public TProjetHttpProd {
 public:
     explicit TProjetCompte(int& AFlux)
-        : TProjetHttpProd("Essai", true, TFichiersVirtuelsProjetHttp{}, PaquetClientEssai()), FFlux(AFlux) {}
+        : TProjetHttpProd("Essai", true, TFichiersVirtuelsProjetHttp{}, PaquetClientEssaiAvecImages()), FFlux(AFlux) {}
     std::unique_ptr<TFlux> GetRessourceDUrl(const std::string& AUrl) override {
         std::unique_ptr<TFlux> s = TProjetHttpProd::GetRessourceDUrl(AUrl);
         if (s)
@@ -69,6 +77,17 @@ public:
 
 private:
     int& FFlux;
+};
+
+// The exchange's language from the cookie "qvlang" (decimal), 1036 without one.
+class TLangueParCookie : public TImplemente<TObjetInterfacable, IChangementLangueHttp> {
+public:
+    bool AppliquerLangueRequete(TEchangeConnexionHttp& AEchange, std::vector<TypeIdLangue>&) override {
+        std::string valeur;
+        AEchange.SetLangue(AEchange.GetCookie(CNomCookieLangue, valeur) ? static_cast<uint16_t>(std::stoi(valeur)) : 1036);
+        return false;
+    }
+    void RestaurerLangue(const std::vector<TypeIdLangue>&) override {}
 };
 
 // A treatment of this family answering one file of the disk through the common file answer.
@@ -108,6 +127,11 @@ protected:
                                                std::make_shared<TGestionnaireCompresseursHttp>(),
                                                std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
                                                TServeurConnexionHttp::VerbesParDefaut(), Attente);
+        aiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichiersDll>(GRH_Get),
+                                  Creer<TTraitementRequeteFichiersDll>(AvecConteneur ? &Conteneur : nullptr));
+        aiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichiersRessources>(GRH_Get),
+                                  Creer<TTraitementRequeteFichiersRessources>());
+        Serveur->SetChangementLangue(Creer<TLangueParCookie>());
         Serveur->SetRacine("/app");
         Serveur->Activer(true);
         ASSERT_TRUE(Serveur->GetActif());
@@ -262,4 +286,78 @@ protected:
 
 TEST_F(FichiersSansConteneur, ToutEst404) {
     EXPECT_EQ(Statut(Curl(Url("/E_7/essai_principal.js"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Curl(Url("/FichiersRessource/icone-essai.png"))), "HTTP/1.1 404");
+}
+
+TEST_F(FichiersStatiques, ImagesDuProgrammeGardeesParCheminEtLangue) {
+    const std::string photo = FichierEssai("images/photo.png");
+    const std::string md5 = "\"" + EtiquetteMd5(std::span(reinterpret_cast<const uint8_t*>(photo.data()), photo.size())) + "\"";
+    ASSERT_EQ(md5.size(), 34u);
+    // The prefix is recognised in any case; the file's name is that of the program's resource.
+    std::string r = Curl(Url("/FICHIERSRESSOURCE/Icone-Essai.png"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "image/png");
+    EXPECT_EQ(EnteteReponse(r, "ETag"), md5);
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "private, no-transform, max-age=2592000");
+    EXPECT_EQ(EnteteReponse(r, "Last-Modified"), Date(0));
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+    EXPECT_EQ(EnteteReponse(r, "Vary"), "Accept-Encoding");
+    EXPECT_EQ(Corps(r), photo);
+    EXPECT_EQ(Flux, 1);
+
+    // Answered from the treatment's cache, kept by path as written and by language.
+    EXPECT_EQ(Statut(Curl(Url("/FICHIERSRESSOURCE/Icone-Essai.png"))), "HTTP/1.1 200");
+    EXPECT_EQ(Flux, 1);
+    EXPECT_EQ(Corps(Curl("-b 'qvlang=1033' " + Url("/FICHIERSRESSOURCE/Icone-Essai.png"))), photo);
+    EXPECT_EQ(Flux, 2);
+    EXPECT_EQ(Corps(Curl(Url("/FichiersRessource/icone-essai.png"))), photo);
+    EXPECT_EQ(Flux, 3);
+
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' -H 'If-Modified-Since: " + Date(0) + "' " +
+                          Url("/FichiersRessource/Icone-Essai.png"))),
+              "HTTP/1.1 304");
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' " + Url("/FichiersRessource/Icone-Essai.png"))),
+              "HTTP/1.1 200");
+    for (const char* chemin : {"/FichiersRessource/absente.png", "/FichiersRessource/photo.png"})
+        EXPECT_EQ(Statut(Curl(Url(chemin))), "HTTP/1.1 404") << chemin;
+
+    OptionsCommunProduitsFichiersInternet.ActiverLectureRessource = false;
+    r = Curl(Url("/FichiersRessource/Icone-Essai.png"));
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+}
+
+TEST_F(FichiersStatiques, RessourcesDuPaquetDesFondsDEcran) {
+    EXPECT_EQ(Statut(Curl(Url("/ressources/fond1.jpg"))), "HTTP/1.1 404") << "no background service";
+
+    auto service = Creer<TFondsEcranEssai>();
+    TEnregistrementFondsEcran enregistrement(service);
+    service->Entrees["fond1"] = {"JPEG!", "IMAGE/JPEG"};
+    service->Entrees["themes/bleu"] = {"PNG!", "image/png"};
+    service->Entrees["code"] = {"x();", "application/javascript"};
+
+    std::string r = Curl(Url("/ressources/Fond1.JPG"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(Corps(r), "JPEG!");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "image/jpeg");
+    const std::string md5 = "\"" + EtiquetteMd5(std::span(reinterpret_cast<const uint8_t*>("JPEG!"), 5)) + "\"";
+    EXPECT_EQ(EnteteReponse(r, "ETag"), md5);
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "private, no-transform, max-age=2592000");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+    EXPECT_EQ(EnteteReponse(r, "Last-Modified"), Date(0));
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' -H 'If-Modified-Since: " + Date(0) + "' " +
+                          Url("/ressources/fond1.jpg"))),
+              "HTTP/1.1 304");
+
+    EXPECT_EQ(Corps(Curl(Url("/RESSOURCES/themes/bleu.png"))), "PNG!");
+    // A script is never kept by the browser.
+    r = Curl(Url("/ressources/code.js"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "text/javascript");
+    EXPECT_EQ(EnteteReponse(r, "ETag"), "");
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), "");
+    EXPECT_EQ(Statut(Curl(Url("/ressources/absente.png"))), "HTTP/1.1 404");
+    EXPECT_EQ(service->Demandes,
+              (std::vector<std::string>{"fond1", "fond1", "themes/bleu", "code", "absente"}));
 }
