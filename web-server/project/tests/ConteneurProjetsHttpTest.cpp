@@ -173,6 +173,16 @@ TEST_F(ConteneurProjets, SansRegroupementChaqueFichierEstNomme) {
     EXPECT_EQ(Lire(Conteneur.GetStreamDUrl(7, "espace\\js\\outils.js")), BOM + FichierEssai("espace/js/outils.js"));
 }
 
+TEST_F(ConteneurProjets, TraductionsInactivesJamaisServies) {
+    Traductions = Creer<TImplFichierVirtuelTraductions>(TFonctionCreationBlocTraduction(), true);
+    Conteneur.AjouterProjet("Essai", Production(true), true);
+    EXPECT_FALSE(Conteneur.ExisteFichierDUrl(7, "traductions.js"));
+    EXPECT_EQ(Lire(Conteneur.GetStreamDUrl(7, "traductions.js")), "<null>");
+    // Still named by its group, without a tag.
+    EXPECT_NE(Conteneur.ConstruireHtmlJs("essai", true, "fr", "N").find("'E_7_C__L_1036/traductions.js'"),
+              std::string::npos);
+}
+
 TEST_F(ConteneurProjets, ImagesDuProgramme) {
     Conteneur.AjouterProjet("Essai", Production(true), true);
     TProjetHttp* p = Conteneur.GetProjet("Essai");
