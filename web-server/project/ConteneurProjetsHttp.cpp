@@ -2,7 +2,6 @@
 
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/FichiersTexte.h"
-#include "CommunProduits/base/Langues.h"
 #include "CommunProduits/base/TypesMime.h"
 #include "CommunProduits/base/ValeursSimples.h"
 #include "platform/images/Images.h"
@@ -17,11 +16,6 @@ namespace {
 
 constexpr const char* CSuffixeDebug = "-dev";
 constexpr const char* CDossierRessourcesDll = "fichiersressource\\";
-
-TRefPaquet RessourcesProgramme() {
-    const auto modules = ModulesProgramme().Modules();
-    return modules.empty() ? TPaquetRessources::Vide() : modules.front()->Ressources();
-}
 
 std::string MajusculesAscii(std::string ATexte) {
     for (char& c : ATexte)

@@ -28,17 +28,17 @@ bool RetirerDebutSansCasse(std::string& ATexte, const std::string& ADebut) {
     return true;
 }
 
-TRefPaquet RessourcesProgramme() {
-    const auto modules = ModulesProgramme().Modules();
-    return modules.empty() ? TPaquetRessources::Vide() : modules.front()->Ressources();
-}
-
 template <class M> const typename M::mapped_type* Trouver(const M& ADictionnaire, const std::string& ACle) {
     const auto i = ADictionnaire.find(ACle);
     return i == ADictionnaire.end() ? nullptr : &i->second;
 }
 
 } // namespace
+
+TRefPaquet RessourcesProgramme() {
+    const auto modules = ModulesProgramme().Modules();
+    return modules.empty() ? TPaquetRessources::Vide() : modules.front()->Ressources();
+}
 
 std::unique_ptr<TFlux> FluxTexteUtf8(const std::string& ATexte) {
     auto r = std::make_unique<TFluxMemoireTexte>();

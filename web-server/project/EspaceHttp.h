@@ -38,6 +38,10 @@ struct TypeParametresOffuscation : TypeOptionsOffuscateurFichiersInternet {
     bool SupprimerRequireRessource = false;
 };
 
+// The main module's own resources, where the client's files are packed; none before a module is
+// known.
+TRefPaquet RessourcesProgramme();
+
 // A UTF-8 text stream: the byte-order mark then the text; an empty text gives an empty stream.
 std::unique_ptr<TFlux> FluxTexteUtf8(const std::string& ATexte);
 
