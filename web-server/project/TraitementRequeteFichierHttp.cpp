@@ -5,6 +5,7 @@
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/core/TexteHttp.h"
 #include "web-server/core/UtilitaireConnexionHttp.h"
+#include "web-server/project/ConteneurProjetsHttp.h"
 #include "web-server/project/OptionsFichiersInternet.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <span>
 
 namespace qv {
-
-TypeOptionsCommunProduitsFichiersInternet OptionsCommunProduitsFichiersInternet;
 
 namespace {
 

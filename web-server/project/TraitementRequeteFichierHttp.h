@@ -11,16 +11,7 @@
 
 namespace qv {
 
-// What the static-file treatments ask of the web projects of a publication.
-class IConteneurFichiersHttp {
-public:
-    virtual ~IConteneurFichiersHttp() = default;
-    // True when an active project holds the file of that space; ACRC32 then its version tag (empty
-    // when none is known).
-    virtual bool ExisteFichierDUrl(uint32_t ANumeroEspace, const std::string& AUrl, std::string& ACRC32) = 0;
-    // A new stream of the file's content, or null.
-    virtual std::unique_ptr<TFlux> GetStreamDUrl(uint32_t ANumeroEspace, const std::string& AUrl) = 0;
-};
+class TConteneurProjetsHttp;
 
 // Extensions compared exactly as written, dot included.
 inline constexpr const char* C_ExtensionsCacheLong[] = {".js", ".css", ".woff", ".woff2", ".ttf", ".eot"};
@@ -52,14 +43,14 @@ protected:
 class TTraitementRequeteFichierHttpPublie : public TTraitementRequeteFichierHttp {
 public:
     // The container is not owned and may be null (every file is then 404).
-    explicit TTraitementRequeteFichierHttpPublie(IConteneurFichiersHttp* AConteneur) : FConteneur(AConteneur) {}
+    explicit TTraitementRequeteFichierHttpPublie(TConteneurProjetsHttp* AConteneur) : FConteneur(AConteneur) {}
 
 protected:
     bool VerifierRequete(TEchangeConnexionHttp& AEchange) override;
     void TraiterRequete(TEchangeConnexionHttp& AEchange) override;
 
 private:
-    IConteneurFichiersHttp* FConteneur;
+    TConteneurProjetsHttp* FConteneur;
 };
 
 } // namespace qv

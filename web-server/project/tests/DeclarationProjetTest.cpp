@@ -125,7 +125,7 @@ TEST(DeclarationProjet, ClientIntact) {
     EXPECT_FALSE(tardif.EstPreDefer);
     EXPECT_EQ(tardif.NomPreDefer, "pre");
     EXPECT_EQ(tardif.FichiersVirtuels, std::vector<std::string>{"traductions.js"});
-    EXPECT_EQ(Groupe(e.GroupesCSS, "style").Fichiers, std::vector<std::string>{"espace\\css\\style.css"});
+    EXPECT_EQ(Groupe(e.GroupesCSS, "default").Fichiers, std::vector<std::string>{"espace\\css\\style.css"});
     EXPECT_EQ(e.ListeFichiersJS.EnTableau(), (std::vector<std::string>{"differe", "outils", "principal"}));
 
     // The packed files are found by their declared names, their bytes as on disk.

@@ -12,12 +12,16 @@
 #include "web-server/core/ServeurHttp.h"
 #include "web-server/core/UtilitaireConnexionHttp.h"
 #include "web-server/core/tests/CurlEssai.h"
+#include "web-server/project/ConteneurProjetsHttp.h"
 #include "web-server/project/DeclarationProjet.h"
 #include "web-server/project/OptionsFichiersInternet.h"
 #include "web-server/project/ProtectionCRC.h"
+#include "web-server/project/TraitementRequeteFichiersRessource.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace qv;
@@ -25,6 +29,11 @@ using namespace qv::essai;
 using namespace qv::plateforme;
 
 namespace {
+
+std::string FichierEssai(const std::string& ARelatif) {
+    std::ifstream f(DossierClientEssai() + "/" + ARelatif, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 TEST(DecomposerUrl, Formes) {
     struct Cas {
@@ -54,38 +63,31 @@ TEST(DecomposerUrl, Formes) {
     }
 }
 
-// The packed test client as a publication's container: space 0 and space 7 hold every file; the
-// declared "ressources" carry their version tag. Every stream handed out is counted.
-class TConteneurEssai : public IConteneurFichiersHttp {
+// The packed test client's production project, grouping on, counting the streams of its own files.
+class TProjetCompte : public TProjetHttpProd {
 public:
-    TConteneurEssai() : FPaquet(PaquetClientEssai()) {
-        const TDeclarationEmbarquee d = TDeclarationEmbarquee::Lire(*FPaquet, "Essai", nullptr);
-        for (const auto& f : d.Requires)
-            FTags[f.Nom] = "";
-        for (const auto& [nom, tag] : d.RessourcesExistantes)
-            FTags[nom] = tag;
-        // A declared file whose stream cannot be had.
-        FTags["images\\perdue.png"] = "ABC";
+    explicit TProjetCompte(int& AFlux)
+        : TProjetHttpProd("Essai", true, TFichiersVirtuelsProjetHttp{}, PaquetClientEssaiAvecImages()), FFlux(AFlux) {}
+    std::unique_ptr<TFlux> GetRessourceDUrl(const std::string& AUrl) override {
+        std::unique_ptr<TFlux> s = TProjetHttpProd::GetRessourceDUrl(AUrl);
+        if (s)
+            ++FFlux;
+        return s;
     }
-    bool ExisteFichierDUrl(uint32_t ANumeroEspace, const std::string& AUrl, std::string& ACRC32) override {
-        const auto i = FTags.find(MinusculesAscii(AUrl));
-        if ((ANumeroEspace != 0 && ANumeroEspace != 7) || i == FTags.end())
-            return false;
-        ACRC32 = i->second;
-        return true;
-    }
-    std::unique_ptr<TFlux> GetStreamDUrl(uint32_t, const std::string& AUrl) override {
-        const auto octets = LireRessourceWeb(*FPaquet, MinusculesAscii(AUrl));
-        if (!octets)
-            return nullptr;
-        ++Flux;
-        return std::make_unique<TFluxMemoire>(*octets);
-    }
-    int Flux = 0;
 
 private:
-    TRefPaquet FPaquet;
-    std::map<std::string, std::string> FTags;
+    int& FFlux;
+};
+
+// The exchange's language from the cookie "qvlang" (decimal), 1036 without one.
+class TLangueParCookie : public TImplemente<TObjetInterfacable, IChangementLangueHttp> {
+public:
+    bool AppliquerLangueRequete(TEchangeConnexionHttp& AEchange, std::vector<TypeIdLangue>&) override {
+        std::string valeur;
+        AEchange.SetLangue(AEchange.GetCookie(CNomCookieLangue, valeur) ? static_cast<uint16_t>(std::stoi(valeur)) : 1036);
+        return false;
+    }
+    void RestaurerLangue(const std::vector<TypeIdLangue>&) override {}
 };
 
 // A treatment of this family answering one file of the disk through the common file answer.
@@ -112,6 +114,8 @@ protected:
         p.AdresseEcoute = "127.0.0.1";
         DefinirParametresHttp(&p);
         Attente = Creer<TAttenteServices>();
+        Conteneur.AjouterProjet("Essai", std::make_unique<TProjetCompte>(Flux), true);
+        ASSERT_EQ(Conteneur.MessageErreursChargement(false), "");
         Traitement = Creer<TTraitementRequeteFichierHttpPublie>(AvecConteneur ? &Conteneur : nullptr);
         auto aiguilleur = Creer<TAiguilleurHttp>();
         aiguilleur->SetTraitementParDefaut(GRH_Get, Traitement);
@@ -123,6 +127,11 @@ protected:
                                                std::make_shared<TGestionnaireCompresseursHttp>(),
                                                std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
                                                TServeurConnexionHttp::VerbesParDefaut(), Attente);
+        aiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichiersDll>(GRH_Get),
+                                  Creer<TTraitementRequeteFichiersDll>(AvecConteneur ? &Conteneur : nullptr));
+        aiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichiersRessources>(GRH_Get),
+                                  Creer<TTraitementRequeteFichiersRessources>());
+        Serveur->SetChangementLangue(Creer<TLangueParCookie>());
         Serveur->SetRacine("/app");
         Serveur->Activer(true);
         ASSERT_TRUE(Serveur->GetActif());
@@ -148,7 +157,8 @@ protected:
     }
 
     bool AvecConteneur = true;
-    TConteneurEssai Conteneur;
+    int Flux = 0;
+    TConteneurProjetsHttp Conteneur;
     TRef<TAttenteServices> Attente;
     TRef<TTraitementRequeteFichierHttpPublie> Traitement;
     TRef<TServeurConnexionHttp> Serveur;
@@ -167,9 +177,9 @@ TEST_F(FichiersStatiques, TypesEtEntetesDeCacheParGenre) {
         std::string etag;
     };
     const Cas cas[] = {
-        {"/E_7_C_1234_L_fr/espace/js/outils.js", "application/x-javascript; charset=UTF-8",
+        {"/E_7_C_1234_L_fr/essai_principal.js", "application/x-javascript; charset=UTF-8",
          "private, no-transform, max-age=31536000", 365, ""},
-        {"/espace/css/style.css", "text/css", "private, no-transform, max-age=31536000", 365, ""},
+        {"/E_7/espace/css/essai.css", "text/css", "private, no-transform, max-age=31536000", 365, ""},
         {"/E_7/images/photo.png", "image/png", "private, no-transform, max-age=2592000", 30, "\"" + tagPhoto + "\""},
         // The image list is case-sensitive; the script charset is not.
         {"/E_7/IMAGES/PHOTO.PNG", "image/png", "private, no-transform, max-age=31536000", 365, ""},
@@ -187,7 +197,9 @@ TEST_F(FichiersStatiques, TypesEtEntetesDeCacheParGenre) {
         EXPECT_EQ(EnteteReponse(r, "ETag"), c.etag) << c.chemin;
         EXPECT_EQ(EnteteReponse(r, "Vary"), "Accept-Encoding") << c.chemin;
     }
-    EXPECT_EQ(Corps(Curl(Url("/E_7/espace/js/outils.js"))), "QV.outils = { version: 1 };\n");
+    // The grouped script: its members' texts, each closed, after the UTF-8 byte-order mark.
+    EXPECT_EQ(Corps(Curl(Url("/E_7/essai_principal.js"))),
+              "\xEF\xBB\xBFQV.outils = { version: 1 };\n;\r\n\"use strict\";\nvar principal = require(\"outils\");\n;\r\n");
 }
 
 TEST_F(FichiersStatiques, Revalidation) {
@@ -210,23 +222,23 @@ TEST_F(FichiersStatiques, Revalidation) {
         {"-H 'If-Modified-Since: pas une date'", "HTTP/1.1 200"},
     };
     for (const Cas& c : cas) {
-        const int avant = Conteneur.Flux;
+        const int avant = Flux;
         const std::string rep = Curl(c.entetes + " " + Url("/E_7/images/photo.png"));
         EXPECT_EQ(Statut(rep), c.statut) << c.entetes;
         if (std::string(c.statut) == "HTTP/1.1 304") {
             EXPECT_EQ(Corps(rep), "") << c.entetes;
-            EXPECT_EQ(Conteneur.Flux, avant) << "a 304 reads no content: " << c.entetes;
+            EXPECT_EQ(Flux, avant) << "a 304 reads no content: " << c.entetes;
         }
     }
     // A script has no entity tag: the date alone decides.
     EXPECT_EQ(Statut(Curl("-H 'If-Modified-Since: " + date + "' -H 'If-None-Match: \"x\"' " +
-                          Url("/E_7/espace/js/outils.js"))),
+                          Url("/E_7/essai_principal.js"))),
               "HTTP/1.1 304");
 }
 
 TEST_F(FichiersStatiques, SansLectureDesRessources) {
     OptionsCommunProduitsFichiersInternet.ActiverLectureRessource = false;
-    for (const char* chemin : {"/E_7/images/photo.png", "/E_7/espace/js/outils.js"}) {
+    for (const char* chemin : {"/E_7/images/photo.png", "/E_7/essai_principal.js"}) {
         const std::string r = Curl(Url(chemin));
         EXPECT_EQ(Statut(r), "HTTP/1.1 200") << chemin;
         EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache") << chemin;
@@ -258,7 +270,7 @@ TEST_F(FichiersStatiques, CacheDesTraitementsDerives) {
 }
 
 TEST_F(FichiersStatiques, FichiersAbsents) {
-    for (const char* chemin : {"/E_x/y.js", "/E_3/espace/js/outils.js", "/espace/js/inconnu.js",
+    for (const char* chemin : {"/E_x/y.js", "/E_3/essai_principal.js", "/E_7/espace/js/outils.js", "/espace/js/inconnu.js",
                                "/E_7/images/perdue.png", "/e_7/images/photo.png"}) {
         EXPECT_EQ(Statut(Curl(Url(chemin))), "HTTP/1.1 404") << chemin;
     }
@@ -273,5 +285,79 @@ protected:
 };
 
 TEST_F(FichiersSansConteneur, ToutEst404) {
-    EXPECT_EQ(Statut(Curl(Url("/E_7/espace/js/outils.js"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Curl(Url("/E_7/essai_principal.js"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Curl(Url("/FichiersRessource/icone-essai.png"))), "HTTP/1.1 404");
+}
+
+TEST_F(FichiersStatiques, ImagesDuProgrammeGardeesParCheminEtLangue) {
+    const std::string photo = FichierEssai("images/photo.png");
+    const std::string md5 = "\"" + EtiquetteMd5(std::span(reinterpret_cast<const uint8_t*>(photo.data()), photo.size())) + "\"";
+    ASSERT_EQ(md5.size(), 34u);
+    // The prefix is recognised in any case; the file's name is that of the program's resource.
+    std::string r = Curl(Url("/FICHIERSRESSOURCE/Icone-Essai.png"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "image/png");
+    EXPECT_EQ(EnteteReponse(r, "ETag"), md5);
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "private, no-transform, max-age=2592000");
+    EXPECT_EQ(EnteteReponse(r, "Last-Modified"), Date(0));
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+    EXPECT_EQ(EnteteReponse(r, "Vary"), "Accept-Encoding");
+    EXPECT_EQ(Corps(r), photo);
+    EXPECT_EQ(Flux, 1);
+
+    // Answered from the treatment's cache, kept by path as written and by language.
+    EXPECT_EQ(Statut(Curl(Url("/FICHIERSRESSOURCE/Icone-Essai.png"))), "HTTP/1.1 200");
+    EXPECT_EQ(Flux, 1);
+    EXPECT_EQ(Corps(Curl("-b 'qvlang=1033' " + Url("/FICHIERSRESSOURCE/Icone-Essai.png"))), photo);
+    EXPECT_EQ(Flux, 2);
+    EXPECT_EQ(Corps(Curl(Url("/FichiersRessource/icone-essai.png"))), photo);
+    EXPECT_EQ(Flux, 3);
+
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' -H 'If-Modified-Since: " + Date(0) + "' " +
+                          Url("/FichiersRessource/Icone-Essai.png"))),
+              "HTTP/1.1 304");
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' " + Url("/FichiersRessource/Icone-Essai.png"))),
+              "HTTP/1.1 200");
+    for (const char* chemin : {"/FichiersRessource/absente.png", "/FichiersRessource/photo.png"})
+        EXPECT_EQ(Statut(Curl(Url(chemin))), "HTTP/1.1 404") << chemin;
+
+    OptionsCommunProduitsFichiersInternet.ActiverLectureRessource = false;
+    r = Curl(Url("/FichiersRessource/Icone-Essai.png"));
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+}
+
+TEST_F(FichiersStatiques, RessourcesDuPaquetDesFondsDEcran) {
+    EXPECT_EQ(Statut(Curl(Url("/ressources/fond1.jpg"))), "HTTP/1.1 404") << "no background service";
+
+    auto service = Creer<TFondsEcranEssai>();
+    TEnregistrementFondsEcran enregistrement(service);
+    service->Entrees["fond1"] = {"JPEG!", "IMAGE/JPEG"};
+    service->Entrees["themes/bleu"] = {"PNG!", "image/png"};
+    service->Entrees["code"] = {"x();", "application/javascript"};
+
+    std::string r = Curl(Url("/ressources/Fond1.JPG"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(Corps(r), "JPEG!");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "image/jpeg");
+    const std::string md5 = "\"" + EtiquetteMd5(std::span(reinterpret_cast<const uint8_t*>("JPEG!"), 5)) + "\"";
+    EXPECT_EQ(EnteteReponse(r, "ETag"), md5);
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "private, no-transform, max-age=2592000");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), Date(30));
+    EXPECT_EQ(EnteteReponse(r, "Last-Modified"), Date(0));
+    EXPECT_EQ(Statut(Curl("-H 'If-None-Match: " + md5 + "' -H 'If-Modified-Since: " + Date(0) + "' " +
+                          Url("/ressources/fond1.jpg"))),
+              "HTTP/1.1 304");
+
+    EXPECT_EQ(Corps(Curl(Url("/RESSOURCES/themes/bleu.png"))), "PNG!");
+    // A script is never kept by the browser.
+    r = Curl(Url("/ressources/code.js"));
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_EQ(EnteteReponse(r, "Content-Type"), "text/javascript");
+    EXPECT_EQ(EnteteReponse(r, "ETag"), "");
+    EXPECT_EQ(EnteteReponse(r, "Cache-Control"), "no-cache");
+    EXPECT_EQ(EnteteReponse(r, "Expires"), "");
+    EXPECT_EQ(Statut(Curl(Url("/ressources/absente.png"))), "HTTP/1.1 404");
+    EXPECT_EQ(service->Demandes,
+              (std::vector<std::string>{"fond1", "fond1", "themes/bleu", "code", "absente"}));
 }

@@ -1,0 +1,7 @@
+#include "web-server/project/OptionsFichiersInternet.h"
+
+namespace qv {
+
+TypeOptionsCommunProduitsFichiersInternet OptionsCommunProduitsFichiersInternet;
+
+} // namespace qv
