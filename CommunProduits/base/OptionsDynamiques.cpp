@@ -230,7 +230,9 @@ void TOptionsWrapper::Charger() {
                 std::string("Voulez-vous lire le fichier xml (") + NomClasse() +
                 ") d'options alors que le logiciel a été compilé en mode release\n"
                 "et que le fichier xml ne contient pas forcément les options de production ?";
-            if (AfficherMessageSimple(question, {}, CMessageErreur, MB_YESNO) == IDNO)
+            TOptionsMessageSimple options;
+            options.Boutons = MB_YESNO;
+            if (AfficherMessageSimple(true, question, {}, CMessageErreur, options) == IDNO)
                 return;
         }
         std::string message;

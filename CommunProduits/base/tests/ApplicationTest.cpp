@@ -447,27 +447,69 @@ namespace {
 class TGestionMessageTest : public TImplemente<TObjetInterfacable, IGestionMessageSimple> {
 public:
     std::vector<std::string> Vus;
-    int32_t AfficherMessage(const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
-                            uint16_t AStyle) override {
+    int32_t AfficherMessage(bool, const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
+                            const TOptionsMessageSimple& AOptions) override {
+        const uint16_t AStyle = AOptions.Boutons;
         Vus.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AGenre) + "|" + std::to_string(AStyle));
         return 1;
     }
+    int32_t AfficherMessageAvecDelai(const std::string&, const std::string&, int32_t, uint8_t, uint16_t, bool,
+                                     uint8_t, uint8_t) override {
+        return 0;
+    }
+    int32_t GetMode() override { return 0; }
 };
 } // namespace
 
 TEST(MessageSimple, ParLeGestionnaireDuThreadPrincipalSeulement) {
     EXPECT_EQ(MessageErreur("sans gestionnaire"), RESULTAT_MESSAGE_NON_AFFICHE);
     auto gestion = Creer<TGestionMessageTest>();
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageSimple::IID,
-                                                       static_cast<IGestionMessageSimple*>(gestion.Get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(gestion.Get())).Get());
     EXPECT_EQ(MessageErreur("erreur"), 1);
     EXPECT_EQ(MessageInformation("info"), 1);
     EXPECT_EQ(MessageInformation("info", "titre"), 1);
     int32_t autreThread = 0;
     std::thread([&] { autreThread = MessageErreur("ailleurs"); }).join();
     EXPECT_EQ(autreThread, RESULTAT_MESSAGE_NON_AFFICHE);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionMessageSimple::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
     EXPECT_EQ(gestion->Vus, (std::vector<std::string>{"erreur||3|8", "info||0|8", "info|titre|0|8"}));
+}
+
+TEST(MessageSimple, PileDeGestionnaires) {
+    auto bas = Creer<TGestionMessageTest>();
+    auto haut = Creer<TGestionMessageTest>();
+    TRef<TPileGestionMessageSimple> pile = Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(bas.Get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.Get());
+    EXPECT_TRUE(Supports<IGestionMessageSimple>(pile.Get()));
+
+    EXPECT_EQ(MessageConfirmation("continuer ?", "question"), 1);
+    pile->Empiler(TRef<IGestionMessageSimple>(haut.Get()));
+    EXPECT_EQ(MessageErreurAvecTitre("erreur", "titre"), 1);
+    // A null handler on top: yes, and 0 with a delay.
+    pile->Empiler({});
+    EXPECT_EQ(MessageInformation("perdu"), RESULTAT_MESSAGE_OUI);
+    EXPECT_EQ(pile->AfficherMessageAvecDelai("t", "", 5, 0, 8, true, 0, 0), 0);
+    pile->Depiler();
+    pile->Depiler();
+    EXPECT_EQ(MessageInformation("retour"), 1);
+    EXPECT_EQ(pile->GetMode(), 0);
+    pile->Depiler();
+    for (auto appel : {+[](TPileGestionMessageSimple* P) { P->Depiler(); },
+                       +[](TPileGestionMessageSimple* P) { MessageErreur("vide"); (void)P; }}) {
+        try {
+            appel(pile.Get());
+            ADD_FAILURE();
+        } catch (const EListError& e) {
+            EXPECT_STREQ(e.what(), "Opération en file d'attente ou pile déséquilibrée");
+        }
+    }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    // Without a stack the answer is yes: a confirmation-driven interruption would happen.
+    EXPECT_EQ(MessageConfirmation("interrompre ?"), RESULTAT_MESSAGE_OUI);
+    EXPECT_EQ(bas->Vus, (std::vector<std::string>{"continuer ?|question|1|3", "retour||0|8"}));
+    EXPECT_EQ(haut->Vus, (std::vector<std::string>{"erreur|titre|3|8"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,11 +645,16 @@ namespace {
 class TGestionMessageJournal : public TImplemente<TObjetInterfacable, IGestionMessageSimple> {
 public:
     explicit TGestionMessageJournal(std::string* AJournal) : FJournal(AJournal) {}
-    int32_t AfficherMessage(const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
-                            uint16_t) override {
+    int32_t AfficherMessage(bool, const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
+                            const TOptionsMessageSimple&) override {
         *FJournal += "message:" + std::to_string(AGenre) + ":" + ATitre + ":" + ATexte + ";";
         return 1;
     }
+    int32_t AfficherMessageAvecDelai(const std::string&, const std::string&, int32_t, uint8_t, uint16_t, bool,
+                                     uint8_t, uint8_t) override {
+        return 0;
+    }
+    int32_t GetMode() override { return 0; }
 
 private:
     std::string* FJournal;
@@ -670,7 +717,8 @@ void ExecuterApplicationVcl(bool AAvecBoucle, std::function<void(TApplicationVcl
         boucle = std::make_unique<TApplicationBoucle>();
     auto app = std::make_unique<TApplicationVclTest>();
     auto messages = Creer<TGestionMessageJournal>(&app->Journal);
-    app->AjouterExtension(IGestionMessageSimple::IID, static_cast<IGestionMessageSimple*>(messages.Get()));
+    app->AjouterExtension(IPileGestionMessageSimple::IID,
+                         Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(messages.Get())).Get());
     app->SurDemarrer = std::move(ASurDemarrer);
     app->SurArreter = std::move(ASurArreter);
     app->Execute();

@@ -79,12 +79,18 @@ class TGestionQuestion : public TImplemente<TObjetInterfacable, IGestionMessageS
 public:
     explicit TGestionQuestion(int32_t AReponse) : FReponse(AReponse) {}
     std::vector<std::string> Questions;
-    int32_t AfficherMessage(const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
-                            uint16_t AStyle) override {
+    int32_t AfficherMessage(bool, const std::string& ATexte, const std::string& ATitre, uint8_t AGenre,
+                            const TOptionsMessageSimple& AOptions) override {
+        const uint16_t AStyle = AOptions.Boutons;
         Questions.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AGenre) + "|" +
                             std::to_string(AStyle));
         return FReponse;
     }
+    int32_t AfficherMessageAvecDelai(const std::string&, const std::string&, int32_t, uint8_t, uint16_t, bool,
+                                     uint8_t, uint8_t) override {
+        return 0;
+    }
+    int32_t GetMode() override { return 0; }
 
 private:
     int32_t FReponse;
@@ -366,11 +372,12 @@ TEST_F(Options, QuestionSansArgumentSurLaLigneDeCommande) {
         if (c.reponse) {
             gestion = Creer<TGestionQuestion>(c.reponse);
             TSingletonDictionnaireExtensions::AjouterExtension(
-                IGestionMessageSimple::IID, static_cast<IGestionMessageSimple*>(gestion.Get()));
+                IPileGestionMessageSimple::IID,
+                Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(gestion.Get())).Get());
         }
         TOptionsWrapperLibrairies().Charger();
         if (gestion) {
-            TSingletonDictionnaireExtensions::SupprimerExtension(IGestionMessageSimple::IID);
+            TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
             EXPECT_EQ(gestion->Questions,
                       c.pose ? std::vector<std::string>{question} : std::vector<std::string>{})
                 << c.reponse;
