@@ -18,6 +18,11 @@
 
 namespace qv {
 
+namespace {
+// The platform's code of a signature that does not verify.
+constexpr unsigned long CCodeSignatureInvalide = 0x80090006;
+} // namespace
+
 bool ValeurEnClairNonVide(const TValeurOffusquee& AValeur, std::string& AClair) {
     AClair.clear();
     if (AValeur.ValeurOffusquee.Longueur() == 0)
@@ -202,6 +207,10 @@ TGestionSecurisationCompteServeur::TGestionSecurisationCompteServeur(TypeCreatio
         throw EArgumentException("Accès à la base et interface de modification obligatoires");
     if (!FCreation.Horloge.Maintenant || !FCreation.Horloge.Compteur)
         FCreation.Horloge = THorlogeSecurisationCompte::Systeme();
+    if (!FCreation.ArretApplicationEnCours)
+        FCreation.ArretApplicationEnCours = [] {
+            return TServicesApplication::GetArretEnCours(dsiIdle) || TServicesApplication::GetArretEnCours(dsiBouclePrincApp);
+        };
 }
 
 TypeInfosIHMSecurisationCompte TGestionSecurisationCompteServeur::ConstruireInfosIHM(const std::string& AEmail) {
@@ -570,7 +579,8 @@ std::vector<uint8_t> TGestionSecurisationCompteServeur::GetDefiPosteEmploye() {
 void TGestionSecurisationCompteServeur::VerifierSignatureDefiPosteEmploye(const std::vector<uint8_t>& ASignature) {
     // Without a challenge of ours, any signature the staff once made would do.
     if (FDefiPosteEmploye.empty())
-        throw EExceptionChiffrement(SVerificationSignatureEchouee);
+        throw CreerExceptionChiffrement(SVerificationSignatureEchouee, CCodeSignatureInvalide,
+                                        "VerifierSignatureDefiPosteEmploye");
     TRef<ICertificat> certificat = ChargerCertificatPublicEnRessource(CRessourceCertificatEmploye);
     certificat->VerifierSignature(FDefiPosteEmploye, ASignature, CAlgoSHA256);
 }
@@ -611,10 +621,9 @@ bool TGestionSecurisationCompteServeur::PersonnalisationMotDePasseNecessaire(con
 }
 
 void TGestionSecurisationCompteServeur::TerminerSecurisation() noexcept {
-    if (!FSecurisationValidee || TServicesApplication::GetArretEnCours(dsiIdle) ||
-        TServicesApplication::GetArretEnCours(dsiBouclePrincApp))
-        return;
     try {
+        if (!FSecurisationValidee || FCreation.ArretApplicationEnCours())
+            return;
         MemoriserJetonReconnexion();
     } catch (...) {
         // A destructor reports nothing: the device only asks for its second factor again.

@@ -385,6 +385,8 @@ struct TypeCreationGestionSecurisationCompte {
     TRef<IAnalyseurFrequenceAppareilInconnu> Analyseur;
     TRef<IModificationSecurisationCompteServeurBase> Modification;
     THorlogeSecurisationCompte Horloge = THorlogeSecurisationCompte::Systeme();
+    // Whether the application is stopping; by default, whether its services are being stopped.
+    std::function<bool()> ArretApplicationEnCours;
 };
 
 class TGestionSecurisationCompteServeur
