@@ -123,8 +123,7 @@ bool TGestionSecurisationCompteServeurBaseZK::LibellesSourceDejaConnus(const Typ
 TypeInfosSaisiePreferencesSecurisationCompte TGestionSecurisationCompteServeurBaseZK::InfosSaisiePreferences() {
     TypeInfosSaisiePreferencesSecurisationCompte r = TGestionSecurisationCompteServeur::InfosSaisiePreferences();
     for (const TypeSourceConnexionConnueZK& s : Compte().Sources)
-        r.SourcesConnexionsConnues.push_back(
-            {s.Genre, s.IdentifiantSysteme, s.LibelleSysteme, s.LibelleSaisi, s.DatePremiereConnexion, s.DateDerniereConnexion});
+        r.SourcesConnexionsConnues.push_back(s);
     return r;
 }
 

@@ -11,14 +11,9 @@ inline constexpr const char* SSourceConnexionInconnue = "Source de connexion inc
 inline constexpr const char* SCompteIntrouvable = "Ce compte n'existe plus.";
 inline constexpr const char* SMotDePasseActuelIncorrect = "Le mot de passe actuel est incorrect.";
 
-struct TypeSourceConnexionConnueZK {
+// A known device with its number in the product base.
+struct TypeSourceConnexionConnueZK : TypeAffSourceConnexionConnue {
     uint32_t Numero = 0;
-    TypeGenreSourceConnexion Genre = GSC_Navigateur;
-    TypeMotDePasseOffusque IdentifiantSysteme;
-    TypeMotDePasseOffusque LibelleSysteme;
-    TypeMotDePasseOffusque LibelleSaisi;
-    TDateTime DatePremiereConnexion = 0;
-    TDateTime DateDerniereConnexion = 0;
 };
 
 struct TypeCompteSecuriseZK {

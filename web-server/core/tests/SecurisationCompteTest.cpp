@@ -177,8 +177,8 @@ struct TSecurisation : ::testing::Test {
         c.EmpreinteCodePIN = CalculerEmpreinteSecret(CPIN, 1000);
         c.EtatMotDePasse.DateModification = Maintenant - 10;
         c.Mode = MGDA_SaisieCodePIN;
-        c.Sources.push_back({31, GSC_Navigateur, M("id-connu"), M("Chrome - Windows"), M("Portable"), Maintenant - 100,
-                             Maintenant - 1});
+        c.Sources.push_back(
+            {{GSC_Navigateur, M("id-connu"), M("Chrome - Windows"), M("Portable"), Maintenant - 100, Maintenant - 1}, 31});
         Comptes->Comptes[CNumeroCompte] = c;
         Acces->Politique.ModesDoubleAuthentification = {MGDA_SaisieCodePIN};
         Acces->Politique.TailleMinMotDePasse = 10;
@@ -481,7 +481,7 @@ TEST_F(TSecurisation, ReponsesRefusees) {
     };
     const TCas cas[] = {
         {"appareil devenu connu", [] {},
-         [&] { Compte().Sources.push_back({32, GSC_Navigateur, M("id-nouveau"), M("x"), M("y"), 0, 0}); },
+         [&] { Compte().Sources.push_back({{GSC_Navigateur, M("id-nouveau"), M("x"), M("y"), 0, 0}, 32}); },
          [&] { return ReponsePIN(CPIN); },
          "Erreur inattendue dans la gestion de la sécurisation de compte (100).\r\nVeuillez réessayer."},
         {"mot de passe deja personnalise", [&] { Compte().EtatMotDePasse.Initial = true; },
@@ -778,8 +778,8 @@ TEST_F(TSecurisation, DefiDuPosteEmploye) {
         const std::string m = MessageLeve<EExceptionChiffrement>([&] { g->VerifierSignatureDefiPosteEmploye(ASignature); });
         return m.rfind("La vérification de la signature a échoué (", 0) == 0 && m.find("0x80090006") != std::string::npos;
     };
-    // No challenge issued yet: nothing is accepted, not even a signature of zeros.
-    EXPECT_TRUE(refusee(employe->Signer(std::vector<uint8_t>(16), CAlgoSHA256)));
+    // No challenge issued yet: nothing is accepted, not even the staff's signature of no bytes.
+    EXPECT_TRUE(refusee(employe->Signer(std::vector<uint8_t>{}, CAlgoSHA256)));
     const TypeInfosIHMSecurisationCompte ihm = g->ConstruireInfosIHM(CEmail);
     EXPECT_EQ(ihm.ContextesBaseClient, (TypesContexteBaseClient{CBC_BaseClient, CBC_AuthentificationParTokenSAV}));
     ASSERT_EQ(ihm.DefiPosteEmploye.size(), 16u);
