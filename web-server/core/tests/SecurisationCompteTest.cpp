@@ -796,6 +796,13 @@ TEST_F(TSecurisation, DefiDuPosteEmploye) {
          {employe->Signer(ancien, CAlgoSHA256), autre->Signer(nouveau, CAlgoSHA256), abimee, std::vector<uint8_t>{}})
         EXPECT_TRUE(refusee(signature));
     g->VerifierSignatureDefiPosteEmploye(employe->Signer(nouveau, CAlgoSHA256));
+
+    // A known device has no step to show: no challenge, no client contexts.
+    Source.FIdentifiantSysteme = M("id-connu");
+    const TypeInfosIHMSecurisationCompte sansEtape = Gestion(1, true)->ConstruireInfosIHM(CEmail);
+    EXPECT_FALSE(sansEtape.Infos.AuMoinsUneActionEstNecessaire());
+    EXPECT_TRUE(sansEtape.DefiPosteEmploye.empty());
+    EXPECT_TRUE(sansEtape.ContextesBaseClient.EstVide());
     DefinirRessourcesCertificats({});
     ViderCacheCertificatsEnRessource();
 }
