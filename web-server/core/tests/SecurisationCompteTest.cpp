@@ -595,6 +595,25 @@ TEST_F(TSecurisation, NoticesDUnChangementDeStrategie) {
     }
 }
 
+TEST_F(TSecurisation, NotificationDUnAppareilNonEnregistre) {
+    Acces->Politique.ModesDoubleAuthentification = {MGDA_NotificationSeulement};
+    Compte().Mode = MGDA_NotificationSeulement;
+    Analyseur->Reponse.clear();
+    TRef<TGestionSecurisationCompteServeurBaseZK> g = Gestion();
+    ASSERT_EQ(g->ConstruireInfosIHM(CEmail).Infos.FActions,
+              TypeActionsIHMSecurisationCompte{AIHMSC_SaisieSourcePourNotifSeulement});
+    TypeInfosSecurisationCompte r = Reponse(MGDA_NotificationSeulement);
+    r.AjouterAction(AIHMSC_SaisieSourcePourNotifSeulement);
+    r.FAvecEnregistrementSource = false;
+    g->EnregistrerChoixUtilisateur(nullptr, r);
+    // The analyser had nothing to say: one notice only.
+    ASSERT_EQ(Modif->Notices.size(), 1u);
+    EXPECT_EQ(Modif->Notices[0].Titre, "Connexion à votre compte Halvane Essai depuis un appareil non enregistré");
+    EXPECT_EQ(Modif->Notices[0].Message,
+              CEnTete + "\r\n  - l'appareil de type \"Navigateur\" (Firefox - Linux) n'a pas été enregistré" + CConseil);
+    EXPECT_EQ(Analyseur->Cles.size(), 1u);
+}
+
 TEST_F(TSecurisation, ReponseSansEtapeNEnvoiePasDeNotice) {
     Source.FIdentifiantSysteme = M("id-connu");
     TRef<TGestionSecurisationCompteServeurBaseZK> g = Gestion();
@@ -711,6 +730,7 @@ TEST_F(TSecurisation, PreferencesEtAppareilsConnus) {
 
     Comptes->Comptes.erase(CNumeroCompte);
     EXPECT_EQ(MessageLeve([&] { g->GetInfosSaisiePreferences(); }), "Ce compte n'existe plus.");
+    EXPECT_EQ(MessageLeve([&] { Gestion(); }), "Ce compte n'existe plus.");
 }
 
 TEST_F(TSecurisation, AncienIdentifiantReconnu) {
