@@ -85,7 +85,7 @@ std::string TXiFichierExterne::GetNomFichier(uint32_t ANumero) const {
 int32_t TXiFichierExterne::GetRang(uint32_t ANumero) {
     if (!ArticleExiste(ANumero))
         return 0;
-    return FParGenreEtChemin->RangDeNumero(ANumero) + 1;
+    return FParGenreEtChemin->RangDeNumero(ANumero);
 }
 
 std::vector<uint32_t> TXiFichierExterne::GetNumerosDuGenre(uint32_t AGenre) {
@@ -340,15 +340,15 @@ void VersMemoire(const TypeZezFichierExterneCP& AStocke, TypeFichierExterne& AMe
     AMemoire.Ident = AStocke.Ident;
     AMemoire.Genre = AStocke.Genre;
     AMemoire.CheminRelatif_ = AStocke.CheminRelatif;
-    AMemoire.Taille = AStocke.Taille;
+    AMemoire.Taille = AStocke.Taille.Valeur;
 }
 
 void VersStockage(const TypeFichierExterne& AMemoire, TypeZezFichierExterneCP& AStocke) {
     AStocke.Ident = AMemoire.Ident;
     AStocke.Genre = AMemoire.Genre;
     AStocke.CheminRelatif = AMemoire.CheminRelatif_;
-    AStocke.Taille = AMemoire.Taille;
-    AStocke.Checksum = AMemoire.Checksum;
+    AStocke.Taille.Valeur = AMemoire.Taille;
+    AStocke.Checksum.Octets = AMemoire.Checksum;
 }
 
 } // namespace
@@ -418,7 +418,7 @@ TRef<IResultat> TZezFichierExterneCP::ConvertirVersMemoire(TypeZezFichierExterne
                                                            TypeFichierExterne* AMemoire, uint8_t) {
     if (AMemoire) {
         VersMemoire(AStocke, *AMemoire);
-        AMemoire->Checksum = AStocke.Checksum;
+        AMemoire->Checksum = AStocke.Checksum.Octets;
     }
     return {};
 }
@@ -434,7 +434,7 @@ TRef<IResultat> TZezFichierExterneCPAvant2025::ConvertirMemoireVersStockage(cons
     auto& stocke = *static_cast<TypeZezFichierExterneCP*>(AStocke);
     stocke = {};
     VersStockage(*static_cast<const TypeFichierExterne*>(AMemoire), stocke);
-    stocke.Checksum = OctetsVersHexaUtf8(stocke.Checksum);
+    stocke.Checksum.Octets = OctetsVersHexaUtf8(stocke.Checksum.Octets);
     return {};
 }
 
@@ -442,7 +442,7 @@ TRef<IResultat> TZezFichierExterneCPAvant2025::ConvertirVersMemoire(TypeZezFichi
                                                                     TypeFichierExterne* AMemoire, uint8_t) {
     if (AMemoire) {
         VersMemoire(AStocke, *AMemoire);
-        AMemoire->Checksum = HexaVersOctets(std::string(AStocke.Checksum.begin(), AStocke.Checksum.end()));
+        AMemoire->Checksum = HexaVersOctets(std::string(AStocke.Checksum.Octets.begin(), AStocke.Checksum.Octets.end()));
     }
     return {};
 }

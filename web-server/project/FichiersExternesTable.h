@@ -154,12 +154,56 @@ private:
 
 // ---- Stored layouts ----
 
+// A byte array of a stored record: written as the formatter's byte array.
+struct TypeZezOctetsFichierExterne {
+    std::vector<uint8_t> Octets;
+};
+inline std::vector<TDescriptionChamp> DecrireChamps(const TypeZezOctetsFichierExterne*) {
+    return {};
+}
+class TSerialiseurZezOctetsFichierExterne : public TSerializerDecl {
+public:
+    static TSerialiseur_ GetSerialiseur() noexcept { return &Serialiser; }
+    static void Serialiser(TypeModeSerialisation AMode, void* AContenu, IFormatter& AFormateur) {
+        auto& valeur = static_cast<TypeZezOctetsFichierExterne*>(AContenu)->Octets;
+        if (AMode == mSerialise)
+            AFormateur.EcrireBytes(valeur);
+        else
+            valeur = AFormateur.LireBytes();
+    }
+};
+template <> struct DefaultSerializer<TypeZezOctetsFichierExterne> {
+    using Classe = TSerialiseurZezOctetsFichierExterne;
+};
+
+// A 64-bit size of a stored record: written as the formatter's Int64.
+struct TypeZezTailleFichierExterne {
+    int64_t Valeur = 0;
+};
+inline std::vector<TDescriptionChamp> DecrireChamps(const TypeZezTailleFichierExterne*) {
+    return {};
+}
+class TSerialiseurZezTailleFichierExterne : public TSerializerDecl {
+public:
+    static TSerialiseur_ GetSerialiseur() noexcept { return &Serialiser; }
+    static void Serialiser(TypeModeSerialisation AMode, void* AContenu, IFormatter& AFormateur) {
+        auto& valeur = static_cast<TypeZezTailleFichierExterne*>(AContenu)->Valeur;
+        if (AMode == mSerialise)
+            AFormateur.EcrireInt64(valeur);
+        else
+            valeur = AFormateur.LireInt64();
+    }
+};
+template <> struct DefaultSerializer<TypeZezTailleFichierExterne> {
+    using Classe = TSerialiseurZezTailleFichierExterne;
+};
+
 struct TypeZezFichierExterneCP {
     uint32_t Ident = 0;
     uint32_t Genre = 0;
     std::string CheminRelatif;
-    int64_t Taille = 0;
-    std::vector<uint8_t> Checksum;
+    TypeZezTailleFichierExterne Taille;
+    TypeZezOctetsFichierExterne Checksum;
 };
 QV_CHAMPS(TypeZezFichierExterneCP, QV_CHAMP(Ident), QV_CHAMP(Genre), QV_CHAMP(CheminRelatif), QV_CHAMP(Taille),
           QV_CHAMP(Checksum));
