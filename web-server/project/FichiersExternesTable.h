@@ -251,11 +251,4 @@ protected:
     ~TZezFichierExterneCPAvant2025() override = default;
 };
 
-// Registers the stored external-file table of a base: the pre-2025 layout for a base below 2025, the
-// current one otherwise; unless the base is detached, initialises the table's store with the base's
-// file path. The stored table, null when the base has no such table.
-struct TInstanciateurFichierExterne {
-    static TZezXi* Instancier(TZezBase& AZezBase, int32_t ATailleMoyenne, bool ACacheServeurOptimise);
-};
-
 } // namespace qv

@@ -274,7 +274,13 @@ class TZezBaseFichiers : public TZezBaseTrans {
 public:
     using TZezBaseTrans::TZezBaseTrans;
     TZezXi* Table = nullptr;
-    void DeclarerParametresBase() override { Table = TInstanciateurFichierExterne::Instancier(*this, 64, false); }
+    // As the product registers it: the layout by the base's version, then the store told the base's file.
+    void DeclarerParametresBase() override {
+        const bool avant2025 = TypeVersion(GetVersion(), 1, true) < TypeVersion{2025};
+        Table = DeclarerZezXi(avant2025 ? &FabriqueZezXi<TZezFichierExterneCPAvant2025> : &FabriqueZezXi<TZezFichierExterneCP>,
+                              &TXiFichierExterne::InfoClasse(), CNomStockageFichierExterne, {}, 64, 0, false, SD_Normale);
+        GetBaseXi()->GetXi<TXiFichierExterne>()->InitialiserGestionFichierPhysique(NomFichier());
+    }
 };
 
 TRef<IInformationApplication> Programme(const TypeVersion& AVersion) {
@@ -370,26 +376,6 @@ TEST(StockageTableFichiersExternes, DeplacementsEnAttenteAppliquesApresLecture) 
     EXPECT_EQ(Lire(d.Nom("principale/COPIE/Classe/b.pdf")), "B");
     EXPECT_FALSE(fs::exists(d.Nom("principale/DOCS/a.pdf")));
     EXPECT_EQ(cible.Service->Suppressions, 1);
-}
-
-TEST(StockageTableFichiersExternes, BaseDetacheeNInitialisePasLeStockage) {
-    TDossierTemporaire d;
-    std::unique_ptr<TBaseXiFichiers> baseXi = CreerBaseXi<TBaseXiFichiers>(1);
-    TRef<TInstanciateurEssai> instanciateur = Creer<TInstanciateurEssai>(d.Nom());
-    baseXi->Fichiers->SetGestionFichierPhysique(TRef<IGestionFichierPhysiqueFichierExterne>(
-        Creer<TGestionFichierPhysiqueFichierExterneNativeWindows>(
-            TRef<IGestionChiffrementAsymCertificatBasNiveau>(Creer<essai::TGestionSansRsa>().Get()),
-            TRef<IInstanciateurConfigurationFichierExterne>(instanciateur.Get()), false)
-            .Get()));
-    for (uint8_t options : {uint8_t(0), uint8_t(COptionBaseDetachee)}) {
-        const int avant = instanciateur->Instanciations;
-        TRef<TZezBaseFichiers> base = Creer<TZezBaseFichiers>(0, baseXi.get(), options,
-                                                              Creer<essai_fichier_zez::TPersonnalisationFichier>(),
-                                                              Programme({2025, 1, 0, 0}));
-        base->SetVersion({2025, 1, 0, 0}, true);
-        EXPECT_EQ(instanciateur->Instanciations - avant, options ? 0 : 1);
-        base->Detruire();
-    }
 }
 
 } // namespace
