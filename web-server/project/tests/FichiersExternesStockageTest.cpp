@@ -411,3 +411,33 @@ TEST_F(StockageFichiersExternes, ArchivageDepuisLeDisque) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StockageFichiersExternes, ArchivageDeContenusDonnes) {
+    class TCompresseurNoteur : public TCompresseurZip {
+    public:
+        std::vector<std::string> Ajouts;
+        void Ouvrir(const std::string&, bool) override {}
+        bool AjouterFichier(const std::string&, const TypeInformationsArchiveStream&,
+                            ITransformateurNomFichierAAjouter*) override {
+            return false;
+        }
+        bool AjouterFichierDepuisStream(const std::string& ANom, TFlux& AFlux, const TypeInformationsArchiveStream& AInfos,
+                                        ITransformateurNomFichierAAjouter*) override {
+            std::string contenu(static_cast<size_t>(AFlux.OctetsRestants()), '\0');
+            AFlux.LireExactement(contenu.data(), contenu.size());
+            Ajouts.push_back(ANom + " <" + AInfos.BaseDirectory + "> = " + contenu);
+            return true;
+        }
+    } compresseur;
+    TFluxMemoire flux(Texte("donné"));
+    EXPECT_TRUE(Stockage->ArchiverFichier(0, GDocs, "Sous\\a.pdf", flux, compresseur, true, ""));
+    flux.SetPosition(0);
+    EXPECT_TRUE(Stockage->ArchiverFichier(0, GDocs, "Sous\\a.pdf", flux, compresseur, false, "impose.pdf"));
+    EXPECT_EQ(compresseur.Ajouts,
+              (std::vector<std::string>{Principal("DOCS/Sous/a.pdf") + " <" + D.Nom("principale") + "> = donné",
+                                        Principal("DOCS/Sous/impose.pdf") + " <> = donné"}));
+}
+
+} // namespace
