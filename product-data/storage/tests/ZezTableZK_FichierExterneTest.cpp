@@ -12,19 +12,6 @@ using namespace essai_fichiers_externes;
 
 namespace {
 
-class TBaseXiFichiers : public TBaseXi {
-public:
-    using TBaseXi::TBaseXi;
-    TXiFichierExterne* Fichiers = nullptr;
-
-protected:
-    void CreerTables() override {
-        TRef<TXiFichierExterne> t = Creer<TXiFichierExterne>();
-        Fichiers = t.Get();
-        AjouterXi(Fichiers);
-    }
-};
-
 class TZezBaseFichiers : public TZezBaseTrans {
 public:
     using TZezBaseTrans::TZezBaseTrans;

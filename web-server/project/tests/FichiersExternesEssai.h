@@ -2,11 +2,15 @@
 // A configuration of external-file kinds over a temporary folder, for the tests of the table and of
 // the store: kind 1 "DOCS" plain, kind 2 "PHOTO" plain with an alternate root, kind 3 "SECRET"
 // enciphered and compressed, kind 4 "COPIE" plain; kinds 1 and 2 are synchronised, kind 1 also purged.
+// Also the helpers of those tests.
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 #include "web-server/project/FichiersExternesConfiguration.h"
+#include "web-server/project/FichiersExternesTable.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace essai_fichiers_externes {
 
@@ -73,22 +77,39 @@ private:
     std::string FRacine;
 };
 
-// A fresh temporary folder, removed with its content.
-struct TDossierTemporaire {
-    std::filesystem::path Chemin;
-    TDossierTemporaire() {
-        Chemin = std::filesystem::temp_directory_path() /
-                 ("fichiersexternes_" + std::to_string(::getpid()) + "_" +
-                  std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(Chemin);
-        std::filesystem::create_directories(Chemin);
-    }
-    ~TDossierTemporaire() {
-        std::error_code ec;
-        std::filesystem::remove_all(Chemin, ec);
-    }
-    std::string Nom(const std::string& ARelatif = {}) const {
-        return ARelatif.empty() ? Chemin.string() : (Chemin / ARelatif).string();
+// A temporary folder of the test, removed with its content; Nom gives a path inside it.
+struct TDossierTemporaire : qv::essai::TDossierTemporaire {
+    TDossierTemporaire() : qv::essai::TDossierTemporaire("fichiersexternes") {}
+    std::string Nom(const std::string& ARelatif = {}) const { return ARelatif.empty() ? Chemin() : *this / ARelatif; }
+};
+
+inline std::vector<uint8_t> Texte(const std::string& ATexte) {
+    return std::vector<uint8_t>(ATexte.begin(), ATexte.end());
+}
+
+// Writes a whole file, its folders made.
+inline void Ecrire(const std::string& AChemin, const std::string& ATexte) {
+    std::filesystem::create_directories(std::filesystem::path(AChemin).parent_path());
+    qv::essai::EcrireFichier(AChemin, ATexte);
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string Lire(const std::string& AChemin) {
+    std::ifstream f(AChemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// An in-memory base of the external-file table alone.
+class TBaseXiFichiers : public qv::TBaseXi {
+public:
+    using TBaseXi::TBaseXi;
+    qv::TXiFichierExterne* Fichiers = nullptr;
+
+protected:
+    void CreerTables() override {
+        qv::TRef<qv::TXiFichierExterne> t = qv::Creer<qv::TXiFichierExterne>();
+        Fichiers = t.Get();
+        AjouterXi(Fichiers);
     }
 };
 

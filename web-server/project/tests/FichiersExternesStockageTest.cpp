@@ -18,20 +18,6 @@ namespace {
 
 using Octets = std::vector<uint8_t>;
 
-Octets Texte(const std::string& ATexte) {
-    return Octets(ATexte.begin(), ATexte.end());
-}
-
-void Ecrire(const std::string& AChemin, const std::string& ATexte) {
-    fs::create_directories(fs::path(AChemin).parent_path());
-    std::ofstream(AChemin, std::ios::binary) << ATexte;
-}
-
-std::string Lire(const std::string& AChemin) {
-    std::ifstream f(AChemin, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 size_t NombreEntrees(const std::string& ADossier) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(ADossier), fs::directory_iterator()));
 }

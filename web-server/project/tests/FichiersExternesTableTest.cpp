@@ -23,28 +23,6 @@ namespace {
 
 using Octets = std::vector<uint8_t>;
 
-Octets Texte(const std::string& ATexte) {
-    return Octets(ATexte.begin(), ATexte.end());
-}
-
-std::string Lire(const std::string& AChemin) {
-    std::ifstream f(AChemin, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-class TBaseXiFichiers : public TBaseXi {
-public:
-    using TBaseXi::TBaseXi;
-    TXiFichierExterne* Fichiers = nullptr;
-
-protected:
-    void CreerTables() override {
-        TRef<TXiFichierExterne> t = Creer<TXiFichierExterne>();
-        Fichiers = t.Get();
-        AjouterXi(Fichiers);
-    }
-};
-
 TRef<TGestionFichierPhysiqueFichierExterneNativeWindows> CreerStockage(const std::string& ARacine) {
     return Creer<TGestionFichierPhysiqueFichierExterneNativeWindows>(
         TRef<IGestionChiffrementAsymCertificatBasNiveau>(Creer<essai::TGestionSansRsa>().Get()),
