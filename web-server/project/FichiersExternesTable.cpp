@@ -348,7 +348,7 @@ void VersStockage(const TypeFichierExterne& AMemoire, TypeZezFichierExterneCP& A
     AStocke.Genre = AMemoire.Genre;
     AStocke.CheminRelatif = AMemoire.CheminRelatif_;
     AStocke.Taille.Valeur = AMemoire.Taille;
-    AStocke.Checksum.Octets = AMemoire.Checksum;
+    AStocke.Checksum.Valeur = AMemoire.Checksum;
 }
 
 } // namespace
@@ -418,7 +418,7 @@ TRef<IResultat> TZezFichierExterneCP::ConvertirVersMemoire(TypeZezFichierExterne
                                                            TypeFichierExterne* AMemoire, uint8_t) {
     if (AMemoire) {
         VersMemoire(AStocke, *AMemoire);
-        AMemoire->Checksum = AStocke.Checksum.Octets;
+        AMemoire->Checksum = AStocke.Checksum.Valeur;
     }
     return {};
 }
@@ -434,7 +434,7 @@ TRef<IResultat> TZezFichierExterneCPAvant2025::ConvertirMemoireVersStockage(cons
     auto& stocke = *static_cast<TypeZezFichierExterneCP*>(AStocke);
     stocke = {};
     VersStockage(*static_cast<const TypeFichierExterne*>(AMemoire), stocke);
-    stocke.Checksum.Octets = OctetsVersHexaUtf8(stocke.Checksum.Octets);
+    stocke.Checksum.Valeur = OctetsVersHexaUtf8(stocke.Checksum.Valeur);
     return {};
 }
 
@@ -442,7 +442,7 @@ TRef<IResultat> TZezFichierExterneCPAvant2025::ConvertirVersMemoire(TypeZezFichi
                                                                     TypeFichierExterne* AMemoire, uint8_t) {
     if (AMemoire) {
         VersMemoire(AStocke, *AMemoire);
-        AMemoire->Checksum = HexaVersOctets(std::string(AStocke.Checksum.Octets.begin(), AStocke.Checksum.Octets.end()));
+        AMemoire->Checksum = HexaVersOctets(std::string(AStocke.Checksum.Valeur.begin(), AStocke.Checksum.Valeur.end()));
     }
     return {};
 }

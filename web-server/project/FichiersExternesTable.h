@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -154,56 +155,42 @@ private:
 
 // ---- Stored layouts ----
 
-// A byte array of a stored record: written as the formatter's byte array.
-struct TypeZezOctetsFichierExterne {
-    std::vector<uint8_t> Octets;
+// A field of the stored record that the record machinery has no serialiser for: the 64-bit size
+// (written as the formatter's Int64) and the digest (written as the formatter's byte array).
+template <class T> struct TypeZezChampFichierExterne {
+    T Valeur{};
 };
-inline std::vector<TDescriptionChamp> DecrireChamps(const TypeZezOctetsFichierExterne*) {
+template <class T> std::vector<TDescriptionChamp> DecrireChamps(const TypeZezChampFichierExterne<T>*) {
     return {};
 }
-class TSerialiseurZezOctetsFichierExterne : public TSerializerDecl {
+template <class T> class TSerialiseurZezChampFichierExterne : public TSerializerDecl {
 public:
     static TSerialiseur_ GetSerialiseur() noexcept { return &Serialiser; }
     static void Serialiser(TypeModeSerialisation AMode, void* AContenu, IFormatter& AFormateur) {
-        auto& valeur = static_cast<TypeZezOctetsFichierExterne*>(AContenu)->Octets;
-        if (AMode == mSerialise)
-            AFormateur.EcrireBytes(valeur);
-        else
-            valeur = AFormateur.LireBytes();
+        T& valeur = static_cast<TypeZezChampFichierExterne<T>*>(AContenu)->Valeur;
+        if constexpr (std::is_same_v<T, int64_t>) {
+            if (AMode == mSerialise)
+                AFormateur.EcrireInt64(valeur);
+            else
+                valeur = AFormateur.LireInt64();
+        } else {
+            if (AMode == mSerialise)
+                AFormateur.EcrireBytes(valeur);
+            else
+                valeur = AFormateur.LireBytes();
+        }
     }
 };
-template <> struct DefaultSerializer<TypeZezOctetsFichierExterne> {
-    using Classe = TSerialiseurZezOctetsFichierExterne;
-};
-
-// A 64-bit size of a stored record: written as the formatter's Int64.
-struct TypeZezTailleFichierExterne {
-    int64_t Valeur = 0;
-};
-inline std::vector<TDescriptionChamp> DecrireChamps(const TypeZezTailleFichierExterne*) {
-    return {};
-}
-class TSerialiseurZezTailleFichierExterne : public TSerializerDecl {
-public:
-    static TSerialiseur_ GetSerialiseur() noexcept { return &Serialiser; }
-    static void Serialiser(TypeModeSerialisation AMode, void* AContenu, IFormatter& AFormateur) {
-        auto& valeur = static_cast<TypeZezTailleFichierExterne*>(AContenu)->Valeur;
-        if (AMode == mSerialise)
-            AFormateur.EcrireInt64(valeur);
-        else
-            valeur = AFormateur.LireInt64();
-    }
-};
-template <> struct DefaultSerializer<TypeZezTailleFichierExterne> {
-    using Classe = TSerialiseurZezTailleFichierExterne;
+template <class T> struct DefaultSerializer<TypeZezChampFichierExterne<T>> {
+    using Classe = TSerialiseurZezChampFichierExterne<T>;
 };
 
 struct TypeZezFichierExterneCP {
     uint32_t Ident = 0;
     uint32_t Genre = 0;
     std::string CheminRelatif;
-    TypeZezTailleFichierExterne Taille;
-    TypeZezOctetsFichierExterne Checksum;
+    TypeZezChampFichierExterne<int64_t> Taille;
+    TypeZezChampFichierExterne<std::vector<uint8_t>> Checksum;
 };
 QV_CHAMPS(TypeZezFichierExterneCP, QV_CHAMP(Ident), QV_CHAMP(Genre), QV_CHAMP(CheminRelatif), QV_CHAMP(Taille),
           QV_CHAMP(Checksum));
