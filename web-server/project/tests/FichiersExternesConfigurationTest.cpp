@@ -3,6 +3,7 @@
 
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/base/MetaInfo.h"
 #include "CommunProduits/data/tests/ZezBaseTransEssai.h"
 #include "web-server/project/tests/FichiersExternesEssai.h"
 
@@ -35,6 +36,8 @@ TEST(ResultatFichierExterne, ErreurSaufSucces) {
 TEST(ResultatFichierExterne, SerialiseEtRelu) {
     DeclarerClasses_CommunProduitsBase();
     DeclarerClassesFichiersExternes();
+    DeclarerClassesFichiersExternes();
+    EXPECT_TRUE(TSingletonMetaInfo::GetMetaInfoParNom("TResultatFichierExterne"));
     TRef<IResultat> source(Creer<TResultatFichierExterne>(CRFEX_ErreurCopieFlux, "Photos\\é.jpg").Get());
     source->AjouterResultat(TRef<IResultat>(Creer<TErreur>("détail").Get()));
     TBinaryFormatter ecriture;

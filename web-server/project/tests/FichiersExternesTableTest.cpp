@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/security/Hachage.h"
 #include "fuzz/GestionSansRsa.h"
+#include "CommunProduits/data/LectureBase.h"
 #include "web-server/project/FichiersExternesLectureBase.h"
 #include "web-server/project/FichiersExternesStockage.h"
 
@@ -237,6 +238,35 @@ TEST_F(TableFichiersExternes, SansStockageNiControleur) {
     EXPECT_TRUE(t.ModificationFichierPhysiqueAutorisee());
 }
 
+// Notes the entries it is given.
+class TJournalEvenementsEssai : public TImplemente<TObjetInterfacable, IAdminJournalEvenement> {
+public:
+    std::vector<std::string> Entrees;
+    void AjouterEvenement(const std::vector<std::string>& ACategories, int32_t AStatut, const std::string& AMessage) override {
+        Entrees.push_back(ACategories.at(0) + " " + std::to_string(AStatut) + " " + AMessage);
+    }
+};
+
+TEST_F(TableFichiersExternes, ConversionEcritSesMessagesAuJournalDeLaBase) {
+    const uint32_t present = AjouterAvecFichier(GDocs, "a.pdf", "A");
+    const uint32_t absent = Ajouter(GDocs, "perdu.pdf");
+    TUtilitaireConversionFichiersExternes conversion(&T, Base.get());
+    conversion.ModifierGenre(present, GCopie, true);
+    conversion.ModifierCheminRelatif(absent, "retrouve.pdf", true);
+    // Without a journal the moves are made all the same.
+    conversion.AppliquerModifFichierExterneSurConversion(false);
+    EXPECT_EQ(Lire(Principal("COPIE/a.pdf")), "A");
+
+    TRef<TJournalEvenementsEssai> journal = Creer<TJournalEvenementsEssai>();
+    Base->GetExtensions()->Ajouter(TRef<IAdminJournalEvenement>(journal.Get()));
+    conversion.ModifierCheminRelatif(absent, "encore.pdf", true);
+    conversion.ModifierGenre(present, GDocs, true);
+    conversion.AppliquerModifFichierExterneSurConversion(false);
+    EXPECT_EQ(Lire(Principal("DOCS/a.pdf")), "A");
+    EXPECT_EQ(journal->Entrees, (std::vector<std::string>{"BASE 2 Le fichier externe n'existe pas dans la base (" +
+                                                          Principal("DOCS/retrouve.pdf") + ")"}));
+}
+
 // ---- Stored layouts ----
 
 // Counts the calls of the stored table's hooks.
@@ -354,6 +384,28 @@ TEST(StockageTableFichiersExternes, DeplacementsEnAttenteAppliquesApresLecture) 
     EXPECT_EQ(Lire(d.Nom("principale/COPIE/Classe/b.pdf")), "B");
     EXPECT_FALSE(fs::exists(d.Nom("principale/DOCS/a.pdf")));
     EXPECT_EQ(cible.Service->Suppressions, 1);
+}
+
+TEST(StockageTableFichiersExternes, BaseLueDeSonFichierDefaitLesTransactionsInachevees) {
+    TDossierTemporaire d;
+    const TypeVersion version{2025, 1, 0, 0};
+    const std::string nom = d.Nom("base.zz");
+    {
+        TEnsembleFichiers source(version, d.Nom());
+        TypeFichierExterne f = Fichier(GDocs, "a.pdf", Texte("A"));
+        source.BaseXi->Fichiers->Creer(f);
+        source.Base->Fichier()->SetNomFichier(nom, true);
+        ASSERT_FALSE(source.Base->Fichier()->Creer(GOF_LectureEcriture));
+        ASSERT_FALSE(source.Base->Fichier()->Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+        source.Base->Fichier()->Fermer();
+    }
+    TEnsembleFichiers cible(version, d.Nom());
+    TLectureZezBase lecture(*cible.Base);
+    lecture.LireBaseDepuisFichiers({nom});
+    EXPECT_NE(cible.BaseXi->Fichiers->ChercherNumero(GDocs, "a.pdf"), 0u);
+    EXPECT_EQ(cible.Service->RollBacks, 1) << "same version: the unfinished file operations are undone";
+    EXPECT_EQ(cible.Service->Suppressions, 1);
+    cible.Base->Fichier()->Fermer();
 }
 
 } // namespace
