@@ -13,6 +13,8 @@ namespace qv {
 // Bit 0 of the options: the stream is the data server's, and a base whose version, cut to
 // ANombreNumerosVersion numbers, differs from the program's is refused.
 inline constexpr uint8_t COptionLectureFluxControleVersion = 1 << 0;
+// What the data-server link raises when the base it received is refused.
+inline constexpr const char* SProblemeLectureBase = "Problème de lecture de base";
 
 // The version compared is the one the stream was written in (the data are at the program's version
 // once read). Reads both streams from their current positions (the streams stay the caller's), names the base's
