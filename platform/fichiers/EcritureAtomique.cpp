@@ -3,6 +3,7 @@
 #include "platform/fichiers/FichiersPrives.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,39 @@ TResultatSysteme AppliquerDroits(int AFd, const std::string& AChemin, mode_t AMo
     return {};
 }
 
+TResultatSysteme SynchroniserDossier(const std::string& ADossier) {
+    const int d = ::open(ADossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0)
+        return Echec("open");
+    TResultatSysteme r;
+    if (::fsync(d) != 0)
+        r = Echec("fsync");
+    FermerDescripteur(d);
+    return r;
+}
+
 } // namespace
+
+TResultatSysteme RenommerFichier(const std::string& AAncien, const std::string& ANouveau, bool ARemplacer) {
+    if (ARemplacer) {
+        if (::rename(AAncien.c_str(), ANouveau.c_str()) != 0)
+            return Echec("rename");
+    } else if (::renameat2(AT_FDCWD, AAncien.c_str(), AT_FDCWD, ANouveau.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return Echec("renameat2");
+        // A file system without the flag: a second name, which refuses an existing one, then the old goes.
+        if (::link(AAncien.c_str(), ANouveau.c_str()) != 0)
+            return Echec("link");
+        if (::unlink(AAncien.c_str()) != 0)
+            return Echec("unlink");
+    }
+    const std::string ancien = DossierDe(AAncien);
+    const std::string nouveau = DossierDe(ANouveau);
+    TResultatSysteme r = SynchroniserDossier(nouveau);
+    if (r.Reussi() && ancien != nouveau)
+        r = SynchroniserDossier(ancien);
+    return r;
+}
 
 TResultatSysteme EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu,
                                            mode_t AMode, TypeDroitsRemplacement ADroits) {

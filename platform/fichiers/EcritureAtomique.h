@@ -27,4 +27,9 @@ TResultatSysteme
 EcrireFichierAtomiquement(const std::string& AChemin, std::string_view AContenu, mode_t AMode = 0644,
                           TypeDroitsRemplacement ADroits = TypeDroitsRemplacement::ConserverExistants);
 
+// Gives AAncien the name ANouveau; without ARemplacer an existing ANouveau makes it fail (EEXIST),
+// never replaced even by a concurrent creation. Both folders are synchronised so that the move
+// survives a crash.
+TResultatSysteme RenommerFichier(const std::string& AAncien, const std::string& ANouveau, bool ARemplacer);
+
 } // namespace qv::plateforme

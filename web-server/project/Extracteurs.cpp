@@ -1,5 +1,7 @@
 #include "web-server/project/Extracteurs.h"
 
+#include "web-server/project/FichiersExternesAccesseurs.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +46,38 @@ void TExtracteurItemPersistancePhysiqueStd::ExtraireDepuisOctets(const std::vect
 }
 
 void TExtracteurItemPersistancePhysiqueStd::SimulerExtraction(const std::string& ANomFichierRelatif) {
+    TSimulateurExtraction::SimulerExtractionFichier(FRacine, ANomFichierRelatif);
+}
+
+TExtracteurItemPersistancePhysiqueChiffree::~TExtracteurItemPersistancePhysiqueChiffree() {
+    if (FDetruireChiffreur)
+        delete FChiffreur;
+}
+
+void TExtracteurItemPersistancePhysiqueChiffree::Chiffrer(TFlux& AClair, const std::string& ANomFichierRelatif) {
+    const fs::path cible = Destination(FRacine, ANomFichierRelatif);
+    TFluxMemoire chiffre;
+    FChiffreur->ChiffrerDansStream(chiffre, AClair, true);
+    fs::create_directories(cible.parent_path());
+    // Replaced whole: an interrupted restore never leaves half a file under the name.
+    EcrireFichierRemplace(cible.string(), chiffre.Copier());
+}
+
+void TExtracteurItemPersistancePhysiqueChiffree::ExtraireDepuisArchive(IUnZipper& AUnZipper, int32_t AIndice,
+                                                                       const std::string& ANomFichierRelatif) {
+    TFluxMemoire clair;
+    AUnZipper.LireIndiceDansFlux(AIndice, clair);
+    clair.SetPosition(0);
+    Chiffrer(clair, ANomFichierRelatif);
+}
+
+void TExtracteurItemPersistancePhysiqueChiffree::ExtraireDepuisOctets(const std::vector<uint8_t>& AOctets,
+                                                                      const std::string& ANomFichierRelatif) {
+    TFluxMemoire clair(AOctets);
+    Chiffrer(clair, ANomFichierRelatif);
+}
+
+void TExtracteurItemPersistancePhysiqueChiffree::SimulerExtraction(const std::string& ANomFichierRelatif) {
     TSimulateurExtraction::SimulerExtractionFichier(FRacine, ANomFichierRelatif);
 }
 

@@ -2,6 +2,7 @@
 // The last step of restoring an archive into the external-file store: one item, from an archive
 // entry or from bytes, written under the store's root folder of its kind, or tried beforehand.
 // Relative names stay under the root: an absolute name or one with ".." is refused.
+#include "CommunProduits/security/FluxSecurise.h"
 #include "web-server/project/Zippers.h"
 
 #include <string>
@@ -26,6 +27,30 @@ public:
 
 private:
     std::string FRacine;
+};
+
+// Writes the items in the secure stream format, always compressed, whatever the kind's compression
+// option: the store's enciphered form of a kind.
+class TExtracteurItemPersistancePhysiqueChiffree
+    : public TImplemente<TObjetInterfacable, IExtracteurItemPersistancePhysique> {
+public:
+    // With ADetruireChiffreur the extractor owns AChiffreur.
+    TExtracteurItemPersistancePhysiqueChiffree(std::string ARacine, TFluxSecuriseChiffrement* AChiffreur,
+                                               bool ADetruireChiffreur)
+        : FRacine(std::move(ARacine)), FChiffreur(AChiffreur), FDetruireChiffreur(ADetruireChiffreur) {}
+    void ExtraireDepuisArchive(IUnZipper& AUnZipper, int32_t AIndice, const std::string& ANomFichierRelatif) override;
+    void ExtraireDepuisOctets(const std::vector<uint8_t>& AOctets, const std::string& ANomFichierRelatif) override;
+    void SimulerExtraction(const std::string& ANomFichierRelatif) override;
+
+protected:
+    ~TExtracteurItemPersistancePhysiqueChiffree() override;
+
+private:
+    void Chiffrer(TFlux& AClair, const std::string& ANomFichierRelatif);
+
+    std::string FRacine;
+    TFluxSecuriseChiffrement* FChiffreur;
+    bool FDetruireChiffreur;
 };
 
 class TSimulateurExtraction {

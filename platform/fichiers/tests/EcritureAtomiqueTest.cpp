@@ -141,3 +141,20 @@ TEST(EcritureAtomique, RootGardeLeProprietaire) {
     EXPECT_EQ(s.st_gid, 4322u);
     EXPECT_EQ(LireFichier(f), "b");
 }
+
+TEST(EcritureAtomique, RenommerSansRemplacerRefuseUnNomPris) {
+    TDossierTemporaire d("renommage");
+    const std::string a = d.Chemin() + "/a.txt", b = d.Chemin() + "/b.txt", c = d.Chemin() + "/c.txt";
+    ASSERT_TRUE(EcrireFichierAtomiquement(a, "A").Reussi());
+    ASSERT_TRUE(EcrireFichierAtomiquement(b, "B").Reussi());
+    const TResultatSysteme refus = RenommerFichier(a, b, false);
+    EXPECT_EQ(refus.Code, EEXIST);
+    EXPECT_EQ(LireFichier(a), "A");
+    EXPECT_EQ(LireFichier(b), "B");
+    ASSERT_TRUE(RenommerFichier(a, c, false).Reussi());
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(LireFichier(c), "A");
+    ASSERT_TRUE(RenommerFichier(c, b, true).Reussi());
+    EXPECT_EQ(LireFichier(b), "A");
+    EXPECT_EQ(RenommerFichier(c, a, false).Code, ENOENT);
+}

@@ -1,5 +1,7 @@
 #include "web-server/project/Extracteurs.h"
 
+#include "fuzz/GestionSansRsa.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,4 +78,34 @@ TEST_F(ExtracteursTest, SimulationWritesNothing) {
     } catch (const EZipArchive& e) {
         EXPECT_STREQ(e.what(), "Le répertoire d'extraction n'a pu être créé");
     }
+}
+
+TEST_F(ExtracteursTest, ChiffreEcritLeFormatSecuriseCompresse) {
+    // An entry stored without compression.
+    const std::vector<uint8_t> contenu(4000, 'q');
+    plateforme::TArchiveZip z;
+    z.CreerEnMemoire();
+    z.AjouterOctets("entree.bin", contenu, 0);
+    TFluxMemoire flux(z.Fermer());
+    TRef<IUnZipper> u = Creer<TQVUnZipper>();
+    u->OuvrirFlux(flux);
+
+    TRef<IGestionChiffrementAsymCertificatBasNiveau> gestion(Creer<essai::TGestionSansRsa>().Get());
+    TRef<IExtracteurItemPersistancePhysique> e = Creer<TExtracteurItemPersistancePhysiqueChiffree>(
+        Chemin("racine"), new TFluxSecuriseChiffrement(gestion, SCC_CertificatConfigure, true, nullptr), true);
+    e->ExtraireDepuisArchive(*u, 0, "Docs\\a.bin");
+    e->ExtraireDepuisOctets(contenu, "b.bin");
+    TFluxSecuriseDechiffrementCertificat lecteur(gestion, true, nullptr, 2);
+    for (const char* nom : {"racine/Docs/a.bin", "racine/b.bin"}) {
+        SCOPED_TRACE(nom);
+        const std::string disque = Lire(Chemin(nom));
+        EXPECT_EQ(disque.substr(0, 4), "FSFB");
+        EXPECT_LT(disque.size(), contenu.size()) << "compressed";
+        EXPECT_EQ(lecteur.DechiffrerDepuisFichier(Chemin(nom))->Copier(), contenu);
+    }
+    EXPECT_THROW(e->ExtraireDepuisOctets(contenu, "../dehors.bin"), EZipArchive);
+    EXPECT_FALSE(fs::exists(Chemin("dehors.bin")));
+    // The dry run writes nothing.
+    e->SimulerExtraction("c.bin");
+    EXPECT_FALSE(fs::exists(Chemin("racine/c.bin")));
 }
