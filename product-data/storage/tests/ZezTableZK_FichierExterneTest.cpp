@@ -63,8 +63,9 @@ TEST(InstanciateurFichierExterne, DispositionSelonLaVersionEtStockageInitialise)
             EXPECT_EQ(base->Table->Nom(), "FICHIEREXTERNE");
         }
         EXPECT_EQ(instanciateur->Instanciations - avant, c.Initialisations);
-        if (c.Initialisations)
+        if (c.Initialisations) {
             EXPECT_EQ(instanciateur->Derniere->CheminBase, d.Nom("base.zz"));
+        }
         base->Detruire();
     }
 }
