@@ -39,35 +39,54 @@ std::future<TReponseCurl> Lancer(TMoteurHttp& AMoteur, TRequeteCurl ARequete, ui
     return futur;
 }
 
+// Answers each of the connections, in turn, with the given raw responses.
+class TServeurReponses {
+public:
+    explicit TServeurReponses(std::vector<std::string> AReponses) : FEcoute(Ecouter(FPort)) {
+        FThread = std::thread([this, r = std::move(AReponses)] {
+            for (const std::string& reponse : r) {
+                pollfd p{FEcoute, POLLIN, 0};
+                if (::poll(&p, 1, 20000) <= 0)
+                    return;
+                const int c = ::accept(FEcoute, nullptr, nullptr);
+                std::string requete;
+                char t[4096];
+                while (requete.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(c, t, sizeof t, 0);
+                    if (n <= 0)
+                        break;
+                    requete.append(t, static_cast<size_t>(n));
+                }
+                ::send(c, reponse.data(), reponse.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~TServeurReponses() {
+        FThread.join();
+        ::close(FEcoute);
+    }
+    uint16_t Port() const { return FPort; }
+
+private:
+    uint16_t FPort = 0;
+    int FEcoute;
+    std::thread FThread;
+};
+
 } // namespace
 
 TEST(MoteurHttp, ReponseEnEntierEtEntetesDeLaDerniere) {
-    uint16_t port = 0;
-    const int ecoute = Ecouter(port);
-    std::thread serveur([ecoute] {
-        const int c = ::accept(ecoute, nullptr, nullptr);
-        std::string requete;
-        char t[4096];
-        while (requete.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(c, t, sizeof t, 0);
-            if (n <= 0)
-                break;
-            requete.append(t, static_cast<size_t>(n));
-        }
-        const std::string r = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nX-Essai: oui\r\nContent-Length: 5\r\n\r\nabcde";
-        ::send(c, r.data(), r.size(), MSG_NOSIGNAL);
-        ::close(c);
-    });
+    TServeurReponses serveur(
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nX-Essai: oui\r\nContent-Length: 5\r\n\r\nabcde"});
     TMoteurHttp moteur;
     TRequeteCurl r;
-    r.Url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    r.Url = "http://127.0.0.1:" + std::to_string(serveur.Port()) + "/x";
     r.Methode = "PUT";
     r.Corps = {1, 2, 3};
     auto f = Lancer(moteur, r);
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
     const TReponseCurl rep = f.get();
-    serveur.join();
-    ::close(ecoute);
     EXPECT_EQ(rep.Code, 0) << rep.Erreur;
     EXPECT_EQ(rep.Statut, 201);
     EXPECT_EQ(rep.Version, "HTTP/1.1");
@@ -106,47 +125,6 @@ TEST(MoteurHttp, ErreursEtInterruption) {
     ::close(c);
     ::close(ecoute);
 }
-
-namespace {
-
-// Answers each of the connections, in turn, with the given raw responses; the requests' lines.
-class TServeurReponses {
-public:
-    explicit TServeurReponses(std::vector<std::string> AReponses) : FEcoute(Ecouter(FPort)) {
-        FThread = std::thread([this, r = std::move(AReponses)] {
-            for (const std::string& reponse : r) {
-                pollfd p{FEcoute, POLLIN, 0};
-                if (::poll(&p, 1, 20000) <= 0)
-                    return;
-                const int c = ::accept(FEcoute, nullptr, nullptr);
-                std::string requete;
-                char t[4096];
-                while (requete.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = ::recv(c, t, sizeof t, 0);
-                    if (n <= 0)
-                        break;
-                    requete.append(t, static_cast<size_t>(n));
-                }
-                Lignes.push_back(requete.substr(0, requete.find("\r\n")));
-                ::send(c, reponse.data(), reponse.size(), MSG_NOSIGNAL);
-                ::close(c);
-            }
-        });
-    }
-    ~TServeurReponses() {
-        FThread.join();
-        ::close(FEcoute);
-    }
-    uint16_t Port() const { return FPort; }
-    std::vector<std::string> Lignes;
-
-private:
-    uint16_t FPort = 0;
-    int FEcoute;
-    std::thread FThread;
-};
-
-} // namespace
 
 TEST(MoteurHttp, CorpsBorne) {
     const std::string corps(5000, 'x');

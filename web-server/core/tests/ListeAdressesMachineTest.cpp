@@ -126,19 +126,11 @@ namespace {
 class BlacklistCurl : public ::testing::Test {
 protected:
     void SetUp() override {
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
         Attente = Creer<TAttenteServices>();
         Traitement = Creer<TTraitementRequeteBlacklistEnCours>(TRef<IBlackListServeurHttp>(BlackList.Get()));
         auto aiguilleur = Creer<TAiguilleurHttp>();
         aiguilleur->AjouterLien(GRH_Get, "/blacklist", Traitement);
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", aiguilleur,
-                                               std::make_shared<TGestionnaireCompresseursHttp>(),
-                                               std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
-                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
-        Serveur->SetRacine("/app");
-        Serveur->Activer(true);
+        Serveur = CreerServeurBouclage(aiguilleur, Attente);
         ASSERT_TRUE(Serveur->GetActif());
     }
     void TearDown() override {

@@ -58,38 +58,17 @@ public:
 
 private:
     void Servir(int AConnexion) override {
-        if (!AttendreLisible(AConnexion, 10000))
-            return;
-        SSL* ssl = SSL_new(FContexte);
-        SSL_set_fd(ssl, AConnexion);
-        if (SSL_accept(ssl) == 1) {
-            std::string entete, corps;
-            auto lire = [&](char* ATampon, int ATaille) {
-                if (SSL_pending(ssl) == 0 && !AttendreLisible(AConnexion, 10000))
-                    return 0;
-                return SSL_read(ssl, ATampon, ATaille);
-            };
-            if (LireRequete(lire, entete, corps)) {
-                ++Requetes;
-                const size_t d = entete.find(' ') + 1;
-                const std::string chemin = entete.substr(d, entete.find(' ', d) - d);
-                std::string r;
-                {
-                    std::lock_guard v(FVerrou);
-                    const auto it = FCorps.find(chemin);
-                    if (chemin == "/coupe")
-                        r = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npartiel";
-                    else if (it == FCorps.end())
-                        r = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-                    else
-                        r = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
-                            "\r\nConnection: close\r\n\r\n" + it->second;
-                }
-                SSL_write(ssl, r.data(), static_cast<int>(r.size()));
-            }
-        }
-        SSL_shutdown(ssl);
-        SSL_free(ssl);
+        ServirTls(FContexte, AConnexion, FArret, [this](const std::string& entete, const std::string&) {
+            ++Requetes;
+            const std::string chemin = CheminRequete(entete);
+            std::lock_guard v(FVerrou);
+            const auto it = FCorps.find(chemin);
+            if (chemin == "/coupe")
+                return std::string("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\npartiel");
+            if (it == FCorps.end())
+                return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) + "\r\n\r\n" + it->second;
+        });
     }
 
     SSL_CTX* FContexte;

@@ -108,9 +108,6 @@ class FichiersStatiques : public ::testing::Test {
 protected:
     void SetUp() override {
         OptionsCommunProduitsFichiersInternet = {};
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
         Attente = Creer<TAttenteServices>();
         Traitement = Creer<TTraitementRequeteFichierHttpPublie>(AvecConteneur ? &Conteneur : nullptr);
         auto aiguilleur = Creer<TAiguilleurHttp>();
@@ -119,12 +116,7 @@ protected:
                                 Creer<TFichierDisque>(DossierClientEssai() + "/espace/js/outils.js"));
         aiguilleur->AjouterLien(GRH_Get, "/disque/photo.png",
                                 Creer<TFichierDisque>(DossierClientEssai() + "/images/photo.png"));
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", aiguilleur,
-                                               std::make_shared<TGestionnaireCompresseursHttp>(),
-                                               std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
-                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
-        Serveur->SetRacine("/app");
-        Serveur->Activer(true);
+        Serveur = CreerServeurBouclage(aiguilleur, Attente);
         ASSERT_TRUE(Serveur->GetActif());
     }
     void TearDown() override {
