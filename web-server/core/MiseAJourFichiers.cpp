@@ -171,6 +171,8 @@ TypeResultatTelechargement TServiceVantrelMiseAJourFichiers::Executer(const TDem
         std::vector<uint8_t> clair;
         if (ADemande.Chiffre && !FChiffreur->TryDechiffrer(contenu, clair))
             throw Exception(SContenuChiffreIllisible);
+        // A save folder named by the settings may not exist yet.
+        TDirectory::CreateDirectory(ADemande.Dossier);
         const std::string temporaire = TFile::CreerFichierTemporaire(ADemande.Dossier, "telechargement", ".tmp");
         try {
             TFluxFichier f(temporaire, TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture);

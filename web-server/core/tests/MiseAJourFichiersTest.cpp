@@ -190,6 +190,14 @@ TEST_F(MiseAJourFichiers, PremierTelechargementPuisContenuIdentiquePuisNouveau) 
     EXPECT_EQ(FichiersDuDossier(), (std::vector<std::string>{"donnees.json"}));
     EXPECT_TRUE(Abonne->Erreurs.empty());
     EXPECT_TRUE(Journal->Lignes.empty());
+
+    // A save folder that does not exist yet is made.
+    const TGuid autre = TGuid::Parse("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+    Gestionnaire->DeclarerFichier(autre, "donnees.json", Dossier + "/nouveau/dossier", "",
+                                  {Serveur.Url("/v/donnees.json")}, false, true);
+    AttendreEvenements(4);
+    EXPECT_EQ(Abonne->Evenements.back(), autre.ToString() + " modifié");
+    EXPECT_EQ(Lire(Dossier + "/nouveau/dossier/donnees.json"), "{\"version\":2}");
 }
 
 TEST_F(MiseAJourFichiers, EchecLaisseLAncienneCopieIntacte) {
