@@ -1,6 +1,7 @@
 #include "web-server/core/FichiersExternesPublies.h"
 
 #include "CommunProduits/data/ZezXi.h"
+#include "web-server/core/tests/JournalEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ protected:
         Fichiers = f.Get();
         AjouterXi(Fichiers);
     }
-};
-
-class TJournalLignes : public TImplemente<TObjetInterfacable, ICustomJournal> {
-public:
-    std::vector<std::string> Lignes;
-    void Tracer(std::string_view AChaine) override { Lignes.emplace_back(AChaine); }
-    void TracerJSON(std::unique_ptr<TJSONObject>) override {}
-    void TracerFormat(std::string_view, std::initializer_list<TArgFormat>) override {}
-    void Indenter() override {}
-    void Desindenter() override {}
-    uint8_t GetNiveau() override { return 1; }
-    void Activer(uint8_t) override {}
-    void SetEntete(const std::string&) override {}
 };
 
 class FichiersExternesPublies : public ::testing::Test {
@@ -65,7 +53,7 @@ protected:
 
     std::unique_ptr<TBaseXiFichiers> BaseXi;
     TRef<TZezBase> Base;
-    TRef<TJournalLignes> Journal = Creer<TJournalLignes>();
+    TRef<essai::TJournalTraces<>> Journal = Creer<essai::TJournalTraces<>>();
     std::unique_ptr<TGestionnaireFichiersPubliesPontrel> Gestionnaire;
 };
 
@@ -100,7 +88,7 @@ TEST_F(FichiersExternesPublies, SynchronisationAuChargementPuisALaFermeture) {
     EXPECT_EQ(infos->Url(), "images/photo.jpg");
     EXPECT_EQ(infos->Checksum(), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(Gestionnaire->GetInfosPublicationFichierExterne(b));
-    EXPECT_EQ(Journal->Lignes, (std::vector<std::string>{
+    EXPECT_EQ(Journal->Traces, (std::vector<std::string>{
                                    "TGestionnaireFichiersPubliesPontrel.DemarrerSynchronisation",
                                    "TGestionnaireFichiersPubliesPontrel.DemarrerSynchronisation> Genre : 1 / Nombre : 1",
                                    "AjouterFichierExterne> images/photo.jpg",
@@ -168,9 +156,9 @@ TEST_F(FichiersExternesPublies, ChangementsDeLaTable) {
     Notifier(cNotifAvantSuppression, {n});
     EXPECT_EQ(Gestionnaire->GetNbrFichiersExternes(), 0u);
     // Deleting what is no longer published removes nothing and is still written.
-    Journal->Lignes.clear();
+    Journal->Traces.clear();
     Notifier(cNotifAvantSuppression, {n});
-    EXPECT_EQ(Journal->Lignes, (std::vector<std::string>{"EnleverFichierExterne> nouveau.txt"}));
+    EXPECT_EQ(Journal->Traces, (std::vector<std::string>{"EnleverFichierExterne> nouveau.txt"}));
     // Other kinds are ignored; a number without article adds nothing.
     Notifier(cNotifApresSuppression, {n});
     Notifier(cNotifApresCreation, {999});
