@@ -170,6 +170,7 @@ private:
 
 class TGestionnaireMiseAJourFichiers : public TImplemente<TObjetInterfacable, IGestionnaireMiseAjourFichiers> {
 public:
+    // ASessions outlives the manager: the downloads run through it until the manager is freed.
     TGestionnaireMiseAJourFichiers(TSessionClientsHttp& ASessions, TRef<IJournalHistorique> AJournal,
                                    TLectureDateHeure AMaintenant = DateHeureLocaleActuelle);
 

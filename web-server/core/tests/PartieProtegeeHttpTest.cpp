@@ -123,8 +123,9 @@ TEST_F(PartieProtegee, ContenusDesFichiersConnus) {
     const std::string bee = Generateur->Generer("/web/TypeHttpSaisieBEEAsync.tsx");
     EXPECT_NE(bee.find("export {TypeHttpSaisieBEEAsync};\r\n/** @enum */\r\nenum TypeHttpSaisieBEEEmailsEnvoyes {"),
               std::string::npos);
-    // An enumeration of another layer is written once that layer has registered it.
-    EXPECT_EQ(Generateur->Generer("/web/TypeSexe.tsx"), "");
+    // An enumeration of another layer is written once that layer has registered it (no test
+    // registers TypeStatutAdresseBBEE).
+    EXPECT_EQ(Generateur->Generer("/web/TypeStatutAdresseBBEE.tsx"), "");
     EnregistrerEnumerationPartieProtegee({"TypeSexe", {"s_Inconnu", "s_Masculin", "s_Feminin"}});
     EXPECT_EQ(Generateur->Generer("/web/TypeSexe.tsx"), "/** @enum */\r\nenum TypeSexe {\r\n  s_Inconnu = 0,\r\n  "
                                                         "s_Masculin = 1,\r\n  s_Feminin = 2\r\n}\r\nexport {TypeSexe};");
