@@ -1,4 +1,4 @@
-#include "web-server/core/FichiersExternesPublies.h"
+#include "web-server/project/FichiersExternesPublies.h"
 
 #include "CommunProduits/base/CollationIcu.h"
 #include "CommunProduits/base/Exceptions.h"
@@ -8,42 +8,22 @@
 
 namespace qv {
 
-// ---- The table ----
+namespace {
 
-std::string TXiFichierExterne::GetChemin(uint32_t ANumero) const {
+std::string CheminDe(const TXiFichierExterne& ATable, uint32_t ANumero) {
     TypeFichierExterne f;
-    return LireArticle(ANumero, &f) ? f.Chemin : std::string();
+    return ATable.LireArticle(ANumero, f) ? f.CheminRelatif_ : std::string();
 }
 
-std::vector<uint8_t> TXiFichierExterne::GetChecksum(uint32_t ANumero) const {
-    TypeFichierExterne f;
-    return LireArticle(ANumero, &f) ? f.Checksum : std::vector<uint8_t>();
-}
-
-std::vector<int32_t> TXiFichierExterne::GetListeGenres() const {
-    std::set<int32_t> genres;
-    TypeFichierExterne f;
-    for (uint32_t n : Numeros())
-        if (LireArticle(n, &f))
-            genres.insert(f.Genre);
+// The kinds present, in increasing order.
+std::vector<uint32_t> GenresPresents(const TXiFichierExterne& ATable) {
+    std::set<uint32_t> genres;
+    for (uint32_t n : ATable.Numeros())
+        genres.insert(ATable.GetGenre(n));
     return {genres.begin(), genres.end()};
 }
 
-std::vector<uint32_t> TXiFichierExterne::GetNumerosDuGenre(int32_t AGenre) const {
-    std::vector<uint32_t> r;
-    TypeFichierExterne f;
-    for (uint32_t n : Numeros())
-        if (LireArticle(n, &f) && f.Genre == AGenre)
-            r.push_back(n);
-    return r;
-}
-
-// ---- Publication information ----
-
-TInfosPublicationFichierExterne::TInfosPublicationFichierExterne(uint32_t ANumero, const std::string& AChemin,
-                                                                 const std::string& AUrl,
-                                                                 std::vector<uint8_t> AChecksum)
-    : TInfosPublicationFichierServeurHttp(AChemin, AUrl, {}), FNumero(ANumero), FChecksum(std::move(AChecksum)) {}
+} // namespace
 
 // ---- The manager ----
 
@@ -96,12 +76,12 @@ void TGestionnaireFichiersPubliesPontrel::Detacher() {
 void TGestionnaireFichiersPubliesPontrel::AjouterFichierExterne(uint32_t aNumFichierExterne) {
     if (!FTableFichierExterne || !FTableFichierExterne->ArticleExiste(aNumFichierExterne))
         return;
-    const std::string chemin = FTableFichierExterne->GetChemin(aNumFichierExterne);
+    const std::string chemin = CheminDe(*FTableFichierExterne, aNumFichierExterne);
     const std::string url = TransformerUrl(chemin);
     if (FFichiers.contains(url))
         throw EListError(SDoublonsNonAutorises);
     FFichiers.emplace(url, TRef<TInfosPublicationFichierServeurHttp>(Creer<TInfosPublicationFichierExterne>(
-                               aNumFichierExterne, chemin, url, FTableFichierExterne->GetChecksum(aNumFichierExterne))
+                               aNumFichierExterne, chemin, FTableFichierExterne->GetChecksum(aNumFichierExterne))
                                                                          .Get()));
     Tracer("AjouterFichierExterne> " + url);
 }
@@ -109,7 +89,7 @@ void TGestionnaireFichiersPubliesPontrel::AjouterFichierExterne(uint32_t aNumFic
 void TGestionnaireFichiersPubliesPontrel::EnleverFichierExterne(uint32_t aNumFichierExterne) {
     if (!FTableFichierExterne)
         return;
-    const std::string url = TransformerUrl(FTableFichierExterne->GetChemin(aNumFichierExterne));
+    const std::string url = TransformerUrl(CheminDe(*FTableFichierExterne, aNumFichierExterne));
     FFichiers.erase(url);
     Tracer("EnleverFichierExterne> " + url);
 }
@@ -118,7 +98,7 @@ TRef<TInfosPublicationFichierExterne>
 TGestionnaireFichiersPubliesPontrel::GetInfosPublicationFichierExterne(uint32_t aNumFichierExterne) const {
     if (!FTableFichierExterne)
         return {};
-    const auto it = FFichiers.find(TransformerUrl(FTableFichierExterne->GetChemin(aNumFichierExterne)));
+    const auto it = FFichiers.find(TransformerUrl(CheminDe(*FTableFichierExterne, aNumFichierExterne)));
     if (it == FFichiers.end())
         return {};
     return TRef<TInfosPublicationFichierExterne>(dynamic_cast<TInfosPublicationFichierExterne*>(it->second.Get()));
@@ -171,7 +151,7 @@ void TGestionnaireFichiersPubliesPontrel::DemarrerSynchronisation() {
     Tracer("TGestionnaireFichiersPubliesPontrel.DemarrerSynchronisation");
     if (!FTableFichierExterne)
         return;
-    for (int32_t genre : FTableFichierExterne->GetListeGenres()) {
+    for (uint32_t genre : GenresPresents(*FTableFichierExterne)) {
         const std::vector<uint32_t> numeros = FTableFichierExterne->GetNumerosDuGenre(genre);
         Tracer("TGestionnaireFichiersPubliesPontrel.DemarrerSynchronisation> Genre : " + std::to_string(genre) +
                " / Nombre : " + std::to_string(numeros.size()));

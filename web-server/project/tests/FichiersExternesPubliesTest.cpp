@@ -1,4 +1,4 @@
-#include "web-server/core/FichiersExternesPublies.h"
+#include "web-server/project/FichiersExternesPublies.h"
 
 #include "CommunProduits/data/ZezXi.h"
 #include "web-server/core/tests/JournalEssai.h"
@@ -39,7 +39,10 @@ protected:
         BaseXi.reset();
     }
     uint32_t Ajouter(const std::string& AChemin, int32_t AGenre = 1) {
-        TypeFichierExterne f{0, AGenre, AChemin, {1, 2, 3}};
+        TypeFichierExterne f;
+        f.Genre = static_cast<uint32_t>(AGenre);
+        f.CheminRelatif_ = AChemin;
+        f.Checksum = {1, 2, 3};
         return BaseXi->Fichiers->Creer(&f);
     }
     // What the stored table tells its subscribers around a change.
@@ -84,8 +87,8 @@ TEST_F(FichiersExternesPublies, SynchronisationAuChargementPuisALaFermeture) {
     EXPECT_EQ(Gestionnaire->GetNbrFichiersExternes(), 3u);
     const auto infos = Gestionnaire->GetInfosPublicationFichierExterne(a);
     ASSERT_TRUE(infos);
-    EXPECT_EQ(infos->Numero(), a);
-    EXPECT_EQ(infos->Url(), "images/photo.jpg");
+    EXPECT_EQ(infos->NumeroFichierExterne(), a);
+    EXPECT_TRUE(Gestionnaire->Chercher("images/photo.jpg"));
     EXPECT_EQ(infos->Checksum(), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(Gestionnaire->GetInfosPublicationFichierExterne(b));
     EXPECT_EQ(Journal->Traces, (std::vector<std::string>{
@@ -124,7 +127,8 @@ TEST_F(FichiersExternesPublies, DoublonsDeCheminPublicRefuses) {
         TearDown();
         SetUp();
         Ajouter(c.Premier);
-        const uint32_t second = Ajouter(c.Second);
+        // Another kind: the table keeps one path per kind.
+        const uint32_t second = Ajouter(c.Second, 2);
         try {
             Gestionnaire->AjouterFichierExterne(1);
             Gestionnaire->AjouterFichierExterne(second);
@@ -147,7 +151,7 @@ TEST_F(FichiersExternesPublies, ChangementsDeLaTable) {
     EXPECT_EQ(Gestionnaire->GetNbrFichiersExternes(), 0u);
     TypeFichierExterne f;
     ASSERT_TRUE(BaseXi->Fichiers->LireArticle(n, &f));
-    f.Chemin = "/FichiersExternes/Nouveau.txt";
+    f.CheminRelatif_ = "/FichiersExternes/Nouveau.txt";
     ASSERT_TRUE(BaseXi->Fichiers->ModifierArticle(n, &f));
     Notifier(cNotifApresModification, {n});
     EXPECT_FALSE(Gestionnaire->Chercher("ancien.txt"));

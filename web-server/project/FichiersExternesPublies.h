@@ -1,52 +1,20 @@
 #pragma once
 // The external files of a data base (documents stored apart from its tables) as the web edition
-// publishes them: the table that lists them, their publication information, and the published-
-// files manager that keeps its dictionary in step with that table while the base is loaded.
+// publishes them: the published-files manager keeps its dictionary in step with the external-file
+// table while the base is loaded.
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/data/NotificationsBaseXi.h"
 #include "CommunProduits/data/XiClientServeur.h"
 #include "CommunProduits/data/ZezBase.h"
 #include "web-server/core/TraitementRequeteHttpFichier.h"
+#include "web-server/project/FichiersExternesResultats.h"
+#include "web-server/project/FichiersExternesTable.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qv {
-
-struct TypeFichierExterne {
-    uint32_t Ident = 0;
-    int32_t Genre = 0;
-    // Relative path of the stored file.
-    std::string Chemin;
-    std::vector<uint8_t> Checksum;
-};
-QV_CHAMPS(TypeFichierExterne, QV_CHAMP(Ident), QV_CHAMP(Genre), QV_CHAMP(Chemin), QV_CHAMP(Checksum));
-
-class TXiFichierExterne : public TXiClientServeur_ {
-    QV_CLASSE_XI(TXiFichierExterne, TXiClientServeur_)
-public:
-    TXiFichierExterne() : TXiClientServeur_(DescripteurArticle<TypeFichierExterne>()) {}
-    // Empty when the article does not exist.
-    std::string GetChemin(uint32_t ANumero) const;
-    std::vector<uint8_t> GetChecksum(uint32_t ANumero) const;
-    // The kinds present, in increasing order.
-    std::vector<int32_t> GetListeGenres() const;
-    std::vector<uint32_t> GetNumerosDuGenre(int32_t AGenre) const;
-};
-
-// A published external file: the published-file information plus its article number.
-class TInfosPublicationFichierExterne : public TInfosPublicationFichierServeurHttp {
-public:
-    TInfosPublicationFichierExterne(uint32_t ANumero, const std::string& AChemin, const std::string& AUrl,
-                                    std::vector<uint8_t> AChecksum);
-    uint32_t Numero() const noexcept { return FNumero; }
-    const std::vector<uint8_t>& Checksum() const noexcept { return FChecksum; }
-
-private:
-    uint32_t FNumero;
-    std::vector<uint8_t> FChecksum;
-};
 
 class TGestionnaireFichiersPubliesPontrel : public TGestionnaireFichiersPubliesServeurHttp {
 public:
