@@ -254,6 +254,10 @@ TObjetJson& TObjetJson::Ajouter(std::string ANom, std::unique_ptr<TValeurJson> A
     return *this;
 }
 
+size_t TObjetJson::Retirer(std::string_view ANom) {
+    return std::erase_if(FPaires, [&](const auto& APaire) { return APaire.first == ANom; });
+}
+
 std::unique_ptr<TObjetJson> TObjetJson::ClonerObjet() const {
     auto copie = std::make_unique<TObjetJson>();
     copie->FPaires.reserve(FPaires.size());

@@ -117,6 +117,8 @@ public:
     const TValeurJson* Trouver(std::string_view ANom) const noexcept;
     // Appends the member, even when the name is already there. A null value is stored as a JSON null.
     TObjetJson& Ajouter(std::string ANom, std::unique_ptr<TValeurJson> AValeur);
+    // Removes every member of that name; how many there were.
+    size_t Retirer(std::string_view ANom);
     std::unique_ptr<TValeurJson> Cloner() const override;
     std::unique_ptr<TObjetJson> ClonerObjet() const;
 

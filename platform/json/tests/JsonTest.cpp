@@ -51,6 +51,15 @@ TEST(Json, ObjetLuDonneSesMembresDansLOrdre) {
     EXPECT_THROW(o.Nom(3), std::out_of_range);
 }
 
+TEST(Json, RetraitDesMembresDUnNom) {
+    auto v = Lire(R"({"a":1,"b":2,"a":3,"c":4})");
+    ASSERT_TRUE(v);
+    auto& o = static_cast<TObjetJson&>(*v);
+    EXPECT_EQ(o.Retirer("a"), 2u);
+    EXPECT_EQ(o.Retirer("z"), 0u);
+    EXPECT_EQ(TexteJson(o), R"({"b":2,"c":4})");
+}
+
 TEST(Json, TextesRefuses) {
     const std::string cas[] = {
         "",
