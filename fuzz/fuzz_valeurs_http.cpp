@@ -1,0 +1,120 @@
+// Text from the browser read as the exchange reads it: the first byte chooses a text reader of
+// values (dates, sets of numbers, week sets, colours, tokens) or the JSON reader followed by every
+// reader of members and typed values. Nothing may raise but the invalid cast of a list of elements
+// that holds no array; a set that reads writes a text that reads back to the same set.
+#include "web-server/sessions/JSONUtilitaire.h"
+
+#include "CommunProduits/base/Exceptions.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace qv;
+using U = TJSONUtilitaire;
+
+namespace {
+
+void LireMembres(TObjetJson* AObjet, std::string_view ANom) {
+    std::string s;
+    int32_t i;
+    uint32_t c;
+    int64_t l;
+    double d;
+    bool b;
+    TCouleur couleur;
+    TDateTime date;
+    TypeDomaine domaine;
+    TypeEnsemble<int32_t> ensemble;
+    TypeHttpVariable type;
+    TypeXmlEtatNoeud etat;
+    TTableauJson* t = nullptr;
+    U::GetString(AObjet, ANom, s, -1);
+    U::GetString(AObjet, ANom, s, 3);
+    U::GetInteger(AObjet, ANom, i);
+    U::GetCardinal(AObjet, ANom, c);
+    U::GetInt64(AObjet, ANom, l);
+    U::GetDouble(AObjet, ANom, d);
+    U::GetBoolean(AObjet, ANom, b);
+    U::GetColor(AObjet, ANom, couleur);
+    U::GetDateTime(AObjet, ANom, date, true);
+    U::GetDomaineCycle(AObjet, ANom, domaine);
+    if (U::GetEnsembleNombre(AObjet, ANom, ensemble)) {
+        TypeEnsemble<int32_t> relu;
+        if (!THttpChaine::StringToEnsembleInteger(THttpChaine::EnsembleIntegerToString(ensemble), relu) ||
+            relu.EnTableau() != ensemble.EnTableau())
+            std::abort();
+    }
+    U::GetStringBrute(AObjet, ANom, s);
+    U::GetTypeVariable(U::GetObjet(AObjet, ANom), type);
+    U::GetEtat(U::GetObjet(AObjet, ANom), etat);
+    try {
+        U::GetListeElements(AObjet, ANom, t);
+    } catch (const EInvalidCast&) {
+    }
+    U::GetItemsObject(t);
+    U::GetTableauListeInteger(U::GetTableau(AObjet, ANom));
+    U::GetTableauListeString(U::GetTableau(AObjet, ANom));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
+    if (ATaille == 0)
+        return 0;
+    const std::string_view texte(reinterpret_cast<const char*>(AData) + 1, ATaille - 1);
+    switch (AData[0] % 6) {
+    case 0: {
+        THttpChaine::StringToTDateTime(texte, true);
+        THttpChaine::StringToTDateTime(texte, false);
+        break;
+    }
+    case 1: {
+        TypeEnsemble<int32_t> e;
+        TypeEnsemble<uint32_t> u;
+        if (THttpChaine::StringToEnsembleInteger(texte, e)) {
+            TypeEnsemble<int32_t> relu;
+            if (!THttpChaine::StringToEnsembleInteger(THttpChaine::EnsembleIntegerToString(e), relu) ||
+                relu.EnTableau() != e.EnTableau())
+                std::abort();
+        }
+        THttpChaine::StringToEnsembleCardinal(texte, u);
+        break;
+    }
+    case 2: {
+        const TypeDomaine d = THttpChaine::StringCourteToTypeDomaineCycle(texte);
+        if (THttpChaine::StringCourteToTypeDomaineCycle(THttpChaine::TypeDomaineCycleToStringCourte(d)) != d)
+            std::abort();
+        THttpChaine::StringToTypeDomaineCycle(texte);
+        break;
+    }
+    case 3: {
+        THttpChaine::StringToTColor(texte);
+        THttpChaine::StringToBoolean(texte);
+        THttpChaine::StringToCardinal(texte);
+        THttpChaine::StringToInteger(texte);
+        THttpChaine::SupprimerCaracteresInterditsXml(texte);
+        std::string reste(texte);
+        int32_t i;
+        while (!reste.empty())
+            THttpChaine::DecoderInteger(reste, ";", i);
+        break;
+    }
+    default: {
+        std::unique_ptr<TObjetJson> o = U::Parse(texte);
+        if (!o)
+            break;
+        const std::string ecrit = U::ToStr(o.get());
+        for (char c : ecrit)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                std::abort();
+        if (!U::Parse(ecrit))
+            std::abort();
+        for (size_t i = 0; i < o->Nombre(); ++i)
+            LireMembres(o.get(), o->Nom(i));
+        LireMembres(o.get(), "a.b");
+        break;
+    }
+    }
+    return 0;
+}
