@@ -1,8 +1,11 @@
 // Text from the browser read as the exchange reads it: the first byte chooses a text reader of
-// values (dates, sets of numbers, week sets, colours, tokens) or the JSON reader followed by every
-// reader of members and typed values. Nothing may raise but the invalid cast of a list of elements
+// values (dates, sets of numbers, week sets, colours, tokens), the JSON reader followed by every
+// reader of members and typed values, or the decoding of elements into article numbers of a small
+// table (made once) with and without a session's cipher. Nothing may raise but the invalid cast of a list of elements
 // that holds no array; a set that reads writes a text that reads back to the same set.
-#include "web-server/sessions/JSONUtilitaire.h"
+#include "web-server/sessions/JSONUtilitaireXi.h"
+
+#include "CommunProduits/data/XiClientServeur.h"
 
 #include "CommunProduits/base/Exceptions.h"
 
@@ -13,7 +16,63 @@
 using namespace qv;
 using U = TJSONUtilitaire;
 
+namespace fuzz_valeurs_http {
+
+struct TArticle {
+    uint32_t Ident = 0;
+    std::string Nom;
+};
+QV_CHAMPS(TArticle, QV_CHAMP(Ident), QV_CHAMP(Nom));
+
+class TXiArticles : public TXiClientServeur_ {
+public:
+    TXiArticles() : TXiClientServeur_(DescripteurArticle<TArticle>()) {
+        for (const char* nom : {"a", "b", "c"}) {
+            TArticle a{0, nom};
+            Creer(&a);
+        }
+        Supprimer(2);
+    }
+};
+
+} // namespace fuzz_valeurs_http
+
 namespace {
+
+void LireElements(TObjetJson* AObjet) {
+    static TRef<fuzz_valeurs_http::TXiArticles> xi = Creer<fuzz_valeurs_http::TXiArticles>();
+    static TSerialisationDonneesAjax serialisation;
+    static TJSONUtilitaireXi mapper = [] {
+        TJSONUtilitaireXi m(xi.Get(), nullptr);
+        m.SetSerialisationDonneesAjax(&serialisation);
+        m.SetGenreTable(12);
+        return m;
+    }();
+    static TRef<IChiffreurNumeroArticle> chiffreur = Creer<TChiffreurNumeroArticle_>(
+        Creer<TFournisseurCleExplicite>(std::vector<uint8_t>(16, 1), std::vector<uint8_t>(16, 2)));
+    for (bool chiffre : {false, true}) {
+        serialisation.SetChiffreurNumeroArticle(chiffre ? chiffreur : TRef<IChiffreurNumeroArticle>());
+        TypeElementJSON e;
+        if (mapper.JSONToArticle(AObjet, e) && !xi->ArticleExiste(e.Numero))
+            std::abort();
+        for (size_t i = 0; i < AObjet->Nombre(); ++i) {
+            TValeurJson& v = AObjet->Valeur(i);
+            if (v.Type() == TypeValeurJson::Objet)
+                mapper.JSONToArticle(static_cast<TObjetJson*>(&v), e);
+            else if (v.Type() == TypeValeurJson::Tableau)
+                for (uint32_t n : mapper.GetListeNumerosJSON(static_cast<TTableauJson*>(&v)))
+                    if (!xi->ArticleExiste(n))
+                        std::abort();
+        }
+        // What reads writes again as an element that reads back to the same article.
+        uint32_t numero;
+        if (mapper.GetNumeroJSON(AObjet, numero)) {
+            uint32_t relu;
+            if (!mapper.GetNumeroJSON(mapper.ArticleToJSON(numero, "", -1, -1, false).get(), relu) || relu != numero)
+                std::abort();
+        }
+    }
+}
 
 void LireMembres(TObjetJson* AObjet, std::string_view ANom) {
     std::string s;
@@ -98,6 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
         int32_t i;
         while (!reste.empty())
             THttpChaine::DecoderInteger(reste, ";", i);
+        break;
+    }
+    case 5: {
+        if (std::unique_ptr<TObjetJson> o = U::Parse(texte))
+            LireElements(o.get());
         break;
     }
     default: {
