@@ -144,6 +144,10 @@ TResultatJson LireJson(std::string_view ATexte, std::unique_ptr<TValeurJson>& AV
 // character (\b \t \n \f \r, the others \u00XX), DEL and U+0080..U+009F; other characters stay
 // as they are and bytes that are not UTF-8 become U+FFFD.
 void EcrireJson(const TValeurJson& AValeur, std::string& ASortie);
+// The same compact text with the string literals (quotes included) written by AEcrireChaine, for
+// the exchanges that want another escaping.
+using TEcrivainChaineJson = void (*)(std::string_view ATexte, std::string& ASortie);
+void EcrireJson(const TValeurJson& AValeur, std::string& ASortie, TEcrivainChaineJson AEcrireChaine);
 std::string TexteJson(const TValeurJson& AValeur);
 
 } // namespace qv::plateforme

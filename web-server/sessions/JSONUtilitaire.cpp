@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/DossierSpecial.h"
 #include "CommunProduits/base/Exceptions.h"
+#include "CommunProduits/base/Langues.h"
 #include "CommunProduits/base/ObjetJSON.h"
 
 #include <charconv>
@@ -39,17 +40,6 @@ std::string SautsDeLigneEnLF(std::string_view ATexte) {
         } else {
             r += ATexte[i];
         }
-    }
-    return r;
-}
-
-std::string SautsDeLigneEnCRLF(std::string_view ATexte) {
-    std::string r;
-    r.reserve(ATexte.size() + 16);
-    for (char c : SautsDeLigneEnLF(ATexte)) {
-        if (c == '\n')
-            r += '\r';
-        r += c;
     }
     return r;
 }
@@ -96,45 +86,8 @@ std::unique_ptr<TValeurJson> NombreDeTexte(const std::string& ATexte) {
     return TNombreJson::DepuisTexte(ATexte);
 }
 
-void Ecrire(const TValeurJson& AValeur, std::string& ASortie) {
-    switch (AValeur.Type()) {
-    case TypeValeurJson::Nul:
-        ASortie += "null";
-        break;
-    case TypeValeurJson::Booleen:
-        ASortie += static_cast<const TBooleenJson&>(AValeur).Valeur() ? "true" : "false";
-        break;
-    case TypeValeurJson::Nombre:
-        ASortie += static_cast<const TNombreJson&>(AValeur).Texte();
-        break;
-    case TypeValeurJson::Chaine:
-        ASortie += ChaineJSONAscii(static_cast<const TChaineJson&>(AValeur).Valeur());
-        break;
-    case TypeValeurJson::Tableau: {
-        const auto& t = static_cast<const TTableauJson&>(AValeur);
-        ASortie += '[';
-        for (size_t i = 0; i < t.Nombre(); ++i) {
-            if (i)
-                ASortie += ',';
-            Ecrire(t.Element(i), ASortie);
-        }
-        ASortie += ']';
-        break;
-    }
-    case TypeValeurJson::Objet: {
-        const auto& o = static_cast<const TObjetJson&>(AValeur);
-        ASortie += '{';
-        for (size_t i = 0; i < o.Nombre(); ++i) {
-            if (i)
-                ASortie += ',';
-            ASortie += ChaineJSONAscii(o.Nom(i));
-            ASortie += ':';
-            Ecrire(o.Valeur(i), ASortie);
-        }
-        ASortie += '}';
-        break;
-    }
-    }
+void EcrireChaineAscii(std::string_view ATexte, std::string& ASortie) {
+    ASortie += ChaineJSONAscii(ATexte);
 }
 
 template <class T> std::unique_ptr<TObjetJson> EnsembleNombre(TypeHttpVariable AType, const TypeEnsemble<T>& AValeur) {
@@ -171,7 +124,7 @@ std::string TJSONUtilitaire::ToStr(const TValeurJson* AJSON) {
     if (!AJSON)
         return r;
     try {
-        Ecrire(*AJSON, r);
+        plateforme::EcrireJson(*AJSON, r, &EcrireChaineAscii);
     } catch (const std::exception&) {
         return {};
     }
@@ -354,7 +307,7 @@ bool TJSONUtilitaire::GetString(const TObjetJson* AJSON, std::string_view Str, s
         Val = SautsDeLigneEnLF(Val);
         Val = CouperUtf16(Val, ATailleMax < 0 ? CTailleMaxParDefaut : ATailleMax);
     }
-    Val = SautsDeLigneEnCRLF(Val);
+    Val = NormaliserFinsDeLigne(Val);
     return true;
 }
 

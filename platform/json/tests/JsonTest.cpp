@@ -60,6 +60,14 @@ TEST(Json, RetraitDesMembresDUnNom) {
     EXPECT_EQ(TexteJson(o), R"({"b":2,"c":4})");
 }
 
+TEST(Json, EcritureAvecUnAutreEcrivainDeChaines) {
+    auto v = Lire(R"({"a":["x",{"b":"y"}],"n":1.50})");
+    ASSERT_TRUE(v);
+    std::string s;
+    EcrireJson(*v, s, [](std::string_view ATexte, std::string& ASortie) { ASortie += "<" + std::string(ATexte) + ">"; });
+    EXPECT_EQ(s, R"({<a>:[<x>,{<b>:<y>}],<n>:1.50})");
+}
+
 TEST(Json, TextesRefuses) {
     const std::string cas[] = {
         "",
