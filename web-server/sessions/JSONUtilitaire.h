@@ -11,7 +11,7 @@
 //   TJSONUtilitaire::ToStr(o.get());   // {"a":{"b":"\u00E9"},"d":{"_T":7,"V":"25/12/2024"}}
 //
 // A parent owns its members: writers take the value over; readers return pointers into the tree.
-#include "web-server/sessions/TexteHttp.h"
+#include "web-server/sessions/ChaineHttp.h"
 
 #include "CommunProduits/base/Ensembles.h"
 #include "platform/json/Json.h"

@@ -1,4 +1,4 @@
-#include "web-server/sessions/TexteHttp.h"
+#include "web-server/sessions/ChaineHttp.h"
 
 #include "CommunProduits/base/Reels.h"
 
@@ -26,7 +26,7 @@ template <class T> std::vector<T> Valeurs(const TypeEnsemble<T>& AEnsemble) {
 
 } // namespace
 
-TEST(TexteHttp, Jetons) {
+TEST(ChaineHttp, Jetons) {
     std::string texte = "12;-3;x;;fin";
     std::string jeton;
     int32_t i = 99;
@@ -51,7 +51,7 @@ TEST(TexteHttp, Jetons) {
     EXPECT_EQ(texte, "b");
 }
 
-TEST(TexteHttp, BooleensEtEntiers) {
+TEST(ChaineHttp, BooleensEtEntiers) {
     EXPECT_EQ(THttpChaine::BooleanToString(true), "true");
     EXPECT_EQ(THttpChaine::BooleanToString(false), "false");
     for (const char* vrai : {"1", "TRUE", "True", "tRuE"})
@@ -80,7 +80,7 @@ TEST(TexteHttp, BooleensEtEntiers) {
     EXPECT_EQ(THttpChaine::CardinalToString(4294967295u, 0), "4294967295");
 }
 
-TEST(TexteHttp, Dates) {
+TEST(ChaineHttp, Dates) {
     struct TCas {
         TDateTime Date;
         bool AvecHeure;
@@ -99,7 +99,7 @@ TEST(TexteHttp, Dates) {
         EXPECT_EQ(THttpChaine::TDateTimeToString(c.Date, c.AvecHeure), c.Texte) << c.Texte;
 }
 
-TEST(TexteHttp, LectureDates) {
+TEST(ChaineHttp, LectureDates) {
     struct TCas {
         const char* Texte;
         bool AvecHeure;
@@ -124,7 +124,7 @@ TEST(TexteHttp, LectureDates) {
         EXPECT_DOUBLE_EQ(THttpChaine::StringToTDateTime(c.Texte, c.AvecHeure), c.Attendu) << c.Texte;
 }
 
-TEST(TexteHttp, Reels) {
+TEST(ChaineHttp, Reels) {
     struct TCas {
         double Valeur;
         const char* Virgule;
@@ -154,7 +154,7 @@ TEST(TexteHttp, Reels) {
     }
 }
 
-TEST(TexteHttp, Couleurs) {
+TEST(ChaineHttp, Couleurs) {
     EXPECT_EQ(THttpChaine::TColorToString(CouleurRVB(255, 0, 0)), "#FF0000");
     EXPECT_EQ(THttpChaine::TColorToString(CouleurRVB(0x12, 0xAB, 0x0C)), "#12AB0C");
     struct TCas {
@@ -170,7 +170,7 @@ TEST(TexteHttp, Couleurs) {
         EXPECT_EQ(THttpChaine::StringToTColor(c.Texte), c.Couleur) << c.Texte;
 }
 
-TEST(TexteHttp, Semaines) {
+TEST(ChaineHttp, Semaines) {
     TypeDomaine d = TypeNumerosCycles{1, 2, 3, 5, 7, 8};
     EXPECT_EQ(THttpChaine::TypeDomaineCycleToStringCourte(d), "[1..3,5,7..8]");
     EXPECT_EQ(THttpChaine::TypeDomaineCycleToStringCourte(TypeDomaine()), "[]");
@@ -189,7 +189,7 @@ TEST(TexteHttp, Semaines) {
         << "only the first 62 characters count";
 }
 
-TEST(TexteHttp, EcritureEnsembles) {
+TEST(ChaineHttp, EcritureEnsembles) {
     struct TCas {
         std::vector<int32_t> Valeurs;
         const char* Texte;
@@ -206,7 +206,7 @@ TEST(TexteHttp, EcritureEnsembles) {
     EXPECT_EQ(THttpChaine::EnsembleCardinalToString(c), "[0,4294967294,4294967295]");
 }
 
-TEST(TexteHttp, LectureEnsembles) {
+TEST(ChaineHttp, LectureEnsembles) {
     struct TCas {
         const char* Texte;
         bool Reussi;
@@ -239,7 +239,7 @@ TEST(TexteHttp, LectureEnsembles) {
     EXPECT_EQ(Valeurs(u), (std::vector<uint32_t>{7, 4294967295u}));
 }
 
-TEST(TexteHttp, Enumerations) {
+TEST(ChaineHttp, Enumerations) {
     const TInfoType* info = &InfoType<TypeEssaiEnum>();
     uint8_t v = eeTrois;
     EXPECT_EQ(THttpChaine::ValEnumInfoToInteger(info, &v), 2);
@@ -256,14 +256,14 @@ TEST(TexteHttp, Enumerations) {
     EXPECT_EQ(THttpChaine::TypeArrondiToString(PasDArrondi), "0");
 }
 
-TEST(TexteHttp, CaracteresInterditsXml) {
+TEST(ChaineHttp, CaracteresInterditsXml) {
     EXPECT_EQ(THttpChaine::SupprimerCaracteresInterditsXml(std::string("a\x01\tb\nc\rd\x7F" "e&shy;f\x1F", 17)),
               "a\tb\nc\rde\xC2\xAD" "f");
     EXPECT_EQ(THttpChaine::SupprimerCaracteresInterditsXml(std::string("\0é", 3)), "é");
     EXPECT_EQ(THttpChaine::SupprimerCaracteresInterditsXml("&shy"), "&shy");
 }
 
-TEST(TexteHttp, Notes) {
+TEST(ChaineHttp, Notes) {
     struct TCas {
         uint64_t Bits;
         double Bareme;

@@ -1,4 +1,4 @@
-#include "web-server/sessions/TexteHttp.h"
+#include "web-server/sessions/ChaineHttp.h"
 
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ConversionsTexte.h"
