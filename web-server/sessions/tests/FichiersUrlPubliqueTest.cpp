@@ -1,0 +1,105 @@
+#include "web-server/sessions/FichiersUrlPublique.h"
+
+#include "platform/images/Images.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using plateforme::TImagePixels;
+
+namespace {
+
+std::vector<uint8_t> Png(int32_t ALargeur, int32_t AHauteur, uint32_t ACouleur = 0xFF2040C0u) {
+    TImagePixels image(ALargeur, AHauteur);
+    for (int32_t y = 0; y < AHauteur; ++y)
+        for (int32_t x = 0; x < ALargeur; ++x)
+            image.SetPixel(x, y, ACouleur);
+    return plateforme::EncoderPng(image);
+}
+
+TImagePixels Decoder(const std::vector<uint8_t>& AOctets) {
+    return plateforme::DecoderImage(AOctets);
+}
+
+std::string Parametre(const std::string& AUrl) {
+    const size_t p = AUrl.find("?param=");
+    return p == std::string::npos ? std::string() : AUrl.substr(p + 7);
+}
+
+} // namespace
+
+TEST(FichiersUrlPublique, Crc) {
+    const std::string t = "123456789";
+    EXPECT_EQ(TUrlPublique::CrcFichier(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size())),
+              0xD202D277u);
+}
+
+TEST(FichiersUrlPublique, UrlEtParametre) {
+    const std::vector<uint8_t> octets = Png(4, 4);
+    const std::string url = TUrlPublique::ConstruireUrlPublique("base-1", 42, fup_ImageFondEcran, octets, "fond.png");
+    ASSERT_EQ(url.rfind("fichierurlpublique/fond.png?param=", 0), 0u) << url;
+    TypeParametreUrlPublique p;
+    ASSERT_TRUE(TUrlPublique::LireParametre(Parametre(url), p));
+    EXPECT_EQ(p, (TypeParametreUrlPublique{42, fup_ImageFondEcran, "base-1", TUrlPublique::CrcFichier(octets)}));
+
+    EXPECT_EQ(TUrlPublique::ConstruireUrlPublique("b", 0, fup_LogoMiniature, octets, "logo.png"), "");
+    EXPECT_EQ(TUrlPublique::ConstruireUrlPublique("b", 1, fup_LogoMiniature, {}, "logo.png"), "");
+
+    std::string abime = Parametre(url);
+    abime[abime.size() / 2] = abime[abime.size() / 2] == '0' ? '1' : '0';
+    for (const std::string& mauvais : {std::string(), std::string("zz"), std::string("ABC"), abime,
+                                       Parametre(url).substr(0, 32)}) {
+        EXPECT_FALSE(TUrlPublique::LireParametre(mauvais, p)) << mauvais;
+        EXPECT_EQ(p, TypeParametreUrlPublique());
+    }
+    // Texts the server enciphered but that are no parameter.
+    EXPECT_FALSE(TUrlPublique::LireParametre(
+        TUrlPublique::ChiffrerParametre({1, static_cast<TypeFichierUrlPublique>(2), "b", 3}), p))
+        << "unknown kind";
+    EXPECT_TRUE(TUrlPublique::LireParametre(TUrlPublique::ChiffrerParametre({1, fup_LogoMiniature, "é", 3}), p));
+    EXPECT_EQ(p.Base, "é");
+}
+
+TEST(FichiersUrlPublique, Route) {
+    for (const char* oui : {"/fichierurlpublique/logo.png", "/FichierUrlPublique", "/FICHIERURLPUBLIQUEx"})
+        EXPECT_TRUE(TUrlPublique::EstCheminFichierUrlPublique(oui)) << oui;
+    for (const char* non : {"fichierurlpublique/logo.png", "/fichierurl", "/autre/fichierurlpublique", ""})
+        EXPECT_FALSE(TUrlPublique::EstCheminFichierUrlPublique(non)) << non;
+}
+
+TEST(FichiersUrlPublique, MiniaturesDeLogos) {
+    TCacheMiniaturesLogo cache;
+    const std::vector<uint8_t> petit = Png(100, 50);
+    EXPECT_EQ(cache.Miniature(1, petit, TUrlPublique::CrcFichier(petit)), petit) << "answered unchanged";
+    ASSERT_NE(cache.Entree(1), nullptr);
+    EXPECT_TRUE(cache.Entree(1)->Contenu.empty());
+
+    const std::vector<uint8_t> grand = Png(800, 400);
+    const uint32_t crcGrand = TUrlPublique::CrcFichier(grand);
+    const std::vector<uint8_t> miniature = cache.Miniature(2, grand, crcGrand);
+    const TImagePixels m = Decoder(miniature);
+    EXPECT_EQ(m.Largeur(), 200);
+    EXPECT_EQ(m.Hauteur(), 100);
+    EXPECT_EQ(cache.Entree(2)->CRC, crcGrand);
+    EXPECT_EQ(cache.Miniature(2, grand, crcGrand), miniature) << "from the cache";
+
+    // The logo changed: the old URL's CRC answers nothing and drops the entry; the new one makes
+    // a new thumbnail.
+    const std::vector<uint8_t> autre = Png(400, 800, 0xFF00FF00u);
+    EXPECT_TRUE(cache.Miniature(2, autre, crcGrand).empty());
+    EXPECT_EQ(cache.Entree(2), nullptr);
+    const TImagePixels n = Decoder(cache.Miniature(2, autre, TUrlPublique::CrcFichier(autre)));
+    EXPECT_EQ(n.Largeur(), 100);
+    EXPECT_EQ(n.Hauteur(), 200);
+    EXPECT_EQ(n.Pixel(50, 100), 0xFF00FF00u);
+
+    // An entry made from another CRC is replaced when the request carries the logo's new CRC.
+    const uint32_t crcAutre = TUrlPublique::CrcFichier(autre);
+    EXPECT_EQ(cache.Miniature(1, autre, crcAutre).empty(), false);
+    EXPECT_EQ(cache.Entree(1)->CRC, crcAutre);
+
+    const std::vector<uint8_t> pasImage = {1, 2, 3};
+    EXPECT_TRUE(cache.Miniature(3, pasImage, TUrlPublique::CrcFichier(pasImage)).empty());
+    EXPECT_EQ(cache.Entree(3), nullptr);
+    EXPECT_TRUE(cache.Miniature(4, {}, 0).empty());
+}
