@@ -1,8 +1,9 @@
 // Text from the browser read as the exchange reads it: the first byte chooses a text reader of
 // values (dates, sets of numbers, week sets, colours, tokens), the JSON reader followed by every
 // reader of members and typed values, or the decoding of elements into article numbers of a small
-// table (made once) with and without a session's cipher. Nothing may raise but the invalid cast of a list of elements
+// table (made once) with and without a session's cipher, or the parameter of a public URL. Nothing may raise but the invalid cast of a list of elements
 // that holds no array; a set that reads writes a text that reads back to the same set.
+#include "web-server/sessions/FichiersUrlPublique.h"
 #include "web-server/sessions/JSONUtilitaireXi.h"
 
 #include "CommunProduits/data/XiClientServeur.h"
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     if (ATaille == 0)
         return 0;
     const std::string_view texte(reinterpret_cast<const char*>(AData) + 1, ATaille - 1);
-    switch (AData[0] % 6) {
+    switch (AData[0] % 7) {
     case 0: {
         THttpChaine::StringToTDateTime(texte, true);
         THttpChaine::StringToTDateTime(texte, false);
@@ -162,6 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     case 5: {
         if (std::unique_ptr<TObjetJson> o = U::Parse(texte))
             LireElements(o.get());
+        break;
+    }
+    case 6: {
+        TypeParametreUrlPublique p;
+        if (TUrlPublique::LireParametre(texte, p)) {
+            TypeParametreUrlPublique relu;
+            if (!TUrlPublique::LireParametre(TUrlPublique::ChiffrerParametre(p), relu) || !(relu == p))
+                std::abort();
+        }
         break;
     }
     default: {

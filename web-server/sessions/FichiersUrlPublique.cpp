@@ -117,4 +117,32 @@ std::vector<uint8_t> TCacheMiniaturesLogo::Miniature(uint32_t AIdent, std::span<
     return reponse;
 }
 
+// ---- Answer of a public file
+
+TypeReponseFichierUrlPublique TServiceFichiersUrlPublique::Repondre(ISourceFichiersUrlPublique& ASource,
+                                                                     std::string_view AParametre) {
+    TypeReponseFichierUrlPublique r;
+    try {
+        if (!ASource.BaseChargee()) {
+            r.Statut = 503;
+            return r;
+        }
+        TypeParametreUrlPublique p;
+        if (!TUrlPublique::LireParametre(AParametre, p) || p.Base != ASource.IdentBase())
+            return r;
+        if (p.Type == fup_ImageFondEcran) {
+            std::vector<uint8_t> contenu = ASource.ContenuImageFondEcran(p.Ident);
+            if (!contenu.empty() && TUrlPublique::CrcFichier(contenu) == p.Crc)
+                r.Contenu = std::move(contenu);
+        } else {
+            const std::vector<uint8_t> logo = ASource.ContenuLogo(p.Ident);
+            r.Contenu = FCache.Miniature(p.Ident, logo, p.Crc);
+        }
+    } catch (const std::exception&) {
+        r.Contenu.clear();
+    }
+    r.Statut = r.Contenu.empty() ? 404 : 200;
+    return r;
+}
+
 } // namespace qv

@@ -72,4 +72,34 @@ private:
     std::map<uint32_t, TypeCacheMiniatureLogo> FCache;
 };
 
+// What the loaded base gives to the public files (the product supplies its tables).
+class ISourceFichiersUrlPublique {
+public:
+    virtual ~ISourceFichiersUrlPublique() = default;
+    virtual bool BaseChargee() = 0;
+    // The text that identifies the loaded base.
+    virtual std::string IdentBase() = 0;
+    // The content of the external file of the background image of that Ident; empty when none.
+    virtual std::vector<uint8_t> ContenuImageFondEcran(uint32_t AIdent) = 0;
+    // The bytes of the logo of that Ident; empty when none.
+    virtual std::vector<uint8_t> ContenuLogo(uint32_t AIdent) = 0;
+};
+
+struct TypeReponseFichierUrlPublique {
+    int32_t Statut = 404; // 200, 404 or 503
+    std::vector<uint8_t> Contenu; // "image/png" with status 200
+};
+
+// The answer of "fichierurlpublique": 503 without a loaded base; 404 for a parameter that does not
+// read, names another base, or whose file is missing or changed (any exception included); else
+// the background image, or the logo through the thumbnail cache.
+class TServiceFichiersUrlPublique {
+public:
+    TypeReponseFichierUrlPublique Repondre(ISourceFichiersUrlPublique& ASource, std::string_view AParametre);
+    TCacheMiniaturesLogo& Cache() noexcept { return FCache; }
+
+private:
+    TCacheMiniaturesLogo FCache;
+};
+
 } // namespace qv

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <stdexcept>
+
 using namespace qv;
 using plateforme::TImagePixels;
 
@@ -102,4 +105,75 @@ TEST(FichiersUrlPublique, MiniaturesDeLogos) {
     EXPECT_TRUE(cache.Miniature(3, pasImage, TUrlPublique::CrcFichier(pasImage)).empty());
     EXPECT_EQ(cache.Entree(3), nullptr);
     EXPECT_TRUE(cache.Miniature(4, {}, 0).empty());
+}
+
+namespace {
+
+class TSourceEssai : public ISourceFichiersUrlPublique {
+public:
+    bool Chargee = true;
+    std::string Ident = "base-1";
+    std::map<uint32_t, std::vector<uint8_t>> Fonds, Logos;
+    bool Lever = false;
+
+    bool BaseChargee() override { return Chargee; }
+    std::string IdentBase() override { return Ident; }
+    std::vector<uint8_t> ContenuImageFondEcran(uint32_t AIdent) override {
+        if (Lever)
+            throw std::runtime_error("lecture");
+        return Fonds.count(AIdent) ? Fonds[AIdent] : std::vector<uint8_t>();
+    }
+    std::vector<uint8_t> ContenuLogo(uint32_t AIdent) override {
+        return Logos.count(AIdent) ? Logos[AIdent] : std::vector<uint8_t>();
+    }
+};
+
+std::string ParametreDe(const std::string& ABase, uint32_t AIdent, TypeFichierUrlPublique AType,
+                        const std::vector<uint8_t>& AOctets) {
+    return Parametre(TUrlPublique::ConstruireUrlPublique(ABase, AIdent, AType, AOctets, "f.png"));
+}
+
+} // namespace
+
+TEST(FichiersUrlPublique, Reponses) {
+    TSourceEssai source;
+    source.Fonds[7] = Png(300, 10);
+    source.Logos[8] = Png(800, 400);
+    TServiceFichiersUrlPublique service;
+    const std::string fond = ParametreDe("base-1", 7, fup_ImageFondEcran, source.Fonds[7]);
+    const std::string logo = ParametreDe("base-1", 8, fup_LogoMiniature, source.Logos[8]);
+
+    TypeReponseFichierUrlPublique r = service.Repondre(source, fond);
+    EXPECT_EQ(r.Statut, 200);
+    EXPECT_EQ(r.Contenu, source.Fonds[7]) << "a background is answered as it is";
+    r = service.Repondre(source, logo);
+    EXPECT_EQ(r.Statut, 200);
+    EXPECT_EQ(Decoder(r.Contenu).Largeur(), 200);
+
+    struct TCas {
+        std::string Parametre;
+        int32_t Statut;
+    };
+    const TCas cas[] = {
+        {"", 404},
+        {"nimporte", 404},
+        {ParametreDe("base-2", 7, fup_ImageFondEcran, source.Fonds[7]), 404},
+        {ParametreDe("base-1", 9, fup_ImageFondEcran, source.Fonds[7]), 404},
+        {ParametreDe("base-1", 7, fup_ImageFondEcran, Png(3, 3)), 404},
+        {ParametreDe("base-1", 7, fup_LogoMiniature, source.Fonds[7]), 404},
+    };
+    for (const TCas& c : cas) {
+        r = service.Repondre(source, c.Parametre);
+        EXPECT_EQ(r.Statut, c.Statut) << c.Parametre;
+        EXPECT_TRUE(r.Contenu.empty());
+    }
+
+    // The base reloaded under another identifier: URLs built before answer 404.
+    source.Ident = "base-2";
+    EXPECT_EQ(service.Repondre(source, fond).Statut, 404);
+    source.Ident = "base-1";
+    source.Lever = true;
+    EXPECT_EQ(service.Repondre(source, fond).Statut, 404);
+    source.Chargee = false;
+    EXPECT_EQ(service.Repondre(source, fond).Statut, 503);
 }
