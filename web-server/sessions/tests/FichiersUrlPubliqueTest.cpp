@@ -1,4 +1,8 @@
 #include "web-server/sessions/FichiersUrlPublique.h"
+#include "web-server/sessions/TraitementsFichiersUrlPublique.h"
+
+#include "web-server/core/EchangeConnexionHttp.h"
+#include "web-server/core/tests/RequeteEssai.h"
 
 #include "platform/images/Images.h"
 
@@ -176,4 +180,76 @@ TEST(FichiersUrlPublique, Reponses) {
     EXPECT_EQ(service.Repondre(source, fond).Statut, 404);
     source.Chargee = false;
     EXPECT_EQ(service.Repondre(source, fond).Statut, 503);
+}
+
+namespace {
+
+struct TReponse {
+    uint16_t Statut;
+    std::vector<uint8_t> Corps;
+    std::string Type, CacheControl, Expires;
+};
+
+TReponse Traiter(ITraitementRequeteHttp& ATraitement, const std::string& AChemin, const std::string& ARequete) {
+    essai::TRequeteEssai r;
+    r.Chemin = AChemin;
+    r.Requete = ARequete;
+    essai::TPtrEchangeConnexion e = r.Creer();
+    e->SetStatut(200, "OK");
+    ATraitement.Traiter(*e, nullptr);
+    return {e->GetStatut(), e->CorpsReponse(), e->GetEnteteReponse(plateforme::HttpEnteteContentType),
+            e->GetEnteteReponse(plateforme::HttpEnteteCacheControl), e->GetEnteteReponse(plateforme::HttpEnteteExpires)};
+}
+
+class TEtatEssai : public IEtatMiseAJourServeur {
+public:
+    bool Actif = true, Imminente = false;
+    bool EstActif() override { return Actif; }
+    bool EstMajImminente() override { return Imminente; }
+};
+
+} // namespace
+
+TEST(FichiersUrlPublique, TraitementDeLaRoute) {
+    TSourceEssai source;
+    source.Logos[8] = Png(800, 400);
+    TRef<TTraitementRequeteFichierUrlPubliqueCP> t = Creer<TTraitementRequeteFichierUrlPubliqueCP>(source);
+    t->SetFiltrageIp(false);
+    const std::string url = TUrlPublique::ConstruireUrlPublique("base-1", 8, fup_LogoMiniature, source.Logos[8], "logo.png");
+    const std::string requete = url.substr(url.find('?'));
+    const TReponse r = Traiter(*t, "/fichierurlpublique/logo.png", requete);
+    EXPECT_EQ(r.Statut, 200);
+    EXPECT_EQ(r.Type, "image/png");
+    EXPECT_NE(r.CacheControl.find("max-age=31536000"), std::string::npos) << r.CacheControl;
+    EXPECT_NE(r.Expires.find(" GMT"), std::string::npos) << r.Expires;
+    EXPECT_EQ(Decoder(r.Corps).Largeur(), 200);
+
+    EXPECT_EQ(Traiter(*t, "/fichierurlpublique/logo.png", "").Statut, 404);
+    EXPECT_EQ(Traiter(*t, "/fichierurlpublique/logo.png", "?param=00").Statut, 404);
+    source.Chargee = false;
+    EXPECT_EQ(Traiter(*t, "/fichierurlpublique/logo.png", requete).Statut, 503);
+
+    TFiltreRequeteFichierUrlPubliqueCP filtre;
+    essai::TRequeteEssai rq;
+    essai::TPtrEchangeConnexion e = rq.Creer();
+    EXPECT_TRUE(filtre.EstConcernePar(*e, "/FichierUrlPublique/logo.png"));
+    EXPECT_FALSE(filtre.EstConcernePar(*e, "/index.html"));
+}
+
+TEST(FichiersUrlPublique, PageDeFinDeMiseAJour) {
+    TEtatEssai etat;
+    TRef<TTraitementRequeteMAJServeur> t = Creer<TTraitementRequeteMAJServeur>(etat);
+    t->SetFiltrageIp(false);
+    struct TCas {
+        bool Actif, Imminente;
+        uint16_t Statut;
+    };
+    for (const TCas& c : {TCas{true, false, 200}, TCas{false, false, 503}, TCas{true, true, 503}, TCas{false, true, 503}}) {
+        etat.Actif = c.Actif;
+        etat.Imminente = c.Imminente;
+        const TReponse r = Traiter(*t, "/MAJServeurFin.html", "");
+        EXPECT_EQ(r.Statut, c.Statut) << c.Actif << c.Imminente;
+        if (c.Statut == 200)
+            EXPECT_TRUE(r.Corps.empty()) << "the core's default empty answer";
+    }
 }
