@@ -249,7 +249,8 @@ TEST(FichiersUrlPublique, PageDeFinDeMiseAJour) {
         etat.Imminente = c.Imminente;
         const TReponse r = Traiter(*t, "/MAJServeurFin.html", "");
         EXPECT_EQ(r.Statut, c.Statut) << c.Actif << c.Imminente;
-        if (c.Statut == 200)
+        if (c.Statut == 200) {
             EXPECT_TRUE(r.Corps.empty()) << "the core's default empty answer";
+        }
     }
 }
