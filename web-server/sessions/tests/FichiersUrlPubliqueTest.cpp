@@ -2,12 +2,17 @@
 #include "web-server/sessions/TraitementsFichiersUrlPublique.h"
 
 #include "web-server/core/EchangeConnexionHttp.h"
+#include "web-server/core/ServeurHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
 #include "web-server/core/tests/RequeteEssai.h"
+
+#include "platform/http/ServiceHttp.h"
 
 #include "platform/images/Images.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -253,4 +258,94 @@ TEST(FichiersUrlPublique, PageDeFinDeMiseAJour) {
             EXPECT_TRUE(r.Corps.empty()) << "the core's default empty answer";
         }
     }
+}
+
+namespace {
+
+// Both routes behind a connection server on a free loopback port, reached with curl.
+class RoutesUrlPublique : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plateforme::TParametresServiceHttp p;
+        p.AdresseEcoute = "127.0.0.1";
+        plateforme::DefinirParametresHttp(&p);
+        Source.Logos[8] = Png(800, 400);
+        Source.Fonds[3] = Png(640, 480);
+        TRef<TTraitementRequeteFichierUrlPubliqueCP> fichiers = Creer<TTraitementRequeteFichierUrlPubliqueCP>(Source);
+        TRef<TTraitementRequeteMAJServeur> maj = Creer<TTraitementRequeteMAJServeur>(Etat);
+        fichiers->SetFiltrageIp(false);
+        maj->SetFiltrageIp(false);
+        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteFichierUrlPubliqueCP>(), fichiers);
+        Routes->AjouterLien(GRH_Get, std::string("/") + CPageFinMiseAJourServeur, maj);
+        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
+                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
+        Serveur->SetRacine("/app");
+        Serveur->Activer(true);
+        ASSERT_TRUE(Serveur->GetActif());
+    }
+    void TearDown() override {
+        Serveur->Detruire();
+        Serveur = nullptr;
+        plateforme::DefinirParametresHttp(nullptr);
+    }
+    // The status line and headers; the body in ACorps.
+    std::string Demander(const std::string& AChemin, std::vector<uint8_t>& ACorps) {
+        const std::string reponse = essai::CurlPendantBoucle(
+            *Attente, "'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + "/app/" + AChemin + "'");
+        const size_t fin = reponse.find("\r\n\r\n");
+        const std::string entetes = reponse.substr(0, fin == std::string::npos ? reponse.size() : fin + 2);
+        ACorps.assign(reponse.begin() + static_cast<std::ptrdiff_t>(std::min(reponse.size(), entetes.size() + 2)),
+                      reponse.end());
+        return entetes;
+    }
+    static std::string Statut(const std::string& AEntetes) { return AEntetes.substr(0, AEntetes.find("\r\n")); }
+
+    TSourceEssai Source;
+    TEtatEssai Etat;
+    TRef<TAiguilleurHttp> Routes = Creer<TAiguilleurHttp>();
+    TRef<essai::TAttenteServices> Attente = Creer<essai::TAttenteServices>();
+    TRef<TServeurConnexionHttp> Serveur;
+};
+
+} // namespace
+
+TEST_F(RoutesUrlPublique, FichiersPublicsParCurl) {
+    std::vector<uint8_t> corps;
+    const std::string logo = TUrlPublique::ConstruireUrlPublique("base-1", 8, fup_LogoMiniature, Source.Logos[8], "logo.png");
+    std::string e = Demander(logo, corps);
+    ASSERT_EQ(Statut(e), "HTTP/1.1 200 OK") << e << logo;
+    EXPECT_EQ(essai::EnteteReponse(e, "Content-Type"), "image/png");
+    EXPECT_NE(essai::EnteteReponse(e, "Cache-Control").find("max-age=31536000"), std::string::npos) << e;
+    EXPECT_FALSE(essai::EnteteReponse(e, "Expires").empty());
+    const TImagePixels m = Decoder(corps);
+    EXPECT_EQ(m.Largeur(), 200);
+    EXPECT_EQ(m.Hauteur(), 100);
+
+    const std::string fond = TUrlPublique::ConstruireUrlPublique("base-1", 3, fup_ImageFondEcran, Source.Fonds[3], "fond.png");
+    e = Demander(fond, corps);
+    EXPECT_EQ(Statut(e), "HTTP/1.1 200 OK") << e;
+    EXPECT_EQ(corps, Source.Fonds[3]);
+
+    // The logo changed in the base: the old URL answers 404, the new one the new thumbnail.
+    Source.Logos[8] = Png(300, 600);
+    EXPECT_EQ(Statut(Demander(logo, corps)).substr(9, 3), "404");
+    const std::string nouveau = TUrlPublique::ConstruireUrlPublique("base-1", 8, fup_LogoMiniature, Source.Logos[8], "logo.png");
+    EXPECT_EQ(Statut(Demander(nouveau, corps)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Decoder(corps).Hauteur(), 200);
+
+    EXPECT_EQ(Statut(Demander("fichierurlpublique/logo.png?param=00", corps)).substr(9, 3), "404");
+    Source.Ident = "base-2";
+    EXPECT_EQ(Statut(Demander(fond, corps)).substr(9, 3), "404") << "a URL of the base loaded before";
+    Source.Chargee = false;
+    EXPECT_EQ(Statut(Demander(fond, corps)).substr(9, 3), "503");
+}
+
+TEST_F(RoutesUrlPublique, FinDeMiseAJourParCurl) {
+    std::vector<uint8_t> corps;
+    EXPECT_EQ(Statut(Demander(CPageFinMiseAJourServeur, corps)).substr(9, 3), "200");
+    Etat.Imminente = true;
+    EXPECT_EQ(Statut(Demander(CPageFinMiseAJourServeur, corps)).substr(9, 3), "503");
+    Etat.Imminente = false;
+    Etat.Actif = false;
+    EXPECT_EQ(Statut(Demander(CPageFinMiseAJourServeur, corps)).substr(9, 3), "503");
 }
