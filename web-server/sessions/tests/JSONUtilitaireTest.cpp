@@ -421,6 +421,8 @@ TEST(JSONUtilitaire, FichierJSON) {
     contenu << f.rdbuf();
     EXPECT_EQ(contenu.str(), R"({"\u00E9":"\u00FC"})");
     EXPECT_FALSE(U::CreerFichierJSON(nullptr, dossier, "x"));
+    EXPECT_FALSE(TJSONUtilitaireProduit::CreerFichierJSONStockageDefaut(o.get(), "x"))
+        << "no special-folders service registered";
     // A file standing where the folder should be.
     std::ofstream(racine / "fichier") << "x";
     EXPECT_FALSE(U::CreerFichierJSON(o.get(), (racine / "fichier" / "sous").string() + "/", "x"));
