@@ -1,0 +1,324 @@
+#include "web-server/sessions/SessionGestionnaireHttp.h"
+
+#include "CommunProduits/base/ObjetJSON.h"
+#include "web-server/core/EchangeConnexionHttp.h"
+#include "web-server/sessions/DispatchRequetesAjax.h"
+#include "web-server/sessions/EnveloppeEchange.h"
+#include "web-server/sessions/SessionErreur.h"
+#include "web-server/sessions/SessionHttp.h"
+#include "web-server/sessions/SessionSecuriteHttp.h"
+
+#include "platform/crypto/Crypto.h"
+
+#include <charconv>
+
+namespace qv {
+
+using namespace plateforme;
+
+namespace {
+
+// Restores a flag on every way out.
+class TDrapeauPendant {
+public:
+    explicit TDrapeauPendant(bool& ADrapeau) : FDrapeau(ADrapeau) { FDrapeau = true; }
+    ~TDrapeauPendant() { FDrapeau = false; }
+
+private:
+    bool& FDrapeau;
+};
+
+} // namespace
+
+// --- Cleanup -------------------------------------------------------------------------------------
+
+TServiceNettoyageSessions::TServiceNettoyageSessions(TGestionnaireSessionsHttp& AGestionnaire)
+    : FGestionnaire(&AGestionnaire),
+      FProchainNettoyage(AGestionnaire.Parametres().Horloge.Compteur() + CPeriodeNettoyage) {}
+
+bool TServiceNettoyageSessions::Traiter() {
+    if (FGestionnaire->FSessions.empty())
+        SetActif(false);
+    const int64_t tick = FGestionnaire->Parametres().Horloge.Compteur();
+    if (!GetActif() || tick < FProchainNettoyage)
+        return true;
+    FProchainNettoyage = tick + CPeriodeNettoyage;
+    const int64_t maintenant = FGestionnaire->Parametres().Horloge.Instant();
+    for (uint32_t n : FGestionnaire->NumerosSessions()) {
+        const auto i = FGestionnaire->FSessions.find(n);
+        if (i == FGestionnaire->FSessions.end() || !i->second)
+            continue;
+        TSecuriteSessionHttp* securite = i->second->Securite();
+        if ((!securite || securite->EstLiberable(maintenant)) && !FGestionnaire->FAppelEnCours)
+            FGestionnaire->DetruireSession(n);
+        else
+            try {
+                i->second->NettoyerSession();
+            } catch (const std::exception& e) {
+                FGestionnaire->JournaliserException("TServiceNettoyageSessions.Invoquer [LSession.NettoyerSession]", e, n);
+            }
+    }
+    return true;
+}
+
+// --- Session map ---------------------------------------------------------------------------------
+
+TGestionnaireSessionsHttp::TGestionnaireSessionsHttp(TParametresSessionsHttp AParametres,
+                                                     TRef<IListeJournauxHttp> AJournaux,
+                                                     TDictionnaireExtensions* AExtensionsServeur)
+    : FParametres(std::move(AParametres)), FListeJournaux(std::move(AJournaux)), FExtensionsServeur(AExtensionsServeur) {
+    if (FListeJournaux)
+        FJournalExceptions = FListeJournaux->GetJournal("Exceptions");
+    FServiceNettoyage = Creer<TServiceNettoyageSessions>(*this);
+    TServicesApplication::Ajouter(FServiceNettoyage.Get(), dsiIdle, psiEnDernier, false);
+}
+
+TGestionnaireSessionsHttp::~TGestionnaireSessionsHttp() {
+    TServicesApplication::Enlever(FServiceNettoyage.Get());
+    FServiceNettoyage->SetActif(false);
+    DetruireToutesSessions();
+}
+
+void TGestionnaireSessionsHttp::JournaliserException(const char* AOu, const std::exception& AErreur, uint32_t ANumero) {
+    if (!FJournalExceptions)
+        return;
+    auto o = std::make_unique<TJSONObject>();
+    o->AjouterChaine("message", AOu)
+        .AjouterChaine("classException", NomClasseErreur(AErreur))
+        .AjouterChaine("messageException", AErreur.what());
+    if (ANumero)
+        o->AjouterEntier("session", ANumero);
+    FJournalExceptions->TracerJSON(std::move(o));
+}
+
+std::vector<uint32_t> TGestionnaireSessionsHttp::NumerosSessions() const {
+    std::vector<uint32_t> r;
+    r.reserve(FSessions.size());
+    for (const auto& [n, s] : FSessions)
+        r.push_back(n);
+    return r;
+}
+
+TSessionHttp* TGestionnaireSessionsHttp::CreerSession(TEchangeConnexionHttp& AEchange, uint8_t AGenreEspace) {
+    if (FSessions.size() >= CNombreMaxSessions)
+        return nullptr;
+    // Session numbers travel in URLs: drawn from the secure source, so that one page cannot guess
+    // the number of another.
+    uint32_t tirage = 0;
+    if (!EntierAleatoire(CNumeroSessionMax - 1, tirage).Reussi())
+        return nullptr;
+    uint32_t n = tirage + 1;
+    for (size_t essais = 0; TrouverSession(n) && essais < CNombreMaxSessions; ++essais)
+        n = n >= CNumeroSessionMax ? 1 : n + 1;
+    if (TrouverSession(n))
+        return nullptr;
+    TSessionHttp* session = CreerSessionHttp(AEchange, n, AGenreEspace);
+    if (!session)
+        return nullptr;
+    session->SetAiguilleur(FAiguilleur);
+    FSessions[n] = session;
+    FServiceNettoyage->SetActif(true);
+    return session;
+}
+
+TSessionHttp* TGestionnaireSessionsHttp::TrouverSession(uint32_t ANumero) {
+    const auto i = FSessions.find(ANumero);
+    if (i == FSessions.end() || !i->second)
+        return nullptr;
+    TSecuriteSessionHttp* securite = i->second->Securite();
+    if (!securite || securite->EstLiberable()) {
+        DetruireSession(ANumero);
+        return nullptr;
+    }
+    return i->second;
+}
+
+bool TGestionnaireSessionsHttp::DetruireSession(uint32_t ANumero) {
+    const auto i = FSessions.find(ANumero);
+    if (i == FSessions.end())
+        return false;
+    TSessionHttp* session = i->second;
+    FSessions.erase(i);
+    try {
+        if (session)
+            session->Liberer();
+        return true;
+    } catch (const std::exception& e) {
+        JournaliserException("TGestionnaireSessionsHttp.DetruireSession", e, ANumero);
+        return false;
+    }
+}
+
+void TGestionnaireSessionsHttp::DetruireToutesSessions() {
+    for (uint32_t n : NumerosSessions())
+        DetruireSession(n);
+}
+
+void TGestionnaireSessionsHttp::SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) {
+    FAiguilleur = AAiguilleur;
+    for (const auto& [n, s] : FSessions)
+        s->SetAiguilleur(AAiguilleur);
+}
+
+void TGestionnaireSessionsHttp::Activer() {
+    if (FAiguilleur) {
+        FActif = true;
+        SurActivation();
+        return;
+    }
+    FActif = false;
+    throw Exception("La base n'est pas chargée");
+}
+
+void TGestionnaireSessionsHttp::Desactiver() {
+    FActif = false;
+    DetruireToutesSessions();
+}
+
+std::string TGestionnaireSessionsHttp::AppelFonction(TEchangeConnexionHttp& AEchange) {
+    TDrapeauPendant appel(FAppelEnCours);
+    TDictionnaireObjetParClasse& objets = AEchange.ObjetsParClasse();
+    TParametresAppelFonction* enveloppe = nullptr;
+    if (AEchange.GetTraitementEnCours()) {
+        objets.TryGet_(enveloppe);
+        if (!enveloppe) {
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("ParametresAppelFonction n'existe pas sur une requete longue");
+            return {};
+        }
+    } else {
+        std::unique_ptr<TParametresAppelFonction> lu =
+            TParametresAppelFonction::Lire(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
+        if (!lu) {
+            AEchange.SetCodeStatut(500);
+            AEchange.SetTraitementEnCours({});
+            // The body stays out of the journal: it carries logins and keys.
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("[TGestionnaireSessionsHttp] Erreur parsing JSON requete : \r\n"
+                                           "AClient.PtrHttpRequest._Version1.BytesReceived : " +
+                                           std::to_string(AEchange.GetCorpsRequete().size()) +
+                                           "\r\nAClient.GetHeaderContentLength : " +
+                                           std::to_string(AEchange.GetContentLength()) + "\r\n\r\n");
+            return {};
+        }
+        TParametresAppelFonction* ancien = nullptr;
+        if (objets.TryGet_(ancien) && ancien) {
+            objets.DeEnregistrerObjet<TParametresAppelFonction>(true);
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("ParametresAppelFonction existe deja");
+        }
+        enveloppe = lu.release();
+        objets.EnregistrerObjet(enveloppe, true);
+    }
+    TSuiviConnexionHttp& suivi = AEchange.GetSuiviConnexion();
+    suivi.NumeroSession = enveloppe->NumeroSession;
+    suivi.NumeroOrdre = 0;
+    suivi.NomAppel = enveloppe->NomFonction;
+    enveloppe->CodeErreur = HttpErreurRequete_Aucune;
+    std::string reponse;
+    if (TSessionHttp* session = TrouverSession(enveloppe->NumeroSession)) {
+        reponse = session->Securite()->Execute(AEchange, *enveloppe);
+        if (enveloppe->SessionExpiree) {
+            AEchange.SetTraitementEnCours({});
+            DetruireSession(enveloppe->NumeroSession);
+            if (enveloppe->CodeErreur != HttpErreurRequete_Aucune)
+                reponse = TSessionErreur::RenvoyerErreur(enveloppe->CodeErreur);
+        }
+    } else {
+        AEchange.SetTraitementEnCours({});
+        enveloppe->CodeErreur = HttpErreurRequete_PageExpiree_1;
+        reponse = TSessionErreur::RenvoyerErreur(enveloppe->CodeErreur);
+    }
+    suivi.Erreur = ErreurRequeteEnChaine(enveloppe->CodeErreur);
+    return reponse;
+}
+
+std::string TGestionnaireSessionsHttp::AppelPolling(TEchangeConnexionHttp& AEchange) {
+    TDictionnaireObjetParClasse& objets = AEchange.ObjetsParClasse();
+    TParametresAppelFonction* enveloppe = nullptr;
+    if (AEchange.GetTraitementEnCours()) {
+        objets.TryGet_(enveloppe);
+        if (!enveloppe) {
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("LParametresEchangePolling n'existe pas sur une requete longue");
+            return {};
+        }
+    } else {
+        std::unique_ptr<TParametresAppelFonction> lu =
+            TParametresAppelFonction::Lire(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
+        if (!lu) {
+            AEchange.SetCodeStatut(500);
+            AEchange.SetTraitementEnCours({});
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("[TGestionnaireSessionsHttp] Erreur parsing JSON requete : \r\n"
+                                           "AClient.PtrHttpRequest._Version1.BytesReceived : " +
+                                           std::to_string(AEchange.GetCorpsRequete().size()) + "\r\n\r\n");
+            return {};
+        }
+        TParametresAppelFonction* ancien = nullptr;
+        if (objets.TryGet_(ancien) && ancien) {
+            objets.DeEnregistrerObjet<TParametresAppelFonction>(true);
+            if (FJournalExceptions)
+                FJournalExceptions->Tracer("ParametresEchangePolling existe deja");
+        }
+        enveloppe = lu.release();
+        objets.EnregistrerObjet(enveloppe, true);
+        TSuiviConnexionHttp& suivi = AEchange.GetSuiviConnexion();
+        suivi.NumeroSession = enveloppe->NumeroSession;
+        suivi.NumeroOrdre = 0;
+        suivi.NomAppel = "appelpolling";
+    }
+    enveloppe->CodeErreur = HttpErreurRequete_Aucune;
+    std::string reponse;
+    if (TSessionHttp* session = TrouverSession(enveloppe->NumeroSession)) {
+        reponse = session->Securite()->AppelPolling(AEchange, *enveloppe);
+        if (enveloppe->SessionExpiree) {
+            AEchange.SetTraitementEnCours({});
+            DetruireSession(enveloppe->NumeroSession);
+        }
+    } else {
+        AEchange.SetTraitementEnCours({});
+        enveloppe->CodeErreur = HttpErreurRequete_PageExpiree_1;
+    }
+    if (enveloppe->CodeErreur != HttpErreurRequete_Aucune)
+        reponse = TSessionErreur::RenvoyerErreur(enveloppe->CodeErreur);
+    return reponse;
+}
+
+void TGestionnaireSessionsHttp::DeconnecterSessionDeJSON(TEchangeConnexionHttp& AEchange) {
+    try {
+        std::unique_ptr<TObjetJson> o =
+            LireObjetJsonEchange(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
+        if (!o)
+            return;
+        int64_t n = 0;
+        if (!EntierMembre(*o, "ns", n) || n <= 0 || n > CNumeroSessionMax)
+            return;
+        TSessionHttp* session = TrouverSession(static_cast<uint32_t>(n));
+        if (session && session->Securite()->VerifierNumeroOrdre(&AEchange, TexteMembre(*o, "no"), false))
+            DetruireSession(static_cast<uint32_t>(n));
+    } catch (const std::exception&) {
+        // A page being left gets no answer.
+    }
+}
+
+bool TGestionnaireSessionsHttp::NumeroSessionDeUrl(TEchangeConnexionHttp& AEchange) {
+    const std::string chemin = AEchange.GetCheminRelatif();
+    size_t debut = 0;
+    for (int i = 0; i < 3 && debut != std::string::npos; ++i) {
+        const size_t p = chemin.find('/', debut);
+        debut = p == std::string::npos ? p : p + 1;
+    }
+    uint64_t n = 0;
+    if (debut != std::string::npos) {
+        const size_t fin = std::min(chemin.find('/', debut), chemin.size());
+        std::from_chars(chemin.data() + debut, chemin.data() + fin, n);
+    }
+    if (n == 0 || n > CNumeroSessionMax)
+        AEchange.GetSuiviConnexion().Erreur = "Erreur numero session";
+    else
+        TrouverSession(static_cast<uint32_t>(n));
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,182 @@
+#include "web-server/sessions/SessionHttp.h"
+
+#include "CommunProduits/base/Chaines.h"
+#include "CommunProduits/base/ConversionsTexte.h"
+#include "CommunProduits/base/ObjetJSON.h"
+#include "CommunProduits/security/Hachage.h"
+#include "web-server/sessions/DispatchRequetesAjax.h"
+#include "web-server/sessions/EnveloppeEchange.h"
+#include "web-server/sessions/SessionSecuriteHttp.h"
+
+#include <algorithm>
+
+namespace qv {
+
+using namespace plateforme;
+
+namespace {
+
+constexpr uint16_t CLangueParDefaut = 1036;
+// Connection data of the client applications stay valid ten minutes.
+constexpr double CValiditeDonneesConnexionJours = 10.0 / (24 * 60);
+constexpr double CJoursAvant1970 = 25569.0;
+
+} // namespace
+
+TSessionHttp::TSessionHttp(uint32_t ANumero, uint8_t AGenreUtilisateur, TypeEtatModeExclusifHttp AEtatModeExclusif,
+                           uint16_t ALangue, TRef<IListeJournauxHttp> AJournaux,
+                           TDictionnaireExtensions* AExtensionsServeur, const TParametresSessionsHttp& AParametres)
+    : TObjetInterfacable(false), FNumero(ANumero), FGenreUtilisateur(AGenreUtilisateur), FParametres(&AParametres),
+      FExtensions(std::make_unique<TDictionnaireExtensions>()), FExtensionsServeur(AExtensionsServeur),
+      FListeJournaux(std::move(AJournaux)), FEtatModeExclusif(AEtatModeExclusif),
+      FLangue(ALangue ? ALangue : CLangueParDefaut),
+      FPeriodePolling(std::clamp(AParametres.DureeVieMaxPolling, 10, 240)) {
+    if (FListeJournaux)
+        FJournalExceptions = FListeJournaux->GetJournal("Exceptions");
+    FChiffreurNumeroArticle = Creer<TChiffreurNumeroArticle_>();
+    FReferenceIndirecte = Creer<TReferenceIndirecte<TSessionHttp>>(this);
+}
+
+TSessionHttp::~TSessionHttp() {
+    FinSession();
+    FReferenceIndirecte->Set(nullptr);
+    FChiffreurNumeroArticle = nullptr;
+    FExtensions->Vider();
+    FObjetsParClasse.Vider();
+}
+
+TSecuriteSessionHttp* TSessionHttp::Securite() const { return FObjetsParClasse.Get_<TSecuriteSessionHttp>(true); }
+
+void TSessionHttp::JournaliserException(const char* AOu, const std::exception& AErreur) {
+    if (!FJournalExceptions)
+        return;
+    auto o = std::make_unique<TJSONObject>();
+    o->AjouterChaine("message", AOu)
+        .AjouterChaine("classException", NomClasseErreur(AErreur))
+        .AjouterChaine("messageException", AErreur.what())
+        .AjouterEntier("session", FNumero);
+    FJournalExceptions->TracerJSON(std::move(o));
+}
+
+void TSessionHttp::FinSession() {
+    try {
+        auto fin = std::move(FSurFinSession);
+        FSurFinSession = nullptr;
+        if (fin)
+            fin();
+    } catch (const std::exception& e) {
+        JournaliserException("TSessionHttp.FinSession", e);
+    }
+}
+
+void TSessionHttp::NettoyerSession() {
+    try {
+        for (auto& n : std::vector<std::function<void()>>(FNettoyages))
+            n();
+    } catch (const std::exception& e) {
+        JournaliserException("TSessionHttp.NettoyerSession", e);
+    }
+}
+
+void TSessionHttp::AuthentifierSession() {
+    if (FAuthentifiee)
+        EExceptionSecuriteHttpExpiration::Declencher("[TSessionHttp.AuthentifierSession] Deja authentifié");
+    FAuthentifiee = true;
+    FIdentUtilisateur = IdentDeUtilisateur(FNumeroUtilisateur);
+    if (FIdentUtilisateur == 0)
+        EExceptionSecuriteHttpExpiration::Declencher("[TSessionHttp.AuthentifierSession] echec conversion en Ident");
+}
+
+bool TSessionHttp::EstAuthentifieeEtValide() { return FAuthentifiee; }
+
+void TSessionHttp::ExecuterRequete(TEchangeConnexionHttp&, TParametresHttpRequeteCP& AParametres) {
+    if (!FAiguilleur || !FAiguilleur->Executer(AParametres.NomRequete(), AParametres))
+        AParametres.CreerReponseErreur("");
+}
+
+void TSessionHttp::DecoderParametresConnexion(const TObjetJson& ADonnees, const std::string& AAppliMobile,
+                                              const std::string& AIdentifiantAppareil,
+                                              const std::string& ADonneesConnexionChiffrees) {
+    if (!ADonneesConnexionChiffrees.empty()) {
+        std::string clair;
+        if (DechiffrerTexteEchange(ADonneesConnexionChiffrees, FParametres->CleDonneesConnexion,
+                                   FParametres->VecteurDonneesConnexion, false,
+                                   FParametres->TailleMaxDonneesDecompressees, clair)) {
+            if (auto o = LireObjetJsonEchange(clair, FParametres->ProfondeurMaxJson)) {
+                try {
+                    const double date = Iso8601VersDateHeure(TexteMembre(*o, "date"), true);
+                    const double maintenant =
+                        CJoursAvant1970 + static_cast<double>(FParametres->Horloge.Instant()) / 86400000.0;
+                    if (date + CValiditeDonneesConnexionJours > maintenant) {
+                        FConnexionAppliMobileRecente = true;
+                        if (!AIdentifiantAppareil.empty()) {
+                            FUuidAppliMobile = AIdentifiantAppareil;
+                            FIdentifiantAppareil = TypeMotDePasseOffusque::Create(AIdentifiantAppareil);
+                        }
+                    }
+                } catch (const EConvertError&) {
+                    // No valid date: the data are not recent.
+                }
+            }
+        }
+    }
+    bool avecDemandeMobile = false, avecEnMobile = false;
+    FDemandeConnexionAuto = BooleenMembre(ADonnees, "demandeConnexionAuto") && AccepteConnexionAuto();
+    FEnConnexionAuto = BooleenMembre(ADonnees, "enConnexionAuto") && AccepteConnexionAuto();
+    FDemandeConnexionAppliMobile =
+        BooleenMembre(ADonnees, "demandeConnexionAppliMobile", &avecDemandeMobile) && AccepteConnexionAppliMobile();
+    FDemandeConnexionAppliMobileJeton =
+        BooleenMembre(ADonnees, "demandeConnexionAppliMobileJeton") && AccepteConnexionAppliMobile();
+    FEnConnexionAppliMobile =
+        BooleenMembre(ADonnees, "enConnexionAppliMobile", &avecEnMobile) && AccepteConnexionAppliMobile();
+    if (!avecDemandeMobile && FConnexionAppliMobileRecente)
+        FDemandeConnexionAppliMobile = true;
+    if (!avecDemandeMobile && !avecEnMobile && AAppliMobile == "1")
+        FEnConnexionAppliMobile = true;
+    const std::string uuid = TexteMembre(ADonnees, "uuidAppliMobile");
+    if ((FDemandeConnexionAppliMobile || FEnConnexionAppliMobile || FDemandeConnexionAppliMobileJeton) &&
+        ADonnees.Trouver("uuidAppliMobile")) {
+        FUuidAppliMobile = uuid;
+        FIdentifiantAppareil = TypeMotDePasseOffusque::Create(uuid);
+    }
+    FInformationsAppareil = {};
+    if (const TObjetJson* infos = ObjetMembre(ADonnees, "informationsAppareil")) {
+        FInformationsAppareil.Modele = TexteMembre(*infos, "modele");
+        FInformationsAppareil.Platforme = TexteMembre(*infos, "platforme");
+    }
+    const std::string jetonSAV = TexteMembre(ADonnees, "loginTokenSAV");
+    if (!jetonSAV.empty()) {
+        const TInfoTokenAuth info = DecoderJetonSAV(jetonSAV);
+        if (!info.Token.empty()) {
+            FNumeroUtilisateur = info.NumeroUtilisateur;
+            FJetonSAV = info.Token;
+            FDemandeConnexionAuto = FEnConnexionAuto = false;
+            FDemandeConnexionAppliMobileJeton = FEnConnexionAppliMobile = false;
+        }
+    }
+}
+
+bool TSessionHttp::CalculerJetonConnexion(const std::string& APrefixe, const std::string& ACle,
+                                          std::string& AJeton) {
+    std::string jeton;
+    if (FEnConnexionAuto)
+        jeton = GetJetonConnexionAuto(false);
+    else if (FEnConnexionAppliMobile)
+        jeton = GetJetonConnexionAppliMobile(false);
+    else if (FDemandeConnexionAppliMobileJeton)
+        jeton = GetJetonConnexionAppliMobileJeton(ACle);
+    else if (!FJetonSAV.empty()) {
+        AJeton = FJetonSAV;
+        return true;
+    } else
+        return false;
+    const std::string hexa = ChiffrerTexteEchange(jeton, ACle, FParametres->VecteurDonneesConnexion, false);
+    AJeton = APrefixe + OctetsVersHexa(HacherSHA256(hexa.data(), hexa.size()));
+    return true;
+}
+
+TypeGenreSourceConnexion TSessionHttp::GetGenreSourceConnexion() const noexcept {
+    return FEnConnexionAppliMobile || FConnexionAppliMobileRecente ? GSC_ApplicationMobile : GSC_Navigateur;
+}
+
+} // namespace qv
