@@ -91,6 +91,7 @@ TSecuriteSessionHttp::TSecuriteSessionHttp(TSessionHttp& ASession, TEchangeConne
     }
     if (ASession.ExtensionsServeur())
         ASession.ExtensionsServeur()->TryGet(FBlackList);
+    FTempsExpirationSessionEnSecondes = CExpirationAvantPremiereRequete;
     FDateDePremiereRequete = FDateDeDerniereRequete = Maintenant();
     const int64_t t = Tick();
     FTickProchaineRequeteParMinute = t + CFenetreMinute;
