@@ -1,5 +1,6 @@
 #include "web-server/sessions/SessionGestionnaireHttp.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ObjetJSON.h"
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/sessions/DispatchRequetesAjax.h"
@@ -10,6 +11,7 @@
 
 #include "platform/crypto/Crypto.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qv {
@@ -96,6 +98,7 @@ std::vector<uint32_t> TGestionnaireSessionsHttp::NumerosSessions() const {
     r.reserve(FSessions.size());
     for (const auto& [n, s] : FSessions)
         r.push_back(n);
+    std::sort(r.begin(), r.end());
     return r;
 }
 
@@ -140,8 +143,11 @@ bool TGestionnaireSessionsHttp::DetruireSession(uint32_t ANumero) {
     TSessionHttp* session = i->second;
     FSessions.erase(i);
     try {
-        if (session)
+        if (session) {
+            // Ended while the space's session is whole: its destructor would see only the base.
+            session->FinSession();
             session->Liberer();
+        }
         return true;
     } catch (const std::exception& e) {
         JournaliserException("TGestionnaireSessionsHttp.DetruireSession", e, ANumero);
@@ -300,6 +306,70 @@ void TGestionnaireSessionsHttp::DeconnecterSessionDeJSON(TEchangeConnexionHttp& 
     } catch (const std::exception&) {
         // A page being left gets no answer.
     }
+}
+
+void TGestionnaireSessionsHttp::RemplirUtilisateursParEspace(std::map<uint8_t, std::set<uint32_t>>& AUtilisateurs) {
+    AUtilisateurs.clear();
+    for (const auto& [n, s] : FSessions)
+        if (s && s->EstAuthentifiee())
+            AUtilisateurs[s->GetGenreEspace()].insert(s->NumeroUtilisateur());
+}
+
+std::string TGestionnaireSessionsHttp::GetXmlConnexionsEnCours() {
+    static const std::pair<const char*, const char*> CTraductions[] = {
+        {"connexionEnCours", "Connexions en cours"},
+        {"nbUtilisateurs", "Nombre d'utilisateurs connectés :"},
+        {"ListeConnectes", "Liste des utilisateurs connectés :"},
+        {"espace", "Espace"},
+        {"nombre", "Nombre"},
+        {"session", "Session"},
+        {"ip", "IP"},
+        {"Utilisateur", "Utilisateur"},
+        {"ENT", "ENT"},
+        {"IdentifiantENT", "Connexion depuis un ENT"},
+        {"APP", "APP"},
+        {"ConnexionAppli", "Connexion depuis l'appli mobile"},
+        {"Page", "Page"},
+        {"Navigateur", "Navigateur"},
+        {"Premiere", "Première"},
+        {"Derniere", "Dernière"},
+        {"DureeMax", "Durée max"},
+        {"Requete", "Requête"},
+    };
+    std::string r = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                    "<?xml-stylesheet href=\"Journaux/ConnexionsEnCours.xsl\" type=\"text/xsl\"?><Connexions><traduc>";
+    for (const auto& [nom, texte] : CTraductions)
+        r += std::string("<") + nom + ">" + EchapperTexteXml(texte, false) + "</" + nom + ">";
+    r += "</traduc>";
+    if (FSessions.empty())
+        return r + "<Message>Aucune connexion en cours</Message></Connexions>";
+    std::map<uint8_t, std::set<uint32_t>> utilisateurs;
+    RemplirUtilisateursParEspace(utilisateurs);
+    auto espace = [&](const std::string& ANom, size_t ANombre) {
+        r += "<Espace G=\"" + EchapperTexteXml(ANom, true) + "\" N=\"" + std::to_string(ANombre) + "\"/>";
+    };
+    r += "<ListeEspaces>";
+    size_t total = 0, mobiles = 0, ent = 0;
+    for (const auto& [genre, ensemble] : utilisateurs) {
+        espace(NomEspace(genre), ensemble.size());
+        total += ensemble.size();
+    }
+    for (const auto& [n, s] : FSessions) {
+        TSecuriteSessionHttp* securite = s->Securite();
+        if (s->GetGenreSourceConnexion() == GSC_ApplicationMobile || (securite && securite->EstAppliMobileSelonUserAgent()))
+            ++mobiles;
+        if (s->EstConnexionDepuisENT())
+            ++ent;
+    }
+    if (mobiles)
+        espace("Appli mobile", mobiles);
+    espace("Total par ENT", ent);
+    espace("Total", total);
+    r += "</ListeEspaces><ListeConnexions>";
+    for (uint32_t n : NumerosSessions())
+        if (TSecuriteSessionHttp* securite = FSessions[n]->Securite())
+            r += securite->GetConnexionPourJournal();
+    return r + "</ListeConnexions></Connexions>";
 }
 
 bool TGestionnaireSessionsHttp::NumeroSessionDeUrl(TEchangeConnexionHttp& AEchange) {

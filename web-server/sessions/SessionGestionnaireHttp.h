@@ -10,7 +10,9 @@
 #include "web-server/sessions/SessionServicesHttp.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +64,11 @@ public:
     // Marks an out-of-range number of the URL in the follow-up record; always true.
     bool NumeroSessionDeUrl(TEchangeConnexionHttp& AEchange);
 
+    // Space genre to the distinct users authenticated in it (cleared first).
+    void RemplirUtilisateursParEspace(std::map<uint8_t, std::set<uint32_t>>& AUtilisateurs);
+    // The XML report of the connections in progress (style sheet "Journaux/ConnexionsEnCours.xsl").
+    std::string GetXmlConnexionsEnCours();
+
     // Without a dispatcher the map refuses to activate ("La base n'est pas chargée").
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur);
     TAiguilleurRequetesAjax* GetAiguilleur() const noexcept { return FAiguilleur; }
@@ -78,6 +85,8 @@ protected:
     // The session of that number, with its security object.
     virtual TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t AGenreEspace) = 0;
     virtual void SurActivation() {}
+    // The display name of a space.
+    virtual std::string NomEspace(uint8_t AGenreEspace) { return std::to_string(AGenreEspace); }
     void JournaliserException(const char* AOu, const std::exception& AErreur, uint32_t ANumero);
 
 private:

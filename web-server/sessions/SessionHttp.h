@@ -62,7 +62,8 @@ public:
     // Set by the session map; the requests of the session run through it.
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) noexcept { FAiguilleur = AAiguilleur; }
 
-    // Ends notifications and callbacks; journals its exception.
+    // Ends notifications and callbacks, once; journals its exception. Whoever frees a session
+    // calls it first, while the space's overrides still answer.
     void FinSession();
     // Runs the cleanup handlers (per-session caches clean themselves).
     void NettoyerSession();
@@ -117,6 +118,16 @@ public:
     virtual std::string GetJetonConnexionAppliMobileJeton(const std::string&) { return {}; }
     // The stable Ident of a user's article in the session's table of users; 0 when unknown.
     virtual uint32_t IdentDeUtilisateur(uint32_t) { return 0; }
+    // The delegated login came from a workspace (ENT), or by its cookie.
+    virtual bool EstConnexionDepuisENT() const { return false; }
+    virtual bool EstConnexionParCookie() const { return false; }
+    // The user session's GUID; "----" for a session without user-session manager.
+    virtual std::string GetIdentifiantSession() const { return "----"; }
+    // What the user session tells of itself in the journal line of the session.
+    virtual std::string StrDureeMaxRequete() const { return {}; }
+    virtual std::string InfoUtilisateur() const { return {}; }
+    virtual std::string CleUtilisateur() const { return {}; }
+    virtual int32_t NombreChangementOnglet() const { return 0; }
 
     // --- The user side of the session ------------------------------------------------------------
     // May refuse the request with its own code.

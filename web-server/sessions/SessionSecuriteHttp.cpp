@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <fstream>
 
 namespace qv {
@@ -27,6 +28,16 @@ constexpr int32_t CExpirationAvantPremiereRequete = 120;
 constexpr int32_t CDureeExpirationSansBlackList = 20;
 
 std::string OctetsEnTexte(const std::vector<uint8_t>& AOctets) { return {AOctets.begin(), AOctets.end()}; }
+
+// "DD/MM hh:mm:ss" in local time.
+std::string DateJournal(int64_t AInstant) {
+    const time_t secondes = static_cast<time_t>(AInstant / 1000);
+    struct tm t {};
+    localtime_r(&secondes, &t);
+    char tampon[32];
+    std::strftime(tampon, sizeof tampon, "%d/%m %H:%M:%S", &t);
+    return tampon;
+}
 
 bool LireEntier(const std::string& ATexte, int64_t& AValeur) {
     AValeur = 0;
@@ -97,10 +108,18 @@ TSecuriteSessionHttp::TSecuriteSessionHttp(TSessionHttp& ASession, TEchangeConne
     FTickProchaineRequeteParMinute = t + CFenetreMinute;
     FTickProchaineRequetePar10Minutes = t + CFenetre10Minutes;
     FTickProchainPollingParMinute = t + CFenetreMinute;
+    FUserAgent = TCacheUserAgent::UserAgentDe(AEchange);
+    FEstAppliMobileSelonUserAgent = FUserAgent.NomNavigateur == ScolviaMobileApp ||
+                                    FUserAgent.NomNavigateur == QxvMobileApp || FUserAgent.NomNavigateur == HorvaMobileApp;
     FAdresseIP = FDerniereAdresseIP = GetAdresseIPClient(AEchange);
+    ASession.SetSurFinSession([this] {
+        if (FJournalConnexions)
+            FJournalConnexions->Tracer(GetConnexionPourJournal());
+    });
 }
 
 TSecuriteSessionHttp::~TSecuriteSessionHttp() {
+    FSession->SetSurFinSession(nullptr);
     if (FConditionAttenteEchangePolling)
         FConditionAttenteEchangePolling->Annuler();
     EffacerMemoire(FCleAES.data(), FCleAES.size());
@@ -588,5 +607,39 @@ bool TSecuriteSessionHttp::EstChallengeValideAvecConsommation(const std::string&
 }
 
 void TSecuriteSessionHttp::NettoyerSession() { FSession->NettoyerSession(); }
+
+std::string TSecuriteSessionHttp::GetConnexionPourJournal() const {
+    if (!FSession)
+        return {};
+    const TSessionHttp& s = *FSession;
+    std::string r = "<Connexion";
+    auto attribut = [&](const char* ANom, const std::string& AValeur) {
+        r += std::string(" ") + ANom + "=\"" + EchapperTexteXml(AValeur, true) + "\"";
+    };
+    auto croix = [](bool A) { return std::string(A ? "X" : ""); };
+    attribut("D1", DateJournal(FDateDePremiereRequete));
+    attribut("D2", DateJournal(FDateDeDerniereRequete));
+    attribut("D3", DateJournal(Maintenant()));
+    attribut("DM", s.StrDureeMaxRequete());
+    attribut("E", s.GetNomEspace());
+    attribut("N", s.InfoUtilisateur());
+    attribut("ENT", croix(s.EstConnexionDepuisENT()));
+    attribut("COK", croix(s.EstConnexionParCookie()));
+    attribut("CA", croix(s.EnConnexionAuto()));
+    attribut("APP", croix(s.GetGenreSourceConnexion() == GSC_ApplicationMobile || FEstAppliMobileSelonUserAgent));
+    attribut("S", std::to_string(s.GetNumero()));
+    attribut("S2", s.GetIdentifiantSession());
+    attribut("IP", FAdresseIP);
+    attribut("O", std::to_string(FNombreRequeteParvenu));
+    attribut("P", std::to_string(s.NombreChangementOnglet()));
+    attribut("UA", TUtilitaireUserAgent::GetNomNavigateur(FUserAgent.NomNavigateur) + ", " +
+                       TUtilitaireUserAgent::GetNomSysteme(FUserAgent.NomSysteme));
+    attribut("MO", FUserAgent.NomModel);
+    attribut("UAF", FUserAgent.NomNavigateur == NavigateurInconnu || FUserAgent.NomSysteme == SystemeInconnu
+                        ? FUserAgent.UserAgentString
+                        : std::string());
+    attribut("U", s.CleUtilisateur());
+    return r + "/>";
+}
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include "CommunProduits/base/ObjetJSON.h"
 #include "CommunProduits/security/CryptageInternet.h"
 #include "web-server/core/ConditionsAttenteEchangeHttp.h"
+#include "web-server/core/UserAgent.h"
 #include "web-server/sessions/SessionServicesHttp.h"
 
 #include "platform/crypto/Certificats.h"
@@ -69,6 +70,8 @@ public:
     std::string GetAdresseIPClient(TEchangeConnexionHttp& AEchange) const;
     void ModifierIPClientAvecLogin(TEchangeConnexionHttp& AEchange);
     void NettoyerSession();
+    // The element "Connexion" of the session for the journal and the report of connections.
+    std::string GetConnexionPourJournal() const;
 
     // The IV sent by the first request ("Uuid"), stored; empty when none could be read.
     std::vector<uint8_t> DecrypterVecteurInitialisationAES(const plateforme::TObjetJson& ADonnees);
@@ -84,6 +87,8 @@ public:
     TCryptageHttp::TypeModeEncodage ModeEncodage() const noexcept { return FModeEncodage; }
     bool AvecCompression() const noexcept { return FAvecCompression; }
     const std::string& AdresseIP() const noexcept { return FAdresseIP; }
+    const TypeUserAgent& UserAgent() const noexcept { return FUserAgent; }
+    bool EstAppliMobileSelonUserAgent() const noexcept { return FEstAppliMobileSelonUserAgent; }
     const std::string& DerniereAdresseIP() const noexcept { return FDerniereAdresseIP; }
     const std::string& Login() const noexcept { return FLogin; }
     void SetLogin(std::string ALogin) { FLogin = std::move(ALogin); }
@@ -128,6 +133,8 @@ private:
     int32_t FNumeroOrdrePolling = -1;
     int64_t FDateDePremiereRequete, FDateDeDerniereRequete;
     std::string FAdresseIP, FDerniereAdresseIP;
+    TypeUserAgent FUserAgent;
+    bool FEstAppliMobileSelonUserAgent = false;
     std::string FLoginFourni, FLogin;
     std::string FPrefixeIPPourBlacklist;
     int32_t FCompteurRequetesParMinutes = 0, FCompteurRequetesPar10Minutes = 0, FCompteurPollingParMinutes = 0;

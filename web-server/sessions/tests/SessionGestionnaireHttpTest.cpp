@@ -4,6 +4,7 @@
 
 #include "CommunProduits/base/Compression.h"
 #include "CommunProduits/base/ConversionsTexte.h"
+#include "CommunProduits/security/Hachage.h"
 #include "web-server/sessions/SessionErreur.h"
 
 #include "platform/crypto/Certificats.h"
@@ -488,4 +489,180 @@ TEST_F(SessionsHttp, TextesDesReponsesDErreur) {
         EXPECT_EQ(TSessionErreur::Titre(k.Code), k.Titre) << int(k.Code);
         EXPECT_EQ(TSessionErreur::Message(k.Code), k.Message) << int(k.Code);
     }
+}
+
+TEST_F(SessionsHttp, JournalDeFinDeSessionEtRapportDesConnexions) {
+    const std::string vide = Gestionnaire->GetXmlConnexionsEnCours();
+    EXPECT_EQ(vide.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><?xml-stylesheet href="Journaux/ConnexionsEnCours.xsl")", 0), 0u);
+    EXPECT_NE(vide.find("<connexionEnCours>Connexions en cours</connexionEnCours>"), std::string::npos);
+    EXPECT_NE(vide.find("<Message>Aucune connexion en cours</Message></Connexions>"), std::string::npos);
+    EXPECT_EQ(vide.find("<ListeEspaces>"), std::string::npos);
+
+    Requete.Entete(HttpEnteteUserAgent, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                        "Chrome/120.0.0.0 Safari/537.36");
+    TClientEssai a, b;
+    TSessionHttp* sa = Nouvelle(a);
+    Nouvelle(b);
+    Demarrer(a);
+    Appeler(a, "Authentification", R"({"data":{}})");
+    const std::string rapport = Gestionnaire->GetXmlConnexionsEnCours();
+    EXPECT_NE(rapport.find(R"(<ListeEspaces><Espace G="3" N="1"/><Espace G="Total par ENT" N="0"/><Espace G="Total" N="1"/></ListeEspaces>)"),
+              std::string::npos)
+        << rapport;
+    EXPECT_NE(rapport.find(R"( S=")" + std::to_string(a.Session) + R"(" S2="----" IP="192.0.2.7" O="2" P="0" UA="Chrome, Windows")"),
+              std::string::npos)
+        << rapport;
+    EXPECT_NE(rapport.find(R"( S=")" + std::to_string(b.Session) + R"(")"), std::string::npos);
+    std::map<uint8_t, std::set<uint32_t>> parEspace;
+    Gestionnaire->RemplirUtilisateursParEspace(parEspace);
+    EXPECT_EQ(parEspace, (std::map<uint8_t, std::set<uint32_t>>{{3, {7}}}));
+
+    // Its end writes the session's line to "Connexions".
+    const std::string ligne = sa->Securite()->GetConnexionPourJournal();
+    Gestionnaire->DetruireSession(a.Session);
+    ASSERT_EQ(Connexions->Lignes.size(), 1u);
+    EXPECT_EQ(Connexions->Lignes[0].substr(0, 11), "<Connexion ");
+    EXPECT_EQ(Connexions->Lignes[0].substr(Connexions->Lignes[0].find(" DM=")), ligne.substr(ligne.find(" DM=")));
+}
+
+TEST_F(SessionsHttp, AdresseClientEtProxysDeConfiance) {
+    Requete.Inconnu("X-Forwarded-For", "203.0.113.9, 10.0.0.1");
+    TClientEssai c;
+    TSessionHttp* s = Nouvelle(c);
+    // Not from a configured proxy: the header is anybody's text and is ignored.
+    EXPECT_EQ(s->Securite()->AdresseIP(), "192.0.2.7");
+    Gestionnaire.reset();
+    TypeAdresseIp proxy;
+    ASSERT_TRUE(TryTexteEnAdresseIp("192.0.2.7", proxy));
+    Parametres.ProxysInverses = {CreerBlocIp(proxy, 32)};
+    Creer_();
+    TClientEssai d;
+    TSessionHttp* t = Nouvelle(d);
+    EXPECT_EQ(t->Securite()->AdresseIP().substr(t->Securite()->AdresseIP().find("] ")), "] 203.0.113.9");
+    EXPECT_EQ(t->Securite()->AdresseIP()[0], '[');
+}
+
+TEST_F(SessionsHttp, ChallengeAUsageUniqueEtSessionFermee) {
+    TClientEssai c;
+    TSessionHttp* s = Nouvelle(c);
+    TSecuriteSessionHttp* securite = s->Securite();
+    const std::string defi = securite->CreerChallenge();
+    EXPECT_EQ(defi.size(), 32u);
+    EXPECT_NE(securite->CreerChallenge(), defi);
+    const std::string second = securite->CreerChallenge();
+    EXPECT_FALSE(securite->EstChallengeValideAvecConsommation(defi));
+    EXPECT_FALSE(securite->EstChallengeValideAvecConsommation(second)) << "a failed try consumes it";
+    const std::string troisieme = securite->CreerChallenge();
+    EXPECT_TRUE(securite->EstChallengeValideAvecConsommation(troisieme));
+    EXPECT_FALSE(securite->EstChallengeValideAvecConsommation(troisieme));
+    EXPECT_FALSE(securite->EstChallengeValideAvecConsommation(""));
+
+    EXPECT_FALSE(securite->EstLiberable());
+    s->Fermer();
+    EXPECT_TRUE(securite->EstLiberable());
+    EXPECT_EQ(Gestionnaire->TrouverSession(c.Session), nullptr);
+}
+
+TEST_F(SessionsHttp, NumeroDeSessionDeLUrl) {
+    struct TCas {
+        const char* Chemin;
+        bool Erreur;
+    };
+    const TCas cas[] = {
+        {"/appelfonction/3/123/ABC", false},
+        {"/appelfonction/3/0/ABC", true},
+        {"/appelfonction/3/10000000/ABC", true},
+        {"/appelfonction/3", true},
+        {"/appelfonction/3/x12/ABC", true},
+    };
+    for (const TCas& k : cas) {
+        Requete.Chemin = k.Chemin;
+        auto e = Requete.Creer();
+        EXPECT_TRUE(Gestionnaire->NumeroSessionDeUrl(*e));
+        EXPECT_EQ(e->GetSuiviConnexion().Erreur, k.Erreur ? "Erreur numero session" : "") << k.Chemin;
+    }
+    // The look-up frees an expired session on the way.
+    TClientEssai c;
+    Nouvelle(c);
+    Horloge.Avancer(121000);
+    Requete.Chemin = "/appelfonction/3/" + std::to_string(c.Session) + "/x";
+    auto e = Requete.Creer();
+    Gestionnaire->NumeroSessionDeUrl(*e);
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
+}
+
+TEST_F(SessionsHttp, ParametresDeConnexionDeLaSession) {
+    TClientEssai c;
+    TSessionHttp* s = Nouvelle(c);
+    EXPECT_EQ(s->Langue(), 1036);
+    for (auto [reglage, periode] : {std::pair{5, 10}, {600, 240}, {90, 90}}) {
+        Parametres.DureeVieMaxPolling = reglage;
+        Gestionnaire.reset();
+        Creer_();
+        TClientEssai d;
+        EXPECT_EQ(Nouvelle(d)->PeriodePolling(), periode) << reglage;
+    }
+    s = Nouvelle(c);
+    auto donneesDatees = [&](int64_t AAgeMs) {
+        const double jours = 25569.0 + static_cast<double>(Horloge.Instant - AAgeMs) / 86400000.0;
+        return ChiffrerTexteEchange(R"({"date":")" + DateHeureVersIso8601(jours, true) + R"("})",
+                                    Parametres.CleDonneesConnexion, Parametres.VecteurDonneesConnexion, false);
+    };
+    auto donnees = LireObjetJsonEchange(R"({"demandeConnexionAuto":true,"informationsAppareil":{"modele":"M1","platforme":"P"}})", 8);
+    s->DecoderParametresConnexion(*donnees, "", "appareil-1", donneesDatees(5 * 60000));
+    EXPECT_TRUE(s->ConnexionAppliMobileRecente());
+    EXPECT_TRUE(s->DemandeConnexionAppliMobile());
+    EXPECT_EQ(s->IdentifiantAppareil(), "appareil-1");
+    EXPECT_TRUE(s->DemandeConnexionAuto());
+    EXPECT_EQ(s->InformationsAppareil().Modele, "M1");
+    EXPECT_EQ(s->GetGenreSourceConnexion(), GSC_ApplicationMobile);
+
+    TSessionHttp* v = Nouvelle(c);
+    v->DecoderParametresConnexion(*donnees, "", "appareil-2", donneesDatees(11 * 60000));
+    EXPECT_FALSE(v->ConnexionAppliMobileRecente());
+    EXPECT_FALSE(v->DemandeConnexionAppliMobile());
+    // A wrong key is no connection data at all.
+    TSessionHttp* w = Nouvelle(c);
+    w->DecoderParametresConnexion(*donnees, "1", "", "00112233");
+    EXPECT_FALSE(w->ConnexionAppliMobileRecente());
+    EXPECT_TRUE(w->EnConnexionAppliMobile()) << "the mobile flag of the URL";
+
+    // A space that refuses automatic connections keeps none of its flags.
+    auto* x = static_cast<TSessionEssai*>(Nouvelle(c));
+    x->AccepteAuto = false;
+    x->DecoderParametresConnexion(*LireObjetJsonEchange(R"({"demandeConnexionAuto":true,"enConnexionAuto":true})", 4), "", "",
+                                  "");
+    EXPECT_FALSE(x->DemandeConnexionAuto());
+    EXPECT_FALSE(x->EnConnexionAuto());
+
+    // A support token binds the session to its user and drops the automatic connection.
+    TSessionHttp* y = Nouvelle(c);
+    y->DecoderParametresConnexion(
+        *LireObjetJsonEchange(R"({"demandeConnexionAuto":true,"enConnexionAuto":true,"loginTokenSAV":"sav-ok"})", 4), "", "", "");
+    EXPECT_EQ(y->NumeroUtilisateur(), 42u);
+    EXPECT_EQ(y->JetonSAV(), "SAV1");
+    EXPECT_FALSE(y->EnConnexionAuto());
+    std::string jeton;
+    ASSERT_TRUE(y->CalculerJetonConnexion("P_", "k", jeton));
+    EXPECT_EQ(jeton, "SAV1");
+}
+
+TEST_F(SessionsHttp, JetonDeConnexionEtAuthentificationUnique) {
+    TClientEssai c;
+    TSessionHttp* s = Nouvelle(c);
+    std::string jeton;
+    EXPECT_FALSE(s->CalculerJetonConnexion("CA_", "cle", jeton));
+    s->DecoderParametresConnexion(*LireObjetJsonEchange(R"({"enConnexionAuto":true})", 4), "", "", "");
+    ASSERT_TRUE(s->CalculerJetonConnexion("CA_", "cle", jeton));
+    // The SHA-256 of the hexadecimal of "jeton-auto" under the key and the connection-data IV.
+    const std::string hexa = ChiffrerTexteEchange("jeton-auto", "cle", Parametres.VecteurDonneesConnexion, false);
+    EXPECT_EQ(jeton, "CA_" + OctetsVersHexa(HacherSHA256(hexa.data(), hexa.size())));
+    EXPECT_EQ(jeton.size(), 3u + 64u);
+
+    s->SetNumeroUtilisateur(0);
+    EXPECT_THROW(s->AuthentifierSession(), EExceptionSecuriteHttpExpiration);
+    TSessionHttp* t = Nouvelle(c);
+    t->SetNumeroUtilisateur(5);
+    t->AuthentifierSession();
+    EXPECT_THROW(t->AuthentifierSession(), EExceptionSecuriteHttpExpiration);
 }
