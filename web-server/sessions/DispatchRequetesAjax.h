@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -46,8 +47,20 @@ public:
     // "Erreur": true in the answer signature, with "MessageErreur" when given.
     void CreerReponseErreur(const std::string& AMessage);
 
-    // The answer root: "nom", "data", then "Signature" when it has members and "SignatureAttente"
-    // when asked. Taken once; null afterwards.
+    // Information for the data server, sent in place of the request's "InfosSaisie".
+    plateforme::TObjetJson& JSONParametresZEZ() noexcept { return *FParametresZEZ; }
+    // The text sent to the data server for an entry: the request's data with "InfosSaisie"
+    // replaced and the unencrypted "fichiers" moved in.
+    std::string SerialiserPourServeur() const;
+    // The data server answered an entry: its echoed "data" become the request's parameters, its
+    // "Reponse" the answer's "RapportSaisie", its "Reponse_ZEZ" is kept.
+    void SetReponseServeur(std::unique_ptr<plateforme::TObjetJson> AReponse,
+                           std::unique_ptr<plateforme::TObjetJson> AParametresSaisie, std::vector<uint8_t> AContenu);
+    const plateforme::TObjetJson* ReponseServeurJSON_ZEZ() const noexcept { return FReponseServeurZEZ; }
+    const std::vector<uint8_t>& ReponseServeurContenu() const noexcept { return FReponseServeurContenu; }
+
+    // The answer root: "nom", "data", "RapportSaisie" after an entry, "SignatureAttente" when
+    // asked, then "Signature" when it has members. Taken once; null afterwards.
     std::unique_ptr<plateforme::TObjetJson> PrendreRacineReponse();
     std::unique_ptr<plateforme::TObjetJson> PrendreReponseNonChiffre() { return std::move(FReponseNonChiffre); }
 
@@ -68,6 +81,12 @@ private:
     std::unique_ptr<plateforme::TObjetJson> FSignatureReponse;
     std::unique_ptr<plateforme::TObjetJson> FReponseNonChiffre;
     std::unique_ptr<plateforme::TObjetJson> FReponseSignatureAttente;
+    std::unique_ptr<plateforme::TObjetJson> FParametresZEZ;
+    std::unique_ptr<plateforme::TObjetJson> FReponseServeur;
+    std::unique_ptr<plateforme::TObjetJson> FParametresSaisie;
+    const plateforme::TObjetJson* FReponseServeurZEZ = nullptr;
+    std::vector<uint8_t> FReponseServeurContenu;
+    std::unique_ptr<plateforme::TObjetJson> FRapportSaisie;
 };
 
 struct ICustomRequeteHttp : virtual IInterface {
