@@ -34,6 +34,9 @@ protected:
         Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Lire", [](TParametresHttpRequeteCP& p) {
             p.JSONReponse().Ajouter("recu", std::make_unique<TChaineJson>(TexteMembre(*p.JSONParametres(), "texte")));
         }));
+        Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Identification", [](TParametresHttpRequeteCP& p) {
+            p.CreerReponseErreur("identifiant inconnu");
+        }));
         Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(), &Extensions);
         Gestionnaire->SetAiguilleur(Aiguilleur);
         Gestionnaire->Activer();
@@ -158,4 +161,32 @@ TEST_F(RoutesSessions, RefusHorsPublicationListeNoireEtCorpsMalforme) {
 
     const std::string malforme = Poster(chemin, "{\"session\":");
     EXPECT_EQ(malforme.find("HTTP/1.1 200"), std::string::npos) << malforme;
+}
+
+TEST_F(RoutesSessions, IdentificationQuiMetEnQuarantaineRecoitLeCode23) {
+    TClientEssai c;
+    ASSERT_NE(Nouvelle(c), nullptr);
+    const std::string chemin = "/appelfonction/3/" + std::to_string(c.Session) + "/x";
+    Poster(chemin, c.Corps("Lire", R"({"data":{}})", 1));
+    c.Ordre = 2;
+    BlackList->BloquerAuProchainEvenement = true;
+    const std::string r = Poster(chemin, c.Corps("Identification", R"({"data":{"identifiant":"bob"}})", 3));
+    EXPECT_EQ(Corps(r).rfind(R"({"Erreur":{"G":23,"Titre":"","Message":"Vous avez dépassé)", 0), 0u) << r;
+    EXPECT_EQ(BlackList->Cles.back(), "127.0.0.13_bob");
+}
+
+TEST_F(RoutesSessions, DeconnexionDesactiveeLaisseLaSession) {
+    Gestionnaire.reset();
+    Parametres.DesactiverDeconnexionSurFermetureNav = true;
+    Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(), &Extensions);
+    Gestionnaire->SetAiguilleur(Aiguilleur);
+    Gestionnaire->Activer();
+    Routes->Vider();
+    EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
+                              BlocsIpBouclage());
+    TClientEssai c;
+    ASSERT_NE(Nouvelle(c), nullptr);
+    Poster("/appeldeconnexion/3/" + std::to_string(c.Session) + "/x",
+           R"({"ns":)" + std::to_string(c.Session) + R"(,"no":")" + ChiffrerTexteEchange("1", "", "", false) + "\"}");
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 1u);
 }

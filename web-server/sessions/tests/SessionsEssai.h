@@ -60,11 +60,15 @@ public:
     void SignalerEvenement(TEchangeConnexionHttp& AEchange, TypeEvenementAccesSurSite AEvenement) override {
         Evenements.push_back(AEvenement);
         Cles.push_back(AEchange.GetAdresseClientComplete());
+        if (BloquerAuProchainEvenement)
+            Bloque = true;
     }
     bool EstBloque(TEchangeConnexionHttp&) override { return Bloque; }
     int32_t Duree = 20;
     bool Quarantaine = false;
     bool Bloque = false;
+    // The blacklist quarantines the client on the event it receives (a failed login).
+    bool BloquerAuProchainEvenement = false;
     std::vector<TypeEvenementAccesSurSite> Evenements;
     std::vector<std::string> Cles;
 };
