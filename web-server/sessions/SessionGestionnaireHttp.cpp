@@ -67,8 +67,11 @@ bool TServiceNettoyageSessions::Traiter() {
 
 TGestionnaireSessionsHttp::TGestionnaireSessionsHttp(TParametresSessionsHttp AParametres,
                                                      TRef<IListeJournauxHttp> AJournaux,
-                                                     TDictionnaireExtensions* AExtensionsServeur)
-    : FParametres(std::move(AParametres)), FListeJournaux(std::move(AJournaux)), FExtensionsServeur(AExtensionsServeur) {
+                                                     TDictionnaireExtensions* AExtensionsServeur, uint8_t AOptions)
+    : FParametres(std::move(AParametres)), FListeJournaux(std::move(AJournaux)), FExtensionsServeur(AExtensionsServeur),
+      FOptions(AOptions) {
+    if (FExtensionsServeur)
+        FExtensionsServeur->TryGet(FNotificateurModeExclusif);
     if (FListeJournaux)
         FJournalExceptions = FListeJournaux->GetJournal("Exceptions");
     FServiceNettoyage = Creer<TServiceNettoyageSessions>(*this);
@@ -79,6 +82,86 @@ TGestionnaireSessionsHttp::~TGestionnaireSessionsHttp() {
     TServicesApplication::Enlever(FServiceNettoyage.Get());
     FServiceNettoyage->SetActif(false);
     DetruireToutesSessions();
+    LibererAiguilleur();
+}
+
+void TGestionnaireSessionsHttp::LibererAiguilleur() {
+    if (FAiguilleurPossede && FAiguilleur)
+        FAiguilleur->Liberer();
+    FAiguilleur = nullptr;
+    FAiguilleurPossede = false;
+}
+
+TypeEtatModeExclusifHttp TGestionnaireSessionsHttp::EtatSelonNotificateur() {
+    return FNotificateurModeExclusif && FNotificateurModeExclusif->EstEnModeExclusif() ? emeh_ModeExclusif : emeh_Normal;
+}
+
+void TGestionnaireSessionsHttp::SetBase(TBaseXi* ABase) {
+    TBaseXi* ancienne = FBase;
+    const TypeEtatModeExclusifHttp etat = FEtatModeExclusif;
+    const bool rechargement = etat == emeh_BaseARechargerApresModeExclusif;
+    FBase = ABase;
+    if (ABase || !rechargement)
+        FEtatModeExclusif = EtatSelonNotificateur();
+    if (ABase) {
+        if (!(FActif && rechargement)) {
+            DetruireToutesSessions();
+            if (!FActif && (FOptions & ogsActiverSurBase))
+                Activer();
+        }
+    } else if (!rechargement)
+        Desactiver();
+    const bool apparitionOuDisparition = (ancienne == nullptr) != (ABase == nullptr);
+    if (apparitionOuDisparition)
+        LibererAiguilleur();
+    if (ABase || (FOptions & ogsAiguilleurSansBase)) {
+        if (!FAiguilleur) {
+            FAiguilleur = CreerAiguilleur(ABase);
+            FAiguilleurPossede = FAiguilleur != nullptr;
+        }
+        if (!FActif && (FOptions & ogsActiverSurAiguilleur))
+            Activer();
+    }
+    if (apparitionOuDisparition || FEtatModeExclusif != etat)
+        ChangementEtat();
+}
+
+void TGestionnaireSessionsHttp::OnChangementModeExclusif(bool AEntree, bool ARechargement) {
+    try {
+        FEtatModeExclusif = AEntree ? emeh_ModeExclusif : EtatSelonNotificateur();
+        const bool recharge = FNotificateurModeExclusif && FNotificateurModeExclusif->EstBaseRechargee();
+        if (ARechargement && AEntree == recharge)
+            FEtatModeExclusif = emeh_BaseARechargerApresModeExclusif;
+        ChangementEtat();
+    } catch (const std::exception& e) {
+        JournaliserException("TGestionnaireSessionsHttp.OnChangementModeExclusif", e, 0);
+    }
+}
+
+void TGestionnaireSessionsHttp::ChangementEtat() {
+    for (uint32_t n : NumerosSessions()) {
+        try {
+            TSessionHttp* s = TrouverSession(n);
+            if (s && !s->ChangementEtat(FAiguilleur, FEtatModeExclusif))
+                DetruireSession(n);
+        } catch (const std::exception& e) {
+            JournaliserException("TGestionnaireSessionsHttp.ChangementEtat", e, n);
+        }
+    }
+}
+
+void TGestionnaireSessionsHttp::SuivreMajProgrammees(TRef<ICustomJournal> AJournalApplication,
+                                                     std::function<void(int64_t)> ANotification) {
+    FTraitementMajProgrammee = std::make_unique<TTraitementMajProgrammeeSessionsHttp>(
+        FParametres.Horloge, std::move(AJournalApplication), std::move(ANotification));
+}
+
+bool TGestionnaireSessionsHttp::EstMajProgrammee(bool AImminenteSeulement) {
+    return FTraitementMajProgrammee && FTraitementMajProgrammee->EstMajProgrammee(AImminenteSeulement);
+}
+
+void TGestionnaireSessionsHttp::SurReponseDialogueServeur(bool ARecue) {
+    FNombreSaisiesSansReponse = ARecue ? 0 : std::min(1000, FNombreSaisiesSansReponse + 1);
 }
 
 void TGestionnaireSessionsHttp::JournaliserException(const char* AOu, const std::exception& AErreur, uint32_t ANumero) {
@@ -119,6 +202,7 @@ TSessionHttp* TGestionnaireSessionsHttp::CreerSession(TEchangeConnexionHttp& AEc
     if (!session)
         return nullptr;
     session->SetAiguilleur(FAiguilleur);
+    session->SetEtatModeExclusif(FEtatModeExclusif);
     FSessions[n] = session;
     FServiceNettoyage->SetActif(true);
     return session;
@@ -161,6 +245,7 @@ void TGestionnaireSessionsHttp::DetruireToutesSessions() {
 }
 
 void TGestionnaireSessionsHttp::SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) {
+    LibererAiguilleur();
     FAiguilleur = AAiguilleur;
     for (const auto& [n, s] : FSessions)
         s->SetAiguilleur(AAiguilleur);
@@ -169,11 +254,13 @@ void TGestionnaireSessionsHttp::SetAiguilleur(TAiguilleurRequetesAjax* AAiguille
 void TGestionnaireSessionsHttp::Activer() {
     if (FAiguilleur) {
         FActif = true;
+        FEtatModeExclusif = EtatSelonNotificateur();
         SurActivation();
         return;
     }
     FActif = false;
-    throw Exception("La base n'est pas chargée");
+    if (FOptions & ogsBaseObligatoire)
+        throw Exception("La base n'est pas chargée");
 }
 
 void TGestionnaireSessionsHttp::Desactiver() {

@@ -7,9 +7,11 @@
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/ServicesApplication.h"
 #include "web-server/core/ErreursRequeteHttp.h"
+#include "web-server/sessions/SessionMajProgrammeeHttp.h"
 #include "web-server/sessions/SessionServicesHttp.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,14 +38,24 @@ private:
     int64_t FProchainNettoyage;
 };
 
+class TBaseXi;
+
+enum TypeOptionGestionnaireSessions : uint8_t {
+    ogsBaseObligatoire = 1,
+    ogsActiverSurBase = 2,
+    ogsActiverSurAiguilleur = 4,
+    ogsAiguilleurSansBase = 8,
+};
+
 class TGestionnaireSessionsHttp {
 public:
     static constexpr uint32_t CNumeroSessionMax = 9999999;
     static constexpr size_t CNombreMaxSessions = 10000;
 
     // The settings and the journals outlive the map; the server's extensions give the blacklist.
+    // AOptions: a set of TypeOptionGestionnaireSessions; the web spaces give ogsBaseObligatoire.
     TGestionnaireSessionsHttp(TParametresSessionsHttp AParametres, TRef<IListeJournauxHttp> AJournaux,
-                              TDictionnaireExtensions* AExtensionsServeur);
+                              TDictionnaireExtensions* AExtensionsServeur, uint8_t AOptions = ogsBaseObligatoire);
     virtual ~TGestionnaireSessionsHttp();
     TGestionnaireSessionsHttp(const TGestionnaireSessionsHttp&) = delete;
     TGestionnaireSessionsHttp& operator=(const TGestionnaireSessionsHttp&) = delete;
@@ -69,7 +81,29 @@ public:
     // The XML report of the connections in progress (style sheet "Journaux/ConnexionsEnCours.xsl").
     std::string GetXmlConnexionsEnCours();
 
-    // Without a dispatcher the map refuses to activate ("La base n'est pas chargée").
+    // A new base drops every session, unless it is the reload at the end of an exclusive mode
+    // while the map is active: the sessions are then re-bound. The dispatcher is made again
+    // when a base appears or goes.
+    void SetBase(TBaseXi* ABase);
+    TBaseXi* GetBase() const noexcept { return FBase; }
+    TypeEtatModeExclusifHttp GetEtatModeExclusif() const noexcept { return FEtatModeExclusif; }
+    // The four events of the data server's exclusive mode.
+    void SurPassageEnModeExclusif() { OnChangementModeExclusif(true, false); }
+    void SurFinModeExclusifSansValider() { OnChangementModeExclusif(false, false); }
+    void SurFinModeExclusifAvecValidation() { OnChangementModeExclusif(false, true); }
+    void SurDebutRechargementBaseEnModeExclusif() { OnChangementModeExclusif(true, true); }
+    // Follows the updates the update service schedules; the sessions are told through
+    // ANotification (the date, 0 when cancelled).
+    void SuivreMajProgrammees(TRef<ICustomJournal> AJournalApplication, std::function<void(int64_t)> ANotification);
+    // False while no update is followed.
+    bool EstMajProgrammee(bool AImminenteSeulement);
+    TTraitementMajProgrammeeSessionsHttp* SuiviMajProgrammee() const noexcept { return FTraitementMajProgrammee.get(); }
+    // An answer of the data server came (or its wait ended without one).
+    void SurReponseDialogueServeur(bool ARecue);
+    int32_t NombreSaisiesSansReponse() const noexcept { return FNombreSaisiesSansReponse; }
+
+    // A dispatcher the map does not own (the one it makes with CreerAiguilleur it owns). Without
+    // a dispatcher the map refuses to activate ("La base n'est pas chargée").
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur);
     TAiguilleurRequetesAjax* GetAiguilleur() const noexcept { return FAiguilleur; }
     void Activer();
@@ -85,19 +119,32 @@ protected:
     // The session of that number, with its security object.
     virtual TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t AGenreEspace) = 0;
     virtual void SurActivation() {}
+    // The dispatcher of a base (may be null: none).
+    virtual TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) { return nullptr; }
     // The display name of a space.
     virtual std::string NomEspace(uint8_t AGenreEspace) { return std::to_string(AGenreEspace); }
     void JournaliserException(const char* AOu, const std::exception& AErreur, uint32_t ANumero);
 
 private:
     friend class TServiceNettoyageSessions;
+    void OnChangementModeExclusif(bool AEntree, bool ARechargement);
+    void ChangementEtat();
+    void LibererAiguilleur();
+    TypeEtatModeExclusifHttp EtatSelonNotificateur();
 
     TParametresSessionsHttp FParametres;
     TRef<IListeJournauxHttp> FListeJournaux;
     TRef<ICustomJournal> FJournalExceptions;
     TDictionnaireExtensions* FExtensionsServeur;
     std::unordered_map<uint32_t, TSessionHttp*> FSessions;
+    uint8_t FOptions;
+    TBaseXi* FBase = nullptr;
+    TypeEtatModeExclusifHttp FEtatModeExclusif = emeh_Normal;
+    TRef<INotificateurEventsModeExclusifServeurEspaces> FNotificateurModeExclusif;
     TAiguilleurRequetesAjax* FAiguilleur = nullptr;
+    bool FAiguilleurPossede = false;
+    int32_t FNombreSaisiesSansReponse = 0;
+    std::unique_ptr<TTraitementMajProgrammeeSessionsHttp> FTraitementMajProgrammee;
     TRef<TServiceNettoyageSessions> FServiceNettoyage;
     bool FActif = false;
     bool FAppelEnCours = false;

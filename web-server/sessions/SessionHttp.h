@@ -61,6 +61,7 @@ public:
     TSecuriteSessionHttp* Securite() const;
     // Set by the session map; the requests of the session run through it.
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) noexcept { FAiguilleur = AAiguilleur; }
+    TAiguilleurRequetesAjax* Aiguilleur() const noexcept { return FAiguilleur; }
 
     // Ends notifications and callbacks, once; journals its exception. Whoever frees a session
     // calls it first, while the space's overrides still answer.
@@ -130,6 +131,13 @@ public:
     virtual int32_t NombreChangementOnglet() const { return 0; }
 
     // --- The user side of the session ------------------------------------------------------------
+    // The served base or the exclusive mode changed: takes the new dispatcher and state; false
+    // ends the session.
+    virtual bool ChangementEtat(TAiguilleurRequetesAjax* AAiguilleur, TypeEtatModeExclusifHttp AEtat) {
+        SetAiguilleur(AAiguilleur);
+        SetEtatModeExclusif(AEtat);
+        return true;
+    }
     // May refuse the request with its own code.
     virtual bool AccepterRequeteAvantTraitement(TParametresAppelFonction&) { return true; }
     // Runs the request through the dispatcher; an unknown request gets an error signature.

@@ -49,6 +49,14 @@ private:
     std::map<std::string, TRef<ICustomJournal>> FJournaux;
 };
 
+// What the web spaces know of the data server's exclusive mode.
+struct INotificateurEventsModeExclusifServeurEspaces : virtual IInterface {
+    QV_INTERFACE("{5A0D7C3E-21B9-4F86-9C4D-8E17B3F2A650}");
+    virtual bool EstEnModeExclusif() = 0;
+    // The base is being reloaded at the end of an exclusive mode.
+    virtual bool EstBaseRechargee() = 0;
+};
+
 // Milliseconds: Instant since 1970 (dates of the sessions), Compteur monotonic (rate windows).
 struct THorlogeSessionsHttp {
     std::function<int64_t()> Instant;

@@ -666,3 +666,70 @@ TEST_F(SessionsHttp, JetonDeConnexionEtAuthentificationUnique) {
     t->AuthentifierSession();
     EXPECT_THROW(t->AuthentifierSession(), EExceptionSecuriteHttpExpiration);
 }
+
+TEST_F(SessionsHttp, BaseServieEtModeExclusif) {
+    // Addresses that stand for bases: the map never looks inside them.
+    int b1 = 0, b2 = 0, b3 = 0;
+    auto base = [](int& A) { return reinterpret_cast<TBaseXi*>(&A); };
+    auto notificateur = Creer<TNotificateurModeExclusifEssai>();
+    Extensions.Ajouter<INotificateurEventsModeExclusifServeurEspaces>(notificateur);
+    Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Journaux, &Extensions);
+    EXPECT_THROW(Gestionnaire->Activer(), Exception);
+    EXPECT_FALSE(Gestionnaire->EstActif());
+
+    Gestionnaire->SetBase(base(b1));
+    EXPECT_EQ(Gestionnaire->AiguilleursCrees, 1);
+    Gestionnaire->Activer();
+    TClientEssai c1, c2;
+    Nouvelle(c1);
+    Nouvelle(c2);
+    // Any other new base drops the sessions; the dispatcher stays while a base is served.
+    Gestionnaire->SetBase(base(b2));
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
+    EXPECT_EQ(Gestionnaire->AiguilleursCrees, 1);
+
+    TSessionHttp* s1 = Nouvelle(c1);
+    auto* s2 = static_cast<TSessionEssai*>(Nouvelle(c2));
+    notificateur->Exclusif = true;
+    Gestionnaire->SurPassageEnModeExclusif();
+    EXPECT_EQ(Gestionnaire->GetEtatModeExclusif(), emeh_ModeExclusif);
+    EXPECT_TRUE(s1->EstModeExclusif());
+    notificateur->Recharge = true;
+    Gestionnaire->SurDebutRechargementBaseEnModeExclusif();
+    EXPECT_EQ(Gestionnaire->GetEtatModeExclusif(), emeh_BaseARechargerApresModeExclusif);
+
+    // The reload after the exclusive mode keeps the sessions and re-binds them; one that refuses
+    // the change ends.
+    s2->RefuserChangement = true;
+    Gestionnaire->SetBase(nullptr);
+    EXPECT_TRUE(Gestionnaire->EstActif());
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 1u);
+    EXPECT_EQ(s1->Aiguilleur(), nullptr);
+    notificateur->Exclusif = notificateur->Recharge = false;
+    Gestionnaire->SetBase(base(b3));
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 1u);
+    EXPECT_EQ(Gestionnaire->AiguilleursCrees, 2);
+    EXPECT_EQ(s1->Aiguilleur(), Gestionnaire->GetAiguilleur());
+    EXPECT_EQ(s1->GetEtatModeExclusif(), emeh_Normal);
+    EXPECT_EQ(Gestionnaire->GetEtatModeExclusif(), emeh_Normal);
+
+    // A base that goes outside an exclusive mode stops the map.
+    Gestionnaire->SetBase(nullptr);
+    EXPECT_FALSE(Gestionnaire->EstActif());
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
+}
+
+TEST_F(SessionsHttp, SaisiesSansReponseEtMajProgrammee) {
+    for (int i = 0; i < 1005; ++i)
+        Gestionnaire->SurReponseDialogueServeur(false);
+    EXPECT_EQ(Gestionnaire->NombreSaisiesSansReponse(), 1000);
+    Gestionnaire->SurReponseDialogueServeur(true);
+    EXPECT_EQ(Gestionnaire->NombreSaisiesSansReponse(), 0);
+
+    EXPECT_FALSE(Gestionnaire->EstMajProgrammee(false));
+    int64_t annonce = -1;
+    Gestionnaire->SuivreMajProgrammees({}, [&](int64_t d) { annonce = d; });
+    Gestionnaire->SuiviMajProgrammee()->SurMajProgrammee("Halvane", {1, 2}, 60, true);
+    EXPECT_TRUE(Gestionnaire->EstMajProgrammee(true));
+    EXPECT_GT(annonce, 0);
+}

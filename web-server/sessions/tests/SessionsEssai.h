@@ -104,17 +104,35 @@ public:
     }
     std::string GetNomEspace() const override { return "Essai"; }
     uint8_t GetGenreEspace() const override { return 3; }
+    bool ChangementEtat(TAiguilleurRequetesAjax* AAiguilleur, TypeEtatModeExclusifHttp AEtat) override {
+        return TSessionHttp::ChangementEtat(AAiguilleur, AEtat) && !RefuserChangement;
+    }
     bool SignalementDu = true;
+    bool RefuserChangement = false;
     bool AccepteAuto = true;
     bool AccepteMobile = true;
+};
+
+class TNotificateurModeExclusifEssai
+    : public TImplemente<TObjetInterfacable, INotificateurEventsModeExclusifServeurEspaces> {
+public:
+    bool EstEnModeExclusif() override { return Exclusif; }
+    bool EstBaseRechargee() override { return Recharge; }
+    bool Exclusif = false;
+    bool Recharge = false;
 };
 
 class TGestionnaireEssai : public TGestionnaireSessionsHttp {
 public:
     using TGestionnaireSessionsHttp::TGestionnaireSessionsHttp;
     TRef<IDechiffreurCleSessionsHttp> Cle;
+    int AiguilleursCrees = 0;
 
 protected:
+    TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) override {
+        ++AiguilleursCrees;
+        return CreerObjet<TAiguilleurRequetesAjax>();
+    }
     TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t) override {
         auto* s = CreerObjet<TSessionEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, ListeJournaux(),
                                             ExtensionsServeur(), Parametres());
