@@ -378,6 +378,38 @@ std::string TGestionnaireSessionsHttp::AppelPolling(TEchangeConnexionHttp& AEcha
     return reponse;
 }
 
+std::string TGestionnaireSessionsHttp::UploadFichierParTranche(TEchangeConnexionHttp& AEchange, uint32_t ANumeroSession,
+                                                               const std::string& ANumeroOrdreChiffre,
+                                                               TypeInfosUploadFile& AInfos, TypeEtatUpload& AEtat) {
+    TDrapeauPendant appel(FAppelEnCours);
+    AEtat = TEU_Erreur;
+    TSuiviConnexionHttp& suivi = AEchange.GetSuiviConnexion();
+    suivi.NumeroSession = ANumeroSession;
+    suivi.NumeroOrdre = 0;
+    suivi.NomAppel = "UploadFichierParTranche[" + AInfos.IdFichier + "]";
+    TypeHttpErreurRequete code = HttpErreurRequete_Aucune;
+    std::string reponse;
+    if (TSessionHttp* session = TrouverSession(ANumeroSession)) {
+        TObjetJson o;
+        bool expiree = false;
+        AEtat = session->Securite()->UploadFichier(AEchange, ANumeroOrdreChiffre, AInfos, code, o, expiree);
+        o.Ajouter("etat", std::make_unique<TNombreJson>(int64_t{AEtat}));
+        reponse = TexteJson(o);
+        if (expiree) {
+            DetruireSession(ANumeroSession);
+            AEtat = TEU_Erreur;
+            if (code == HttpErreurRequete_Aucune)
+                code = HttpErreurRequete_PageExpiree_1;
+            reponse = TSessionErreur::RenvoyerErreur(code);
+        }
+    } else {
+        code = HttpErreurRequete_PageExpiree_1;
+        reponse = TSessionErreur::RenvoyerErreur(code);
+    }
+    suivi.Erreur = ErreurRequeteEnChaine(code);
+    return reponse;
+}
+
 void TGestionnaireSessionsHttp::DeconnecterSessionDeJSON(TEchangeConnexionHttp& AEchange) {
     try {
         std::unique_ptr<TObjetJson> o =

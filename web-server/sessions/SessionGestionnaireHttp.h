@@ -9,6 +9,7 @@
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/sessions/SessionMajProgrammeeHttp.h"
 #include "web-server/sessions/SessionServicesHttp.h"
+#include "web-server/sessions/SessionUploadHttp.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,10 @@ public:
     std::string AppelFonction(TEchangeConnexionHttp& AEchange);
     std::string AppelPolling(TEchangeConnexionHttp& AEchange);
     void DeconnecterSessionDeJSON(TEchangeConnexionHttp& AEchange);
+    // One slice of an upload: the JSON answer (with "etat"), or the error answer.
+    std::string UploadFichierParTranche(TEchangeConnexionHttp& AEchange, uint32_t ANumeroSession,
+                                        const std::string& ANumeroOrdreChiffre, TypeInfosUploadFile& AInfos,
+                                        TypeEtatUpload& AEtat);
     // Marks an out-of-range number of the URL in the follow-up record; always true.
     bool NumeroSessionDeUrl(TEchangeConnexionHttp& AEchange);
 

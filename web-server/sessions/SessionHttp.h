@@ -11,6 +11,7 @@
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/sessions/SessionServicesHttp.h"
+#include "web-server/sessions/SessionUploadHttp.h"
 
 #include "platform/json/Json.h"
 
@@ -142,6 +143,10 @@ public:
     virtual bool AccepterRequeteAvantTraitement(TParametresAppelFonction&) { return true; }
     // Runs the request through the dispatcher; an unknown request gets an error signature.
     virtual void ExecuterRequete(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres);
+    // Stores one slice of an upload; the state of the file.
+    virtual TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile&, plateforme::TObjetJson&) {
+        return TEU_Erreur;
+    }
     // Fills a poll's answer with the notifications due.
     virtual void RepondreNotificationsPolling(TParametresHttpRequeteCP&) {}
     // A parked poll waits while this is false (no notifications object: ends at once).

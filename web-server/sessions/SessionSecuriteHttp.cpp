@@ -555,6 +555,39 @@ std::string TSecuriteSessionHttp::AppelPolling(TEchangeConnexionHttp& AEchange, 
     }
 }
 
+TypeEtatUpload TSecuriteSessionHttp::UploadFichier(TEchangeConnexionHttp& AEchange, const std::string& ANumeroOrdreChiffre,
+                                                   TypeInfosUploadFile& AInfos, TypeHttpErreurRequete& ACodeErreur,
+                                                   TObjetJson& AReponse, bool& ASessionExpiree) {
+    ACodeErreur = HttpErreurRequete_Aucune;
+    ASessionExpiree = false;
+    TypeEtatUpload etat = TEU_Erreur;
+    bool accepte = true;
+    if (AInfos.StartFlux == 0) {
+        TParametresAppelFonction acces(std::make_unique<TObjetJson>());
+        acces.NomFonction = "UploadFichierParTranche";
+        if (!ControleRequetes(&AEchange)) {
+            ACodeErreur = HttpErreurRequete_BlackList;
+            accepte = false;
+        } else if (!ControleAcces(AEchange, acces)) {
+            ACodeErreur = acces.CodeErreur;
+            accepte = false;
+        } else if (!VerifierNumeroOrdre(&AEchange, ANumeroOrdreChiffre, false))
+            accepte = false;
+        ASessionExpiree = !accepte;
+    }
+    if (accepte) {
+        etat = FSession->UploadFichier(AEchange, AInfos, AReponse);
+        ACodeErreur = etat == TEU_Reussi || etat == TEU_EnCours ? HttpErreurRequete_Aucune : HttpErreurRequete_PieceJointeRefuse;
+        ++FNombreRequeteParvenu;
+        if (etat != TEU_EnCours) {
+            FNumeroOrdreDansCommunication += 2;
+            AReponse.Ajouter("numeroOrdre", std::make_unique<TChaineJson>(ChiffrerAES(std::to_string(FNumeroOrdreDansCommunication))));
+        }
+    }
+    FDateDeDerniereRequete = Maintenant();
+    return etat;
+}
+
 std::vector<uint8_t> TSecuriteSessionHttp::DecrypterVecteurInitialisationAES(const TObjetJson& ADonnees) {
     std::vector<uint8_t> iv;
     try {

@@ -9,7 +9,9 @@
 #include "CommunProduits/base/ObjetJSON.h"
 #include "CommunProduits/security/CryptageInternet.h"
 #include "web-server/core/ConditionsAttenteEchangeHttp.h"
+#include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/core/UserAgent.h"
+#include "web-server/sessions/SessionUploadHttp.h"
 #include "web-server/sessions/SessionServicesHttp.h"
 
 #include "platform/crypto/Certificats.h"
@@ -64,6 +66,11 @@ public:
     std::string Execute(TEchangeConnexionHttp& AEchange, TParametresAppelFonction& AEnveloppe);
     // The answer of a poll, or empty when the exchange is parked.
     std::string AppelPolling(TEchangeConnexionHttp& AEchange, TParametresAppelFonction& AEnveloppe);
+    // One slice of an upload: the first one is checked (rate, access, order number), the last one
+    // advances the order numbers by 2 and gives the client the next one in "numeroOrdre".
+    TypeEtatUpload UploadFichier(TEchangeConnexionHttp& AEchange, const std::string& ANumeroOrdreChiffre,
+                                 TypeInfosUploadFile& AInfos, TypeHttpErreurRequete& ACodeErreur,
+                                 plateforme::TObjetJson& AReponse, bool& ASessionExpiree);
     bool VerifierNumeroOrdre(TEchangeConnexionHttp* AEchange, const std::string& ANumeroOrdreChiffre, bool APolling);
     bool EstLiberable();
     bool EstLiberable(int64_t AInstant);

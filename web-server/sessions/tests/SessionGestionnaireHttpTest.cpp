@@ -733,3 +733,53 @@ TEST_F(SessionsHttp, SaisiesSansReponseEtMajProgrammee) {
     EXPECT_TRUE(Gestionnaire->EstMajProgrammee(true));
     EXPECT_GT(annonce, 0);
 }
+
+TEST_F(SessionsHttp, TeleversementParTranches) {
+    TClientEssai c;
+    auto* s = static_cast<TSessionEssai*>(Nouvelle(c));
+    Demarrer(c);
+    auto tranche = [&](int64_t ADebut, int64_t AFin, int32_t AOrdre, TypeEtatUpload& AEtat) {
+        TypeInfosUploadFile infos;
+        infos.IdFichier = "f1";
+        infos.StartFlux = ADebut;
+        infos.EndFlux = AFin;
+        infos.LengthFlux = 9;
+        for (int64_t i = ADebut; i <= AFin; ++i)
+            infos.Contenu.push_back(static_cast<uint8_t>('a' + i));
+        auto e = Echange("");
+        const std::string r = Gestionnaire->UploadFichierParTranche(
+            *e, c.Session, ChiffrerTexteEchange(std::to_string(AOrdre), c.Cle, c.Vecteur, false), infos, AEtat);
+        EXPECT_EQ(e->GetSuiviConnexion().NomAppel, "UploadFichierParTranche[f1]");
+        Suivi = e->GetSuiviConnexion();
+        return r;
+    };
+    // Three slices: the order number is checked on the first one only.
+    TypeEtatUpload etat{};
+    EXPECT_EQ(tranche(0, 2, 3, etat), R"({"etat":3})");
+    EXPECT_EQ(etat, TEU_EnCours);
+    EXPECT_EQ(tranche(3, 5, 99, etat), R"({"etat":3})");
+    const std::string fin = tranche(6, 8, 99, etat);
+    EXPECT_EQ(etat, TEU_Reussi);
+    EXPECT_EQ(std::string(s->Recu.begin(), s->Recu.end()), "abcdefghi");
+    // The last slice advances the numbers by 2 and gives the next one to the client.
+    EXPECT_EQ(s->Securite()->NumeroOrdreDansCommunication(), 4);
+    auto o = LireObjetJsonEchange(fin, 4);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(s->Securite()->DechiffrerAES(TexteMembre(*o, "numeroOrdre")), "4");
+    c.Ordre = 4;
+    int32_t ordre = 0;
+    Appeler(c, "Lire", R"({"data":{}})", &ordre);
+    EXPECT_EQ(ordre, 6);
+
+    // A refused file answers code 19; a first slice out of order ends the session (code 8).
+    s->RefuserUpload = true;
+    const std::string refus = tranche(0, 8, 7, etat);
+    EXPECT_EQ(etat, TEU_Erreur);
+    EXPECT_EQ(Suivi.Erreur, "HttpErreurRequete_PieceJointeRefuse");
+    EXPECT_EQ(refus.substr(refus.find("\"etat\"")), R"("etat":2})") << refus;
+    EXPECT_EQ(s->Securite()->NumeroOrdreDansCommunication(), 8);
+    const std::string horsOrdre = tranche(0, 2, 42, etat);
+    EXPECT_EQ(CodeErreur(horsOrdre), HttpErreurRequete_PageExpiree_1);
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
+    EXPECT_EQ(CodeErreur(tranche(0, 2, 1, etat)), HttpErreurRequete_PageExpiree_1) << "no session any more";
+}

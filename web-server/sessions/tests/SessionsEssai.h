@@ -107,6 +107,14 @@ public:
     bool ChangementEtat(TAiguilleurRequetesAjax* AAiguilleur, TypeEtatModeExclusifHttp AEtat) override {
         return TSessionHttp::ChangementEtat(AAiguilleur, AEtat) && !RefuserChangement;
     }
+    TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile& AInfos, plateforme::TObjetJson&) override {
+        Recu.insert(Recu.end(), AInfos.Contenu.begin(), AInfos.Contenu.end());
+        if (RefuserUpload)
+            return TEU_Erreur;
+        return AInfos.EndFlux + 1 >= AInfos.LengthFlux ? TEU_Reussi : TEU_EnCours;
+    }
+    std::vector<uint8_t> Recu;
+    bool RefuserUpload = false;
     bool SignalementDu = true;
     bool RefuserChangement = false;
     bool AccepteAuto = true;
