@@ -165,15 +165,7 @@ void TGestionnaireSessionsHttp::SurReponseDialogueServeur(bool ARecue) {
 }
 
 void TGestionnaireSessionsHttp::JournaliserException(const char* AOu, const std::exception& AErreur, uint32_t ANumero) {
-    if (!FJournalExceptions)
-        return;
-    auto o = std::make_unique<TJSONObject>();
-    o->AjouterChaine("message", AOu)
-        .AjouterChaine("classException", NomClasseErreur(AErreur))
-        .AjouterChaine("messageException", AErreur.what());
-    if (ANumero)
-        o->AjouterEntier("session", ANumero);
-    FJournalExceptions->TracerJSON(std::move(o));
+    JournaliserExceptionSession(FJournalExceptions.Get(), AOu, AErreur, ANumero);
 }
 
 std::vector<uint32_t> TGestionnaireSessionsHttp::NumerosSessions() const {
@@ -268,41 +260,52 @@ void TGestionnaireSessionsHttp::Desactiver() {
     DetruireToutesSessions();
 }
 
-std::string TGestionnaireSessionsHttp::AppelFonction(TEchangeConnexionHttp& AEchange) {
-    TDrapeauPendant appel(FAppelEnCours);
+TParametresAppelFonction* TGestionnaireSessionsHttp::EnveloppeDeLEchange(TEchangeConnexionHttp& AEchange,
+                                                                         const char* AAbsente, const char* ADejaLa,
+                                                                         bool& ANouvelle) {
     TDictionnaireObjetParClasse& objets = AEchange.ObjetsParClasse();
     TParametresAppelFonction* enveloppe = nullptr;
+    ANouvelle = false;
     if (AEchange.GetTraitementEnCours()) {
         objets.TryGet_(enveloppe);
-        if (!enveloppe) {
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("ParametresAppelFonction n'existe pas sur une requete longue");
-            return {};
-        }
-    } else {
-        std::unique_ptr<TParametresAppelFonction> lu =
-            TParametresAppelFonction::Lire(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
-        if (!lu) {
-            AEchange.SetCodeStatut(500);
-            AEchange.SetTraitementEnCours({});
-            // The body stays out of the journal: it carries logins and keys.
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("[TGestionnaireSessionsHttp] Erreur parsing JSON requete : \r\n"
-                                           "AClient.PtrHttpRequest._Version1.BytesReceived : " +
-                                           std::to_string(AEchange.GetCorpsRequete().size()) +
-                                           "\r\nAClient.GetHeaderContentLength : " +
-                                           std::to_string(AEchange.GetContentLength()) + "\r\n\r\n");
-            return {};
-        }
-        TParametresAppelFonction* ancien = nullptr;
-        if (objets.TryGet_(ancien) && ancien) {
-            objets.DeEnregistrerObjet<TParametresAppelFonction>(true);
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("ParametresAppelFonction existe deja");
-        }
-        enveloppe = lu.release();
-        objets.EnregistrerObjet(enveloppe, true);
+        if (!enveloppe && FJournalExceptions)
+            FJournalExceptions->Tracer(AAbsente);
+        return enveloppe;
     }
+    std::unique_ptr<TParametresAppelFonction> lu =
+        TParametresAppelFonction::Lire(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
+    if (!lu) {
+        AEchange.SetCodeStatut(500);
+        AEchange.SetTraitementEnCours({});
+        // The body stays out of the journal: it carries logins and keys.
+        if (FJournalExceptions)
+            FJournalExceptions->Tracer("[TGestionnaireSessionsHttp] Erreur parsing JSON requete : \r\n"
+                                       "AClient.PtrHttpRequest._Version1.BytesReceived : " +
+                                       std::to_string(AEchange.GetCorpsRequete().size()) +
+                                       "\r\nAClient.GetHeaderContentLength : " +
+                                       std::to_string(AEchange.GetContentLength()) + "\r\n\r\n");
+        return nullptr;
+    }
+    TParametresAppelFonction* ancien = nullptr;
+    if (objets.TryGet_(ancien) && ancien) {
+        objets.DeEnregistrerObjet<TParametresAppelFonction>(true);
+        if (FJournalExceptions)
+            FJournalExceptions->Tracer(ADejaLa);
+    }
+    enveloppe = lu.release();
+    objets.EnregistrerObjet(enveloppe, true);
+    ANouvelle = true;
+    return enveloppe;
+}
+
+std::string TGestionnaireSessionsHttp::AppelFonction(TEchangeConnexionHttp& AEchange) {
+    TDrapeauPendant appel(FAppelEnCours);
+    bool nouvelle = false;
+    TParametresAppelFonction* enveloppe =
+        EnveloppeDeLEchange(AEchange, "ParametresAppelFonction n'existe pas sur une requete longue",
+                            "ParametresAppelFonction existe deja", nouvelle);
+    if (!enveloppe)
+        return {};
     TSuiviConnexionHttp& suivi = AEchange.GetSuiviConnexion();
     suivi.NumeroSession = enveloppe->NumeroSession;
     suivi.NumeroOrdre = 0;
@@ -327,35 +330,13 @@ std::string TGestionnaireSessionsHttp::AppelFonction(TEchangeConnexionHttp& AEch
 }
 
 std::string TGestionnaireSessionsHttp::AppelPolling(TEchangeConnexionHttp& AEchange) {
-    TDictionnaireObjetParClasse& objets = AEchange.ObjetsParClasse();
-    TParametresAppelFonction* enveloppe = nullptr;
-    if (AEchange.GetTraitementEnCours()) {
-        objets.TryGet_(enveloppe);
-        if (!enveloppe) {
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("LParametresEchangePolling n'existe pas sur une requete longue");
-            return {};
-        }
-    } else {
-        std::unique_ptr<TParametresAppelFonction> lu =
-            TParametresAppelFonction::Lire(AEchange.GetCorpsRequeteTexte(), FParametres.ProfondeurMaxJson);
-        if (!lu) {
-            AEchange.SetCodeStatut(500);
-            AEchange.SetTraitementEnCours({});
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("[TGestionnaireSessionsHttp] Erreur parsing JSON requete : \r\n"
-                                           "AClient.PtrHttpRequest._Version1.BytesReceived : " +
-                                           std::to_string(AEchange.GetCorpsRequete().size()) + "\r\n\r\n");
-            return {};
-        }
-        TParametresAppelFonction* ancien = nullptr;
-        if (objets.TryGet_(ancien) && ancien) {
-            objets.DeEnregistrerObjet<TParametresAppelFonction>(true);
-            if (FJournalExceptions)
-                FJournalExceptions->Tracer("ParametresEchangePolling existe deja");
-        }
-        enveloppe = lu.release();
-        objets.EnregistrerObjet(enveloppe, true);
+    bool nouvelle = false;
+    TParametresAppelFonction* enveloppe =
+        EnveloppeDeLEchange(AEchange, "LParametresEchangePolling n'existe pas sur une requete longue",
+                            "ParametresEchangePolling existe deja", nouvelle);
+    if (!enveloppe)
+        return {};
+    if (nouvelle) {
         TSuiviConnexionHttp& suivi = AEchange.GetSuiviConnexion();
         suivi.NumeroSession = enveloppe->NumeroSession;
         suivi.NumeroOrdre = 0;

@@ -26,6 +26,7 @@ class TEchangeConnexionHttp;
 class TSessionHttp;
 class TAiguilleurRequetesAjax;
 class TGestionnaireSessionsHttp;
+class TParametresAppelFonction;
 
 class TServiceNettoyageSessions : public TServiceVantrelNonReentrant {
 public:
@@ -133,6 +134,10 @@ protected:
 private:
     friend class TServiceNettoyageSessions;
     void OnChangementModeExclusif(bool AEntree, bool ARechargement);
+    // The envelope of the exchange: read from the body now, or kept from before for a resumed
+    // exchange (ANouvelle false); null when absent or malformed (answered 500).
+    TParametresAppelFonction* EnveloppeDeLEchange(TEchangeConnexionHttp& AEchange, const char* AAbsente,
+                                                  const char* ADejaLa, bool& ANouvelle);
     void ChangementEtat();
     void LibererAiguilleur();
     TypeEtatModeExclusifHttp EtatSelonNotificateur();

@@ -48,14 +48,7 @@ TSessionHttp::~TSessionHttp() {
 TSecuriteSessionHttp* TSessionHttp::Securite() const { return FObjetsParClasse.Get_<TSecuriteSessionHttp>(true); }
 
 void TSessionHttp::JournaliserException(const char* AOu, const std::exception& AErreur) {
-    if (!FJournalExceptions)
-        return;
-    auto o = std::make_unique<TJSONObject>();
-    o->AjouterChaine("message", AOu)
-        .AjouterChaine("classException", NomClasseErreur(AErreur))
-        .AjouterChaine("messageException", AErreur.what())
-        .AjouterEntier("session", FNumero);
-    FJournalExceptions->TracerJSON(std::move(o));
+    JournaliserExceptionSession(FJournalExceptions.Get(), AOu, AErreur, FNumero);
 }
 
 void TSessionHttp::FinSession() {

@@ -1,22 +1,11 @@
 #include "web-server/sessions/SessionMajProgrammeeHttp.h"
 
-#include <ctime>
 
 namespace qv {
 
 namespace {
 
 constexpr int64_t CMinute = 60000;
-
-// The short time form "hh:mm" in local time.
-std::string HeureCourte(int64_t AInstant) {
-    const time_t secondes = static_cast<time_t>(AInstant / 1000);
-    struct tm t {};
-    localtime_r(&secondes, &t);
-    char tampon[16];
-    std::strftime(tampon, sizeof tampon, "%H:%M", &t);
-    return tampon;
-}
 
 } // namespace
 
@@ -35,7 +24,7 @@ void TTraitementMajProgrammeeSessionsHttp::SurMajProgrammee(const std::string& A
         version += (i ? "." : "") + std::to_string(AVersion[i]);
     if (FJournal)
         FJournal->Tracer("Notification MAJ " + AProduit + " " + version + " (" +
-                         (ADelaiCourt ? "délai court" : "délai long") + ") à " + HeureCourte(FDateMajProgrammee));
+                         (ADelaiCourt ? "délai court" : "délai long") + ") à " + FormaterInstantLocal(FDateMajProgrammee, "%H:%M"));
     if (FNotification)
         FNotification(FDateMajProgrammee);
 }

@@ -30,14 +30,7 @@ constexpr int32_t CDureeExpirationSansBlackList = 20;
 std::string OctetsEnTexte(const std::vector<uint8_t>& AOctets) { return {AOctets.begin(), AOctets.end()}; }
 
 // "DD/MM hh:mm:ss" in local time.
-std::string DateJournal(int64_t AInstant) {
-    const time_t secondes = static_cast<time_t>(AInstant / 1000);
-    struct tm t {};
-    localtime_r(&secondes, &t);
-    char tampon[32];
-    std::strftime(tampon, sizeof tampon, "%d/%m %H:%M:%S", &t);
-    return tampon;
-}
+std::string DateJournal(int64_t AInstant) { return FormaterInstantLocal(AInstant, "%d/%m %H:%M:%S"); }
 
 bool LireEntier(const std::string& ATexte, int64_t& AValeur) {
     AValeur = 0;
@@ -340,15 +333,8 @@ std::string TSecuriteSessionHttp::Execute(TEchangeConnexionHttp& AEchange, TPara
                 SignalerEvenement(AEchange, AEnveloppe.EvenementAcces);
         }
     } catch (const std::exception& e) {
-        if (ICustomJournal* j = FSession->JournalExceptions()) {
-            auto o = std::make_unique<TJSONObject>();
-            o->AjouterChaine("message", "SecuriteSessionHttp.Execute")
-                .AjouterEntier("session", FSession->GetNumero())
-                .AjouterChaine("requete", AEnveloppe.NomFonction)
-                .AjouterChaine("classException", NomClasseErreur(e))
-                .AjouterChaine("messageException", e.what());
-            j->TracerJSON(std::move(o));
-        }
+        JournaliserExceptionSession(FSession->JournalExceptions(), "SecuriteSessionHttp.Execute", e,
+                                    FSession->GetNumero(), AEnveloppe.NomFonction);
         AEchange.SetTraitementEnCours({});
         AEnveloppe.CodeErreur = HttpErreurRequete_Exception;
         AEnveloppe.SessionExpiree = true;
@@ -539,14 +525,8 @@ std::string TSecuriteSessionHttp::AppelPolling(TEchangeConnexionHttp& AEchange, 
         --FNumeroOrdrePolling;
         return reponse;
     } catch (const std::exception& e) {
-        if (ICustomJournal* j = FSession->JournalExceptions()) {
-            auto o = std::make_unique<TJSONObject>();
-            o->AjouterChaine("message", "TSecuriteSessionHttp.AppelPolling")
-                .AjouterEntier("session", FSession->GetNumero())
-                .AjouterChaine("classException", NomClasseErreur(e))
-                .AjouterChaine("messageException", e.what());
-            j->TracerJSON(std::move(o));
-        }
+        JournaliserExceptionSession(FSession->JournalExceptions(), "TSecuriteSessionHttp.AppelPolling", e,
+                                    FSession->GetNumero());
         AEchange.SetTraitementEnCours({});
         FConditionAttenteEchangePolling = nullptr;
         AEnveloppe.CodeErreur = HttpErreurRequete_Exception;

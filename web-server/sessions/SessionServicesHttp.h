@@ -84,5 +84,11 @@ struct TParametresSessionsHttp {
 
 // The class name an exception record of the session journals carries.
 std::string NomClasseErreur(const std::exception& AErreur);
+// Writes the exception record of the session layer: {"message", "session" (when not 0),
+// "requete" (when given), "classException", "messageException"}. Nothing without a journal.
+void JournaliserExceptionSession(ICustomJournal* AJournal, const char* AMessage, const std::exception& AErreur,
+                                 uint32_t ASession, const std::string& ARequete = {});
+// An instant (ms since 1970) in local time with a strftime pattern.
+std::string FormaterInstantLocal(int64_t AInstant, const char* AFormat);
 
 } // namespace qv

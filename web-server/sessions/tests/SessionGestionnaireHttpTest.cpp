@@ -95,6 +95,11 @@ protected:
         AClient.Ordre += 2;
         return r;
     }
+    // A first request whose data travel in clear.
+    static std::string CorpsClair(const TClientEssai& AClient) {
+        return R"({"session":)" + std::to_string(AClient.Session) + R"(,"no":")" + ChiffrerTexteEchange("1", "", "", false) +
+               R"(","id":"FonctionParametres","dataSec":{"data":{"texte":"clair"}}})";
+    }
     static int CodeErreur(const std::string& AReponse) {
         auto o = LireObjetJsonEchange(AReponse, 8);
         const TObjetJson* e = o ? ObjetMembre(*o, "Erreur") : nullptr;
@@ -233,12 +238,7 @@ TEST_F(SessionsHttp, ModeClairSurHttpsEtParametresDePage) {
     TObjetJson page;
     s->Securite()->RemplirParametresStartHtml(page);
     EXPECT_EQ(TexteJson(page), "{}");
-    Requete.Https = true;
-    Requete.Verbe = HttpVerbePOST;
-    Requete.CorpsTexte(R"({"session":)" + std::to_string(c.Session) + R"(,"no":")" +
-                       ChiffrerTexteEchange("1", "", "", false) +
-                       R"(","id":"FonctionParametres","dataSec":{"data":{"texte":"clair"}}})");
-    auto e = Requete.Creer();
+    auto e = Echange(CorpsClair(c));
     const std::string r = Gestionnaire->AppelFonction(*e);
     auto o = LireObjetJsonEchange(r, 16);
     ASSERT_TRUE(o) << r;
@@ -255,12 +255,7 @@ TEST_F(SessionsHttp, ModeClairSurHttpsEtParametresDePage) {
 TEST_F(SessionsHttp, DonneesEnClairRefuseesParUneSessionChiffree) {
     TClientEssai c;
     Nouvelle(c);
-    Requete.Https = true;
-    Requete.Verbe = HttpVerbePOST;
-    Requete.CorpsTexte(R"({"session":)" + std::to_string(c.Session) + R"(,"no":")" +
-                       ChiffrerTexteEchange("1", "", "", false) +
-                       R"(","id":"FonctionParametres","dataSec":{"data":{"texte":"clair"}}})");
-    auto e = Requete.Creer();
+    auto e = Echange(CorpsClair(c));
     EXPECT_EQ(CodeErreur(Gestionnaire->AppelFonction(*e)), HttpErreurRequete_PageExpiree_3);
     EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
 }
