@@ -415,6 +415,19 @@ void TGestionnaireSessionsHttp::RemplirUtilisateursParEspace(std::map<uint8_t, s
             AUtilisateurs[s->GetGenreEspace()].insert(s->NumeroUtilisateur());
 }
 
+std::string TGestionnaireSessionsHttp::GetDureeMaxRequete() const {
+    int64_t max = 0;
+    std::string texte;
+    for (uint32_t n : NumerosSessions()) {
+        const TSessionHttp* s = FSessions.at(n);
+        if (s && s->DureeMaxRequete() > max) {
+            max = s->DureeMaxRequete();
+            texte = s->StrDureeMaxRequete();
+        }
+    }
+    return texte;
+}
+
 std::string TGestionnaireSessionsHttp::GetXmlConnexionsEnCours() {
     static const std::pair<const char*, const char*> CTraductions[] = {
         {"connexionEnCours", "Connexions en cours"},

@@ -84,6 +84,9 @@ public:
 
     // Space genre to the distinct users authenticated in it (cleared first).
     void RemplirUtilisateursParEspace(std::map<uint8_t, std::set<uint32_t>>& AUtilisateurs);
+    // The text of the longest request among the live sessions (the first of equals); empty when
+    // every duration is 0.
+    std::string GetDureeMaxRequete() const;
     // The XML report of the connections in progress (style sheet "Journaux/ConnexionsEnCours.xsl").
     std::string GetXmlConnexionsEnCours();
 

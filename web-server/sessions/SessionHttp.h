@@ -130,6 +130,8 @@ public:
     virtual std::string InfoUtilisateur() const { return {}; }
     virtual std::string CleUtilisateur() const { return {}; }
     virtual int32_t NombreChangementOnglet() const { return 0; }
+    // The longest request of the user session, in ms (0: none).
+    virtual int64_t DureeMaxRequete() const { return 0; }
 
     // --- The user side of the session ------------------------------------------------------------
     // The served base or the exclusive mode changed: takes the new dispatcher and state; false

@@ -778,3 +778,47 @@ TEST_F(SessionsHttp, TeleversementParTranches) {
     EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
     EXPECT_EQ(CodeErreur(tranche(0, 2, 1, etat)), HttpErreurRequete_PageExpiree_1) << "no session any more";
 }
+
+TEST_F(SessionsHttp, PollingAnnuleSansNotificationsEtDureeMax) {
+    TClientEssai c;
+    auto* s = static_cast<TSessionEssai*>(Nouvelle(c));
+    Demarrer(c);
+    s->SignalementDu = false;
+    auto poll = [&](int32_t AOrdre) {
+        TJSONObject o;
+        o.AjouterEntier("session", c.Session)
+            .AjouterChaine("no", ChiffrerTexteEchange(std::to_string(AOrdre), "", c.Vecteur, false))
+            .AjouterChaine("id", "polling")
+            .AjouterChaine("dataSec", c.ChiffrerDonnees("{}", "", c.Vecteur));
+        return Echange(o.ToJSON());
+    };
+    // A poll that ends still waiting (cancelled by the next one) is answered with an empty
+    // signature; the sequence still advances.
+    auto premier = poll(-1);
+    EXPECT_EQ(Gestionnaire->AppelPolling(*premier), "");
+    auto second = poll(-1);
+    EXPECT_EQ(Gestionnaire->AppelPolling(*second), "");
+    EXPECT_TRUE(premier->GetTraitementEnCours()->EstAnnulee());
+    EXPECT_TRUE(Performance->Contient(R"("annulationPolling":true)"));
+    premier->GetTraitementEnCours()->Activer();
+    ASSERT_TRUE(premier->GetTraitementEnCours()->EstTermine());
+    int32_t ordre = 0;
+    std::string racine;
+    ASSERT_TRUE(c.LireReponse(Gestionnaire->AppelPolling(*premier), "", ordre, racine));
+    EXPECT_EQ(ordre, -1);
+    EXPECT_EQ(racine, R"({"nom":"polling","data":{}})");
+    EXPECT_EQ(s->Securite()->NumeroOrdrePolling(), -2);
+
+    // A poll ahead of the sequence (a positive number) resets it and is answered 400.
+    auto avance = poll(5);
+    EXPECT_EQ(Gestionnaire->AppelPolling(*avance), "");
+    EXPECT_EQ(avance->GetStatut(), 400);
+    EXPECT_EQ(s->Securite()->NumeroOrdrePolling(), 5);
+
+    EXPECT_EQ(Gestionnaire->GetDureeMaxRequete(), "");
+    TClientEssai d, e;
+    static_cast<TSessionEssai*>(Nouvelle(d))->DureeMax = 40;
+    s->DureeMax = 70;
+    static_cast<TSessionEssai*>(Nouvelle(e))->DureeMax = 70;
+    EXPECT_EQ(Gestionnaire->GetDureeMaxRequete(), "70 ms");
+}

@@ -190,3 +190,31 @@ TEST_F(RoutesSessions, DeconnexionDesactiveeLaisseLaSession) {
            R"({"ns":)" + std::to_string(c.Session) + R"(,"no":")" + ChiffrerTexteEchange("1", "", "", false) + "\"}");
     EXPECT_EQ(Gestionnaire->NombreSessions(), 1u);
 }
+
+TEST_F(RoutesSessions, PollRepriseNonReverifieAppelFonctionSi) {
+    // Exchanges coming back after their wait: the poll passes even with the map stopped, a call
+    // does not.
+    class TConditionFinie : public TConditionAttenteEchangeServeurHttp {
+    public:
+        TConditionFinie() : TConditionAttenteEchangeServeurHttp(1000) {}
+        bool EstEnAttente() override { return false; }
+    };
+    Gestionnaire->Desactiver();
+    TRequeteEssai r;
+    r.Verbe = HttpVerbePOST;
+    r.AdresseClient = "127.0.0.1";
+    r.Chemin = "/appelpolling/3/1/x";
+    auto poll = r.Creer();
+    poll->SetTraitementEnCours(Creer<TConditionFinie>());
+    auto appel = r.Creer();
+    appel->SetTraitementEnCours(Creer<TConditionFinie>());
+    auto p = Creer<TTraitementRequeteAppelPolling>(Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList));
+    auto f = Creer<TTraitementRequeteAppelFonction>(Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList));
+    p->SetBlocsIpAutorises(BlocsIpBouclage());
+    f->SetBlocsIpAutorises(BlocsIpBouclage());
+    p->Traiter(*poll, nullptr);
+    // It reached the map, which found no envelope kept on the exchange.
+    EXPECT_EQ(poll->GetTexteReponse(), "");
+    f->Traiter(*appel, nullptr);
+    EXPECT_EQ(appel->GetTexteReponse().rfind(R"({"Erreur":{"G":1,)", 0), 0u) << appel->GetTexteReponse();
+}

@@ -113,6 +113,9 @@ public:
             return TEU_Erreur;
         return AInfos.EndFlux + 1 >= AInfos.LengthFlux ? TEU_Reussi : TEU_EnCours;
     }
+    int64_t DureeMaxRequete() const override { return DureeMax; }
+    std::string StrDureeMaxRequete() const override { return std::to_string(DureeMax) + " ms"; }
+    int64_t DureeMax = 0;
     std::vector<uint8_t> Recu;
     bool RefuserUpload = false;
     bool SignalementDu = true;
