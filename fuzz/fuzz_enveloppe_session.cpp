@@ -1,7 +1,7 @@
 // Arbitrary bytes on the road of a session request: the first byte chooses the entry (the whole
-// body of "/appelfonction/" or "/appelpolling/", the encrypted "dataSec" of a fresh session's
-// first request, the same as clear text the client would encrypt, or the decryption alone), the
-// rest is the input. The session map is made once; the sessions of one input are freed after it.
+// body of "/appelfonction/", "/appelpolling/" or "/appeldeconnexion/", the encrypted "dataSec" of
+// a fresh session's first request, the same as clear text the client would encrypt, or the
+// decryption alone), the rest is the input. The session map is made once; the sessions of one input are freed after it.
 // Nothing may come out of the map, and what decrypts is valid UTF-8 within the bound.
 #include "CommunProduits/base/EncodageTexte.h"
 #include "web-server/sessions/tests/SessionsEssai.h"
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     const std::string texte(reinterpret_cast<const char*>(AData) + 1, ATaille - 1);
     TRequeteEssai requete;
     TGestionnaireEssai& g = *etat.Gestionnaire;
-    switch (AData[0] % 5) {
+    switch (AData[0] % 6) {
     case 0: {
         auto e = Echange(requete, texte);
         g.AppelFonction(*e);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
             std::abort();
         c.Session = g.NumerosSessions().front();
         std::string corps = c.Corps("Lire", "{}", 1, true);
-        const std::string donnees = AData[0] % 5 == 2 ? texte : c.ChiffrerDonnees(texte, "", "");
+        const std::string donnees = AData[0] % 6 == 2 ? texte : c.ChiffrerDonnees(texte, "", "");
         TJSONObject o;
         o.AjouterEntier("session", c.Session)
             .AjouterChaine("no", ChiffrerTexteEchange("1", "", "", false))
@@ -76,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
             .AjouterChaine("dataSec", donnees);
         auto e = Echange(requete, o.ToJSON());
         g.AppelFonction(*e);
+        break;
+    }
+    case 5: {
+        auto depart = Echange(requete, "");
+        if (!g.CreerSession(*depart, 3))
+            std::abort();
+        auto e = Echange(requete, texte);
+        g.DeconnecterSessionDeJSON(*e);
         break;
     }
     default: {
