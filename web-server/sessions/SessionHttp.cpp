@@ -74,10 +74,41 @@ void TSessionHttp::NettoyerSession() {
 void TSessionHttp::AuthentifierSession() {
     if (FAuthentifiee)
         EExceptionSecuriteHttpExpiration::Declencher("[TSessionHttp.AuthentifierSession] Deja authentifié");
+    FAvecCompteUTI = false;
+    FNumeroCompteUTI = FIdentCompteUTI = 0;
     FAuthentifiee = true;
     FIdentUtilisateur = IdentDeUtilisateur(FNumeroUtilisateur);
     if (FIdentUtilisateur == 0)
         EExceptionSecuriteHttpExpiration::Declencher("[TSessionHttp.AuthentifierSession] echec conversion en Ident");
+    FNumeroCompteUTI = GetNumeroCompteUTI();
+    FAvecCompteUTI = FNumeroCompteUTI != 0;
+    if (FAvecCompteUTI)
+        FIdentCompteUTI = IdentDeCompteUTI(FNumeroCompteUTI);
+}
+
+bool TSessionHttp::RafraichirUtilisateur() {
+    if (!FBase || !AvecTableUtilisateurs())
+        return false;
+    FNumeroUtilisateur = UtilisateurDeIdent(FIdentUtilisateur);
+    return FNumeroUtilisateur != 0;
+}
+
+bool TSessionHttp::UtilisateurConnecteSupprime() {
+    if (!FEspaceAvecIdentification || !EstAuthentifieeEtValide() || !FBase)
+        return false;
+    if (!AvecTableUtilisateurs())
+        return true;
+    if (UtilisateurDeIdent(FIdentUtilisateur) == 0)
+        return true;
+    return FAvecCompteUTI && CompteUTIDeIdent(FIdentCompteUTI) == 0;
+}
+
+bool TSessionHttp::SetBase(TBaseXi* ABase) {
+    FBase = ABase;
+    FObjetsParClasse.DeEnregistrerObjet<TJetonBEEHttp>(true);
+    if (FBase && FEspaceAvecIdentification && EstAuthentifieeEtValide())
+        return RafraichirUtilisateur();
+    return true;
 }
 
 bool TSessionHttp::EstAuthentifieeEtValide() { return FAuthentifiee; }

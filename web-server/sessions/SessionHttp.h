@@ -28,6 +28,7 @@ class TParametresAppelFonction;
 class TParametresHttpRequeteCP;
 class TAiguilleurRequetesAjax;
 class TSecuriteSessionHttp;
+class TBaseXi;
 
 enum TypeGenreSourceConnexion : uint8_t { GSC_Navigateur, GSC_ApplicationMobile };
 
@@ -81,6 +82,17 @@ public:
     uint32_t NumeroUtilisateur() const noexcept { return FNumeroUtilisateur; }
     void SetNumeroUtilisateur(uint32_t A) noexcept { FNumeroUtilisateur = A; }
     uint32_t IdentUtilisateur() const noexcept { return FIdentUtilisateur; }
+    bool AvecCompteUTI() const noexcept { return FAvecCompteUTI; }
+    uint32_t NumeroCompteUTI() const noexcept { return FNumeroCompteUTI; }
+
+    // The served base changed: drops what pointed into the old one; false when the
+    // authenticated user no longer exists in it (the session must end).
+    bool SetBase(TBaseXi* ABase);
+    TBaseXi* GetBase() const noexcept { return FBase; }
+    // Finds the user's article again from its Ident (articles are renumbered by a reload); false
+    // without a base or a table of users, or when the user is gone.
+    bool RafraichirUtilisateur();
+    bool UtilisateurConnecteSupprime();
     bool Fermee() const noexcept { return FFermee; }
     void Fermer() noexcept { FFermee = true; }
 
@@ -118,8 +130,15 @@ public:
     virtual std::string GetJetonConnexionAuto(bool) { return {}; }
     virtual std::string GetJetonConnexionAppliMobile(bool) { return {}; }
     virtual std::string GetJetonConnexionAppliMobileJeton(const std::string&) { return {}; }
-    // The stable Ident of a user's article in the session's table of users; 0 when unknown.
+    // The stable Ident of a user's article in the session's table of users, and back; 0 when
+    // unknown. Without a table of users the space answers false to AvecTableUtilisateurs.
+    virtual bool AvecTableUtilisateurs() { return false; }
     virtual uint32_t IdentDeUtilisateur(uint32_t) { return 0; }
+    virtual uint32_t UtilisateurDeIdent(uint32_t) { return 0; }
+    // The users-base account of the connected user (0: none), and the same by Ident.
+    virtual uint32_t GetNumeroCompteUTI() { return 0; }
+    virtual uint32_t IdentDeCompteUTI(uint32_t) { return 0; }
+    virtual uint32_t CompteUTIDeIdent(uint32_t) { return 0; }
     // The delegated login came from a workspace (ENT), or by its cookie.
     virtual bool EstConnexionDepuisENT() const { return false; }
     virtual bool EstConnexionParCookie() const { return false; }
@@ -178,6 +197,10 @@ private:
     bool FAuthentifiee = false;
     uint32_t FNumeroUtilisateur = 0;
     uint32_t FIdentUtilisateur = 0;
+    bool FAvecCompteUTI = false;
+    uint32_t FNumeroCompteUTI = 0;
+    uint32_t FIdentCompteUTI = 0;
+    TBaseXi* FBase = nullptr;
     TypeEtatModeExclusifHttp FEtatModeExclusif;
     uint16_t FLangue;
     bool FFermee = false;

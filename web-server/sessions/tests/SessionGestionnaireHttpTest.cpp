@@ -822,3 +822,27 @@ TEST_F(SessionsHttp, PollingAnnuleSansNotificationsEtDureeMax) {
     static_cast<TSessionEssai*>(Nouvelle(e))->DureeMax = 70;
     EXPECT_EQ(Gestionnaire->GetDureeMaxRequete(), "70 ms");
 }
+
+TEST_F(SessionsHttp, RechargementDeLaBaseDeLaSession) {
+    int b1 = 0, b2 = 0;
+    auto base = [](int& A) { return reinterpret_cast<TBaseXi*>(&A); };
+    TClientEssai c;
+    auto* s = static_cast<TSessionEssai*>(Nouvelle(c));
+    EXPECT_TRUE(s->SetBase(base(b1))) << "not authenticated: nothing to find again";
+    s->SetNumeroUtilisateur(7);
+    s->AuthentifierSession();
+    EXPECT_EQ(s->IdentUtilisateur(), 1007u);
+    s->ObjetsParClasse().EnregistrerObjet(new TJetonBEEHttp(1, "a@b"), true);
+
+    // After a reload the user's article is renumbered; its Ident finds it.
+    s->Articles = {{12, 1007}};
+    EXPECT_FALSE(s->UtilisateurConnecteSupprime());
+    EXPECT_TRUE(s->SetBase(base(b2)));
+    EXPECT_EQ(s->NumeroUtilisateur(), 12u);
+    EXPECT_EQ(s->ObjetsParClasse().Get_<TJetonBEEHttp>(true), nullptr);
+    // Gone from the new base: the session cannot stay.
+    s->Articles.clear();
+    EXPECT_TRUE(s->UtilisateurConnecteSupprime());
+    EXPECT_FALSE(s->SetBase(base(b1)));
+    EXPECT_FALSE(s->SetBase(nullptr) && s->RafraichirUtilisateur());
+}

@@ -91,7 +91,16 @@ private:
 class TSessionEssai : public TSessionHttp {
 public:
     using TSessionHttp::TSessionHttp;
+    // Users: article n has Ident n + 1000 while n is in Articles.
+    bool AvecTableUtilisateurs() override { return true; }
     uint32_t IdentDeUtilisateur(uint32_t ANumero) override { return ANumero ? ANumero + 1000 : 0; }
+    uint32_t UtilisateurDeIdent(uint32_t AIdent) override {
+        for (const auto& [article, ident] : Articles)
+            if (ident == AIdent)
+                return article;
+        return 0;
+    }
+    std::map<uint32_t, uint32_t> Articles; // article -> Ident, after a reload
     bool EstSignalementDu() override { return SignalementDu; }
     void RepondreNotificationsPolling(TParametresHttpRequeteCP& AParametres) override {
         AParametres.JSONSignatureReponse().Ajouter("notifications", std::make_unique<plateforme::TNombreJson>(int64_t{3}));
