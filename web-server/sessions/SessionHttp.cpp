@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ConversionsTexte.h"
+#include "CommunProduits/base/Langues.h"
 #include "CommunProduits/base/ObjetJSON.h"
 #include "CommunProduits/security/Hachage.h"
 #include "web-server/sessions/DispatchRequetesAjax.h"
@@ -114,8 +115,52 @@ bool TSessionHttp::SetBase(TBaseXi* ABase) {
 bool TSessionHttp::EstAuthentifieeEtValide() { return FAuthentifiee; }
 
 void TSessionHttp::ExecuterRequete(TEchangeConnexionHttp&, TParametresHttpRequeteCP& AParametres) {
-    if (!FAiguilleur || !FAiguilleur->Executer(AParametres.NomRequete(), AParametres))
+    std::unique_ptr<TBackupImpersonnalisationSessionHttp> backup = EntrerContexteSession(true);
+    bool connue = false;
+    try {
+        connue = FAiguilleur && FAiguilleur->Executer(AParametres.NomRequete(), AParametres);
+    } catch (...) {
+        SortirContexteSession(std::move(backup));
+        throw;
+    }
+    SortirContexteSession(std::move(backup));
+    if (!connue)
         AParametres.CreerReponseErreur("");
+}
+
+std::unique_ptr<TBackupImpersonnalisationSessionHttp> TSessionHttp::EntrerContexteSession(bool AAvecLangue) {
+    auto backup = std::make_unique<TBackupImpersonnalisationSessionHttp>();
+    if (FAuthentifiee) {
+        EntrerSessionUtilisateur(*backup);
+        backup->SessionUtilisateurEntree = true;
+    }
+    TRef<IChiffreurNumeroArticle> chiffreur = FChiffreurNumeroArticle;
+    if (EchangerChiffreurSerialisation(chiffreur)) {
+        backup->AvecChiffreurSerialisation = true;
+        backup->ChiffreurSerialisation = std::move(chiffreur);
+    }
+    if (AAvecLangue) {
+        backup->LanguesPrecedentes = LanguesPrefereesThread();
+        try {
+            const TypeIdLangue langue = FLangue;
+            DefinirLanguesPrefereesThread(std::span<const TypeIdLangue>(&langue, 1));
+            backup->LangueChangee = true;
+        } catch (const std::exception&) {
+            DefinirLanguesPrefereesThread(backup->LanguesPrecedentes);
+        }
+    }
+    return backup;
+}
+
+void TSessionHttp::SortirContexteSession(std::unique_ptr<TBackupImpersonnalisationSessionHttp> ABackup) {
+    if (!ABackup)
+        return;
+    if (ABackup->LangueChangee)
+        DefinirLanguesPrefereesThread(ABackup->LanguesPrecedentes);
+    if (ABackup->AvecChiffreurSerialisation)
+        EchangerChiffreurSerialisation(ABackup->ChiffreurSerialisation);
+    if (ABackup->SessionUtilisateurEntree)
+        SortirSessionUtilisateur(*ABackup);
 }
 
 void TSessionHttp::DecoderParametresConnexion(const TObjetJson& ADonnees, const std::string& AAppliMobile,

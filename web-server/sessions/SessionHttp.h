@@ -43,6 +43,19 @@ struct TInfoTokenAuth {
     uint32_t NumeroUtilisateur = 0;
 };
 
+// What entering a session's context changed, given back to leave it.
+class TBackupImpersonnalisationSessionHttp {
+public:
+    TRef<IChiffreurNumeroArticle> ChiffreurSerialisation;
+    bool AvecChiffreurSerialisation = false;
+    bool LangueChangee = false;
+    std::vector<uint16_t> LanguesPrecedentes;
+    // Entered authenticated: only then is the user session left (a request may authenticate).
+    bool SessionUtilisateurEntree = false;
+    // Left for the user-session layer to record its own change.
+    std::shared_ptr<void> SessionUtilisateur;
+};
+
 class TSessionHttp : public TObjetInterfacable {
 public:
     TSessionHttp(uint32_t ANumero, uint8_t AGenreUtilisateur, TypeEtatModeExclusifHttp AEtatModeExclusif,
@@ -121,6 +134,12 @@ public:
     const TInformationsAppareil& InformationsAppareil() const noexcept { return FInformationsAppareil; }
     const std::string& JetonSAV() const noexcept { return FJetonSAV; }
 
+    // A request runs between the two: the serialiser's article cipher becomes the session's, the
+    // calling thread's languages the session's language (when asked), the user session current.
+    std::unique_ptr<TBackupImpersonnalisationSessionHttp> EntrerContexteSession(bool AAvecLangue);
+    // Puts back what entering changed, in reverse order; null does nothing.
+    void SortirContexteSession(std::unique_ptr<TBackupImpersonnalisationSessionHttp> ABackup);
+
     // --- Space-dependent answers -----------------------------------------------------------------
     virtual uint8_t GetGenreEspace() const { return 0; }
     virtual std::string GetNomEspace() const { return {}; }
@@ -151,6 +170,13 @@ public:
     virtual int32_t NombreChangementOnglet() const { return 0; }
     // The longest request of the user session, in ms (0: none).
     virtual int64_t DureeMaxRequete() const { return 0; }
+
+    // The serialiser of the space takes this cipher of article numbers and gives back the one it
+    // had; false when the space has no serialiser.
+    virtual bool EchangerChiffreurSerialisation(TRef<IChiffreurNumeroArticle>&) { return false; }
+    // The user-session layer makes the session's user session current, and back.
+    virtual void EntrerSessionUtilisateur(TBackupImpersonnalisationSessionHttp&) {}
+    virtual void SortirSessionUtilisateur(TBackupImpersonnalisationSessionHttp&) {}
 
     // --- The user side of the session ------------------------------------------------------------
     // The served base or the exclusive mode changed: takes the new dispatcher and state; false

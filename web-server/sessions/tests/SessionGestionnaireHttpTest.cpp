@@ -4,6 +4,7 @@
 
 #include "CommunProduits/base/Compression.h"
 #include "CommunProduits/base/ConversionsTexte.h"
+#include "CommunProduits/base/Langues.h"
 #include "CommunProduits/security/Hachage.h"
 #include "web-server/sessions/SessionErreur.h"
 
@@ -845,4 +846,35 @@ TEST_F(SessionsHttp, RechargementDeLaBaseDeLaSession) {
     EXPECT_TRUE(s->UtilisateurConnecteSupprime());
     EXPECT_FALSE(s->SetBase(base(b1)));
     EXPECT_FALSE(s->SetBase(nullptr) && s->RafraichirUtilisateur());
+}
+
+TEST_F(SessionsHttp, ContexteDeLaSessionPendantUneRequete) {
+    TClientEssai c;
+    auto* s = static_cast<TSessionEssai*>(Nouvelle(c));
+    Demarrer(c);
+    Appeler(c, "Authentification", R"({"data":{}})");
+    c.Cle = s->Securite()->CleAES();
+    const TypeIdLangue avant[] = {0x0409};
+    DefinirLanguesPrefereesThread(avant);
+    auto autre = Creer<TChiffreurNumeroArticle_>();
+    s->ChiffreurSerialisation = autre;
+    std::vector<TypeIdLangue> pendant;
+    IChiffreurNumeroArticle* chiffreurPendant = nullptr;
+    int entreesPendant = 0;
+    Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Observer", [&](TParametresHttpRequeteCP&) {
+        pendant = LanguesPrefereesThread();
+        chiffreurPendant = s->ChiffreurSerialisation.Get();
+        entreesPendant = s->EntreesUtilisateur;
+    }));
+    Appeler(c, "Observer", R"({"data":{}})");
+    EXPECT_EQ(pendant, std::vector<TypeIdLangue>{1036});
+    EXPECT_EQ(chiffreurPendant, s->ChiffreurNumeroArticle().Get());
+    EXPECT_EQ(entreesPendant, 1);
+    // Left in reverse, also when the request raises.
+    EXPECT_EQ(LanguesPrefereesThread(), std::vector<TypeIdLangue>{0x0409});
+    EXPECT_EQ(s->ChiffreurSerialisation.Get(), autre.Get());
+    EXPECT_EQ(s->EntreesUtilisateur, 0);
+    Appeler(c, "Panne", R"({"data":{}})");
+    EXPECT_EQ(LanguesPrefereesThread(), std::vector<TypeIdLangue>{0x0409});
+    DefinirLanguesPrefereesThread({});
 }

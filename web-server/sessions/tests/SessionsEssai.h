@@ -101,6 +101,15 @@ public:
         return 0;
     }
     std::map<uint32_t, uint32_t> Articles; // article -> Ident, after a reload
+    // The space's serialiser, reduced to its cipher of article numbers.
+    bool EchangerChiffreurSerialisation(TRef<IChiffreurNumeroArticle>& AChiffreur) override {
+        std::swap(ChiffreurSerialisation, AChiffreur);
+        return true;
+    }
+    void EntrerSessionUtilisateur(TBackupImpersonnalisationSessionHttp&) override { ++EntreesUtilisateur; }
+    void SortirSessionUtilisateur(TBackupImpersonnalisationSessionHttp&) override { --EntreesUtilisateur; }
+    TRef<IChiffreurNumeroArticle> ChiffreurSerialisation;
+    int EntreesUtilisateur = 0;
     bool EstSignalementDu() override { return SignalementDu; }
     void RepondreNotificationsPolling(TParametresHttpRequeteCP& AParametres) override {
         AParametres.JSONSignatureReponse().Ajouter("notifications", std::make_unique<plateforme::TNombreJson>(int64_t{3}));
