@@ -143,6 +143,8 @@ public:
     // --- Space-dependent answers -----------------------------------------------------------------
     virtual uint8_t GetGenreEspace() const { return 0; }
     virtual std::string GetNomEspace() const { return {}; }
+    // The home spaces keep the zero IV: their first request sends none.
+    virtual bool AvecVecteurInitialisationAES() const { return true; }
     virtual bool AccepteConnexionAuto() { return false; }
     virtual bool AccepteConnexionAppliMobile() { return false; }
     virtual TInfoTokenAuth DecoderJetonSAV(const std::string&) { return {}; }

@@ -365,7 +365,7 @@ std::string TSecuriteSessionHttp::ExecuterRequeteSession(TEchangeConnexionHttp& 
         objets.EnregistrerObjet(parametres, true);
     }
     FSession->ExecuterRequete(AEchange, *parametres);
-    if (FNombreRequeteParvenu == 0 && FVecteurInitialisationAES.empty()) {
+    if (FNombreRequeteParvenu == 0 && FVecteurInitialisationAES.empty() && FSession->AvecVecteurInitialisationAES()) {
         const TObjetJson* d = parametres->JSONParametres() ? parametres->JSONParametres() : AEnveloppe.JSONDonnees();
         if (d)
             DecrypterVecteurInitialisationAES(*d);

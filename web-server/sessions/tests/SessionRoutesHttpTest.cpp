@@ -218,3 +218,22 @@ TEST_F(RoutesSessions, PollRepriseNonReverifieAppelFonctionSi) {
     f->Traiter(*appel, nullptr);
     EXPECT_EQ(appel->GetTexteReponse().rfind(R"({"Erreur":{"G":1,)", 0), 0u) << appel->GetTexteReponse();
 }
+
+TEST(UtilitaireRoutesSessions, ListeNoireHorsPostEtNomsDeVerification) {
+    TParametresSessionsHttp parametres;
+    TDictionnaireExtensions extensions;
+    auto blacklist = Creer<TBlackListEssai>();
+    TGestionnaireEssai gestionnaire(parametres, Creer<TListeJournauxHttp>(), &extensions);
+    auto utilitaire = Creer<TUtilitaireTraitementRequeteHttpSession>(gestionnaire, blacklist);
+    TRequeteEssai r;
+    auto e = r.Creer();
+    EXPECT_TRUE(utilitaire->Verifier("BLACKLISTAGE", *e));
+    EXPECT_FALSE(utilitaire->Verifier("SESSIONSACTIVES", *e));
+    EXPECT_FALSE(utilitaire->Verifier("INCONNUE", *e));
+    blacklist->Bloque = true;
+    EXPECT_FALSE(utilitaire->Verifier("BLACKLISTAGE", *e));
+    EXPECT_EQ(e->GetSuiviConnexion().Erreur, "en blacklist");
+    EXPECT_EQ(e->GetTypeMime(), "text/html");
+    EXPECT_NE(e->GetTexteReponse().find("Votre adresse IP est provisoirement suspendue!"), std::string::npos);
+    EXPECT_NE(e->GetTexteReponse().find("Le site n'est pas disponible."), std::string::npos);
+}
