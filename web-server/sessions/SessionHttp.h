@@ -58,6 +58,7 @@ public:
 
 class TSessionHttp : public TObjetInterfacable {
 public:
+    // The settings (those of the session map) and the server's extensions outlive the session.
     TSessionHttp(uint32_t ANumero, uint8_t AGenreUtilisateur, TypeEtatModeExclusifHttp AEtatModeExclusif,
                  uint16_t ALangue, TRef<IListeJournauxHttp> AJournaux, TDictionnaireExtensions* AExtensionsServeur,
                  const TParametresSessionsHttp& AParametres);

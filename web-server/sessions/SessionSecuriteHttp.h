@@ -106,8 +106,6 @@ public:
     uint32_t NombreRequeteParvenu() const noexcept { return FNombreRequeteParvenu; }
 
 private:
-    friend class TConditionAttenteEchangePolling;
-
     bool ControleRequetes(TEchangeConnexionHttp* AEchange);
     bool ControlePolling();
     bool ControleAcces(TEchangeConnexionHttp& AEchange, TParametresAppelFonction& AEnveloppe);
