@@ -80,6 +80,8 @@ void DefinirLanguesPrefereesThread(std::span<const TypeIdLangue> ALangues) {
     tLanguesThread.Generation = 0;
 }
 
+std::vector<TypeIdLangue> LanguesPrefereesThread() { return tLanguesThread.Langues; }
+
 void DefinirLanguesInterface(std::span<const TypeIdLangue> ALangues) {
     VerifierLangues(ALangues, "SetProcessPreferredUILanguages");
     TLanguesProcessus& p = LanguesProcessus();

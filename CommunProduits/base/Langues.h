@@ -42,6 +42,8 @@ void DefinirLanguesInterface(std::span<const TypeIdLangue> ALangues);
 // empty list clears them. An identifier whose primary language is 0 raises the system-error
 // exception naming "SetThreadPreferredUILanguages".
 void DefinirLanguesPrefereesThread(std::span<const TypeIdLangue> ALangues);
+// The calling thread's own list, as last set (empty when none).
+std::vector<TypeIdLangue> LanguesPrefereesThread();
 // The languages to try for a text on the calling thread: the thread's, then the process's, each
 // followed by its neutral form, without repeats and without primary language 0; French of France
 // then French when that leaves nothing. The reference stays valid until the thread's next call.

@@ -85,7 +85,8 @@ std::string TCryptageInternet::FluxCrypteString(std::string_view AFluxACrypter, 
 }
 
 std::string TCryptageInternet::TryFluxDecrypteString(std::string_view AFluxADecrypter, std::string_view ACle,
-                                                     std::string_view AVecteurInitialisation, bool AAvecDecompression) {
+                                                     std::string_view AVecteurInitialisation, bool AAvecDecompression,
+                                                     size_t ATailleMax) {
     const std::vector<uint8_t> chiffre = HexaVersOctets(AFluxADecrypter);
     std::vector<uint8_t> clair;
     if (!ChiffreurEchange(ACle, AVecteurInitialisation)->TryDechiffrer(chiffre, clair))
@@ -93,8 +94,7 @@ std::string TCryptageInternet::TryFluxDecrypteString(std::string_view AFluxADecr
     if (!AAvecDecompression)
         return EnTexte(clair);
     try {
-        // Bounded: the browser's text never comes near the default limit.
-        DecompresserOctets(clair, fcDeflateBrut);
+        DecompresserOctets(clair, fcDeflateBrut, ATailleMax);
     } catch (const EErreurCompression&) {
         return {};
     }
@@ -147,9 +147,10 @@ std::string TCryptageHttp::EncrypterDonnees(std::string_view ADonnees, std::stri
 
 std::string TCryptageHttp::DecrypterDonnees(std::string_view ADonnees, std::string_view ACle,
                                             std::string_view AVecteurInitialisation, bool AAvecAleatoire,
-                                            TypeModeEncodage AMode, bool AAvecDecompression) {
+                                            TypeModeEncodage AMode, bool AAvecDecompression, size_t ATailleMax) {
     std::string r = AMode == AvecAES
-                        ? TCryptageInternet::TryFluxDecrypteString(ADonnees, ACle, AVecteurInitialisation, AAvecDecompression)
+                        ? TCryptageInternet::TryFluxDecrypteString(ADonnees, ACle, AVecteurInitialisation,
+                                                                   AAvecDecompression, ATailleMax)
                         : std::string(ADonnees);
     if (AAvecAleatoire)
         r = TCryptageInternet::EnleverTexteAleatoire(r);

@@ -6,8 +6,10 @@
 //
 //   std::string envoi = TCryptageHttp::EncrypterDonnees(json, cleSession, "", true, TCryptageHttp::AvecAES, true);
 //   std::string recu = TCryptageHttp::DecrypterDonnees(corps, cleSession, "", true, TCryptageHttp::AvecAES, true);
+#include "CommunProduits/base/Compression.h"
 #include "CommunProduits/base/Finalisable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,9 +33,11 @@ public:
                                         std::string_view AVecteurInitialisation, bool AAvecCompressionFlux);
     // The clear text, empty when the AES decryption or the decompression fails. With decompression
     // the inflated bytes are the hexadecimal of the UTF-8 text, as the web client writes them.
-    // Invalid hexadecimal raises EConvertError.
+    // Invalid hexadecimal raises EConvertError. Inflated data longer than ATailleMax bytes counts as
+    // a failure: the text comes from browsers.
     static std::string TryFluxDecrypteString(std::string_view AFluxADecrypter, std::string_view ACle,
-                                             std::string_view AVecteurInitialisation, bool AAvecDecompression);
+                                             std::string_view AVecteurInitialisation, bool AAvecDecompression,
+                                             size_t ATailleMax = CTailleMaxDecompression);
     // The same, raising EExceptionChiffrement "Échec de l'opération de chiffrement" for an empty result.
     static std::string FluxDecrypteString(std::string_view AFluxADecrypter, std::string_view ACle,
                                           std::string_view AVecteurInitialisation, bool AAvecDecompression);
@@ -55,7 +59,8 @@ public:
     // The reverse: AES (empty on failure) then the random characters removed.
     static std::string DecrypterDonnees(std::string_view ADonnees, std::string_view ACle,
                                         std::string_view AVecteurInitialisation, bool AAvecAleatoire,
-                                        TypeModeEncodage AMode, bool AAvecDecompression);
+                                        TypeModeEncodage AMode, bool AAvecDecompression,
+                                        size_t ATailleMax = CTailleMaxDecompression);
     // A support token made by the support issuer: it decrypts with this key and IV and the sum of
     // its UTF-16 code units is a multiple of the issuer's modulus (a setting).
     static bool ValiderTokenSAV(std::string_view ADonnees, std::string_view ACle, std::string_view AVecteurInitialisation);
