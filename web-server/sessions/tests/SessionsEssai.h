@@ -64,6 +64,7 @@ public:
             Bloque = true;
     }
     bool EstBloque(TEchangeConnexionHttp&) override { return Bloque; }
+    std::string GetRapportXML() override { return {}; }
     int32_t Duree = 20;
     bool Quarantaine = false;
     bool Bloque = false;
