@@ -1,0 +1,395 @@
+// The servers with sessions and spaces over loopback with curl: the session map started and
+// stopped with the server, the history, the journals and their caption blocks, the journal pages'
+// companions, the URLs of the spaces' pages, and the request dumps of development.
+#include "web-server/project/ServeursSessionsHttp.h"
+
+#include "ClientEssai.h"
+#include "ServeurPublicationEssai.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
+#include "platform/http/ServiceHttp.h"
+#include "web-server/core/EchangeConnexionHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
+#include "web-server/project/TraitementRequeteFichierHttp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace qv;
+using namespace qv::essai;
+
+namespace {
+
+class TSessionsEssai : public TImplemente<TObjetInterfacable, IGestionnaireSessionsHttp> {
+public:
+    void Demarrer() override {
+        if (SansBase)
+            throw Exception(SBaseNonChargee);
+        ++Demarrages;
+    }
+    void Arreter() override { ++Arrets; }
+    std::string GetXmlConnexionsEnCours() override { return "<ConnexionsEnCours nb=\"3\"/>"; }
+    bool SansBase = false;
+    int Demarrages = 0;
+    int Arrets = 0;
+};
+
+class TJournalAdminEssai : public TImplemente<TObjetInterfacable, IAdminJournalEvenement> {
+public:
+    void AjouterEvenement(const std::vector<std::string>& ACategories, int32_t AStatut,
+                          const std::string& AMessage) override {
+        Evenements.push_back({ACategories, AStatut, AMessage});
+    }
+    struct TEvenement {
+        std::vector<std::string> Categories;
+        int32_t Statut;
+        std::string Message;
+    };
+    std::vector<TEvenement> Evenements;
+};
+
+class TMessagesEssai : public TImplemente<TObjetInterfacable, IMessagesServeur, INotifieurMessagesServeur> {
+public:
+    void MessageServeur(const std::string& ATexte, const std::string& ATitre, int32_t AGenre) override {
+        Messages.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AGenre));
+    }
+    TRef<IMessagesServeur> GetInvocateurMessagesServeur() override { return TRef<IMessagesServeur>(this); }
+    std::vector<std::string> Messages;
+};
+
+class TFournisseursEssai : public TImplemente<TObjetInterfacable, IListeFournisseurLogStatistiques> {
+public:
+    int32_t Ajouter(const TRef<IFournisseurLogStatistiques>& AFournisseur) override {
+        Noms.push_back(AFournisseur->NomDossier());
+        return static_cast<int32_t>(Noms.size()) - 1;
+    }
+    int32_t Retirer(IFournisseurLogStatistiques*) override { return -1; }
+    void Vider() override { Noms.clear(); }
+    int32_t Nombre() override { return static_cast<int32_t>(Noms.size()); }
+    TRef<IFournisseurLogStatistiques> Fournisseur(int32_t) override { return {}; }
+    void TransfererLogJourPrecedentVers(const std::string&, int32_t) override {}
+    std::vector<std::string> Noms;
+};
+
+class TPageEspace : public TTraitementRequeteHttp {
+public:
+    TPageEspace(TConteneurProjetsHttp& AConteneur, std::string AEspace) : FConteneur(AConteneur), FEspace(std::move(AEspace)) {}
+
+protected:
+    void TraiterRequete(TEchangeConnexionHttp& AEchange) override {
+        AEchange.SetTexteReponse("<!DOCTYPE html><html><head><meta charset=\"utf-8\">" +
+                                 FConteneur.ConstruireHtmlCss(FEspace) + "</head><body>" +
+                                 FConteneur.ConstruireHtmlJs(FEspace, true, "1036", "") + "</body></html>");
+    }
+
+private:
+    TConteneurProjetsHttp& FConteneur;
+    std::string FEspace;
+};
+
+struct TArguments {
+    std::string Journaux;
+    TRef<IPersistanceParametresApplicatif> Persistance;
+    TRef<IParametresPublicationServeurHttp> Parametres;
+    TRef<IBlackListServeurHttp> BlackList;
+    TRef<IListeFournisseurLogStatistiques> Fournisseurs;
+    TRef<IGestionnaireSessionsHttp> Sessions;
+    TRef<IAdminJournalEvenement> JournalAdmin;
+    TRef<INotifieurMessagesServeur> Notifieur;
+    TRef<IListeJournauxHttp> Liste;
+    bool SansConsultation;
+    TRef<IAttente> Attente;
+    std::string DossierRequetes;
+};
+
+// The application's spaces server in small: the test client's project, the page of its space 7
+// at "espace1.html", space 2 with a treatment and no route, the client's files by default, and
+// the request dumps.
+class TServeurEspacesEssai : public TGestionServeurHttpEspaces {
+public:
+    explicit TServeurEspacesEssai(const TArguments& A)
+        : TGestionServeurHttpEspaces("Essai", A.Persistance, A.Journaux, {}, A.Parametres, A.BlackList, A.Fournisseurs,
+                                     std::make_unique<TGestionnaireFichiersPubliesServeurHttp>(), A.Sessions,
+                                     A.JournalAdmin, A.Notifieur, A.Liste, nullptr, A.SansConsultation, A.Attente),
+          FDossierRequetes(A.DossierRequetes) {}
+    TJournalHttpEvenementsStats* Evenements() {
+        return dynamic_cast<TJournalHttpEvenementsStats*>(FListeJournaux->GetJournal("Evenements").Get());
+    }
+
+protected:
+    // The test program has no languages file.
+    TRef<IChangementLangueHttp> CreerChangementLangue() override {
+        return Creer<TChangementLangueHttp>(std::set<TypeIdLangue>{1036});
+    }
+    void ChargerProjets() override {
+        FConteneurProjets.AjouterProjet(
+            "Essai", std::make_unique<TProjetHttpProd>("Essai", true, TFichiersVirtuelsProjetHttp{}, PaquetClientEssai()),
+            true);
+    }
+    void AjouterAiguillages() override {
+        FTraitementsEspaces[1] = Creer<TPageEspace>(FConteneurProjets, "Essai");
+        FAiguilleur->AjouterLien(GRH_Get, "/espace1.html", FTraitementsEspaces[1]);
+        FTraitementsEspaces[2] = Creer<TPageEspace>(FConteneurProjets, "Essai");
+        FAiguilleur->SetTraitementParDefaut(GRH_Get, Creer<TTraitementRequeteFichierHttpPublie>(&FConteneurProjets));
+        FAiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichierRequetes>(),
+                                   Creer<TTraitementRequeteConsultationRequetes>(FDossierRequetes));
+    }
+
+private:
+    std::string FDossierRequetes;
+};
+
+class ServeursEspaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plateforme::TParametresServiceHttp p;
+        p.AdresseEcoute = "127.0.0.1";
+        plateforme::DefinirParametresHttp(&p);
+        OptionsInitiales = OptionsLibrairies;
+        Attente = Creer<TAttenteServices>();
+        Persistance = Creer<TPersistanceEssai>();
+        Parametres = Creer<TParametresPublicationEssai>();
+        BlackList = Creer<TBlackListEssai>();
+        BlackList->Journal = Creer<TJournalMemoire>("Blacklist");
+        BlackList->Journal->Activer(0);
+        Fournisseurs = Creer<TFournisseursEssai>();
+        Sessions = Creer<TSessionsEssai>();
+        JournalAdmin = Creer<TJournalAdminEssai>();
+        Messages = Creer<TMessagesEssai>();
+        Application = Creer<TJournalMemoire>("Application");
+        std::filesystem::create_directories(Dossier.Chemin + "Travail/Requetes");
+    }
+    void TearDown() override {
+        if (Serveur)
+            Serveur->Arreter(true);
+        Serveur = nullptr;
+        OptionsLibrairies = OptionsInitiales;
+        plateforme::DefinirParametresHttp(nullptr);
+    }
+    void Construire(bool ASansConsultation = false) {
+        Liste = Creer<TListeJournauxHttp>(Persistance, "Essai");
+        Liste->Ajouter(Application);
+        Serveur = Creer<TServeurEspacesEssai>(TArguments{Dossier.Chemin + "Journaux", Persistance, Parametres, BlackList,
+                                                         Fournisseurs, Sessions, JournalAdmin, Messages, Liste,
+                                                         ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
+    }
+    std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
+    std::string Url(const std::string& AChemin) const {
+        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" + AChemin + "'";
+    }
+    static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
+    static std::string Corps(const std::string& AReponse) {
+        const size_t p = AReponse.find("\r\n\r\n");
+        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
+    }
+    static std::string LireFichier(const std::string& AChemin) {
+        std::ifstream f(AChemin, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+
+    TypeOptionsLibrairies OptionsInitiales;
+    TDossierTemporaire Dossier;
+    TRef<TAttenteServices> Attente;
+    TRef<TPersistanceEssai> Persistance;
+    TRef<TParametresPublicationEssai> Parametres;
+    TRef<TBlackListEssai> BlackList;
+    TRef<TFournisseursEssai> Fournisseurs;
+    TRef<TSessionsEssai> Sessions;
+    TRef<TJournalAdminEssai> JournalAdmin;
+    TRef<TMessagesEssai> Messages;
+    TRef<TJournalMemoire> Application;
+    TRef<TListeJournauxHttp> Liste;
+    TRef<TServeurEspacesEssai> Serveur;
+};
+
+size_t Occurrences(const std::string& ATexte, const std::string& AMotif) {
+    size_t n = 0;
+    for (size_t p = ATexte.find(AMotif); p != std::string::npos; p = ATexte.find(AMotif, p + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ServeursEspaces, ModeDesPagesDeJournaux) {
+    struct Cas {
+        bool debug;
+        bool sansConsultation;
+        bool pages;
+        bool distance;
+    };
+    const Cas cas[] = {
+        {false, false, true, false},
+        {false, true, false, false},
+        {true, true, true, true},
+    };
+    for (const Cas& c : cas) {
+        OptionsLibrairies.debug = c.debug;
+        Construire(c.sansConsultation);
+        EXPECT_EQ(Serveur->TraitementConsultationJournaux() != nullptr, c.pages) << c.debug << c.sansConsultation;
+        EXPECT_EQ(Serveur->GetAutoriserLogADistance(), c.distance) << c.debug << c.sansConsultation;
+        Serveur->Arreter(true);
+        Serveur = nullptr;
+    }
+}
+
+TEST_F(ServeursEspaces, Historique) {
+    Construire();
+    Serveur->EcrireHistorique("", "texte seul");
+    Serveur->EcrireHistorique(SPublicationImpossible, "T");
+    ASSERT_EQ(JournalAdmin->Evenements.size(), 2u);
+    EXPECT_EQ(JournalAdmin->Evenements[0].Message, "texte seul");
+    EXPECT_EQ(JournalAdmin->Evenements[1].Message, "Publication impossible - T");
+    EXPECT_EQ(JournalAdmin->Evenements[1].Categories, std::vector<std::string>{"HIST"});
+    EXPECT_EQ(JournalAdmin->Evenements[1].Statut, 2);
+    EXPECT_EQ(Messages->Messages, (std::vector<std::string>{"texte seul||0", "T|Publication impossible|0"}));
+}
+
+TEST_F(ServeursEspaces, Journaux) {
+    Construire();
+    struct Cas {
+        const char* nom;
+        bool actif;
+        bool administrable;
+        const char* cle;
+    };
+    const Cas cas[] = {
+        {"Evenements", true, false, ""},       {"TriggerDocument", false, true, ""},
+        {"Traces", false, true, ""},           {"Blacklist", true, false, ""},
+        {"Connexions", true, false, ""},       {"Performance", true, true, ""},
+        {"QCM", true, true, ""},               {"ICAL", true, true, ""},
+        {"RapportCSP", true, true, ""},        {"RecupMdp", true, false, ""},
+        {"ErreursSaisie", true, true, "LOG_EXCEPTIONSSAISIE"},
+        {"FichiersExternes", true, true, ""},  {"ErreursPolling", true, true, ""},
+        {"ErreursClientLeger", true, true, ""}, {"ErreursCookies", true, true, ""},
+        {"GenerationPDF", true, true, ""},     {"DocumentSignature", true, true, ""},
+    };
+    for (const Cas& c : cas) {
+        TRef<IAdministrationJournal> j = Liste->GetJournal(c.nom);
+        ASSERT_TRUE(j) << c.nom;
+        EXPECT_EQ(j->GetNiveau() != 0, c.actif) << c.nom;
+        EXPECT_EQ(j->GetOptionAdministration(), c.administrable) << c.nom;
+        EXPECT_EQ(Liste->GetCle(c.nom), c.cle) << c.nom;
+    }
+    EXPECT_EQ(Liste->Lister().size(), std::size(cas) + 1);
+    EXPECT_EQ(Fournisseurs->Noms, (std::vector<std::string>{"Evenements", "Connexions", "RecupMdp"}));
+    EXPECT_EQ(Serveur->JournalRapportCSP(), static_cast<ICustomJournal*>(Liste->GetJournal("RapportCSP").Get()));
+    EXPECT_EQ(Serveur->JournalErreursClientLeger(),
+              static_cast<ICustomJournal*>(Liste->GetJournal("ErreursClientLeger").Get()));
+    // Every exchange goes to the events and the traces.
+    EXPECT_EQ(Serveur->GestionnaireJournaux().Count(), 2u);
+}
+
+TEST(BlocsTraductions, Connexions) {
+    const std::string bloc = BlocTraductionsConnexions();
+    EXPECT_EQ(bloc.rfind("<traduc><Espace>Espace</Espace><connexionDuJour>Connexions du jour</connexionDuJour>", 0), 0u);
+    EXPECT_EQ(Occurrences(bloc, "<Deconnexion>Déconnexion</Deconnexion>"), 1u);
+    EXPECT_EQ(Occurrences(bloc, "<DureeMax>Durée max</DureeMax>"), 1u);
+    EXPECT_EQ(bloc.substr(bloc.size() - 9), "</traduc>");
+    EXPECT_NE(BlocTraductionsEvenements().find("<NumeroOrdre>Numéro INE</NumeroOrdre>"), std::string::npos);
+}
+
+TEST_F(ServeursEspaces, SessionsEtJournalDesEchanges) {
+    Construire();
+    Serveur->Demarrer();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    EXPECT_EQ(Sessions->Demarrages, 1);
+    const std::string page = Curl(Url("espace1.html"));
+    EXPECT_EQ(Statut(page), "HTTP/1.1 200");
+    EXPECT_NE(Corps(page).find("<script src=\"E_7_C_"), std::string::npos) << Corps(page);
+
+    const std::string connexions = Curl(Url("ConnexionEnCoursEssai.html"));
+    EXPECT_EQ(EnteteReponse(connexions, "Content-Type"), "application/xml; charset=UTF-8");
+    EXPECT_EQ(Corps(connexions), "<ConnexionsEnCours nb=\"3\"/>");
+    EXPECT_EQ(Corps(Curl(Url("BlacklistEnCoursEssai.html"))), "<Blacklist/>");
+    // Outside the journal page's addresses: refused like the page itself.
+    for (const TypeJournauxServeur& s : Serveur->TraitementConsultationJournaux()->GetServeurs())
+        for (const TRef<ITraitementRequeteHttp>& t : s.GetTraitements())
+            t->SetBlocsIpAutorises({CreerBlocIp(TexteEnAdresseIp("127.0.0.2"), 32)});
+    EXPECT_EQ(Statut(Curl(Url("ConnexionEnCoursEssai.html"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Curl("--interface 127.0.0.2 " + Url("ConnexionEnCoursEssai.html"))), "HTTP/1.1 200");
+
+    // The journal of the exchanges: its header, then one element per answer.
+    const std::vector<TypeInfosFichier> fichiers = Serveur->Evenements()->ListerFichiers();
+    ASSERT_EQ(fichiers.size(), 1u);
+    const std::string texte = LireFichier(Serveur->Evenements()->CheminFichier(
+        fichiers[0].Nom.substr(0, fichiers[0].Nom.rfind('.'))));
+    EXPECT_EQ(texte.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
+                          "href=\"Journaux/Evenements.xsl\"?>\r\n<Evenements>\r\n<traduc><Heure>Heure</Heure>",
+                          0),
+              0u)
+        << texte;
+    EXPECT_NE(texte.find(" IP=\"127.0.0.1\" M=\"GET\" URI=\"/app/espace1.html\" S=\"200\""), std::string::npos) << texte;
+
+    Serveur->Arreter(false);
+    EXPECT_EQ(Sessions->Arrets, 1);
+}
+
+TEST_F(ServeursEspaces, DemarrageRefuseSansBase) {
+    Sessions->SansBase = true;
+    Construire();
+    Serveur->Demarrer();
+    EXPECT_FALSE(Serveur->EstDemarre());
+    EXPECT_TRUE(Application->Contient("Erreur publication [Essai - GestionnaireSessionsHttp] : La base n'est pas chargée"));
+    ASSERT_FALSE(JournalAdmin->Evenements.empty());
+    EXPECT_EQ(JournalAdmin->Evenements.back().Message, "Publication impossible - La base n'est pas chargée");
+}
+
+TEST_F(ServeursEspaces, UrlsDesEspaces) {
+    Construire();
+    EXPECT_EQ(Serveur->GetUrlEspace(1), "espace1.html");
+    EXPECT_EQ(Serveur->GetUrlEspace(2), "");
+    EXPECT_EQ(Serveur->GetUrlEspace(9), "");
+    Serveur->ChangerUrlEspace(9, "rien.html");
+    Serveur->ChangerUrlEspace(2, "deux.html");
+    EXPECT_EQ(Serveur->GetUrlEspace(2), "");
+    Serveur->ChangerUrlEspace(1, "log.html"); // taken
+    EXPECT_EQ(Serveur->GetUrlEspace(1), "espace1.html");
+    Serveur->ChangerUrlEspace(1, "accueil.html");
+    EXPECT_EQ(Serveur->GetUrlEspace(1), "accueil.html");
+    Serveur->Demarrer();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    EXPECT_EQ(Statut(Curl(Url("accueil.html"))), "HTTP/1.1 200");
+    EXPECT_EQ(Statut(Curl(Url("espace1.html"))), "HTTP/1.1 404");
+}
+
+TEST_F(ServeursEspaces, ArretDefinitifLibereLesPages) {
+    Construire();
+    ASSERT_EQ(Serveur->TraitementConsultationJournaux()->GetServeurs().size(), 1u);
+    Serveur->Arreter(true);
+    EXPECT_TRUE(Serveur->TraitementConsultationJournaux()->GetServeurs().empty());
+    EXPECT_EQ(Serveur->Aiguilleur().Liens(GRH_Get).Count(), 0u);
+}
+
+TEST_F(ServeursEspaces, DepotsDeRequetes) {
+    const std::string dossier = Dossier.Chemin + "Travail/Requetes/";
+    std::ofstream(dossier + "appel.json") << "{\"a\":1}";
+    std::ofstream(dossier + "appel.JSON") << "<a/>";
+    std::ofstream(Dossier.Chemin + "Travail/secret.json") << "{}";
+    Construire();
+    Serveur->Demarrer();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    struct Cas {
+        const char* chemin;
+        const char* statut;
+        const char* type;
+    };
+    const Cas cas[] = {
+        {"requetesAjax_debug/appel.json", "HTTP/1.1 200", "application/json"},
+        {"requetesAjax_debug/appel.JSON", "HTTP/1.1 200", "application/xml"},
+        {"RequetesAjax_debug/appel.json", "HTTP/1.1 404", ""},
+        {"requetesAjax_debug/../secret.json", "HTTP/1.1 404", ""},
+        {"requetesAjax_debug/..%2Fsecret.json", "HTTP/1.1 404", ""},
+        {"requetesAjax_debug/absent.json", "HTTP/1.1 404", ""},
+    };
+    for (const Cas& c : cas) {
+        const std::string r = Curl("--path-as-is " + Url(c.chemin));
+        EXPECT_EQ(Statut(r), c.statut) << c.chemin;
+        if (*c.type) {
+            EXPECT_EQ(EnteteReponse(r, "Content-Type").substr(0, std::string(c.type).size()), c.type) << c.chemin;
+        }
+    }
+    EXPECT_EQ(Corps(Curl(Url("requetesAjax_debug/appel.json"))), "{\"a\":1}");
+}
