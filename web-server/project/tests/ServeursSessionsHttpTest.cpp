@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 using namespace qv;
@@ -392,4 +393,94 @@ TEST_F(ServeursEspaces, DepotsDeRequetes) {
         }
     }
     EXPECT_EQ(Corps(Curl(Url("requetesAjax_debug/appel.json"))), "{\"a\":1}");
+}
+
+namespace {
+
+// The URI and status of each exchange of the events journal, in order.
+std::vector<std::pair<std::string, std::string>> EchangesJournalises(TJournalHttpEvenementsStats& AJournal) {
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const TypeInfosFichier& f : AJournal.ListerFichiers()) {
+        std::ifstream flux(AJournal.CheminFichier(f.Nom.substr(0, f.Nom.rfind('.'))), std::ios::binary);
+        for (std::string ligne; std::getline(flux, ligne);) {
+            const size_t u = ligne.find(" URI=\"");
+            const size_t s = ligne.find(" S=\"");
+            if (ligne.rfind("<E ", 0) != 0 || u == std::string::npos || s == std::string::npos)
+                continue;
+            r.emplace_back(ligne.substr(u + 6, ligne.find('"', u + 6) - u - 6), ligne.substr(s + 4, 3));
+        }
+    }
+    return r;
+}
+
+// The src and href attributes of the page's script and link elements, as absolute paths.
+std::vector<std::string> RessourcesDeLaPage(const std::string& APage, const std::string& ARacine) {
+    std::vector<std::string> r;
+    for (const char* attribut : {"<script src=\"", "<link rel=\"stylesheet\" type=\"text/css\" href=\""})
+        for (size_t p = APage.find(attribut); p != std::string::npos; p = APage.find(attribut, p + 1)) {
+            const size_t debut = p + std::string(attribut).size();
+            std::string url = APage.substr(debut, APage.find('"', debut) - debut);
+            r.push_back(url.front() == '/' ? url : ARacine + url);
+        }
+    return r;
+}
+
+} // namespace
+
+// A real browser loads the space's page twice with one profile: every script and style sheet it
+// asks for is served the first time and taken from its cache the second time.
+TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
+    if (ExecuterCommande("command -v chromium").empty())
+        GTEST_SKIP() << "chromium absent";
+    Construire();
+    Serveur->Demarrer();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    const std::string port = std::to_string(Serveur->GetServeur()->GetPortEcoute());
+    const std::string url = "http://127.0.0.1:" + port + "/app/espace1.html";
+    const std::vector<std::string> ressources = RessourcesDeLaPage(Corps(Curl(Url("espace1.html"))), "/app/");
+    ASSERT_FALSE(ressources.empty());
+    // Nothing leaves the machine: every other host goes to a closed port of loopback.
+    const std::string commande =
+        "timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + Dossier.Chemin +
+        "profil --no-first-run --disable-background-networking --disable-component-update --disable-sync "
+        "--disable-extensions --no-pings --proxy-server=127.0.0.1:9 "
+        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --enable-logging=stderr --v=0 "
+        "--virtual-time-budget=5000 --dump-dom '" + url + "' 2>&1";
+    const auto charger = [&] {
+        auto f = std::async(std::launch::async, [&] { return ExecuterCommande(commande); });
+        TRef<TConditionPret> pret =
+            Creer<TConditionPret>([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        Attente->Attendre(pret.Get(), 150);
+        return f.get();
+    };
+
+    const size_t avant = EchangesJournalises(*Serveur->Evenements()).size();
+    const std::string journalNavigateur = charger();
+    EXPECT_NE(journalNavigateur.find("</html>"), std::string::npos) << journalNavigateur;
+    EXPECT_EQ(journalNavigateur.find("status of 404"), std::string::npos) << journalNavigateur;
+    auto echanges = EchangesJournalises(*Serveur->Evenements());
+    const std::vector<std::pair<std::string, std::string>> premier(echanges.begin() + avant, echanges.end());
+    for (const std::string& r : ressources) {
+        bool servi = false;
+        for (const auto& [uri, statut] : premier)
+            if (uri == r)
+                servi = statut == "200";
+        EXPECT_TRUE(servi) << r;
+    }
+    // Nothing the browser asked for was missing.
+    for (const auto& [uri, statut] : premier)
+        EXPECT_NE(statut, "404") << uri;
+
+    const std::string secondJournal = charger();
+    EXPECT_EQ(secondJournal.find("status of 404"), std::string::npos) << secondJournal;
+    echanges = EchangesJournalises(*Serveur->Evenements());
+    const std::vector<std::pair<std::string, std::string>> second(echanges.begin() + avant + premier.size(),
+                                                                  echanges.end());
+    bool pageRedemandee = false;
+    for (const auto& [uri, statut] : second) {
+        pageRedemandee |= uri == "/app/espace1.html";
+        for (const std::string& r : ressources)
+            EXPECT_TRUE(uri != r || statut == "304") << r << " " << statut;
+    }
+    EXPECT_TRUE(pageRedemandee);
 }
