@@ -68,24 +68,15 @@ protected:
     void AjouterAiguillages() override { FAiguilleur->AjouterLien(GRH_Get, "bonjour", Creer<TTexteEssai>("bonjour")); }
 };
 
-class ServeurPublication : public ::testing::Test {
+class ServeurPublication : public TEssaiServeurBoucleLocale<TServeurEssai> {
 protected:
     void SetUp() override {
-        plateforme::TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        plateforme::DefinirParametresHttp(&p);
-        Attente = Creer<TAttenteServices>();
+        TEssaiServeurBoucleLocale::SetUp();
         Persistance = Creer<TPersistanceEssai>();
         Parametres = Creer<TParametresPublicationEssai>();
         BlackList = Creer<TBlackListEssai>();
         Application = Creer<TJournalMemoire>("Application");
         Cles = Creer<TJournalMemoire>("Cles", true);
-    }
-    void TearDown() override {
-        if (Serveur)
-            Serveur->Arreter(true);
-        Serveur = nullptr;
-        plateforme::DefinirParametresHttp(nullptr);
     }
     void Construire(TypeModeConsultationJournaux AMode) {
         Liste = Creer<TListeJournauxHttp>(Persistance, "Essai");
@@ -94,29 +85,18 @@ protected:
         Serveur = Creer<TServeurEssai>(
             TArgumentsServeur{Dossier.Chemin, Persistance, BlackList, Parametres, Liste, AMode, Attente});
     }
-    std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
-    std::string Url(const std::string& AChemin) const {
-        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" + AChemin + "'";
-    }
-    static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
     void EcrireFichier(const std::string& ARelatif, size_t ATaille) {
         std::filesystem::create_directories(std::filesystem::path(Serveur->DossierJournaux + ARelatif).parent_path());
         std::ofstream(Serveur->DossierJournaux + ARelatif, std::ios::binary) << std::string(ATaille, 'x');
     }
 
     TDossierTemporaire Dossier;
-    TRef<TAttenteServices> Attente;
     TRef<TPersistanceEssai> Persistance;
     TRef<TParametresPublicationEssai> Parametres;
     TRef<TBlackListEssai> BlackList;
     TRef<TJournalMemoire> Application;
     TRef<TJournalMemoire> Cles;
     TRef<TListeJournauxHttp> Liste;
-    TRef<TServeurEssai> Serveur;
 };
 
 TypeBlocsIp Blocs(const char* AAdresse, int32_t ABits) {

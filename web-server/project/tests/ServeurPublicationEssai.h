@@ -4,7 +4,12 @@
 // addresses, a journal kept in memory and a temporary folder.
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/PersistanceParametres.h"
+#include "platform/http/ServiceHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
 #include "web-server/project/ContratsPublicationHttp.h"
+#include "web-server/project/GestionServeurHttp.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +127,36 @@ public:
     TDossierTemporaire(const TDossierTemporaire&) = delete;
     TDossierTemporaire& operator=(const TDossierTemporaire&) = delete;
     std::string Chemin;
+};
+
+// A fixture around a publication's server listening on loopback (root "app"), with curl run
+// while the test's thread plays the main loop.
+template <class TServeur> class TEssaiServeurBoucleLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plateforme::TParametresServiceHttp p;
+        p.AdresseEcoute = "127.0.0.1";
+        plateforme::DefinirParametresHttp(&p);
+        Attente = Creer<TAttenteServices>();
+    }
+    void TearDown() override {
+        if (Serveur)
+            Serveur->Arreter(true);
+        Serveur = nullptr;
+        plateforme::DefinirParametresHttp(nullptr);
+    }
+    std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
+    std::string Url(const std::string& AChemin) const {
+        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" + AChemin + "'";
+    }
+    static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
+    static std::string Corps(const std::string& AReponse) {
+        const size_t p = AReponse.find("\r\n\r\n");
+        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
+    }
+
+    TRef<TAttenteServices> Attente;
+    TRef<TServeur> Serveur;
 };
 
 } // namespace qv::essai

@@ -142,14 +142,11 @@ private:
     std::string FDossierRequetes;
 };
 
-class ServeursEspaces : public ::testing::Test {
+class ServeursEspaces : public TEssaiServeurBoucleLocale<TServeurEspacesEssai> {
 protected:
     void SetUp() override {
-        plateforme::TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        plateforme::DefinirParametresHttp(&p);
+        TEssaiServeurBoucleLocale::SetUp();
         OptionsInitiales = OptionsLibrairies;
-        Attente = Creer<TAttenteServices>();
         Persistance = Creer<TPersistanceEssai>();
         Parametres = Creer<TParametresPublicationEssai>();
         BlackList = Creer<TBlackListEssai>();
@@ -163,11 +160,8 @@ protected:
         std::filesystem::create_directories(Dossier.Chemin + "Travail/Requetes");
     }
     void TearDown() override {
-        if (Serveur)
-            Serveur->Arreter(true);
-        Serveur = nullptr;
+        TEssaiServeurBoucleLocale::TearDown();
         OptionsLibrairies = OptionsInitiales;
-        plateforme::DefinirParametresHttp(nullptr);
     }
     void Construire(bool ASansConsultation = false) {
         Liste = Creer<TListeJournauxHttp>(Persistance, "Essai");
@@ -176,15 +170,6 @@ protected:
                                                          Fournisseurs, Sessions, JournalAdmin, Messages, Liste,
                                                          ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
     }
-    std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
-    std::string Url(const std::string& AChemin) const {
-        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" + AChemin + "'";
-    }
-    static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
     static std::string LireFichier(const std::string& AChemin) {
         std::ifstream f(AChemin, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -192,7 +177,6 @@ protected:
 
     TypeOptionsLibrairies OptionsInitiales;
     TDossierTemporaire Dossier;
-    TRef<TAttenteServices> Attente;
     TRef<TPersistanceEssai> Persistance;
     TRef<TParametresPublicationEssai> Parametres;
     TRef<TBlackListEssai> BlackList;
@@ -202,7 +186,6 @@ protected:
     TRef<TMessagesEssai> Messages;
     TRef<TJournalMemoire> Application;
     TRef<TListeJournauxHttp> Liste;
-    TRef<TServeurEspacesEssai> Serveur;
 };
 
 size_t Occurrences(const std::string& ATexte, const std::string& AMotif) {
