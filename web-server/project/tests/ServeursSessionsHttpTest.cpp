@@ -80,7 +80,8 @@ public:
 
 protected:
     void TraiterRequete(TEchangeConnexionHttp& AEchange) override {
-        AEchange.SetTexteReponse("<!DOCTYPE html><html><head><meta charset=\"utf-8\">" +
+        // The icon inline: a browser asks for "/favicon.ico" otherwise, which the page never names.
+        AEchange.SetTexteReponse("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">" +
                                  FConteneur.ConstruireHtmlCss(FEspace) + "</head><body>" +
                                  FConteneur.ConstruireHtmlJs(FEspace, true, "1036", "") + "</body></html>");
     }
@@ -424,13 +425,17 @@ TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
     ASSERT_FALSE(ressources.empty());
     // Nothing leaves the machine: every other host goes to a closed port of loopback.
     const std::string commande =
-        "timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + Dossier.Chemin +
+        "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --user-data-dir=" + Dossier.Chemin +
         "profil --no-first-run --disable-background-networking --disable-component-update --disable-sync "
         "--disable-extensions --no-pings --proxy-server=127.0.0.1:9 "
-        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --enable-logging=stderr --v=0 "
-        "--virtual-time-budget=5000 --dump-dom '" + url + "' 2>&1";
-    const auto charger = [&] {
-        auto f = std::async(std::launch::async, [&] { return ExecuterCommande(commande); });
+        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --virtual-time-budget=5000 --log-net-log=";
+    // The page's DOM, then the status lines of the answers the browser's network log records.
+    const auto charger = [&](const std::string& AJournalReseau) {
+        auto f = std::async(std::launch::async, [&] {
+            // Two statements: the log is read once the browser has ended.
+            std::string r = ExecuterCommande(commande + AJournalReseau + " --dump-dom '" + url + "' 2>/dev/null");
+            return r + "\n" + ExecuterCommande("grep -o 'HTTP/1.1 [0-9][0-9][0-9]' " + AJournalReseau);
+        });
         TRef<TConditionPret> pret =
             Creer<TConditionPret>([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         Attente->Attendre(pret.Get(), 150);
@@ -438,9 +443,10 @@ TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
     };
 
     const size_t avant = EchangesJournalises(*Serveur->Evenements()).size();
-    const std::string journalNavigateur = charger();
+    const std::string journalNavigateur = charger(Dossier.Chemin + "reseau1.json");
     EXPECT_NE(journalNavigateur.find("</html>"), std::string::npos) << journalNavigateur;
-    EXPECT_EQ(journalNavigateur.find("status of 404"), std::string::npos) << journalNavigateur;
+    EXPECT_NE(journalNavigateur.find("HTTP/1.1 200"), std::string::npos) << journalNavigateur;
+    EXPECT_EQ(journalNavigateur.find("HTTP/1.1 404"), std::string::npos) << journalNavigateur;
     auto echanges = EchangesJournalises(*Serveur->Evenements());
     const std::vector<std::pair<std::string, std::string>> premier(echanges.begin() + avant, echanges.end());
     for (const std::string& r : ressources) {
@@ -454,8 +460,8 @@ TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
     for (const auto& [uri, statut] : premier)
         EXPECT_NE(statut, "404") << uri;
 
-    const std::string secondJournal = charger();
-    EXPECT_EQ(secondJournal.find("status of 404"), std::string::npos) << secondJournal;
+    const std::string secondJournal = charger(Dossier.Chemin + "reseau2.json");
+    EXPECT_EQ(secondJournal.find("HTTP/1.1 404"), std::string::npos) << secondJournal;
     echanges = EchangesJournalises(*Serveur->Evenements());
     const std::vector<std::pair<std::string, std::string>> second(echanges.begin() + avant + premier.size(),
                                                                   echanges.end());
