@@ -179,6 +179,17 @@ void TGestionServeurHttpSession::InstancierJournaux(const std::string& ADossier)
     }
 }
 
+void TGestionServeurHttpSession::AjouterAiguillagesAppelFonction(TFabriqueAiguillagesSession& AFabrique,
+                                                                 bool AAvecPolling) {
+    for (TypeAiguillageSession genre : {asAppelFonction, asAppelPolling, asAppelDeconnexion})
+        if (genre != asAppelPolling || AAvecPolling)
+            FAiguilleur->AjouterFiltre(AFabrique.CreerFiltre(genre), AFabrique.CreerTraitement(genre));
+}
+
+void TGestionServeurHttpSession::AjouterRouteRapportCSP(TFabriqueAiguillagesSession& AFabrique) {
+    FAiguilleur->AjouterLien(GRH_Post, "LogRapportCSP", AFabrique.CreerTraitementRapportCSP(FJournalRapportCSP));
+}
+
 void TGestionServeurHttpSession::SurArretDefinitif() {
     TGestionServeurHttp::SurArretDefinitif();
     if (FTraitementConsultationJournaux)

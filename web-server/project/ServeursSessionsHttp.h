@@ -31,6 +31,20 @@ struct INotifieurMessagesServeur : virtual IInterface {
     virtual TRef<IMessagesServeur> GetInvocateurMessagesServeur() = 0;
 };
 
+// The routes of the session calls and of the CSP reports, as the sessions layer makes them.
+enum TypeAiguillageSession : uint8_t { asAppelFonction, asAppelPolling, asAppelDeconnexion };
+
+class TFabriqueAiguillagesSession {
+public:
+    virtual ~TFabriqueAiguillagesSession() = default;
+    // The POST filter of the kind ("/appelfonction/", "/appelpolling/", "/appeldeconnexion/") and
+    // a new treatment for it.
+    virtual std::unique_ptr<TFiltreTraitementRequeteHttp> CreerFiltre(TypeAiguillageSession AGenre) = 0;
+    virtual TRef<ITraitementRequeteHttp> CreerTraitement(TypeAiguillageSession AGenre) = 0;
+    // The treatment of the CSP reports, writing into AJournal.
+    virtual TRef<ITraitementRequeteHttp> CreerTraitementRapportCSP(TRef<ICustomJournal> AJournal) = 0;
+};
+
 struct IServeurHttpSessions : virtual IServeurHttp {
     QV_INTERFACE("{7837E940-FF50-45F0-A326-6CC793C9A0DF}");
     virtual TRef<IGestionnaireSessionsHttp> GetGestionnaireSessions() = 0;
@@ -75,6 +89,12 @@ public:
     void Arreter(bool ALiberer) override;
 
     ICustomJournal* JournalRapportCSP() const noexcept { return FJournalRapportCSP.Get(); }
+
+    // For the application's route table: the function calls, the polling when asked, then the
+    // disconnections, as POST filters in this order.
+    void AjouterAiguillagesAppelFonction(TFabriqueAiguillagesSession& AFabrique, bool AAvecPolling);
+    // POST "LogRapportCSP" to a treatment writing into the "RapportCSP" journal.
+    void AjouterRouteRapportCSP(TFabriqueAiguillagesSession& AFabrique);
 
 protected:
     ~TGestionServeurHttpSession() override;

@@ -473,3 +473,62 @@ TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
     }
     EXPECT_TRUE(pageRedemandee);
 }
+
+namespace {
+
+// Filters of the session calls: the path starts with the kind's prefix.
+class TFiltrePrefixe : public TFiltreTraitementRequeteHttp {
+public:
+    explicit TFiltrePrefixe(std::string APrefixe) : TFiltreTraitementRequeteHttp(GRH_Post), FPrefixe(std::move(APrefixe)) {}
+    bool EstConcernePar(TEchangeConnexionHttp&, const std::string& AUriChemin) override {
+        return AUriChemin.rfind(FPrefixe, 0) == 0;
+    }
+
+private:
+    std::string FPrefixe;
+};
+
+class TFabriqueEssai : public TFabriqueAiguillagesSession {
+public:
+    std::unique_ptr<TFiltreTraitementRequeteHttp> CreerFiltre(TypeAiguillageSession AGenre) override {
+        return std::make_unique<TFiltrePrefixe>(Prefixes[AGenre]);
+    }
+    TRef<ITraitementRequeteHttp> CreerTraitement(TypeAiguillageSession AGenre) override {
+        return Creer<TTexteReponse>(Prefixes[AGenre]);
+    }
+    TRef<ITraitementRequeteHttp> CreerTraitementRapportCSP(TRef<ICustomJournal> AJournal) override {
+        JournalCSP = AJournal;
+        return Creer<TTexteReponse>("csp");
+    }
+    class TTexteReponse : public TTraitementRequeteHttp {
+    public:
+        explicit TTexteReponse(std::string ATexte) : FTexte(std::move(ATexte)) {}
+
+    protected:
+        void TraiterRequete(TEchangeConnexionHttp& AEchange) override { AEchange.SetTexteReponse(FTexte); }
+        std::string FTexte;
+    };
+    const char* Prefixes[3] = {"/appelfonction/", "/appelpolling/", "/appeldeconnexion/"};
+    TRef<ICustomJournal> JournalCSP;
+};
+
+} // namespace
+
+TEST_F(ServeursEspaces, RoutesDesAppelsEtDuRapportCSP) {
+    Construire();
+    TFabriqueEssai fabrique;
+    Serveur->AjouterAiguillagesAppelFonction(fabrique, false);
+    Serveur->AjouterRouteRapportCSP(fabrique);
+    EXPECT_EQ(fabrique.JournalCSP.Get(), Serveur->JournalRapportCSP());
+    Serveur->Demarrer();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    EXPECT_EQ(Corps(Curl("-d x " + Url("appelfonction/1"))), "/appelfonction/");
+    EXPECT_EQ(Corps(Curl("-d x " + Url("appeldeconnexion/1"))), "/appeldeconnexion/");
+    EXPECT_EQ(Statut(Curl("-d x " + Url("appelpolling/1"))), "HTTP/1.1 404");
+    EXPECT_EQ(Corps(Curl("-d x " + Url("LogRapportCSP"))), "csp");
+    ASSERT_EQ(Serveur->Aiguilleur().Filtres(GRH_Post).Count(), 2u);
+
+    Serveur->AjouterAiguillagesAppelFonction(fabrique, true);
+    EXPECT_EQ(Serveur->Aiguilleur().Filtres(GRH_Post).Count(), 5u);
+    EXPECT_EQ(Corps(Curl("-d x " + Url("appelpolling/1"))), "/appelpolling/");
+}
