@@ -16,7 +16,8 @@ TTraitementRequeteConnexionsEnCours::TTraitementRequeteConnexionsEnCours(
 
 void TTraitementRequeteConnexionsEnCours::TraiterRequete(TEchangeConnexionHttp& AEchange) {
     AEchange.SetTypeMime("application/xml");
-    AEchange.SetTexteReponse(FGestionnaireSessions ? FGestionnaireSessions->GetXmlConnexionsEnCours() : std::string());
+    AEchange.SetTexteReponse(FGestionnaireSessions ? FGestionnaireSessions->GetXmlConnexionsEnCours()
+                                                   : std::string());
 }
 
 bool TFiltreRequeteFichierRequetes::EstConcernePar(TEchangeConnexionHttp&, const std::string& AUriChemin) {
@@ -35,8 +36,8 @@ std::unique_ptr<TFlux> TTraitementRequeteConsultationRequetes::OuvrirContenu(TEc
                                                                              std::string& ANomFichier) {
     const std::string relatif = AEchange.GetCheminRelatif();
     const size_t p = relatif.find(CMarqueurRequetesAjax);
-    const std::string reste =
-        DecoderTexteUrl(p == std::string::npos ? relatif : relatif.substr(p + std::string(CMarqueurRequetesAjax).size()));
+    const std::string reste = DecoderTexteUrl(
+        p == std::string::npos ? relatif : relatif.substr(p + std::string(CMarqueurRequetesAjax).size()));
     std::error_code ec;
     const std::filesystem::path dossier = std::filesystem::weakly_canonical(FDossierRequetes, ec);
     if (ec || reste.empty())

@@ -37,7 +37,8 @@ private:
 // The paths that begin with the marker, in that exact case.
 class TFiltreRequeteFichierRequetes : public TFiltreTraitementRequeteHttp {
 public:
-    explicit TFiltreRequeteFichierRequetes(TypeGenreRequeteHttp AGenre = GRH_Get) : TFiltreTraitementRequeteHttp(AGenre) {}
+    explicit TFiltreRequeteFichierRequetes(TypeGenreRequeteHttp AGenre = GRH_Get)
+        : TFiltreTraitementRequeteHttp(AGenre) {}
     bool EstConcernePar(TEchangeConnexionHttp& AEchange, const std::string& AUriChemin) override;
 };
 

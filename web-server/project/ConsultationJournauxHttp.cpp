@@ -12,8 +12,8 @@ namespace qv {
 
 std::vector<TRef<ITraitementRequeteHttp>> TypeJournauxServeur::GetTraitements() const {
     std::vector<TRef<ITraitementRequeteHttp>> r;
-    for (const TRef<ITraitementRequeteHttp>* t :
-         {&TraitementConnexionEnCours, &TraitementBlackListEnCours, &TraitementTest, &TraitementDiagnosticCAS})
+    for (const TRef<ITraitementRequeteHttp>* t : {&TraitementConnexionEnCours, &TraitementBlackListEnCours,
+                                                  &TraitementTest, &TraitementDiagnosticCAS})
         if (*t)
             r.push_back(*t);
     return r;
@@ -30,7 +30,8 @@ bool EstNomFichierSimple(const std::string& ANom) {
     if (ANom.empty() || ANom == "." || ANom == "..")
         return false;
     for (unsigned char c : ANom)
-        if (c <= 0x20 || c >= 0x7F || std::string_view("?*,\"~/\\<>:|").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c <= 0x20 || c >= 0x7F ||
+            std::string_view("?*,\"~/\\<>:|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     return true;
 }
@@ -54,8 +55,8 @@ void TTraitementRequeteConsultationJournalHttp::AjouterServeur(const std::string
                                                                TRef<ITraitementRequeteHttp> ABlackListEnCours,
                                                                TRef<ITraitementRequeteHttp> ATest,
                                                                TRef<ITraitementRequeteHttp> ADiagnosticCAS) {
-    FServeurs.push_back({AId, std::move(AListeJournaux), std::move(AConnexionEnCours), std::move(ABlackListEnCours),
-                         std::move(ATest), std::move(ADiagnosticCAS)});
+    FServeurs.push_back({AId, std::move(AListeJournaux), std::move(AConnexionEnCours),
+                         std::move(ABlackListEnCours), std::move(ATest), std::move(ADiagnosticCAS)});
 }
 
 void TTraitementRequeteConsultationJournalHttp::LibererTraitementsServeurs() {
@@ -65,7 +66,8 @@ void TTraitementRequeteConsultationJournalHttp::LibererTraitementsServeurs() {
     }
 }
 
-const TypeJournauxServeur* TTraitementRequeteConsultationJournalHttp::ChercherServeur(const std::string& AId) const {
+const TypeJournauxServeur*
+TTraitementRequeteConsultationJournalHttp::ChercherServeur(const std::string& AId) const {
     if (AId.empty())
         return nullptr;
     for (const TypeJournauxServeur& s : FServeurs)
@@ -74,8 +76,9 @@ const TypeJournauxServeur* TTraitementRequeteConsultationJournalHttp::ChercherSe
     return nullptr;
 }
 
-TRef<IAdministrationJournal> TTraitementRequeteConsultationJournalHttp::ChercherJournal(const std::string& AId,
-                                                                                     const std::string& ANom) const {
+TRef<IAdministrationJournal>
+TTraitementRequeteConsultationJournalHttp::ChercherJournal(const std::string& AId,
+                                                           const std::string& ANom) const {
     const TypeJournauxServeur* s = ChercherServeur(AId);
     if (!s || !s->ListeJournaux || ANom.empty())
         return {};
@@ -180,7 +183,8 @@ std::string TTraitementRequeteConsultationJournalHttp::PageResume(const std::str
     return r;
 }
 
-std::string TTraitementRequeteConsultationJournalHttp::PageFichiers(const std::string& AChemin, const std::string& AId,
+std::string TTraitementRequeteConsultationJournalHttp::PageFichiers(const std::string& AChemin,
+                                                                    const std::string& AId,
                                                                     const std::string& ANom,
                                                                     IAdministrationJournal& AJournal) const {
     std::string r = "<B>" + ANom + "</B><BR>";
@@ -195,10 +199,11 @@ std::string TTraitementRequeteConsultationJournalHttp::PageFichiers(const std::s
         // The dated name sits between two formatted texts: it is never read for directives.
         r += Formater("- <a href=%0:s?j=%1:s&n=%2:s&d=%3:s>log du ", {AChemin, id, nom, d});
         r += d;
-        r += Formater(AJournal.GetOptionAdministration()
-                          ? "</a> (%4:d Ko) (<a href=%0:s?j=%1:s&n=%2:s&a=effacer&d=%3:s>effacer</a> ce log)<BR>"
-                          : "</a> (%4:d Ko)<BR>",
-                      {AChemin, id, nom, d, ko});
+        r += Formater(
+            AJournal.GetOptionAdministration()
+                ? "</a> (%4:d Ko) (<a href=%0:s?j=%1:s&n=%2:s&a=effacer&d=%3:s>effacer</a> ce log)<BR>"
+                : "</a> (%4:d Ko)<BR>",
+            {AChemin, id, nom, d, ko});
         aucun = false;
     }
     if (aucun)
@@ -212,9 +217,9 @@ std::string TTraitementRequeteConsultationJournalHttp::TypeMimePourExtension(con
     return journal ? journal->TypeMime() : std::string();
 }
 
-std::unique_ptr<TFlux> TTraitementRequeteConsultationJournalHttp::OuvrirContenu(TEchangeConnexionHttp& AEchange,
-                                                                                TDateTime& ADate,
-                                                                                std::string& ANomFichier) {
+std::unique_ptr<TFlux>
+TTraitementRequeteConsultationJournalHttp::OuvrirContenu(TEchangeConnexionHttp& AEchange, TDateTime& ADate,
+                                                         std::string& ANomFichier) {
     TRef<IAdministrationJournal> journal = ChercherJournal(FIdServeur, FNomJournal);
     const std::string d = AEchange.GetParametreRequete("d");
     if (!journal || !EstNomFichierSimple(d))

@@ -34,7 +34,8 @@ struct ITraitementRequeteConsultationJournalHttp : virtual IInterface {
     QV_INTERFACE("{EDD08D0A-390F-4682-BD71-DEBC4155B0D0}");
     virtual void AjouterServeur(const std::string& AId, TRef<IListeJournauxHttp> AListeJournaux,
                                 TRef<ITraitementRequeteHttp> AConnexionEnCours,
-                                TRef<ITraitementRequeteHttp> ABlackListEnCours, TRef<ITraitementRequeteHttp> ATest,
+                                TRef<ITraitementRequeteHttp> ABlackListEnCours,
+                                TRef<ITraitementRequeteHttp> ATest,
                                 TRef<ITraitementRequeteHttp> ADiagnosticCAS) = 0;
     // Empties the list, releasing the companion pages of each entry (last first).
     virtual void LibererTraitementsServeurs() = 0;
@@ -53,8 +54,9 @@ public:
     TTraitementRequeteConsultationJournalHttp();
 
     void AjouterServeur(const std::string& AId, TRef<IListeJournauxHttp> AListeJournaux,
-                        TRef<ITraitementRequeteHttp> AConnexionEnCours, TRef<ITraitementRequeteHttp> ABlackListEnCours,
-                        TRef<ITraitementRequeteHttp> ATest, TRef<ITraitementRequeteHttp> ADiagnosticCAS) override;
+                        TRef<ITraitementRequeteHttp> AConnexionEnCours,
+                        TRef<ITraitementRequeteHttp> ABlackListEnCours, TRef<ITraitementRequeteHttp> ATest,
+                        TRef<ITraitementRequeteHttp> ADiagnosticCAS) override;
     void LibererTraitementsServeurs() override;
     std::vector<TypeJournauxServeur> GetServeurs() override { return FServeurs; }
 

@@ -12,8 +12,8 @@ namespace qv {
 
 struct IParametresPublicationServeurHttp : virtual IInterface {
     QV_INTERFACE("{44EA59FC-97C8-4FAE-A33D-765B9DE63873}");
-    virtual void GetInfos(bool& ASecurise, uint16_t& APortEcoute, std::string& AAdresseEcoute, std::string& ARacine,
-                          std::string& AAdressePublique, std::string& ANomMachine) = 0;
+    virtual void GetInfos(bool& ASecurise, uint16_t& APortEcoute, std::string& AAdresseEcoute,
+                          std::string& ARacine, std::string& AAdressePublique, std::string& ANomMachine) = 0;
     virtual std::string GetAdressePublique() = 0;
 };
 

@@ -66,7 +66,8 @@ std::string ConstruirePrefixeUrl(bool ASecurise, const std::string& AAdresse, ui
     std::string racine = ARacine;
     if (!racine.empty() && racine.front() != '/')
         racine.insert(0, "/");
-    return Formater("%0:s://%1:s:%2:d%3:s/", {ASecurise ? "https" : "http", hote, static_cast<unsigned>(APort), racine});
+    return Formater("%0:s://%1:s:%2:d%3:s/",
+                    {ASecurise ? "https" : "http", hote, static_cast<unsigned>(APort), racine});
 }
 
 TGestionServeurHttp::TGestionServeurHttp(bool AAutoLiberation, std::string ANom, uint32_t AVerbesAutorises,
@@ -75,20 +76,16 @@ TGestionServeurHttp::TGestionServeurHttp(bool AAutoLiberation, std::string ANom,
                                          TRef<IBlackListServeurHttp> ABlackList,
                                          TRef<IParametresPublicationServeurHttp> AParametresPublication,
                                          TRef<IListeJournauxHttp> AListeJournaux,
-                                         TypeModeConsultationJournaux AModeConsultationJournaux, TRef<IAttente> AAttente)
-    : TImplemente(AAutoLiberation),
-      FCheminJournaux(std::move(ACheminJournaux)),
-      FModeConsultationJournaux(AModeConsultationJournaux),
-      FNom(std::move(ANom)),
-      FVerbesAutorises(AVerbesAutorises),
-      FPersistanceParametres(std::move(APersistanceParametres)),
+                                         TypeModeConsultationJournaux AModeConsultationJournaux,
+                                         TRef<IAttente> AAttente)
+    : TImplemente(AAutoLiberation), FCheminJournaux(std::move(ACheminJournaux)),
+      FModeConsultationJournaux(AModeConsultationJournaux), FNom(std::move(ANom)),
+      FVerbesAutorises(AVerbesAutorises), FPersistanceParametres(std::move(APersistanceParametres)),
       FAiguilleur(Creer<TAiguilleurHttp>()),
       FGestionnaireJournaux(std::make_shared<TGestionnaireJournauxHttp>()),
       FGestionnaireCompresseurs(std::make_shared<TGestionnaireCompresseursHttp>()),
-      FListeJournaux(std::move(AListeJournaux)),
-      FProjets(std::move(AProjets)),
-      FBlackList(std::move(ABlackList)),
-      FParametresPublication(std::move(AParametresPublication)),
+      FListeJournaux(std::move(AListeJournaux)), FProjets(std::move(AProjets)),
+      FBlackList(std::move(ABlackList)), FParametresPublication(std::move(AParametresPublication)),
       FAttente(std::move(AAttente)) {
     if (FListeJournaux) {
         FJournalApplication = FListeJournaux->GetJournal("Application");
@@ -135,8 +132,8 @@ void TGestionServeurHttp::ChargerProjets() {
         TFichiersVirtuelsProjetHttp fichiers;
         fichiers.push_back(Creer<TImplFichierVirtuelTraductions>(p.FuncBlocTraductionHttp, true));
         fichiers.insert(fichiers.end(), p.FichiersVirtuels.begin(), p.FichiersVirtuels.end());
-        FConteneurProjets.AjouterProjet(p.Identifiant, std::make_unique<TProjetHttpProd>(p.Identifiant, true, fichiers),
-                                        true);
+        FConteneurProjets.AjouterProjet(
+            p.Identifiant, std::make_unique<TProjetHttpProd>(p.Identifiant, true, fichiers), true);
     }
 }
 
@@ -149,9 +146,11 @@ void TGestionServeurHttp::InstallerPagesJournaux() {
         for (const TRef<ITraitementRequeteHttp>& t : s.GetTraitements())
             t->SetFiltrageIp(true);
         if (s.TraitementConnexionEnCours)
-            FAiguilleur->AjouterLien(GRH_Get, "ConnexionEnCours" + s.Id + ".html", s.TraitementConnexionEnCours);
+            FAiguilleur->AjouterLien(GRH_Get, "ConnexionEnCours" + s.Id + ".html",
+                                     s.TraitementConnexionEnCours);
         if (s.TraitementBlackListEnCours)
-            FAiguilleur->AjouterLien(GRH_Get, "BlacklistEnCours" + s.Id + ".html", s.TraitementBlackListEnCours);
+            FAiguilleur->AjouterLien(GRH_Get, "BlacklistEnCours" + s.Id + ".html",
+                                     s.TraitementBlackListEnCours);
         if (s.TraitementTest)
             FAiguilleur->AjouterLien(GRH_Get, "Test" + s.Id + ".html", s.TraitementTest);
         if (s.TraitementDiagnosticCAS)
@@ -177,8 +176,8 @@ void TGestionServeurHttp::ChargerParametres() {
     bool depuisModele = false;
     int32_t version = 0;
     if (FPersistanceParametres &&
-        FPersistanceParametres->AtteindreNoeud(CleParametres(), noeud, depuisModele, version) && version == 1 &&
-        !depuisModele) {
+        FPersistanceParametres->AtteindreNoeud(CleParametres(), noeud, depuisModele, version) &&
+        version == 1 && !depuisModele) {
         if (const TNoeudXml options = noeud.Element(CNoeudOptions))
             FAutoriserLogADistance = EntierEnfant(options, "AUTORISERLOGADISTANCE") != 0;
         if (const TNoeudXml logo = noeud.Element(CNoeudLogo)) {
@@ -210,7 +209,9 @@ void TGestionServeurHttp::SauverParametres() {
         TNoeudXml logo = remplacer(CNoeudLogo);
         logo.AjouterElement("URLIMAGE").AjouterTexte(FUrlImageLogo);
         logo.AjouterElement("URLLIEN").AjouterTexte(FUrlLienLogo);
-        remplacer(CNoeudCollectivite).AjouterElement("GENRECOLLECTIVITE").AjouterTexte(std::to_string(FGenreCollectivite));
+        remplacer(CNoeudCollectivite)
+            .AjouterElement("GENRECOLLECTIVITE")
+            .AjouterTexte(std::to_string(FGenreCollectivite));
     }
     FPersistanceParametres->EcrireFichier();
 }
@@ -263,8 +264,9 @@ void TGestionServeurHttp::AppliquerFiltrageAdressesAutorisees() {
 }
 
 void TGestionServeurHttp::CreerServeur() {
-    FServeur = Creer<TServeurConnexionHttp>("", FAiguilleur, FGestionnaireCompresseurs, FGestionnaireJournaux,
-                                            FImpersonnalisation, FJournalExceptions, FVerbesAutorises, FAttente);
+    FServeur =
+        Creer<TServeurConnexionHttp>("", FAiguilleur, FGestionnaireCompresseurs, FGestionnaireJournaux,
+                                     FImpersonnalisation, FJournalExceptions, FVerbesAutorises, FAttente);
 }
 
 void TGestionServeurHttp::LibererServeur() {
@@ -285,7 +287,8 @@ void TGestionServeurHttp::TracerApplication(const std::string& ATexte) {
 
 void TGestionServeurHttp::Demarrer() {
     if (!FConteneurProjets.ErreursChargement().empty() && FConteneurProjets.CallbackMessage())
-        FConteneurProjets.CallbackMessage()(SPublicationImpossible, FConteneurProjets.MessageErreursChargement(false));
+        FConteneurProjets.CallbackMessage()(SPublicationImpossible,
+                                            FConteneurProjets.MessageErreursChargement(false));
     try {
         AvantDemarrage();
         bool securise = false;
@@ -334,14 +337,16 @@ void TGestionServeurHttp::Arreter(bool ALiberer) {
     }
 }
 
-TRef<IAdministrationJournal> TUtilitaireGestionServeurHttp::InstancierJournalException(const std::string& ACheminJournaux) {
+TRef<IAdministrationJournal>
+TUtilitaireGestionServeurHttp::InstancierJournalException(const std::string& ACheminJournaux) {
     auto j = Creer<TJournalHttpPeriodiqueSimpleJSON>("Exceptions", ACheminJournaux + "Exceptions/.log",
                                                      CGestionMemoireAutomatique, true, 5, false);
     j->Activer(1);
     return j;
 }
 
-TRef<IAdministrationJournal> TUtilitaireGestionServeurHttp::InstancierJournalSaisies(const std::string& ACheminJournaux) {
+TRef<IAdministrationJournal>
+TUtilitaireGestionServeurHttp::InstancierJournalSaisies(const std::string& ACheminJournaux) {
     auto j = Creer<TJournalHttpPeriodiqueSimpleJSON>("Saisie", ACheminJournaux + "Saisies/.log",
                                                      CGestionMemoireAutomatique, true, 20, true);
     j->Activer(1);

@@ -89,10 +89,12 @@ public:
     // AVerbesAutorises: bit n for the verb of number n. ABlackList may be null. AAttente: the wait
     // of the server object's start and stop (null: the application's).
     TGestionServeurHttp(bool AAutoLiberation, std::string ANom, uint32_t AVerbesAutorises,
-                        TRef<IPersistanceParametresApplicatif> APersistanceParametres, std::string ACheminJournaux,
-                        std::vector<TypeProjetHttp> AProjets, TRef<IBlackListServeurHttp> ABlackList,
+                        TRef<IPersistanceParametresApplicatif> APersistanceParametres,
+                        std::string ACheminJournaux, std::vector<TypeProjetHttp> AProjets,
+                        TRef<IBlackListServeurHttp> ABlackList,
                         TRef<IParametresPublicationServeurHttp> AParametresPublication,
-                        TRef<IListeJournauxHttp> AListeJournaux, TypeModeConsultationJournaux AModeConsultationJournaux,
+                        TRef<IListeJournauxHttp> AListeJournaux,
+                        TypeModeConsultationJournaux AModeConsultationJournaux,
                         TRef<IAttente> AAttente = nullptr);
 
     // Hides the base's: Creer and CreerObjet run it once every constructor is done.
@@ -104,7 +106,9 @@ public:
     void Demarrer() override;
     void Arreter(bool ALiberer) override;
     TRef<IBlackListServeurHttp> GetBlackList() override { return FBlackList; }
-    TRef<IParametresPublicationServeurHttp> GetParametresPublication() override { return FParametresPublication; }
+    TRef<IParametresPublicationServeurHttp> GetParametresPublication() override {
+        return FParametresPublication;
+    }
     TServeurConnexionHttp* GetServeur() override { return FServeur.Get(); }
     void EcrireHistorique(const std::string& ATitre, const std::string& ATexte) override = 0;
     TRef<IListeJournauxHttp> GetListeJournaux() override { return FListeJournaux; }

@@ -18,9 +18,10 @@ std::string Heure(const TypeInstantJournal& AInstant) {
     return DateJournal(AInstant, CModeDateIso).substr(11, 8);
 }
 
-std::string EnteteXml(const std::string& AFeuilleStyle, const std::string& ARacine, const std::string& ABloc) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" + AFeuilleStyle +
-           "\"?>\r\n<" + ARacine + ">\r\n" + ABloc;
+std::string EnteteXml(const std::string& AFeuilleStyle, const std::string& ARacine,
+                      const std::string& ABloc) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
+           AFeuilleStyle + "\"?>\r\n<" + ARacine + ">\r\n" + ABloc;
 }
 
 } // namespace
@@ -36,8 +37,8 @@ TJournalHttpXmlStats::TJournalHttpXmlStats(std::string ANom, std::string AModele
                                            std::string ANomStatistiques, const std::string& AFeuilleStyle,
                                            const std::string& ABlocTraductions, uint32_t ATailleMaxMo,
                                            bool AOptionAdministration)
-    : TImplemente(std::move(ANom), std::move(AModeleFichier), CGestionMemoireAutomatique, true, CModeDateAucune, false,
-                  ATailleMaxMo, AOptionAdministration),
+    : TImplemente(std::move(ANom), std::move(AModeleFichier), CGestionMemoireAutomatique, true,
+                  CModeDateAucune, false, ATailleMaxMo, AOptionAdministration),
       FNomStatistiques(std::move(ANomStatistiques)) {
     SetEntete(EnteteXml(AFeuilleStyle, ARacine, ABlocTraductions));
 }
@@ -56,8 +57,8 @@ TJournalHttpEvenementsStats::TJournalHttpEvenementsStats(std::string ANom, std::
                                                          const std::string& ABlocTraductions,
                                                          std::string ANomStatistiques, uint32_t ATailleMaxMo,
                                                          bool AOptionAdministration)
-    : TImplemente(ANom, std::move(AModeleFichier), ANom, std::move(ANomStatistiques), "Journaux/" + ANom + ".xsl",
-                  ABlocTraductions, ATailleMaxMo, AOptionAdministration) {}
+    : TImplemente(ANom, std::move(AModeleFichier), ANom, std::move(ANomStatistiques),
+                  "Journaux/" + ANom + ".xsl", ABlocTraductions, ATailleMaxMo, AOptionAdministration) {}
 
 bool TJournalHttpEvenementsStats::AccepteEvenement(const TEvenementHttp& AEvenement) {
     return AEvenement.Genre() == GEH_Reponse &&
@@ -86,14 +87,15 @@ void TJournalTriggerDocument::TracerDeclenchement(const std::string& AEtape, TEc
     if (GetNiveau() == 0)
         return;
     auto* e = dynamic_cast<TEchangeConnexionHttp*>(&AEchange);
-    Tracer("<T" + Attribut("H", Heure(Maintenant())) + Attribut("IP", e ? e->GetAdresseClient() : std::string()) +
+    Tracer("<T" + Attribut("H", Heure(Maintenant())) +
+           Attribut("IP", e ? e->GetAdresseClient() : std::string()) +
            Attribut("M", e ? e->GetNomVerbe() : std::string()) + Attribut("D", AEtape) + "/>");
 }
 
 TTraceHttpCommun::TTraceHttpCommun(std::string ANom, std::string AModeleFichier, uint32_t ATailleMaxMo,
                                    bool AOptionAdministration)
-    : TImplemente(std::move(ANom), std::move(AModeleFichier), CGestionMemoireAutomatique, true, CModeDateIso, false,
-                  ATailleMaxMo, AOptionAdministration) {}
+    : TImplemente(std::move(ANom), std::move(AModeleFichier), CGestionMemoireAutomatique, true, CModeDateIso,
+                  false, ATailleMaxMo, AOptionAdministration) {}
 
 bool TTraceHttpCommun::AccepteEvenement(const TEvenementHttp& AEvenement) {
     return AEvenement.Genre() == GEH_EnteteRequete || AEvenement.Genre() == GEH_Reponse;
@@ -102,8 +104,8 @@ bool TTraceHttpCommun::AccepteEvenement(const TEvenementHttp& AEvenement) {
 void TTraceHttpCommun::EnregistrerEvenement(const TEvenementHttp& AEvenement) {
     TEchangeConnexionHttp& e = static_cast<const TEvenementConnexion&>(AEvenement).Connexion();
     if (AEvenement.Genre() == GEH_EnteteRequete)
-        Tracer("[" + std::to_string(e.GetNumero()) + "] " + e.GetAdresseClient() + " " + e.GetNomVerbe() + " " +
-               e.GetCheminUrl());
+        Tracer("[" + std::to_string(e.GetNumero()) + "] " + e.GetAdresseClient() + " " + e.GetNomVerbe() +
+               " " + e.GetCheminUrl());
     else
         Tracer("[" + std::to_string(e.GetNumero()) + "] " + std::to_string(e.GetStatut()) + " " +
                static_cast<const TEnvoiReponseHttp&>(AEvenement).Entete());

@@ -19,8 +19,9 @@ std::string BlocTraductions(const std::vector<std::pair<std::string, std::string
 class TJournalHttpXmlStats : public TImplemente<TJournalHttpPeriodiqueSimple, IFournisseurLogStatistiques> {
 public:
     // Daily, lines without date; ARacine names the root element, AFeuilleStyle the sheet's href.
-    TJournalHttpXmlStats(std::string ANom, std::string AModeleFichier, std::string ARacine, std::string ANomStatistiques,
-                         const std::string& AFeuilleStyle, const std::string& ABlocTraductions, uint32_t ATailleMaxMo,
+    TJournalHttpXmlStats(std::string ANom, std::string AModeleFichier, std::string ARacine,
+                         std::string ANomStatistiques, const std::string& AFeuilleStyle,
+                         const std::string& ABlocTraductions, uint32_t ATailleMaxMo,
                          bool AOptionAdministration);
 
     std::vector<std::string> FichiersDuJour(const std::string& ADossier, int32_t ADeltaJour) override;
@@ -39,8 +40,9 @@ private:
 class TJournalHttpEvenementsStats : public TImplemente<TJournalHttpXmlStats, IJournalHttp> {
 public:
     // The sheet "Journaux/" + name + ".xsl", the root element named after the journal.
-    TJournalHttpEvenementsStats(std::string ANom, std::string AModeleFichier, const std::string& ABlocTraductions,
-                                std::string ANomStatistiques, uint32_t ATailleMaxMo, bool AOptionAdministration);
+    TJournalHttpEvenementsStats(std::string ANom, std::string AModeleFichier,
+                                const std::string& ABlocTraductions, std::string ANomStatistiques,
+                                uint32_t ATailleMaxMo, bool AOptionAdministration);
 
     bool AccepteEvenement(const TEvenementHttp& AEvenement) override;
     void EnregistrerEvenement(const TEvenementHttp& AEvenement) override;
@@ -64,7 +66,8 @@ protected:
 // (their credentials masked).
 class TTraceHttpCommun : public TImplemente<TJournalHttpPeriodiqueSimple, IJournalHttp> {
 public:
-    TTraceHttpCommun(std::string ANom, std::string AModeleFichier, uint32_t ATailleMaxMo, bool AOptionAdministration);
+    TTraceHttpCommun(std::string ANom, std::string AModeleFichier, uint32_t ATailleMaxMo,
+                     bool AOptionAdministration);
     bool AccepteEvenement(const TEvenementHttp& AEvenement) override;
     void EnregistrerEvenement(const TEvenementHttp& AEvenement) override;
 

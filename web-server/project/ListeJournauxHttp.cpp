@@ -64,8 +64,9 @@ std::vector<TRef<IAdministrationJournal>> TListeJournauxHttp::Lister() {
     std::vector<const TEntree*> tries;
     for (const TEntree& e : FEntrees)
         tries.push_back(&e);
-    std::stable_sort(tries.begin(), tries.end(),
-                     [](const TEntree* a, const TEntree* b) { return MinusculesAscii(a->Nom) < MinusculesAscii(b->Nom); });
+    std::stable_sort(tries.begin(), tries.end(), [](const TEntree* a, const TEntree* b) {
+        return MinusculesAscii(a->Nom) < MinusculesAscii(b->Nom);
+    });
     std::vector<TRef<IAdministrationJournal>> r;
     for (const TEntree* e : tries)
         r.push_back(e->Journal);

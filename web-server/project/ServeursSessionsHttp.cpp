@@ -17,7 +17,8 @@ TypeModeConsultationJournaux ModeConsultation(bool ASansConsultationJournaux) {
 // The blacklist's state, as its XML report.
 class TTraitementBlacklistEnCours : public TTraitementRequeteHttp {
 public:
-    explicit TTraitementBlacklistEnCours(TRef<IBlackListServeurHttp> ABlackList) : FBlackList(std::move(ABlackList)) {
+    explicit TTraitementBlacklistEnCours(TRef<IBlackListServeurHttp> ABlackList)
+        : FBlackList(std::move(ABlackList)) {
         SetBlocsIpAutorises(BlocsIpBouclage());
     }
 
@@ -35,10 +36,10 @@ private:
 TRef<IAdministrationJournal> JournalSimple(const std::string& ANom, const std::string& ADossier, bool AJson,
                                            uint32_t ATailleMaxMo) {
     if (AJson)
-        return Creer<TJournalHttpPeriodiqueSimpleJSON>(ANom, ADossier + ANom + "/.log", CGestionMemoireAutomatique, true,
-                                                       ATailleMaxMo, true);
-    return Creer<TJournalHttpPeriodiqueSimple>(ANom, ADossier + ANom + "/.log", CGestionMemoireAutomatique, true,
-                                               CModeDateIso, false, ATailleMaxMo, true);
+        return Creer<TJournalHttpPeriodiqueSimpleJSON>(ANom, ADossier + ANom + "/.log",
+                                                       CGestionMemoireAutomatique, true, ATailleMaxMo, true);
+    return Creer<TJournalHttpPeriodiqueSimple>(ANom, ADossier + ANom + "/.log", CGestionMemoireAutomatique,
+                                               true, CModeDateIso, false, ATailleMaxMo, true);
 }
 
 } // namespace
@@ -57,8 +58,10 @@ std::string BlocTraductionsEvenements() {
 }
 
 std::string BlocTraductionsTriggerDocument() {
-    return BlocTraductions(
-        {{"SuiviEvenement", "Suivi des évenements"}, {"Heure", "Heure"}, {"ip", "IP"}, {"Methode", "Méthode"}});
+    return BlocTraductions({{"SuiviEvenement", "Suivi des évenements"},
+                            {"Heure", "Heure"},
+                            {"ip", "IP"},
+                            {"Methode", "Méthode"}});
 }
 
 std::string BlocTraductionsConnexions() {
@@ -107,15 +110,14 @@ TGestionServeurHttpSession::TGestionServeurHttpSession(
     bool AAutoLiberation, std::string ANom, uint32_t AVerbesAutorises,
     TRef<IPersistanceParametresApplicatif> APersistanceParametres, std::string ACheminJournaux,
     std::vector<TypeProjetHttp> AProjets, TRef<IBlackListServeurHttp> ABlackList,
-    TRef<IParametresPublicationServeurHttp> AParametresPublication, TRef<IGestionnaireSessionsHttp> AGestionnaireSessions,
-    TRef<IAdminJournalEvenement> AJournalAdmin, TRef<IListeJournauxHttp> AListeJournaux, bool ASansConsultationJournaux,
-    TRef<IAttente> AAttente)
+    TRef<IParametresPublicationServeurHttp> AParametresPublication,
+    TRef<IGestionnaireSessionsHttp> AGestionnaireSessions, TRef<IAdminJournalEvenement> AJournalAdmin,
+    TRef<IListeJournauxHttp> AListeJournaux, bool ASansConsultationJournaux, TRef<IAttente> AAttente)
     : TImplemente(AAutoLiberation, std::move(ANom), AVerbesAutorises, std::move(APersistanceParametres),
                   std::move(ACheminJournaux), std::move(AProjets), std::move(ABlackList),
                   std::move(AParametresPublication), std::move(AListeJournaux),
                   ModeConsultation(ASansConsultationJournaux), std::move(AAttente)),
-      FGestionnaireSessions(std::move(AGestionnaireSessions)),
-      FJournalAdmin(std::move(AJournalAdmin)) {}
+      FGestionnaireSessions(std::move(AGestionnaireSessions)), FJournalAdmin(std::move(AJournalAdmin)) {}
 
 TGestionServeurHttpSession::~TGestionServeurHttpSession() {
     if (FGestionnaireSessions) {
@@ -130,27 +132,30 @@ TGestionServeurHttpSession::~TGestionServeurHttpSession() {
 
 void TGestionServeurHttpSession::EcrireHistorique(const std::string& ATitre, const std::string& ATexte) {
     if (FJournalAdmin)
-        FJournalAdmin->AjouterEvenement({"HIST"}, 2, ATitre.empty() ? ATexte : Formater("%s - %s", {ATitre, ATexte}));
+        FJournalAdmin->AjouterEvenement({"HIST"}, 2,
+                                        ATitre.empty() ? ATexte : Formater("%s - %s", {ATitre, ATexte}));
 }
 
 void TGestionServeurHttpSession::InstancierJournaux(const std::string& ADossier) {
     if (FTraitementConsultationJournaux) {
         TRef<ITraitementRequeteHttp> test = CreerTraitementTest();
         TRef<ITraitementRequeteHttp> cas = CreerTraitementDiagnosticCAS();
-        TRef<ITraitementRequeteHttp> connexions = Creer<TTraitementRequeteConnexionsEnCours>(FGestionnaireSessions);
+        TRef<ITraitementRequeteHttp> connexions =
+            Creer<TTraitementRequeteConnexionsEnCours>(FGestionnaireSessions);
         TRef<ITraitementRequeteHttp> blacklist;
         if (FBlackList)
             blacklist = Creer<TTraitementBlacklistEnCours>(FBlackList);
-        FTraitementConsultationJournaux->AjouterServeur(FNom, FListeJournaux, connexions, blacklist, test, cas);
+        FTraitementConsultationJournaux->AjouterServeur(FNom, FListeJournaux, connexions, blacklist, test,
+                                                        cas);
     }
-    auto evenements = Creer<TJournalHttpEvenementsStats>("Evenements", ADossier + "Evenements/.log",
-                                                         BlocTraductionsEvenements(), "Evenements", 100, false);
+    auto evenements = Creer<TJournalHttpEvenementsStats>(
+        "Evenements", ADossier + "Evenements/.log", BlocTraductionsEvenements(), "Evenements", 100, false);
     evenements->Activer(1);
     FGestionnaireJournaux->AjouterJournal(evenements);
     FListeJournaux->Ajouter(evenements);
 
-    FTraceTriggerDocument = Creer<TJournalTriggerDocument>("TriggerDocument", ADossier + "TriggerDocument/.log",
-                                                           BlocTraductionsTriggerDocument(), 10, true);
+    FTraceTriggerDocument = Creer<TJournalTriggerDocument>(
+        "TriggerDocument", ADossier + "TriggerDocument/.log", BlocTraductionsTriggerDocument(), 10, true);
     FTraceTriggerDocument->Activer(0);
     FListeJournaux->Ajouter(FTraceTriggerDocument);
 
@@ -187,7 +192,8 @@ void TGestionServeurHttpSession::AjouterAiguillagesAppelFonction(TFabriqueAiguil
 }
 
 void TGestionServeurHttpSession::AjouterRouteRapportCSP(TFabriqueAiguillagesSession& AFabrique) {
-    FAiguilleur->AjouterLien(GRH_Post, "LogRapportCSP", AFabrique.CreerTraitementRapportCSP(FJournalRapportCSP));
+    FAiguilleur->AjouterLien(GRH_Post, "LogRapportCSP",
+                             AFabrique.CreerTraitementRapportCSP(FJournalRapportCSP));
 }
 
 void TGestionServeurHttpSession::SurArretDefinitif() {
@@ -221,17 +227,19 @@ void TGestionServeurHttpSession::Arreter(bool ALiberer) {
 // ---- Spaces -----------------------------------------------------------------------------------
 
 TGestionServeurHttpEspaces::TGestionServeurHttpEspaces(
-    std::string ANom, TRef<IPersistanceParametresApplicatif> APersistanceParametres, std::string ACheminJournaux,
-    std::vector<TypeProjetHttp> AProjets, TRef<IParametresPublicationServeurHttp> AParametresPublication,
-    TRef<IBlackListServeurHttp> ABlackList, TRef<IListeFournisseurLogStatistiques> AListeFournisseursLog,
+    std::string ANom, TRef<IPersistanceParametresApplicatif> APersistanceParametres,
+    std::string ACheminJournaux, std::vector<TypeProjetHttp> AProjets,
+    TRef<IParametresPublicationServeurHttp> AParametresPublication, TRef<IBlackListServeurHttp> ABlackList,
+    TRef<IListeFournisseurLogStatistiques> AListeFournisseursLog,
     std::unique_ptr<TGestionnaireFichiersPubliesServeurHttp> AFichiersPublies,
     TRef<IGestionnaireSessionsHttp> AGestionnaireSessions, TRef<IAdminJournalEvenement> AJournalAdmin,
     TRef<INotifieurMessagesServeur> ANotifieurMessages, TRef<IListeJournauxHttp> AListeJournaux,
     TRef<IInterface> AInfosHebergement, bool ASansConsultationJournaux, TRef<IAttente> AAttente)
-    : TImplemente(true, std::move(ANom), TServeurConnexionHttp::VerbesParDefaut(), std::move(APersistanceParametres),
-                  std::move(ACheminJournaux), std::move(AProjets), std::move(ABlackList),
-                  std::move(AParametresPublication), std::move(AGestionnaireSessions), std::move(AJournalAdmin),
-                  std::move(AListeJournaux), ASansConsultationJournaux, std::move(AAttente)),
+    : TImplemente(true, std::move(ANom), TServeurConnexionHttp::VerbesParDefaut(),
+                  std::move(APersistanceParametres), std::move(ACheminJournaux), std::move(AProjets),
+                  std::move(ABlackList), std::move(AParametresPublication), std::move(AGestionnaireSessions),
+                  std::move(AJournalAdmin), std::move(AListeJournaux), ASansConsultationJournaux,
+                  std::move(AAttente)),
       FNotifieurMessages(std::move(ANotifieurMessages)),
       FListeFournisseursLog(std::move(AListeFournisseursLog)),
       FInfosHebergement(std::move(AInfosHebergement)),
@@ -268,7 +276,8 @@ void TGestionServeurHttpEspaces::InstancierJournaux(const std::string& ADossier)
     FListeJournaux->Ajouter(recup);
     if (FListeFournisseursLog)
         for (const char* nom : {"Evenements", "Connexions", "RecupMdp"})
-            if (TRef<IFournisseurLogStatistiques> f = Supports<IFournisseurLogStatistiques>(FListeJournaux->GetJournal(nom)))
+            if (TRef<IFournisseurLogStatistiques> f =
+                    Supports<IFournisseurLogStatistiques>(FListeJournaux->GetJournal(nom)))
                 FListeFournisseursLog->Ajouter(f);
 
     const auto ajouter = [&](TRef<IAdministrationJournal> AJournal, const std::string& ACle = {}) {

@@ -17,7 +17,8 @@
 
 namespace qv {
 
-inline constexpr const char* SErreurPublicationSessions = "Erreur publication [%s - GestionnaireSessionsHttp] : %s";
+inline constexpr const char* SErreurPublicationSessions =
+    "Erreur publication [%s - GestionnaireSessionsHttp] : %s";
 
 // The messages of the server to the connected administration peers.
 struct IMessagesServeur : virtual IInterface {
@@ -79,8 +80,9 @@ public:
                                TRef<IBlackListServeurHttp> ABlackList,
                                TRef<IParametresPublicationServeurHttp> AParametresPublication,
                                TRef<IGestionnaireSessionsHttp> AGestionnaireSessions,
-                               TRef<IAdminJournalEvenement> AJournalAdmin, TRef<IListeJournauxHttp> AListeJournaux,
-                               bool ASansConsultationJournaux, TRef<IAttente> AAttente = nullptr);
+                               TRef<IAdminJournalEvenement> AJournalAdmin,
+                               TRef<IListeJournauxHttp> AListeJournaux, bool ASansConsultationJournaux,
+                               TRef<IAttente> AAttente = nullptr);
 
     TRef<IGestionnaireSessionsHttp> GetGestionnaireSessions() override { return FGestionnaireSessions; }
     TRef<ITraitementRequeteHttp> CreerTraitementTest() override { return {}; }
@@ -112,7 +114,8 @@ protected:
 class TGestionServeurHttpEspaces : public TImplemente<TGestionServeurHttpSession, IServeurHttpEspaces> {
 public:
     // Freed with its last interface reference; GET, HEAD and POST. AFichiersPublies is owned.
-    TGestionServeurHttpEspaces(std::string ANom, TRef<IPersistanceParametresApplicatif> APersistanceParametres,
+    TGestionServeurHttpEspaces(std::string ANom,
+                               TRef<IPersistanceParametresApplicatif> APersistanceParametres,
                                std::string ACheminJournaux, std::vector<TypeProjetHttp> AProjets,
                                TRef<IParametresPublicationServeurHttp> AParametresPublication,
                                TRef<IBlackListServeurHttp> ABlackList,

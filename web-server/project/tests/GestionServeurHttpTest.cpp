@@ -3,9 +3,9 @@
 // addresses.
 #include "web-server/project/GestionServeurHttp.h"
 
-#include "ServeurPublicationEssai.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Format.h"
+#include "ServeurPublicationEssai.h"
 #include "platform/http/ServiceHttp.h"
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/core/tests/CurlEssai.h"
@@ -43,9 +43,9 @@ struct TArgumentsServeur {
 class TServeurEssai : public TGestionServeurHttp {
 public:
     explicit TServeurEssai(const TArgumentsServeur& A)
-        : TGestionServeurHttp(true, "Essai", TServeurConnexionHttp::VerbesParDefaut(), A.Persistance, A.Journaux,
-                              {TypeProjetHttp{"Absent", "", nullptr, nullptr, {}}}, A.BlackList, A.Parametres, A.Liste,
-                              A.Mode, A.Attente) {}
+        : TGestionServeurHttp(true, "Essai", TServeurConnexionHttp::VerbesParDefaut(), A.Persistance,
+                              A.Journaux, {TypeProjetHttp{"Absent", "", nullptr, nullptr, {}}}, A.BlackList,
+                              A.Parametres, A.Liste, A.Mode, A.Attente) {}
     void EcrireHistorique(const std::string& ATitre, const std::string& ATexte) override {
         Historique.emplace_back(ATitre, ATexte);
     }
@@ -58,14 +58,18 @@ public:
 protected:
     void InstancierJournaux(const std::string& ADossier) override {
         DossierJournaux = ADossier;
-        Traces = Creer<TJournalHttpPeriodiqueSimple>("Traces", ADossier + "Traces/.log", CGestionMemoireAutomatique,
-                                                     true, CModeDateAucune, false, 5, true);
+        Traces = Creer<TJournalHttpPeriodiqueSimple>("Traces", ADossier + "Traces/.log",
+                                                     CGestionMemoireAutomatique, true, CModeDateAucune, false,
+                                                     5, true);
         FListeJournaux->Ajouter(Traces);
         Connexions = Creer<TTexteEssai>("connexions");
         if (FTraitementConsultationJournaux)
-            FTraitementConsultationJournaux->AjouterServeur(FNom, FListeJournaux, Connexions, nullptr, nullptr, nullptr);
+            FTraitementConsultationJournaux->AjouterServeur(FNom, FListeJournaux, Connexions, nullptr,
+                                                            nullptr, nullptr);
     }
-    void AjouterAiguillages() override { FAiguilleur->AjouterLien(GRH_Get, "bonjour", Creer<TTexteEssai>("bonjour")); }
+    void AjouterAiguillages() override {
+        FAiguilleur->AjouterLien(GRH_Get, "bonjour", Creer<TTexteEssai>("bonjour"));
+    }
 };
 
 class ServeurPublication : public TEssaiServeurBoucleLocale<TServeurEssai> {
@@ -86,7 +90,8 @@ protected:
             TArgumentsServeur{Dossier.Chemin, Persistance, BlackList, Parametres, Liste, AMode, Attente});
     }
     void EcrireFichier(const std::string& ARelatif, size_t ATaille) {
-        std::filesystem::create_directories(std::filesystem::path(Serveur->DossierJournaux + ARelatif).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(Serveur->DossierJournaux + ARelatif).parent_path());
         std::ofstream(Serveur->DossierJournaux + ARelatif, std::ios::binary) << std::string(ATaille, 'x');
     }
 
@@ -221,7 +226,8 @@ TEST_F(ServeurPublication, ModesDeConsultation) {
     Construire(MCJ_DistanceToujours);
     EXPECT_TRUE(Serveur->GetAutoriserLogADistance());
     for (const TypeBlocIp& b : ReseauxSupportDistant())
-        EXPECT_TRUE(AdresseDansBlocs(Serveur->TraitementConsultationJournaux()->BlocsIpAutorises(), 1000, b.Plage.Debut));
+        EXPECT_TRUE(AdresseDansBlocs(Serveur->TraitementConsultationJournaux()->BlocsIpAutorises(), 1000,
+                                     b.Plage.Debut));
 }
 
 TEST_F(ServeurPublication, ParametresLusEtSauves) {
@@ -286,33 +292,42 @@ TEST_F(ServeurPublication, PageDesJournaux) {
     std::string page = Corps(Curl(Url("log.html")));
     EXPECT_EQ(page.find("Serveur - "), std::string::npos);
     const std::string p = "/app/log.html";
-    EXPECT_NE(page.find("<tr><td><a href=" + p + "?j=Essai&n=Traces><B>Traces</B></a></td><td style=\"color:gray\">"
-                        "Le journal est désactivé.</td><td> <a href=" + p +
-                        "?j=Essai&n=Traces&a=activer>Activer</a><span style=\"font-size:0.7em\"> (non sauvegardé)"
-                        "</span></td></tr>"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("<tr><td><a href=" + p +
+                  "?j=Essai&n=Traces><B>Traces</B></a></td><td style=\"color:gray\">"
+                  "Le journal est désactivé.</td><td> <a href=" +
+                  p +
+                  "?j=Essai&n=Traces&a=activer>Activer</a><span style=\"font-size:0.7em\"> (non sauvegardé)"
+                  "</span></td></tr>"),
+        std::string::npos)
         << page;
     // Sorted by name; a journal with a key is saved; one not administrable has no link.
     EXPECT_LT(page.find(">Application<"), page.find(">Cles<"));
-    EXPECT_NE(page.find("a=desactiver>Désactiver</a><span style=\"font-size:0.7em\"></span>"), std::string::npos);
-    EXPECT_NE(page.find("<B>Application</B></a></td><td>Le journal est activé.</td></tr>"), std::string::npos);
-    EXPECT_NE(page.find("<B>Pages disponibles : </B><BR>- <a href=\"ConnexionEnCoursEssai.html\" target=\"_blank\">"
-                        "<b>Connexions en cours</b></a><br>"),
+    EXPECT_NE(page.find("a=desactiver>Désactiver</a><span style=\"font-size:0.7em\"></span>"),
               std::string::npos);
+    EXPECT_NE(page.find("<B>Application</B></a></td><td>Le journal est activé.</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(
+        page.find("<B>Pages disponibles : </B><BR>- <a href=\"ConnexionEnCoursEssai.html\" target=\"_blank\">"
+                  "<b>Connexions en cours</b></a><br>"),
+        std::string::npos);
 
     // Actions.
     EXPECT_EQ(Statut(Curl(Url("log.html?j=essai&n=Traces&a=activer"))), "HTTP/1.1 200");
     EXPECT_NE(Serveur->Traces->GetNiveau(), 0);
     Curl(Url("log.html?j=Essai&n=Cles&a=desactiver"));
     EXPECT_EQ(Cles->GetNiveau(), 0);
-    EXPECT_EQ(Persistance->Document.Racine().Element("LOGS_Essai").Element("LOG_CLES").Element("ACTIF").Texte(), "0");
+    EXPECT_EQ(
+        Persistance->Document.Racine().Element("LOGS_Essai").Element("LOG_CLES").Element("ACTIF").Texte(),
+        "0");
     Curl(Url("log.html?j=Essai&n=Application&a=desactiver"));
     EXPECT_NE(Application->GetNiveau(), 0);
     EXPECT_EQ(Statut(Curl(Url("log.html?j=Essai&n=Traces&a=vider"))), "HTTP/1.1 406");
 
     // The files of a journal: plain names only, sizes in whole kilobytes.
     page = Corps(Curl(Url("log.html?j=Essai&n=Traces")));
-    EXPECT_NE(page.find("- <a href=" + p + "?j=Essai&n=Traces&d=2026-01-01>log du 2026-01-01</a> (0 Ko) (<a href=" + p +
+    EXPECT_NE(page.find("- <a href=" + p +
+                        "?j=Essai&n=Traces&d=2026-01-01>log du 2026-01-01</a> (0 Ko) (<a href=" + p +
                         "?j=Essai&n=Traces&a=effacer&d=2026-01-01>effacer</a> ce log)<BR>"),
               std::string::npos)
         << page;
@@ -340,7 +355,8 @@ TEST_F(ServeurPublication, PageDesJournaux) {
 
     // Two servers: one heading each, in order.
     auto autre = Creer<TListeJournauxHttp>(nullptr, "Autre");
-    Serveur->TraitementConsultationJournaux()->AjouterServeur("Autre", autre, nullptr, nullptr, nullptr, nullptr);
+    Serveur->TraitementConsultationJournaux()->AjouterServeur("Autre", autre, nullptr, nullptr, nullptr,
+                                                              nullptr);
     page = Corps(Curl(Url("log.html")));
     const size_t essai = page.find("<B>Serveur - Essai : </B><BR>");
     const size_t second = page.find("<B>Serveur - Autre : </B><BR>Aucun journaux trouvé");
@@ -359,7 +375,10 @@ TEST_F(ServeurPublication, PageSansServeurEnregistre) {
 
 TEST(ListeJournauxHttp, EtatSauveSousLaCle) {
     auto persistance = Creer<TPersistanceEssai>();
-    TNoeudXml n = persistance->Document.Racine().AjouterElement("LOGS_Srv").AjouterElement("CLE").AjouterElement("ACTIF");
+    TNoeudXml n = persistance->Document.Racine()
+                      .AjouterElement("LOGS_Srv")
+                      .AjouterElement("CLE")
+                      .AjouterElement("ACTIF");
     n.AjouterTexte("0");
     auto liste = Creer<TListeJournauxHttp>(persistance, "Srv");
     auto a = Creer<TJournalMemoire>("Beta", true);
@@ -378,13 +397,15 @@ TEST(ListeJournauxHttp, EtatSauveSousLaCle) {
     liste->SauverEtat("alpha"); // no key: nothing stored
     EXPECT_EQ(persistance->Ecritures, 1);
     EXPECT_EQ(persistance->Document.Racine().Element("LOGS_Srv").Element("CLE").Elements().size(), 1u);
-    EXPECT_EQ(persistance->Document.Racine().Element("LOGS_Srv").Element("CLE").Element("ACTIF").Texte(), "1");
+    EXPECT_EQ(persistance->Document.Racine().Element("LOGS_Srv").Element("CLE").Element("ACTIF").Texte(),
+              "1");
 }
 
 TEST(NomFichierSimple, Cas) {
     for (const char* nom : {"2026-01-01", "journal_1", "a.b"})
         EXPECT_TRUE(EstNomFichierSimple(nom)) << nom;
-    for (const char* nom : {"", ".", "..", "a/b", "a\\b", "a b", "é", "a:b", "a|b", "a*b", "a?b", "a,b", "a~b", "<a>", "a\"b"})
+    for (const char* nom :
+         {"", ".", "..", "a/b", "a\\b", "a b", "é", "a:b", "a|b", "a*b", "a?b", "a,b", "a~b", "<a>", "a\"b"})
         EXPECT_FALSE(EstNomFichierSimple(nom)) << nom;
 }
 
@@ -396,7 +417,9 @@ TEST(LiaisonCertificat, PortSansLiaisonOuLiaisonInvalide) {
         VerifierLiaisonCertificatPort(8443);
         ADD_FAILURE() << "liaison invalide acceptée";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("La liaison pour 127.0.0.1:8443 est invalide : certificat illisible", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "La liaison pour 127.0.0.1:8443 est invalide : certificat illisible", 0),
+                  0u)
             << e.what();
     }
     try {

@@ -30,7 +30,8 @@ public:
     void EcrireFichier() override { ++Ecritures; }
     void LireFichier() override {}
     TNoeudXml GetNodeRoot() override { return Document.Racine(); }
-    bool AtteindreNoeud(const std::string& ANom, TNoeudXml& ANoeud, bool& ADepuisModele, int32_t& AVersion) override {
+    bool AtteindreNoeud(const std::string& ANom, TNoeudXml& ANoeud, bool& ADepuisModele,
+                        int32_t& AVersion) override {
         ANoeud = Document.Racine().Element(ANom);
         ADepuisModele = !ANoeud;
         if (!ANoeud)
@@ -65,7 +66,8 @@ public:
     int Ecritures = 0;
 };
 
-class TParametresPublicationEssai : public TImplemente<TObjetInterfacable, IParametresPublicationServeurHttp> {
+class TParametresPublicationEssai
+    : public TImplemente<TObjetInterfacable, IParametresPublicationServeurHttp> {
 public:
     void GetInfos(bool& ASecurise, uint16_t& APortEcoute, std::string& AAdresseEcoute, std::string& ARacine,
                   std::string& AAdressePublique, std::string& ANomMachine) override {
@@ -100,8 +102,8 @@ public:
 class TJournalMemoire : public TCustomJournal {
 public:
     explicit TJournalMemoire(std::string ANom, bool AAdministrable = false)
-        : TCustomJournal(std::move(ANom), "/inexistant/.log", CTriFichiersParNom, CGestionMemoireAutomatique, 1, 0,
-                         AAdministrable) {}
+        : TCustomJournal(std::move(ANom), "/inexistant/.log", CTriFichiersParNom, CGestionMemoireAutomatique,
+                         1, 0, AAdministrable) {}
     void Ecrire(std::string_view ATexte) override { Lignes.emplace_back(ATexte); }
     bool Contient(const std::string& ATexte) const {
         for (const std::string& l : Lignes)
@@ -147,7 +149,8 @@ protected:
     }
     std::string Curl(const std::string& AArguments) { return CurlPendantBoucle(*Attente, AArguments); }
     std::string Url(const std::string& AChemin) const {
-        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" + AChemin + "'";
+        return "'http://127.0.0.1:" + std::to_string(Serveur->GetServeur()->GetPortEcoute()) + "/app/" +
+               AChemin + "'";
     }
     static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
     static std::string Corps(const std::string& AReponse) {

@@ -4,8 +4,8 @@
 #include "web-server/project/ServeursSessionsHttp.h"
 
 #include "ClientEssai.h"
-#include "ServeurPublicationEssai.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
+#include "ServeurPublicationEssai.h"
 #include "platform/http/ServiceHttp.h"
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/core/tests/CurlEssai.h"
@@ -76,14 +76,16 @@ public:
 
 class TPageEspace : public TTraitementRequeteHttp {
 public:
-    TPageEspace(TConteneurProjetsHttp& AConteneur, std::string AEspace) : FConteneur(AConteneur), FEspace(std::move(AEspace)) {}
+    TPageEspace(TConteneurProjetsHttp& AConteneur, std::string AEspace)
+        : FConteneur(AConteneur), FEspace(std::move(AEspace)) {}
 
 protected:
     void TraiterRequete(TEchangeConnexionHttp& AEchange) override {
         // The icon inline: a browser asks for "/favicon.ico" otherwise, which the page never names.
-        AEchange.SetTexteReponse("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">" +
-                                 FConteneur.ConstruireHtmlCss(FEspace) + "</head><body>" +
-                                 FConteneur.ConstruireHtmlJs(FEspace, true, "1036", "") + "</body></html>");
+        AEchange.SetTexteReponse(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">" +
+            FConteneur.ConstruireHtmlCss(FEspace) + "</head><body>" +
+            FConteneur.ConstruireHtmlJs(FEspace, true, "1036", "") + "</body></html>");
     }
 
 private:
@@ -112,9 +114,10 @@ struct TArguments {
 class TServeurEspacesEssai : public TGestionServeurHttpEspaces {
 public:
     explicit TServeurEspacesEssai(const TArguments& A)
-        : TGestionServeurHttpEspaces("Essai", A.Persistance, A.Journaux, {}, A.Parametres, A.BlackList, A.Fournisseurs,
-                                     std::make_unique<TGestionnaireFichiersPubliesServeurHttp>(), A.Sessions,
-                                     A.JournalAdmin, A.Notifieur, A.Liste, nullptr, A.SansConsultation, A.Attente),
+        : TGestionServeurHttpEspaces(
+              "Essai", A.Persistance, A.Journaux, {}, A.Parametres, A.BlackList, A.Fournisseurs,
+              std::make_unique<TGestionnaireFichiersPubliesServeurHttp>(), A.Sessions, A.JournalAdmin,
+              A.Notifieur, A.Liste, nullptr, A.SansConsultation, A.Attente),
           FDossierRequetes(A.DossierRequetes) {}
     TJournalHttpEvenementsStats* Evenements() {
         return dynamic_cast<TJournalHttpEvenementsStats*>(FListeJournaux->GetJournal("Evenements").Get());
@@ -126,15 +129,18 @@ protected:
         return Creer<TChangementLangueHttp>(std::set<TypeIdLangue>{1036});
     }
     void ChargerProjets() override {
-        FConteneurProjets.AjouterProjet(
-            "Essai", std::make_unique<TProjetHttpProd>("Essai", true, TFichiersVirtuelsProjetHttp{}, PaquetClientEssai()),
-            true);
+        FConteneurProjets.AjouterProjet("Essai",
+                                        std::make_unique<TProjetHttpProd>("Essai", true,
+                                                                          TFichiersVirtuelsProjetHttp{},
+                                                                          PaquetClientEssai()),
+                                        true);
     }
     void AjouterAiguillages() override {
         FTraitementsEspaces[1] = Creer<TPageEspace>(FConteneurProjets, "Essai");
         FAiguilleur->AjouterLien(GRH_Get, "/espace1.html", FTraitementsEspaces[1]);
         FTraitementsEspaces[2] = Creer<TPageEspace>(FConteneurProjets, "Essai");
-        FAiguilleur->SetTraitementParDefaut(GRH_Get, Creer<TTraitementRequeteFichierHttpPublie>(&FConteneurProjets));
+        FAiguilleur->SetTraitementParDefaut(GRH_Get,
+                                            Creer<TTraitementRequeteFichierHttpPublie>(&FConteneurProjets));
         FAiguilleur->AjouterFiltre(std::make_unique<TFiltreRequeteFichierRequetes>(),
                                    Creer<TTraitementRequeteConsultationRequetes>(FDossierRequetes));
     }
@@ -167,9 +173,9 @@ protected:
     void Construire(bool ASansConsultation = false) {
         Liste = Creer<TListeJournauxHttp>(Persistance, "Essai");
         Liste->Ajouter(Application);
-        Serveur = Creer<TServeurEspacesEssai>(TArguments{Dossier.Chemin + "Journaux", Persistance, Parametres, BlackList,
-                                                         Fournisseurs, Sessions, JournalAdmin, Messages, Liste,
-                                                         ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
+        Serveur = Creer<TServeurEspacesEssai>(TArguments{
+            Dossier.Chemin + "Journaux", Persistance, Parametres, BlackList, Fournisseurs, Sessions,
+            JournalAdmin, Messages, Liste, ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
     }
     static std::string LireFichier(const std::string& AChemin) {
         std::ifstream f(AChemin, std::ios::binary);
@@ -213,7 +219,8 @@ TEST_F(ServeursEspaces, ModeDesPagesDeJournaux) {
     for (const Cas& c : cas) {
         OptionsLibrairies.debug = c.debug;
         Construire(c.sansConsultation);
-        EXPECT_EQ(Serveur->TraitementConsultationJournaux() != nullptr, c.pages) << c.debug << c.sansConsultation;
+        EXPECT_EQ(Serveur->TraitementConsultationJournaux() != nullptr, c.pages)
+            << c.debug << c.sansConsultation;
         EXPECT_EQ(Serveur->GetAutoriserLogADistance(), c.distance) << c.debug << c.sansConsultation;
         Serveur->Arreter(true);
         Serveur = nullptr;
@@ -241,15 +248,23 @@ TEST_F(ServeursEspaces, Journaux) {
         const char* cle;
     };
     const Cas cas[] = {
-        {"Evenements", true, false, ""},       {"TriggerDocument", false, true, ""},
-        {"Traces", false, true, ""},           {"Blacklist", true, false, ""},
-        {"Connexions", true, false, ""},       {"Performance", true, true, ""},
-        {"QCM", true, true, ""},               {"ICAL", true, true, ""},
-        {"RapportCSP", true, true, ""},        {"RecupMdp", true, false, ""},
+        {"Evenements", true, false, ""},
+        {"TriggerDocument", false, true, ""},
+        {"Traces", false, true, ""},
+        {"Blacklist", true, false, ""},
+        {"Connexions", true, false, ""},
+        {"Performance", true, true, ""},
+        {"QCM", true, true, ""},
+        {"ICAL", true, true, ""},
+        {"RapportCSP", true, true, ""},
+        {"RecupMdp", true, false, ""},
         {"ErreursSaisie", true, true, "LOG_EXCEPTIONSSAISIE"},
-        {"FichiersExternes", true, true, ""},  {"ErreursPolling", true, true, ""},
-        {"ErreursClientLeger", true, true, ""}, {"ErreursCookies", true, true, ""},
-        {"GenerationPDF", true, true, ""},     {"DocumentSignature", true, true, ""},
+        {"FichiersExternes", true, true, ""},
+        {"ErreursPolling", true, true, ""},
+        {"ErreursClientLeger", true, true, ""},
+        {"ErreursCookies", true, true, ""},
+        {"GenerationPDF", true, true, ""},
+        {"DocumentSignature", true, true, ""},
     };
     for (const Cas& c : cas) {
         TRef<IAdministrationJournal> j = Liste->GetJournal(c.nom);
@@ -260,7 +275,8 @@ TEST_F(ServeursEspaces, Journaux) {
     }
     EXPECT_EQ(Liste->Lister().size(), std::size(cas) + 1);
     EXPECT_EQ(Fournisseurs->Noms, (std::vector<std::string>{"Evenements", "Connexions", "RecupMdp"}));
-    EXPECT_EQ(Serveur->JournalRapportCSP(), static_cast<ICustomJournal*>(Liste->GetJournal("RapportCSP").Get()));
+    EXPECT_EQ(Serveur->JournalRapportCSP(),
+              static_cast<ICustomJournal*>(Liste->GetJournal("RapportCSP").Get()));
     EXPECT_EQ(Serveur->JournalErreursClientLeger(),
               static_cast<ICustomJournal*>(Liste->GetJournal("ErreursClientLeger").Get()));
     // Every exchange goes to the events and the traces.
@@ -269,7 +285,9 @@ TEST_F(ServeursEspaces, Journaux) {
 
 TEST(BlocsTraductions, Connexions) {
     const std::string bloc = BlocTraductionsConnexions();
-    EXPECT_EQ(bloc.rfind("<traduc><Espace>Espace</Espace><connexionDuJour>Connexions du jour</connexionDuJour>", 0), 0u);
+    EXPECT_EQ(
+        bloc.rfind("<traduc><Espace>Espace</Espace><connexionDuJour>Connexions du jour</connexionDuJour>", 0),
+        0u);
     EXPECT_EQ(Occurrences(bloc, "<Deconnexion>Déconnexion</Deconnexion>"), 1u);
     EXPECT_EQ(Occurrences(bloc, "<DureeMax>Durée max</DureeMax>"), 1u);
     EXPECT_EQ(bloc.substr(bloc.size() - 9), "</traduc>");
@@ -299,14 +317,17 @@ TEST_F(ServeursEspaces, SessionsEtJournalDesEchanges) {
     // The journal of the exchanges: its header, then one element per answer.
     const std::vector<TypeInfosFichier> fichiers = Serveur->Evenements()->ListerFichiers();
     ASSERT_EQ(fichiers.size(), 1u);
-    const std::string texte = LireFichier(Serveur->Evenements()->CheminFichier(
-        fichiers[0].Nom.substr(0, fichiers[0].Nom.rfind('.'))));
-    EXPECT_EQ(texte.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
-                          "href=\"Journaux/Evenements.xsl\"?>\r\n<Evenements>\r\n<traduc><Heure>Heure</Heure>",
-                          0),
-              0u)
+    const std::string texte = LireFichier(
+        Serveur->Evenements()->CheminFichier(fichiers[0].Nom.substr(0, fichiers[0].Nom.rfind('.'))));
+    EXPECT_EQ(
+        texte.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?xml-stylesheet type=\"text/xsl\" "
+                    "href=\"Journaux/Evenements.xsl\"?>\r\n<Evenements>\r\n<traduc><Heure>Heure</Heure>",
+                    0),
+        0u)
         << texte;
-    EXPECT_NE(texte.find(" IP=\"127.0.0.1\" M=\"GET\" URI=\"/app/espace1.html\" S=\"200\""), std::string::npos) << texte;
+    EXPECT_NE(texte.find(" IP=\"127.0.0.1\" M=\"GET\" URI=\"/app/espace1.html\" S=\"200\""),
+              std::string::npos)
+        << texte;
 
     Serveur->Arreter(false);
     EXPECT_EQ(Sessions->Arrets, 1);
@@ -317,7 +338,8 @@ TEST_F(ServeursEspaces, DemarrageRefuseSansBase) {
     Construire();
     Serveur->Demarrer();
     EXPECT_FALSE(Serveur->EstDemarre());
-    EXPECT_TRUE(Application->Contient("Erreur publication [Essai - GestionnaireSessionsHttp] : La base n'est pas chargée"));
+    EXPECT_TRUE(Application->Contient(
+        "Erreur publication [Essai - GestionnaireSessionsHttp] : La base n'est pas chargée"));
     ASSERT_FALSE(JournalAdmin->Evenements.empty());
     EXPECT_EQ(JournalAdmin->Evenements.back().Message, "Publication impossible - La base n'est pas chargée");
 }
@@ -373,7 +395,8 @@ TEST_F(ServeursEspaces, DepotsDeRequetes) {
         const std::string r = Curl("--path-as-is " + Url(c.chemin));
         EXPECT_EQ(Statut(r), c.statut) << c.chemin;
         if (*c.type) {
-            EXPECT_EQ(EnteteReponse(r, "Content-Type").substr(0, std::string(c.type).size()), c.type) << c.chemin;
+            EXPECT_EQ(EnteteReponse(r, "Content-Type").substr(0, std::string(c.type).size()), c.type)
+                << c.chemin;
         }
     }
     EXPECT_EQ(Corps(Curl(Url("requetesAjax_debug/appel.json"))), "{\"a\":1}");
@@ -425,19 +448,23 @@ TEST_F(ServeursEspaces, NavigateurChargeEtGardeEnCache) {
     ASSERT_FALSE(ressources.empty());
     // Nothing leaves the machine: every other host goes to a closed port of loopback.
     const std::string commande =
-        "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --user-data-dir=" + Dossier.Chemin +
+        "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage "
+        "--user-data-dir=" +
+        Dossier.Chemin +
         "profil --no-first-run --disable-background-networking --disable-component-update --disable-sync "
         "--disable-extensions --no-pings --proxy-server=127.0.0.1:9 "
-        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --virtual-time-budget=5000 --log-net-log=";
+        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --virtual-time-budget=5000 "
+        "--log-net-log=";
     // The page's DOM, then the status lines of the answers the browser's network log records.
     const auto charger = [&](const std::string& AJournalReseau) {
         auto f = std::async(std::launch::async, [&] {
             // Two statements: the log is read once the browser has ended.
-            std::string r = ExecuterCommande(commande + AJournalReseau + " --dump-dom '" + url + "' 2>/dev/null");
+            std::string r =
+                ExecuterCommande(commande + AJournalReseau + " --dump-dom '" + url + "' 2>/dev/null");
             return r + "\n" + ExecuterCommande("grep -o 'HTTP/1.1 [0-9][0-9][0-9]' " + AJournalReseau);
         });
-        TRef<TConditionPret> pret =
-            Creer<TConditionPret>([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        TRef<TConditionPret> pret = Creer<TConditionPret>(
+            [&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         Attente->Attendre(pret.Get(), 150);
         return f.get();
     };
@@ -479,7 +506,8 @@ namespace {
 // Filters of the session calls: the path starts with the kind's prefix.
 class TFiltrePrefixe : public TFiltreTraitementRequeteHttp {
 public:
-    explicit TFiltrePrefixe(std::string APrefixe) : TFiltreTraitementRequeteHttp(GRH_Post), FPrefixe(std::move(APrefixe)) {}
+    explicit TFiltrePrefixe(std::string APrefixe)
+        : TFiltreTraitementRequeteHttp(GRH_Post), FPrefixe(std::move(APrefixe)) {}
     bool EstConcernePar(TEchangeConnexionHttp&, const std::string& AUriChemin) override {
         return AUriChemin.rfind(FPrefixe, 0) == 0;
     }
