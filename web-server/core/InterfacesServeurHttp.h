@@ -5,6 +5,7 @@
 // exception of a publication that cannot change; the wait-timeout manager of the server's peers;
 // the character classes of the request-text filter.
 #include "CommunProduits/base/ExceptionSerialisable.h"
+#include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/communication/AttenteMax.h"
 #include "platform/regex/Regex.h"
@@ -131,6 +132,12 @@ struct IBlackListServeurHttp : virtual IInterface {
     // The current state as an XML document: declaration, style sheet "Journaux/Blacklist.xsl",
     // root element "Blacklist".
     virtual std::string GetRapportXML() = 0;
+    // "FILTRAGEADRESSESAUTORISEES": only the addresses of the list below may reach the server.
+    virtual bool GetFiltrageAdressesAutorisees() = 0;
+    // "IPAUTORISEES": texts as the administrator typed them.
+    virtual std::vector<std::string> GetAdressesAutorisees() = 0;
+    // The blacklist's own journal; may be null.
+    virtual TRef<IAdministrationJournal> GetJournal() = 0;
 };
 
 // The client of the dynamic contextual-help service.

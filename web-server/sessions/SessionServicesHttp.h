@@ -5,6 +5,7 @@
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/security/AdresseIp.h"
 #include "web-server/core/InterfacesServeurHttp.h"
+#include "web-server/project/ListeJournauxHttp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,21 +19,6 @@ namespace qv {
 class TEchangeConnexionHttp;
 
 // The access events the session layer reports to the blacklist (its ordinals are the blacklist's).
-// The web server's journals by name ("Exceptions", "Performance", "Connexions"...); a name that is
-// not configured gives nil.
-struct IListeJournauxHttp : virtual IInterface {
-    QV_INTERFACE("{7B1E4D92-0C6A-4F38-8E51-3A9D2B6C0F14}");
-    virtual TRef<ICustomJournal> GetJournal(const std::string& ANom) = 0;
-};
-
-class TListeJournauxHttp : public TImplemente<TObjetInterfacable, IListeJournauxHttp> {
-public:
-    TRef<ICustomJournal> GetJournal(const std::string& ANom) override;
-    void Ajouter(const std::string& ANom, TRef<ICustomJournal> AJournal) { FJournaux[ANom] = std::move(AJournal); }
-
-private:
-    std::map<std::string, TRef<ICustomJournal>> FJournaux;
-};
 
 // Milliseconds: Instant since 1970 (dates of the sessions), Compteur monotonic (rate windows).
 struct THorlogeSessionsHttp {

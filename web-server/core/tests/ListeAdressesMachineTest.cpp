@@ -25,6 +25,9 @@ public:
     bool QuarantaineIPSuspecteActive() override { return false; }
     void SignalerEvenement(TEchangeConnexionHttp&, TypeEvenementAccesSurSite) override {}
     bool EstBloque(TEchangeConnexionHttp&) override { return false; }
+    bool GetFiltrageAdressesAutorisees() override { return false; }
+    std::vector<std::string> GetAdressesAutorisees() override { return {}; }
+    TRef<IAdministrationJournal> GetJournal() override { return {}; }
 };
 
 TListeAdressesMachine ListeIP() {
