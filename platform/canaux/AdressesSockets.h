@@ -1,0 +1,23 @@
+#pragma once
+// Socket addresses and the machine's own addresses, as the socket utilities need them.
+#include <cstdint>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+namespace qv::plateforme {
+
+// A numeric address text ("1.2.3.4", "1.2.3.4:80", "::1", "[::1]:80", "[fe80::1%2]:80") of the
+// family (AF_INET, AF_INET6, or AF_UNSPEC for either) into AAdresse (zeroed first). 0 or EINVAL.
+int TexteEnAdresseSocket(int AFamille, const std::string& ATexte, sockaddr_storage& AAdresse);
+// "1.2.3.4:80", "[::1]:80"; the port is left out when 0 ("1.2.3.4", "::1"). 0 or EAFNOSUPPORT.
+int AdresseSocketEnTexte(const sockaddr_storage& AAdresse, std::string& ATexte);
+// The port of a service name for the protocol ("tcp"), -1 when unknown.
+int PortService(const std::string& ANom, const std::string& AProtocole);
+// Name resolution: every address with its own length. 0 or the getaddrinfo code, with its text.
+int ResoudreNomSocket(const std::string& ANom, const std::string& AService, int AFlags, int AFamille, int AType,
+                      int AProtocole, std::vector<sockaddr_storage>& AAdresses, std::string& ATexteErreur);
+// The unicast addresses of the machine's interfaces of that family (getifaddrs), as texts.
+bool AdressesInterfaces(int AFamille, std::vector<std::string>& AAdresses);
+
+} // namespace qv::plateforme
