@@ -281,7 +281,7 @@ void TSequenceurCommunication::LectureTerminee(TCanalCommunication ACanal, std::
 void TSequenceurCommunication::DemanderEnvoiDonnees(TCanalCommunication ACanal, std::span<const uint8_t> ADonnees,
                                                     int32_t AIdEchange) {
     if (!EstOuvert(ACanal)) {
-        SignalerErreurCanal(ACanal, SCanalFerme, gecPonctuelle, false);
+        SignalerErreurCanal(ACanal, SCanalFermeInaccessible, gecPonctuelle, false);
         return;
     }
     std::vector<uint8_t> donnees =
@@ -335,7 +335,7 @@ void TSequenceurCommunication::FermerCanalSequenceur(TCanalCommunication ACanal,
                 return;
     auto it = std::find(FCanaux.begin(), FCanaux.end(), ACanal);
     if (it == FCanaux.end()) {
-        FAbonne->TraiterErreur(ACanal, SCanalFerme, gecPonctuelle);
+        FAbonne->TraiterErreur(ACanal, SCanalFermeInaccessible, gecPonctuelle);
         return;
     }
     FCanaux.erase(it);

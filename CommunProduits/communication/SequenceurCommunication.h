@@ -114,7 +114,7 @@ inline constexpr const char* SNombreOctetsRecusIncorrect = "Le nombre d'octets r
 inline constexpr const char* SEnTeteMessageIncorrect = "En-tête de message incorrect.";
 inline constexpr const char* SErreurLectureCanal = "Erreur de lecture (ReadFile, 0x%0:.8x) : %1:s";
 inline constexpr const char* SErreurEcritureCanal = "Erreur d'écriture (WriteFile, 0x%0:.8x) : %1:s";
-inline constexpr const char* SCanalFerme = "Impossible d'accéder à un canal de communication fermé.";
+inline constexpr const char* SCanalFermeInaccessible = "Impossible d'accéder à un canal de communication fermé.";
 inline constexpr const char* SErreurDeconnexionCanal = "Erreur de déconnexion (0x%0:.8x) : %1:s";
 inline constexpr const char* SFinCommunicationIncorrecte =
     "La communication ne s'est pas terminée correctement (0x%0:.8x) : %1:s";

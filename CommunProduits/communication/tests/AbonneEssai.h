@@ -41,8 +41,12 @@ public:
     void TraiterReceptionDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees) override {
         if (SurReception)
             SurReception(ACanal, ADonnees);
-        Noter(TEvenementCanal{"reception", ACanal, {}, std::move(ADonnees)});
-        ADonnees.clear();
+        if (PrendreDonnees) {
+            Noter(TEvenementCanal{"reception", ACanal, {}, std::move(ADonnees)});
+            ADonnees.clear();
+        } else {
+            Noter(TEvenementCanal{"reception", ACanal, {}, ADonnees});
+        }
     }
     void TraiterErreur(TCanalCommunication ACanal, const std::string& AMessage,
                        TypeGraviteErreurCommunication AGravite) override {
@@ -77,6 +81,8 @@ public:
     }
 
     std::function<void(TCanalCommunication, std::vector<uint8_t>&)> SurReception;
+    // False: the bytes are noted and left to the next subscribers.
+    bool PrendreDonnees = true;
 
 private:
     void Noter(TEvenementCanal AEvenement) {

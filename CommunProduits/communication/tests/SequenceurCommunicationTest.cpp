@@ -215,7 +215,7 @@ TEST(SequenceurCommunication, MessagesEncadresRecusEnOrdreEtEcritureSignalee) {
     EXPECT_TRUE(serveur.Abonne->DeGenre("erreur").empty());
     serveur.Thread->DemanderEnvoiDonnees(canal, Octets("trop tard"), 0);
     ASSERT_TRUE(serveur.Abonne->AttendreGenre("erreur"));
-    EXPECT_EQ(serveur.Abonne->DeGenre("erreur")[0].Texte, SCanalFerme);
+    EXPECT_EQ(serveur.Abonne->DeGenre("erreur")[0].Texte, SCanalFermeInaccessible);
 }
 
 TEST(SequenceurCommunication, UnPairQuiEnvoieNimporteQuoiEstDeconnecteSansGenerLesAutres) {
