@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -286,5 +289,50 @@ TEST(InterlocuteurCanaux, ActivationImpossibleEtClientSansServeur) {
     ASSERT_FALSE(pair->Erreurs.empty());
     EXPECT_EQ(pair->Erreurs[0].first.rfind("Erreur de connexion (0x00000002) : ", 0), 0u);
     EXPECT_FALSE(client->EstActive());
+    pair->Fermer();
+}
+
+namespace {
+std::atomic<int64_t> GHorlogeEssai{1000};
+int64_t HorlogeEssai() {
+    return GHorlogeEssai.load();
+}
+} // namespace
+
+TEST(InterlocuteurCanaux, CanalTcpInactifEnvoieUnLotVideToutesLesTrenteSecondes) {
+    TIntermediaireServiceCommunication::DefinirHorloge(&HorlogeEssai);
+    struct TRetablir {
+        ~TRetablir() { TIntermediaireServiceCommunication::DefinirHorloge(nullptr); }
+    } retablir;
+    auto filtre = Creer<TFiltreSocketsParAdresseIp>();
+    auto connecteur = Creer<TConnecteurServeurSockets>(filtre.Get(), TexteVersAdresse(AF_INET, "127.0.0.1:0"),
+                                                       cProtocoleLots);
+    auto pair = Creer<TPairEssai>(connecteur.Get(), 1u);
+    connecteur->DefinirActivation(true);
+    sockaddr_storage ecoute{};
+    ASSERT_TRUE(connecteur->PointDAttache()->AdresseEcoute(ecoute));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&ecoute), sizeof(sockaddr_in)), 0);
+    ASSERT_TRUE(Pomper({connecteur.Get()}, [&] { return pair->Intermediaires().size() == 1; }));
+    // The first checks only note the time; 30 s later an empty batch leaves.
+    connecteur->Pomper(5);
+    connecteur->Pomper(5);
+    GHorlogeEssai += cDelaiInactiviteCanal - 1;
+    connecteur->Pomper(5);
+    GHorlogeEssai += 1;
+    connecteur->Pomper(5);
+    const std::vector<uint8_t> attendu = EncapsulerMessage(std::vector<uint8_t>{17, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> recu(attendu.size() + 1);
+    size_t n = 0;
+    while (n < attendu.size()) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 30000), 0);
+        const ssize_t r = recv(fd, recu.data() + n, recu.size() - n, 0);
+        ASSERT_GT(r, 0);
+        n += size_t(r);
+    }
+    recu.resize(n);
+    EXPECT_EQ(recu, attendu);
+    close(fd);
     pair->Fermer();
 }
