@@ -2,19 +2,12 @@
 // content of a message, enciphered (and compressed when the flags say so) with the key the flags
 // name, then read back as a received element. The reading side must refuse any inner header that
 // does not match, inflate within its bound, and give back exactly what was encoded otherwise.
+#include "fuzz/VerificationFuzz.h"
 #include "CommunProduits/communication/MessagesCanal.h"
 
-#include <cstdlib>
 #include <cstring>
 
-namespace {
-
-void Verifier(bool ACondition) {
-    if (!ACondition)
-        std::abort();
-}
-
-} // namespace
+using qv::fuzz::Verifier;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     using namespace qv;

@@ -1,18 +1,11 @@
 // Arbitrary bytes as a protocol-17 batch or a protocol-3 frame received on a channel: cut into
 // elements, each deciphered with the bootstrap or a channel key. Only the format error and the
 // cipher's and inflater's own errors may come out; the elements lie inside the batch.
+#include "fuzz/VerificationFuzz.h"
 #include "CommunProduits/communication/MessagesCanal.h"
 
-#include <cstdlib>
 
-namespace {
-
-void Verifier(bool ACondition) {
-    if (!ACondition)
-        std::abort();
-}
-
-} // namespace
+using qv::fuzz::Verifier;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     using namespace qv;

@@ -1,19 +1,12 @@
 // Arbitrary bytes as a byte-mode channel's stream, cut at a point the first byte chooses: every
 // message taken out must lie inside the bytes, the next read size stays within its bound, and a
 // corrupt header stops the stream.
+#include "fuzz/VerificationFuzz.h"
 #include "CommunProduits/communication/SequenceurCommunication.h"
 
-#include <cstdlib>
 #include <span>
 
-namespace {
-
-void Verifier(bool ACondition) {
-    if (!ACondition)
-        std::abort();
-}
-
-} // namespace
+using qv::fuzz::Verifier;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     using namespace qv;

@@ -8,9 +8,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::essai {
+
+inline std::vector<uint8_t> Octets(std::string_view ATexte) {
+    return {ATexte.begin(), ATexte.end()};
+}
 
 struct TEvenementCanal {
     std::string Genre; // activation, desactivation, ouverture, fermeture, envoi, reception, erreur, trace

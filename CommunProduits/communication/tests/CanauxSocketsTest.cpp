@@ -16,10 +16,6 @@ using namespace qv::essai;
 
 namespace {
 
-std::vector<uint8_t> Octets(std::string_view ATexte) {
-    return {ATexte.begin(), ATexte.end()};
-}
-
 sockaddr_storage Adresse(const std::string& ATexte) {
     return TexteVersAdresse(AF_UNSPEC, ATexte);
 }

@@ -17,10 +17,6 @@ using namespace qv::essai;
 
 namespace {
 
-std::vector<uint8_t> Octets(std::string_view A) {
-    return {A.begin(), A.end()};
-}
-
 std::string NomTube(const char* ANom) {
     return std::string("\\\\.\\pipe\\Vantrel\\essais\\pairs\\") + ANom + "\\" + std::to_string(getpid());
 }

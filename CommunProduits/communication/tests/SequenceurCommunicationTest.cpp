@@ -16,10 +16,6 @@ using namespace qv::essai;
 
 namespace {
 
-std::vector<uint8_t> Octets(std::string_view ATexte) {
-    return {ATexte.begin(), ATexte.end()};
-}
-
 std::string NomTubeEssai(const char* ANom) {
     return std::string("\\\\.\\pipe\\Vantrel\\essais\\") + ANom + "\\" + std::to_string(getpid());
 }
