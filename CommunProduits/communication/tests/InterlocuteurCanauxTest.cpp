@@ -329,6 +329,19 @@ TEST(InterlocuteurCanaux, CanalTcpInactifEnvoieUnLotVideToutesLesTrenteSecondes)
     }
     recu.resize(n);
     EXPECT_EQ(recu, attendu);
+
+    // The other side's empty batch is taken quietly; a message after it comes through.
+    pair->Ecouter();
+    TChiffrementCanal chiffrement{CreerChiffreurAmorce(), {}};
+    TMessageCanal m{NouveauGuidCanal(), pair->GetIdentifiant(), 3, aiChiffrementAmorce | aiRequete, Octets("apres")};
+    std::vector<uint8_t> octets = attendu;
+    const std::vector<uint8_t> message = EncapsulerMessage(ConstruireLot({EncoderMessageLot(m, chiffrement)}));
+    octets.insert(octets.end(), message.begin(), message.end());
+    ASSERT_EQ(send(fd, octets.data(), octets.size(), MSG_NOSIGNAL), ssize_t(octets.size()));
+    ASSERT_TRUE(Pomper({connecteur.Get()}, [&] { return !pair->Recus.empty(); }));
+    EXPECT_EQ(pair->Recus[0], m);
+    EXPECT_TRUE(pair->Erreurs.empty());
+    EXPECT_TRUE(pair->Intermediaires().at(0)->EstAttache());
     close(fd);
     pair->Fermer();
 }

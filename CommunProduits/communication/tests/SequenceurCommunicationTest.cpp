@@ -287,6 +287,14 @@ TEST(SequenceurCommunication, TroisClientsOntChacunLeurCanal) {
     EXPECT_EQ(canaux.size(), 3u);
     // Two openings still wait besides the three channels.
     EXPECT_EQ(serveur.PointDAttache->Moteur().NbCanaux(), 5u);
+
+    // A packet of no pending operation is traced, and changes nothing.
+    plateforme::TOverlapped inconnu;
+    serveur.Thread->Sequenceur().SignalerPtrOverlapped(&inconnu);
+    ASSERT_TRUE(serveur.Abonne->AttendreGenre("trace"));
+    EXPECT_EQ(serveur.Abonne->DeGenre("trace")[0].Texte, STraceSignalementInattendu);
+    clients[0]->Envoyer(EncapsulerMessage(Octets("encore")));
+    ASSERT_TRUE(serveur.Abonne->AttendreGenre("reception", 4));
 }
 
 TEST(SequenceurCommunication, ModeMessageEntreUnClientEtUnServeurDuSysteme) {
