@@ -44,8 +44,10 @@ void TConnecteurServiceCommunication::DefinirService(TServiceCommPointDAttache* 
     if (AService == FService.Get())
         return;
     if (FService) {
-        for (int essai = 0; essai < 3 && (FService->EstActive() || FService->ATravail()); ++essai)
-            FService->DefinirActivation(false);
+        FService->DefinirActivation(false);
+        // The events the stop left (closed channels, cancelled sends) still reach the subscribers.
+        for (int tour = 0; tour < 100 && FService->ATravail(); ++tour)
+            FService->Executer();
         FService->DefinirAbonnes(nullptr, nullptr);
     }
     FService = AService;
