@@ -49,10 +49,16 @@ void TConnecteurServiceCommunication::DefinirService(TServiceCommPointDAttache* 
         for (int tour = 0; tour < 100 && FService->ATravail(); ++tour)
             FService->Executer();
         FService->DefinirAbonnes(nullptr, nullptr);
+        TServicesApplication::Enlever(FService.Get());
     }
     FService = AService;
-    if (FService)
+    if (FService) {
         FService->DefinirAbonnes(&FAbonnes, &FAbonnesDemandesDifferees);
+        // The application's idle passes run the service; once the application stops it is run
+        // only by whoever waits on it.
+        if (!TServicesApplication::GetArretEnCours(dsiIdle))
+            TServicesApplication::Ajouter(FService.Get(), dsiIdle, psiIndifferent, true);
+    }
 }
 
 void TConnecteurServiceCommunication::DefinirActivation(bool AActiver) {

@@ -142,8 +142,13 @@ TServiceCommPointDAttache::~TServiceCommPointDAttache() {
     }
 }
 
+void TServiceCommPointDAttache::DefinirReveil(std::function<void()> AReveil) {
+    std::lock_guard v(FSectionCritique);
+    FReveilExterne = std::move(AReveil);
+}
+
 void TServiceCommPointDAttache::Demarrer() {
-    if (GArretEnCours)
+    if (GArretEnCours || TServicesApplication::GetArretEnCours(dsiIdle))
         throw Exception(SArretApplicationEnCours);
     if (FThread)
         return;
@@ -173,6 +178,8 @@ void TServiceCommPointDAttache::DemanderExecutionDemandesDifferees(TypeOptionExe
     {
         std::lock_guard v(FSectionCritique);
         (AOption == oedExecuterAvantTraitements ? FExecutionAvantDemandee : FExecutionApresDemandee) = true;
+        if (FReveilExterne)
+            FReveilExterne();
     }
     FReveil.notify_all();
 }
@@ -190,6 +197,8 @@ void TServiceCommPointDAttache::EmpilerAction(TAction AAction) {
         etaitVide = FPileActionsExterne.empty();
         FPileActionsExterne.push_back(std::move(AAction));
         FActionEmpilee = true;
+        if (etaitVide && FReveilExterne)
+            FReveilExterne();
     }
     if (etaitVide)
         FReveil.notify_all();
@@ -294,7 +303,7 @@ void TServiceCommPointDAttache::DefinirActivation(bool AActiver) {
     if (AActiver) {
         Demarrer();
         while (!condition->Satisfaite) {
-            if (GArretEnCours) {
+            if (GArretEnCours || TServicesApplication::GetArretEnCours(dsiIdle)) {
                 condition->Erreurs.push_back(SArretApplicationEnCours);
                 break;
             }

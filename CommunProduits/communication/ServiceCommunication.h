@@ -4,6 +4,7 @@
 // service pushes requests on the thread's stack, the thread pushes channel events on the
 // service's stack, and each side runs the other's actions on its own thread. Whichever thread
 // calls Executer is the service thread; a push onto an empty stack wakes it.
+#include "CommunProduits/base/ServicesApplication.h"
 #include "CommunProduits/communication/ThreadCommunication.h"
 
 #include <condition_variable>
@@ -23,7 +24,6 @@ struct IAbonneServiceAvecDemandesDifferees : virtual IInterface {
     virtual void VerifierInactivite() = 0;
 };
 
-inline constexpr const char* SArretApplicationEnCours = "Arrêt de l'application en cours...";
 inline constexpr const char* SDelaiOuvertureCanalDepasse =
     "Le délai maximal pour l'ouverture du canal de communication est dépassé.";
 inline constexpr const char* SEchecOuvertureCanal = "Échec de l'ouverture du canal de communication.";
@@ -58,7 +58,8 @@ private:
     std::vector<TRef<I>> FAbonnes;
 };
 
-class TServiceCommPointDAttache : public TObjetInterfacable {
+// Also an idle service of the application: each idle pass runs Executer.
+class TServiceCommPointDAttache : public TServiceVantrelNonReentrant {
 public:
     TServiceCommPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache, bool AEncapsuler);
     ~TServiceCommPointDAttache() override;
@@ -82,6 +83,10 @@ public:
     bool ATravail();
     // Waits for a wake-up (or AAttenteMs) and runs Executer once.
     void Pomper(int32_t AAttenteMs);
+    bool Traiter() override { return Executer(); }
+    // Called (from any thread) when work arrives for the service thread, besides Pomper's wake-up:
+    // the application's wait object wakes its main thread this way.
+    void DefinirReveil(std::function<void()> AReveil);
 
     void Demarrer();
     void Arreter(bool AForcerFermeture);
@@ -116,6 +121,7 @@ private:
     bool FExecutionAvantDemandee = false;
     bool FExecutionApresDemandee = false;
 
+    std::function<void()> FReveilExterne;
     std::mutex FSectionCritique;
     std::condition_variable FReveil;
     std::vector<TAction> FPileActionsExterne;

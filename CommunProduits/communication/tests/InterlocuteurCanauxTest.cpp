@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/un.h>
@@ -344,4 +346,36 @@ TEST(InterlocuteurCanaux, CanalTcpInactifEnvoieUnLotVideToutesLesTrenteSecondes)
     EXPECT_TRUE(pair->Intermediaires().at(0)->EstAttache());
     close(fd);
     pair->Fermer();
+}
+
+TEST(InterlocuteurCanaux, LesPassesInactivesDeLApplicationFontTournerLeService) {
+    auto connecteur = Creer<TConnecteurServeurTubesNommes>(NomTube("passes"), cProtocoleLots, cTubeAccesDuplex, 0);
+    auto pair = Creer<TPairEssai>(connecteur.Get(), 1u);
+    std::mutex m;
+    std::condition_variable cv;
+    int reveils = 0;
+    connecteur->Service()->DefinirReveil([&] {
+        std::lock_guard v(m);
+        ++reveils;
+        cv.notify_all();
+    });
+    connecteur->DefinirActivation(true);
+    const int fd = ConnecterBrut(NomTube("passes"));
+    // Only the application's idle passes run the service, each after a wake-up.
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pair->Intermediaires().empty() && std::chrono::steady_clock::now() < fin) {
+        {
+            std::unique_lock v(m);
+            cv.wait_until(v, fin, [&] { return reveils > 0; });
+            reveils = 0;
+        }
+        TServicesApplication::Invoquer(dsiIdle);
+    }
+    EXPECT_EQ(pair->Intermediaires().size(), 1u);
+    close(fd);
+    TRef<TServiceCommPointDAttache> service = connecteur->Service();
+    pair->Fermer();
+    // Closing the peer takes the service out of the application's passes.
+    EXPECT_FALSE(TServicesApplication::Enlever(service.Get()));
+    EXPECT_FALSE(service->EstActive());
 }
