@@ -6,7 +6,9 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qv::plateforme;
@@ -187,4 +189,55 @@ TEST(Canaux, TcpSurBouclageAvecPortLibreEtAdresses) {
 
     TMoteurCanaux second;
     EXPECT_EQ(second.EcouterTcp(ecoute, 16), cCodeCanalAdresseUtilisee);
+}
+
+TEST(Canaux, IdentiteDuClientLueParLeNoyau) {
+    EXPECT_TRUE(UtilisateurAutorise(geteuid(), ""));
+    EXPECT_TRUE(UtilisateurAutorise(0, ""));
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    EXPECT_FALSE(UtilisateurAutorise(65534, ""));
+    EXPECT_FALSE(UtilisateurAutorise(65534, "groupe-qui-n-existe-pas"));
+
+    // A folder and a socket anyone may reach, so that only the credentials decide.
+    char modele[] = "/tmp/canaux-identite-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    ASSERT_EQ(chmod(modele, 0777), 0);
+    const std::string chemin = std::string(modele) + "/s";
+    TMoteurCanaux serveur;
+    TPortTerminaison port;
+    ASSERT_EQ(serveur.EcouterUnix(chemin, false, {}), 0u);
+    ASSERT_EQ(chmod(chemin.c_str(), 0666), 0);
+    TOverlapped acceptation;
+    THandleCanal canal;
+    serveur.Accepter(port, &acceptation, canal);
+    const pid_t enfant = fork();
+    if (enfant == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, chemin.data(), chemin.size());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            _exit(3);
+        char c;
+        (void)!read(fd, &c, 1); // until the server closes
+        _exit(0);
+    }
+    ASSERT_GT(enfant, 0);
+    EXPECT_EQ(Attendre(port).Code, 0u);
+    uid_t uid = 0;
+    gid_t gid = 0;
+    pid_t pid = 0;
+    ASSERT_TRUE(serveur.IdentiteDistante(canal, uid, gid, pid));
+    EXPECT_EQ(uid, 65534u);
+    EXPECT_EQ(pid, enfant);
+    EXPECT_FALSE(UtilisateurAutorise(uid, "sudo"));
+    serveur.Fermer(canal);
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+    serveur.FermerEcoute();
+    rmdir(modele);
 }
