@@ -239,4 +239,8 @@ uint16_t LirePortValide(const std::string& ATexte) {
     return port;
 }
 
+std::string NomProcessusPort(uint16_t APort) {
+    return plateforme::NomProcessusPortTcp(APort);
+}
+
 } // namespace qv

@@ -99,5 +99,7 @@ bool SontAdressesLocales(const std::vector<std::string>& ATextes);
 TypeClassePort ClasserPort(int64_t APort);
 TypeClassePort AnalyserPort(const std::string& ATexte, uint16_t& APort);
 uint16_t LirePortValide(const std::string& ATexte);
+// The executable that holds the first IPv4 TCP endpoint on that port; empty when none is found.
+std::string NomProcessusPort(uint16_t APort);
 
 } // namespace qv

@@ -172,3 +172,84 @@ bool AdressesInterfaces(int AFamille, std::vector<std::string>& AAdresses) {
 }
 
 } // namespace qv::plateforme
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qv::plateforme {
+
+std::string NomProcessusPortTcp(uint16_t APort) {
+    std::ifstream table("/proc/net/tcp");
+    std::string ligne;
+    std::getline(table, ligne); // the heading
+    std::string inode;
+    while (std::getline(table, ligne)) {
+        std::istringstream champs(ligne);
+        std::string numero, locale, distante, etat, files, minuteur, reessais, uid, delai;
+        champs >> numero >> locale >> distante >> etat >> files >> minuteur >> reessais >> uid >> delai >> inode;
+        const size_t deuxPoints = locale.find(':');
+        if (deuxPoints == std::string::npos || !champs)
+            continue;
+        if (std::stoul(locale.substr(deuxPoints + 1), nullptr, 16) == APort && inode != "0")
+            break;
+        inode.clear();
+    }
+    if (inode.empty())
+        return {};
+    const std::string cible = "socket:[" + inode + "]";
+    DIR* processus = opendir("/proc");
+    if (!processus)
+        return {};
+    std::string nom;
+    while (dirent* p = readdir(processus)) {
+        if (!std::all_of(p->d_name, p->d_name + std::strlen(p->d_name), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::string dossierFd = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = opendir(dossierFd.c_str());
+        if (!fds)
+            continue;
+        bool trouve = false;
+        while (dirent* f = readdir(fds)) {
+            char lien[64] = {};
+            const std::string chemin = dossierFd + "/" + f->d_name;
+            const ssize_t n = readlink(chemin.c_str(), lien, sizeof lien - 1);
+            if (n > 0 && cible == std::string(lien, size_t(n))) {
+                trouve = true;
+                break;
+            }
+        }
+        closedir(fds);
+        if (trouve) {
+            char exe[4096] = {};
+            const std::string lienExe = std::string("/proc/") + p->d_name + "/exe";
+            const ssize_t n = readlink(lienExe.c_str(), exe, sizeof exe - 1);
+            if (n > 0) {
+                const std::string chemin(exe, size_t(n));
+                nom = chemin.substr(chemin.find_last_of('/') + 1);
+            }
+            break;
+        }
+    }
+    closedir(processus);
+    return nom;
+}
+
+void LireTaillesTamponsSocket(int ASocket, int& AReception, int& AEnvoi) {
+    socklen_t taille = sizeof(int);
+    if (getsockopt(ASocket, SOL_SOCKET, SO_RCVBUF, &AReception, &taille) != 0)
+        AReception = 0;
+    taille = sizeof(int);
+    if (getsockopt(ASocket, SOL_SOCKET, SO_SNDBUF, &AEnvoi, &taille) != 0)
+        AEnvoi = 0;
+}
+
+void DefinirTaillesTamponsSocket(int ASocket, int AReception, int AEnvoi) {
+    if (AReception > 0)
+        (void)setsockopt(ASocket, SOL_SOCKET, SO_RCVBUF, &AReception, sizeof AReception);
+    if (AEnvoi > 0)
+        (void)setsockopt(ASocket, SOL_SOCKET, SO_SNDBUF, &AEnvoi, sizeof AEnvoi);
+}
+
+} // namespace qv::plateforme

@@ -21,3 +21,15 @@ int ResoudreNomSocket(const std::string& ANom, const std::string& AService, int 
 bool AdressesInterfaces(int AFamille, std::vector<std::string>& AAdresses);
 
 } // namespace qv::plateforme
+
+namespace qv::plateforme {
+
+// The executable name of the process that holds the first IPv4 TCP endpoint whose local port is
+// APort (/proc/net/tcp, then the sockets of the processes this one may inspect); empty when none
+// is found.
+std::string NomProcessusPortTcp(uint16_t APort);
+// SO_RCVBUF and SO_SNDBUF of a socket descriptor, 0 when unreadable; set only when above 0.
+void LireTaillesTamponsSocket(int ASocket, int& AReception, int& AEnvoi);
+void DefinirTaillesTamponsSocket(int ASocket, int AReception, int AEnvoi);
+
+} // namespace qv::plateforme

@@ -1,3 +1,4 @@
+#include "platform/canaux/AdressesSockets.h"
 #include "platform/canaux/Canaux.h"
 
 #include <gtest/gtest.h>
@@ -240,4 +241,27 @@ TEST(Canaux, IdentiteDuClientLueParLeNoyau) {
     EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
     serveur.FermerEcoute();
     rmdir(modele);
+}
+
+
+TEST(AdressesSockets, ProcessusQuiTientUnPort) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    socklen_t taille = sizeof a;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &taille), 0);
+    EXPECT_EQ(NomProcessusPortTcp(ntohs(a.sin_port)), "platform_canaux_tests");
+    close(fd);
+    EXPECT_EQ(NomProcessusPortTcp(ntohs(a.sin_port)), "");
+
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    DefinirTaillesTamponsSocket(s, 8192, 0);
+    int reception = 0, envoi = 0;
+    LireTaillesTamponsSocket(s, reception, envoi);
+    EXPECT_GE(reception, 8192);
+    EXPECT_GT(envoi, 0);
+    close(s);
 }
