@@ -175,13 +175,15 @@ void TServiceCommPointDAttache::FermerCanal(TCanalCommunication ACanal, const st
 }
 
 void TServiceCommPointDAttache::DemanderExecutionDemandesDifferees(TypeOptionExecutionDemandeDiffereeService AOption) {
+    std::function<void()> reveil;
     {
         std::lock_guard v(FSectionCritique);
         (AOption == oedExecuterAvantTraitements ? FExecutionAvantDemandee : FExecutionApresDemandee) = true;
-        if (FReveilExterne)
-            FReveilExterne();
+        reveil = FReveilExterne;
     }
     FReveil.notify_all();
+    if (reveil)
+        reveil();
 }
 
 int32_t TServiceCommPointDAttache::NouvelIdEchange() {
@@ -192,16 +194,20 @@ int32_t TServiceCommPointDAttache::NouvelIdEchange() {
 
 void TServiceCommPointDAttache::EmpilerAction(TAction AAction) {
     bool etaitVide;
+    std::function<void()> reveil;
     {
         std::lock_guard v(FSectionCritique);
         etaitVide = FPileActionsExterne.empty();
         FPileActionsExterne.push_back(std::move(AAction));
         FActionEmpilee = true;
-        if (etaitVide && FReveilExterne)
-            FReveilExterne();
+        if (etaitVide)
+            reveil = FReveilExterne;
     }
+    // Woken after the lock is released: the consumer drains the whole stack.
     if (etaitVide)
         FReveil.notify_all();
+    if (reveil)
+        reveil();
 }
 
 bool TServiceCommPointDAttache::ATravail() {

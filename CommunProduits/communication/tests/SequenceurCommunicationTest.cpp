@@ -371,3 +371,21 @@ TEST(SequenceurCommunication, ArretNonForceGardeLeCanalDontUneEcritureAttend) {
         EXPECT_NE(f.Canal, canal);
     EXPECT_FALSE(serveur.Thread->Termine());
 }
+
+TEST(ThreadCommunication, EnvoisJamaisFaitsSignalesAlaDestruction) {
+    auto abonne = Creer<TAbonneEssai>();
+    auto point = Creer<TPointDAttacheServeurTubesNommes>(NomTubeEssai("jamais"), cTubeAccesDuplex, 0);
+    {
+        TThreadCommunication thread(point.Get(), abonne.Get(), true);
+        thread.DemanderEnvoiDonnees(42, Octets("sans suite"), 0);
+        thread.DemanderEnvoiDonnees(42, Octets("attendu"), 7);
+        thread.DemanderArret(false);
+    }
+    const auto erreurs = abonne->DeGenre("erreur");
+    ASSERT_EQ(erreurs.size(), 1u);
+    EXPECT_EQ(erreurs[0].Texte, SCommunicationInterrompue);
+    EXPECT_EQ(erreurs[0].Canal, 42u);
+    EXPECT_EQ(erreurs[0].Gravite, gecPonctuelle);
+    // The attach point is free again.
+    EXPECT_NO_THROW(TThreadCommunication(point.Get(), abonne.Get(), true));
+}
