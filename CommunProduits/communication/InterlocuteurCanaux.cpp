@@ -243,10 +243,9 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
             TypeInfoInterlocuteurConnectePortable i;
             i.Identifiant = i.IdCible = i.IdInterlocuteurOrig = FIdDistant;
             annonce.Interlocuteurs.push_back(i);
-            const std::vector<uint8_t> donnees = annonce.Serialiser();
             TRef<TIntermediaireServiceCommunication> garde(this);
-            if (FInterlocuteur)
-                FInterlocuteur->TraiterMessage(this, FIdDistant, AIdCible, AIdEchange, a, donnees);
+            // Through the source check, so that the stand-in becomes reachable by this channel.
+            RecevoirMessage({FIdDistant, AIdCible, AIdEchange, a, annonce.Serialiser()});
             return;
         }
         std::vector<uint8_t> contenu;

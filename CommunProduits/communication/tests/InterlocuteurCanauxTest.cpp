@@ -236,6 +236,7 @@ TEST(InterlocuteurCanaux, ProtocoleAncienEnModeMessage) {
     EXPECT_EQ(annonce.IdInterlocuteurDeclarant, distant);
     ASSERT_EQ(annonce.Interlocuteurs.size(), 1u);
     EXPECT_EQ(annonce.Interlocuteurs[0].Identifiant, distant);
+    EXPECT_TRUE(p.Client->ARoute(distant));
 
     // A request reaches the server's peer from the remote stand-in; the reply goes back to the
     // last requester.
