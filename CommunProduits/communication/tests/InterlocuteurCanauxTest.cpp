@@ -380,3 +380,26 @@ TEST(InterlocuteurCanaux, LesPassesInactivesDeLApplicationFontTournerLeService) 
     EXPECT_FALSE(TServicesApplication::Enlever(service.Get()));
     EXPECT_FALSE(service->EstActive());
 }
+
+TEST(InterlocuteurCanaux, ArretForceQuandUneEcritureNeFinitPas) {
+    auto connecteur = Creer<TConnecteurServeurTubesNommes>(NomTube("force"), cProtocoleLots, cTubeAccesDuplex, 0);
+    auto abonne = Creer<TAbonneEssai>();
+    connecteur->Abonnes().Abonner(abonne.Get());
+    connecteur->DefinirActivation(true);
+    const int fd = ConnecterBrut(NomTube("force"));
+    ASSERT_TRUE(Pomper({connecteur.Get()}, [&] { return !abonne->DeGenre("ouverture").empty(); }));
+    // Far more than the socket buffers hold, and the client reads nothing.
+    std::vector<uint8_t> gros(8 << 20, 1);
+    const TCanalCommunication canal = abonne->DeGenre("ouverture")[0].Canal;
+    connecteur->EnvoyerDonnees(canal, gros, 0);
+    const auto debut = std::chrono::steady_clock::now();
+    connecteur->DefinirActivation(false);
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(connecteur->EstActive());
+    size_t fermetures = 0;
+    for (const auto& e : abonne->DeGenre("fermeture"))
+        fermetures += e.Canal == canal;
+    EXPECT_EQ(fermetures, 1u);
+    EXPECT_EQ(abonne->DeGenre("desactivation").size(), 1u);
+    close(fd);
+}
