@@ -243,4 +243,29 @@ std::string NomProcessusPort(uint16_t APort) {
     return plateforme::NomProcessusPortTcp(APort);
 }
 
+void LireParametresReseau(std::string& AHote, std::string& ADomaine) {
+    if (const int erreur = plateforme::ParametresReseau(AHote, ADomaine))
+        throw Exception(Formater(SParametresReseauInaccessibles, {uint32_t(erreur), std::string(strerror(erreur))}));
+}
+
+std::string NomCompletMachine() {
+    std::string hote, domaine;
+    LireParametresReseau(hote, domaine);
+    return domaine.empty() ? hote : hote + "." + domaine;
+}
+
+std::vector<std::string> AdressesIPv4Locales(std::string* AJointes) {
+    std::vector<std::string> adresses = plateforme::AdressesIPv4DuNomDHote();
+    if (AJointes) {
+        AJointes->clear();
+        for (const std::string& a : adresses)
+            *AJointes += (AJointes->empty() ? "" : ", ") + a;
+    }
+    return adresses;
+}
+
+int32_t ServiceParNom(const std::string& ANom, const std::string& AProtocole) {
+    return plateforme::PortService(ANom, AProtocole);
+}
+
 } // namespace qv

@@ -99,6 +99,15 @@ bool SontAdressesLocales(const std::vector<std::string>& ATextes);
 TypeClassePort ClasserPort(int64_t APort);
 TypeClassePort AnalyserPort(const std::string& ATexte, uint16_t& APort);
 uint16_t LirePortValide(const std::string& ATexte);
+inline constexpr const char* SParametresReseauInaccessibles = "Impossible d'accéder aux paramètres réseau (0x%.8x) : %s";
+// The machine's host name and DNS domain.
+void LireParametresReseau(std::string& AHote, std::string& ADomaine);
+// The host name, followed by "." and the domain when there is one.
+std::string NomCompletMachine();
+// The IPv4 addresses of the machine's own host name; AJointes gets them joined with ", ".
+std::vector<std::string> AdressesIPv4Locales(std::string* AJointes = nullptr);
+// The port of a service name for the protocol, -1 when unknown.
+int32_t ServiceParNom(const std::string& ANom, const std::string& AProtocole);
 // The executable that holds the first IPv4 TCP endpoint on that port; empty when none is found.
 std::string NomProcessusPort(uint16_t APort);
 

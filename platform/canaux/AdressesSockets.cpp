@@ -253,3 +253,46 @@ void DefinirTaillesTamponsSocket(int ASocket, int AReception, int AEnvoi) {
 }
 
 } // namespace qv::plateforme
+
+namespace qv::plateforme {
+
+int ParametresReseau(std::string& AHote, std::string& ADomaine) {
+    char nom[256] = {};
+    if (gethostname(nom, sizeof nom - 1) != 0)
+        return errno;
+    std::string complet = nom;
+    if (complet.find('.') == std::string::npos) {
+        addrinfo indices{};
+        indices.ai_flags = AI_CANONNAME;
+        addrinfo* r = nullptr;
+        if (getaddrinfo(nom, nullptr, &indices, &r) == 0) {
+            if (r && r->ai_canonname && std::string_view(r->ai_canonname).starts_with(complet + "."))
+                complet = r->ai_canonname;
+            freeaddrinfo(r);
+        }
+    }
+    const size_t point = complet.find('.');
+    AHote = complet.substr(0, point);
+    ADomaine = point == std::string::npos ? std::string() : complet.substr(point + 1);
+    return 0;
+}
+
+std::vector<std::string> AdressesIPv4DuNomDHote() {
+    char nom[256] = {};
+    std::vector<std::string> textes;
+    if (gethostname(nom, sizeof nom - 1) != 0)
+        return textes;
+    std::vector<sockaddr_storage> adresses;
+    std::string erreur;
+    if (ResoudreNomSocket(nom, "", 0, AF_INET, SOCK_STREAM, 0, adresses, erreur) != 0)
+        return textes;
+    for (const sockaddr_storage& a : adresses) {
+        char texte[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, texte, sizeof texte);
+        if (std::find(textes.begin(), textes.end(), texte) == textes.end())
+            textes.push_back(texte);
+    }
+    return textes;
+}
+
+} // namespace qv::plateforme

@@ -33,3 +33,13 @@ void LireTaillesTamponsSocket(int ASocket, int& AReception, int& AEnvoi);
 void DefinirTaillesTamponsSocket(int ASocket, int AReception, int AEnvoi);
 
 } // namespace qv::plateforme
+
+namespace qv::plateforme {
+
+// The machine's host name (without domain) and DNS domain (from the name itself or its canonical
+// name; empty when none). 0 or an errno.
+int ParametresReseau(std::string& AHote, std::string& ADomaine);
+// The IPv4 addresses the machine's own host name resolves to, as dotted texts.
+std::vector<std::string> AdressesIPv4DuNomDHote();
+
+} // namespace qv::plateforme

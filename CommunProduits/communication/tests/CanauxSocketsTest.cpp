@@ -239,6 +239,8 @@ TEST(UtilitairesSockets, AdressesEtPorts) {
     }
     EXPECT_THROW(LirePortValide("pas-un-service-connu"), Exception);
 
+    EXPECT_EQ(ServiceParNom("pas-un-service-connu", "tcp"), -1);
+
     const std::vector<sockaddr_storage> liste = {TexteVersAdresse(AF_INET6, "::1"), TexteVersAdresse(AF_INET, "127.0.0.1")};
     EXPECT_EQ(PremiereAdresseIPv4(liste).ss_family, AF_INET);
     const auto resolues = ResoudreNom("127.0.0.1", "80", 0, AF_UNSPEC, SOCK_STREAM, 0);
