@@ -253,7 +253,10 @@ TEST(AdressesSockets, ProcessusQuiTientUnPort) {
     ASSERT_EQ(listen(fd, 1), 0);
     socklen_t taille = sizeof a;
     ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &taille), 0);
-    EXPECT_EQ(NomProcessusPortTcp(ntohs(a.sin_port)), "platform_canaux_tests");
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const std::string moi = exe;
+    EXPECT_EQ(NomProcessusPortTcp(ntohs(a.sin_port)), moi.substr(moi.find_last_of('/') + 1));
     close(fd);
     EXPECT_EQ(NomProcessusPortTcp(ntohs(a.sin_port)), "");
 
