@@ -469,6 +469,12 @@ bool TInterlocuteurServiceCommunication::AccepterSource(TIntermediaireServiceCom
     return true;
 }
 
+void TInterlocuteurServiceCommunication::AjouterRouteCanal(const TGuid& AIdCible,
+                                                           TIntermediaireServiceCommunication* AIntermediaire) {
+    FSources[AIdCible] = AIntermediaire;
+    AjouterRoute(AIdCible, AIntermediaire);
+}
+
 void TInterlocuteurServiceCommunication::RetirerIntermediaire(TIntermediaireServiceCommunication* AIntermediaire) {
     for (auto it = FSources.begin(); it != FSources.end();) {
         if (it->second == AIntermediaire) {

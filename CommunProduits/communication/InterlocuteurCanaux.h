@@ -142,6 +142,8 @@ public:
     std::vector<TRef<TIntermediaireServiceCommunication>> Intermediaires() const { return FIntermediaires; }
     // The peer's own closing, then the connector's.
     void Fermer();
+    // AIdCible is reached through that channel (and messages from it must come through it).
+    void AjouterRouteCanal(const TGuid& AIdCible, TIntermediaireServiceCommunication* AIntermediaire);
 
     // What the peer's subscribers hear.
     std::function<void(const std::string& AMessage, bool AGrave)> SurErreur;
