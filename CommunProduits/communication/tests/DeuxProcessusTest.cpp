@@ -3,7 +3,9 @@
 // cannot end until the parent lets it.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/AttenteMax.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/communication/CanalSocket.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,8 @@ public:
 };
 class TServiceParent : public TImplemente<TServiceInvocable, IServiceParent> {
 public:
-    explicit TServiceParent(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {
+    explicit TServiceParent(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceParent>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
@@ -74,7 +77,8 @@ public:
 class TServiceEnfant : public TImplemente<TServiceInvocable, IServiceEnfant, INotesEnfant> {
 public:
     TServiceEnfant(TListeProxiesServicesInvocables* AListe, int AFdDeblocage)
-        : TImplemente(AListe), FFdDeblocage(AFdDeblocage) {
+        : TImplemente(AListe), FFdDeblocage(AFdDeblocage) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceEnfant>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
@@ -201,10 +205,9 @@ bool RecevoirProxies(int AFd, TInterlocuteur& AInterlocuteur, TGuid& AIdAutre,
                             [&](const TGuid& AId) {
                                 b->AjouterRoute(AId, canal.Get());
                                 return TRef<IInvocateurService>(
-                                    Creer<TInvocateurInterlocuteur>(*b, AId, [canal](int32_t AAttenteMs) {
-                                        if (!canal->Pomper(AAttenteMs))
-                                            throw Exception(SCanalFerme);
-                                    }).Get());
+                                    Creer<TInvocateurServiceInterlocuteur>(*b, 0x80u, AId,
+                                                                           Creer<TAttenteCanalSocket>(*canal).Get())
+                                        .Get());
                             }) &&
             EnvoyerProxies(AFd, *b, {IServiceEnfant::IID, INotesEnfant::IID})) {
             service->Parent = b->GetListeProxies().GetService<IServiceParent>();
@@ -239,19 +242,18 @@ TEST(DeuxProcessus, AppelsRepliquesEtAttenteMaximale) {
     auto a = Creer<TInterlocuteur>(0x1u);
     auto servicePapa = Creer<TServiceParent>(&a->GetListeProxies());
     auto canal = Creer<TCanalSocket>(paire[0], *a);
-    auto limite = Creer<TTimeoutInterlocuteur>(100);
+    // The limit comes from the options, read when the manager is made.
+    const int32_t delaiOption = OptionsLibrairies.Interlocuteur.DelaiAttenteMax;
+    OptionsLibrairies.Interlocuteur.DelaiAttenteMax = 100;
+    auto limite = Creer<TTimeoutInterlocuteur>();
+    OptionsLibrairies.Interlocuteur.DelaiAttenteMax = delaiOption;
+    ASSERT_EQ(limite->GetDuree(), 100);
+    auto fabrique = Creer<TFabriqueInvocateursInterlocuteurs>(32u, Creer<TAttenteCanalSocket>(*canal).Get(), limite.Get());
     ASSERT_TRUE(EnvoyerProxies(paire[0], *a, {IServiceParent::IID}));
     TGuid enfant;
     ASSERT_TRUE(RecevoirProxies(paire[0], *a, enfant, [&](const TGuid& AId) {
         a->AjouterRoute(AId, canal.Get());
-        return TRef<IInvocateurService>(Creer<TInvocateurInterlocuteur>(
-                                            *a, AId,
-                                            [canal](int32_t AAttenteMs) {
-                                                if (!canal->Pomper(AAttenteMs))
-                                                    throw Exception(SCanalFerme);
-                                            },
-                                            limite.Get())
-                                            .Get());
+        return fabrique->CreerInvocateur(*a, AId, 0, 0);
     }));
     TRef<IServiceEnfant> s = a->GetListeProxies().GetService<IServiceEnfant>();
 

@@ -2,7 +2,7 @@
 // through request and reply messages, with exceptions, interruptions, blocked sources and
 // asynchronous calls.
 #include "CommunProduits/base/DeclarationsBase.h"
-#include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ class EDivisionParZero : public EExceptionSerialisable {
 class TServices : public TImplemente<TServiceInvocable, IServiceDistant, IServiceNotes> {
 public:
     TServices(TInterlocuteur& AServeur, TInterlocuteur& AClient)
-        : TImplemente(&AServeur.GetListeProxies()), FServeur(AServeur), FClient(AClient) {
+        : TImplemente(&AServeur.GetListeProxies()), FServeur(AServeur), FClient(AClient) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceDistant>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
@@ -101,7 +102,8 @@ protected:
         RelierInterlocuteurs(*Client, *Serveur);
         Services = Creer<TServices>(*Serveur, *Client);
         // The client receives the server's proxies as bytes and binds them to its invoker.
-        auto invocateur = Creer<TInvocateurInterlocuteur>(*Client, Serveur->GetIdentifiant());
+        auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*Client, 0x1u, Serveur->GetIdentifiant(),
+                                                                 Creer<TAttenteBloquante>().Get());
         for (const TGuid& guid : {IServiceDistant::IID, IServiceNotes::IID}) {
             TFluxMemoire flux;
             TBinaryFormatter f(TEncodage::UTF8(), &flux);
