@@ -77,25 +77,20 @@ std::vector<uint8_t> TInvocateurServiceInterlocuteur::Invoquer(const TGuid& AGui
         throw;
     }
     AParametres = {};
-    if (!FAttenteMax)
-        return abonne->Attendre(*FAttente, 0);
+    // However the wait ends, the number is over: a reply that comes later finds nobody.
     try {
+        if (!FAttenteMax)
+            return abonne->Attendre(*FAttente, 0);
         FAttenteMax->AjouterEchange(&i, source, FIdCible, numero, AAutorisations);
-    } catch (...) {
-        abandonner();
-        throw;
-    }
-    struct TRetirer {
-        IGestionAttenteMaxInterlocuteur& AttenteMax;
-        TInterlocuteur& Interlocuteur;
-        int32_t Numero;
-        ~TRetirer() { AttenteMax.RetirerEchange(&Interlocuteur, Numero); }
-    } retirer{*FAttenteMax, i, numero};
-    try {
+        struct TRetirer {
+            IGestionAttenteMaxInterlocuteur& AttenteMax;
+            TInterlocuteur& Interlocuteur;
+            int32_t Numero;
+            ~TRetirer() { AttenteMax.RetirerEchange(&Interlocuteur, Numero); }
+        } retirer{*FAttenteMax, i, numero};
         return abonne->Attendre(*FAttente, 500);
     } catch (...) {
-        if (!abonne->EstFini())
-            abandonner();
+        abandonner();
         throw;
     }
 }
