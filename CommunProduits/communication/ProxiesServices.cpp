@@ -43,7 +43,22 @@ std::map<TGuid, TFabriqueProxyAppelant>& Fabriques() {
     static std::map<TGuid, TFabriqueProxyAppelant> f;
     return f;
 }
+std::map<TGuid, TFabriqueDiffuseur>& FabriquesDiffuseurs() {
+    static std::map<TGuid, TFabriqueDiffuseur> f;
+    return f;
+}
 } // namespace
+
+void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique) {
+    std::lock_guard verrou(GVerrouFabriques);
+    FabriquesDiffuseurs()[AGuid] = AFabrique;
+}
+
+TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid) {
+    std::lock_guard verrou(GVerrouFabriques);
+    auto it = FabriquesDiffuseurs().find(AGuid);
+    return it == FabriquesDiffuseurs().end() ? nullptr : it->second;
+}
 
 void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique) {
     std::lock_guard verrou(GVerrouFabriques);
