@@ -60,7 +60,7 @@ TInterlocuteur::TInterlocuteur(uint32_t ARoles, IInterface* AConnecteur, IRefJso
       FIdentifiant(*TGuid::TryParse(TQVFactoryGUID::CreateGUID())),
       FIdInterlocuteurOrig(AIdInterlocuteurOrig ? *AIdInterlocuteurOrig : FIdentifiant),
       FIdInterlocuteurDeclarant(AIdInterlocuteurDeclarant ? *AIdInterlocuteurDeclarant : TGuid()),
-      FReponses(Creer<TGestionnaireReponsesServicesInvocables>()) {
+      FEtatServices(AEstImage ? 0 : 2), FReponses(Creer<TGestionnaireReponsesServicesInvocables>()) {
     if (FEstImage) {
         FInfoProtection = TRef<IRefJsonObject>(AInfoProtection);
     } else {
@@ -126,7 +126,10 @@ void TInterlocuteur::SetActif(bool AActif) {
         return;
     }
     TRef<TInterlocuteur> garde(this);
+    FGestionnaireCS.ViderListeProxies();
     FListeProxies.Vider();
+    if (FEstImage)
+        FEtatServices = 0;
     FContexte = {};
     // The peers of this process that route through this one lose those routes: nothing may
     // reach a closed peer, nor a freed one.
@@ -349,7 +352,14 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
                 I.FIdEchangeCourant = Echange;
             }
         } restaurer{*this, appelant, echange};
-        if (!(AAutorisations & aiRappel)) {
+        if (AAutorisations & aiNotification) {
+            if (FEtatServices == 2)
+                FGestionnaireCS.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
+                                                FGestionDonneesAnnexes.Get(), FContexteParent.Get(), AAutorisations);
+            else
+                FNotificationsEnAttente.push_back({AGuidService, AIndiceMethode, {AParametres.begin(), AParametres.end()},
+                                                   {ADonneesAnnexes.begin(), ADonneesAnnexes.end()}, AAutorisations});
+        } else if (!(AAutorisations & aiRappel)) {
             resultat = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres,
                                                      GetContexteSerialisation(), AAutorisations, ADonneesAnnexes,
                                                      FGestionDonneesAnnexes.Get());
@@ -486,6 +496,67 @@ void RelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B) {
 void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B) {
     A.RetirerRoute(B.GetIdentifiant());
     B.RetirerRoute(A.GetIdentifiant());
+}
+
+namespace {
+std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{nullptr};
+} // namespace
+
+void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept {
+    GRecuperationProxiesDistants = ARecuperation;
+}
+
+void TInterlocuteur::ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {
+    if (FEtatServices != 0 || !EstActif())
+        return;
+    TRef<TInterlocuteur> garde(this);
+    FEtatServices = 1;
+    try {
+        TRef<IFabriqueInvocateursInterlocuteurs> fabrique = GetFabriqueInvocateurs();
+        TRecuperationProxiesDistants recuperer = GRecuperationProxiesDistants.load();
+        if (!fabrique || !recuperer)
+            throw Exception("Les services de l'interlocuteur distant ne peuvent pas être chargés.");
+        TRef<IInvocateurService> invocateur = fabrique->CreerInvocateur(*this, FIdInterlocuteurOrig, 0, 0);
+        FGestionDonneesAnnexes = {};
+        TRef<IGestionDonneesAnnexes> annexes;
+        recuperer(*invocateur, FListeProxies, FGestionnaireCS, FClasseFiltre, annexes);
+        FGestionDonneesAnnexes = annexes;
+        // A deactivation during the remote call has reset the state.
+        if (FEtatServices == 0) {
+            FGestionnaireCS.ViderListeProxies();
+            FListeProxies.Vider();
+            return;
+        }
+        FEtatServices = 2;
+        if (AGestInvocateursCS)
+            AGestInvocateursCS->AbonnerProxies(FGestionnaireCS, apiProxyDelencheInvocateur);
+        std::vector<TypeNotificationCSEnAttente> enAttente = std::exchange(FNotificationsEnAttente, {});
+        for (const TypeNotificationCSEnAttente& n : enAttente) {
+            // As when received: a notification that fails is dropped, the others still run.
+            try {
+                FGestionnaireCS.InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes,
+                                                FGestionDonneesAnnexes.Get(), FContexteParent.Get(), n.Autorisations);
+            } catch (const std::exception& e) {
+                if (dynamic_cast<const IArretCommunicationNecessaire*>(&e))
+                    throw;
+            }
+        }
+    } catch (...) {
+        FEtatServices = 0;
+        FGestionnaireCS.ViderListeProxies();
+        FListeProxies.Vider();
+        throw;
+    }
+}
+
+void TInterlocuteur::DechargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {
+    if (!FEstImage)
+        return;
+    if (AGestInvocateursCS)
+        AGestInvocateursCS->DesabonnerProxies(FGestionnaireCS);
+    FEtatServices = 0;
+    FListeProxies.Vider();
+    FGestionnaireCS.ViderListeProxies();
 }
 
 TRef<TInterlocuteur> GetInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles) {

@@ -4,6 +4,7 @@
 // leaves through Requete and every reply through Reponse. A message's source and flags are the
 // sender's claim: what a call may do is decided from this side's own descriptions (the proxy list
 // checks the flags against them), never from rights a message announces.
+#include "CommunProduits/communication/InvocateursMultiplesCS.h"
 #include "CommunProduits/communication/MessagesInvocation.h"
 #include "CommunProduits/communication/ProxiesServices.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
@@ -53,6 +54,24 @@ struct IIntermediaireCommunication : IIntermediaire {
 
 struct IFabriqueInvocateursInterlocuteurs;
 
+// A notification received by an image before its services were loaded.
+struct TypeNotificationCSEnAttente {
+    TGuid GuidService;
+    int32_t IndiceMethode = 0;
+    std::vector<uint8_t> Parametres;
+    std::vector<uint8_t> DonneesAnnexes;
+    uint32_t Autorisations = 0;
+};
+
+// How an image fetches the proxies of the remote peer it stands for, through AInvocateur: into
+// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. The proxy
+// exchange service provides it.
+using TRecuperationProxiesDistants = void (*)(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
+                                              TGestionnaireInvocateursMultiplesCS& AGestionnaireCS,
+                                              TypeClasseFormatSerialisation AFiltre,
+                                              TRef<IGestionDonneesAnnexes>& AGestionDonneesAnnexes);
+void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept;
+
 // What connects a peer's process to a channel service.
 struct IConnecteurInterlocuteur : virtual IInterface {
     QV_INTERFACE("{0481516F-EE93-4486-9FBB-4D8C77DC26AC}");
@@ -82,7 +101,7 @@ public:
     TypeClasseFormatSerialisation GetClasseFiltre() const noexcept { return FClasseFiltre; }
     TRef<IRefJsonObject> GetInfoProtection() override { return FInfoProtection; }
     TListeProxiesServicesInvocables& GetListeProxies() override { return FListeProxies; }
-    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return nullptr; }
+    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return &FGestionnaireCS; }
     IGestionnaireReponsesServicesInvocables& GetGestionnaireReponses() { return *FReponses; }
     // The context handed to serialisers, holding this peer under "Interlocuteur".
     IContexteSerialisation* GetContexteSerialisation();
@@ -141,6 +160,17 @@ public:
     // Raises the exception a subscriber hands back for the current caller.
     void ControlerContraintesApplicatives();
 
+    // Services of an image (0 not loaded, 1 loading, 2 loaded; a peer that is not an image stays
+    // at 2). Notifications received before they are loaded wait, and run once they are, in order.
+    // ChargerServices acts only on an active image whose services are not loaded; when
+    // AGestInvocateursCS is given, it fans the received notifications out to its subscribers.
+    void ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS);
+    void DechargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS);
+    bool ServicesCharges() const noexcept { return FEtatServices == 2; }
+    int32_t GetEtatServices() const noexcept { return FEtatServices; }
+    void ViderNotificationsEnAttente() { FNotificationsEnAttente.clear(); }
+    size_t NombreNotificationsEnAttente() const noexcept { return FNotificationsEnAttente.size(); }
+
     void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override;
     void Requete(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
@@ -192,6 +222,9 @@ private:
     TGuid FIdInterlocuteurOrig;
     TGuid FIdInterlocuteurDeclarant;
     TListeProxiesServicesInvocables FListeProxies;
+    TGestionnaireInvocateursMultiplesCS FGestionnaireCS;
+    int32_t FEtatServices;
+    std::vector<TypeNotificationCSEnAttente> FNotificationsEnAttente;
     TRef<TGestionnaireReponsesServicesInvocables> FReponses;
     // Routes to other peers hold them weakly: linked peers unlink when they go.
     std::map<TGuid, IIntermediaire*> FRoutes;

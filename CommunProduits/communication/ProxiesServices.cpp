@@ -94,11 +94,13 @@ bool TProxyGeneriqueServiceInvocable::ObtenirInterface(const TGuid& AIID, void**
         return true;
     if (!FDescription || AIID != GetGuidService())
         return false;
-    TFabriqueProxyAppelant fabrique = FabriqueProxyAppelant(AIID);
-    if (!fabrique)
-        return false;
-    TRef<IInterface> p = fabrique(*this);
+    TRef<IInterface> p = CreerObjetAppelant();
     return p && p->QueryInterface(AIID, AObj) == 0;
+}
+
+TRef<IInterface> TProxyGeneriqueServiceInvocable::CreerObjetAppelant() {
+    TFabriqueProxyAppelant fabrique = FDescription ? FabriqueProxyAppelant(GetGuidService()) : nullptr;
+    return fabrique ? fabrique(*this) : TRef<IInterface>();
 }
 
 void TProxyGeneriqueServiceInvocable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {

@@ -79,6 +79,8 @@ class TProxyGeneriqueServiceInvocable final
                                   IJournalInvocationsServices* AJournal) override;
     // Its own interfaces; for GuidService, a proxy class of the interface calling through the invoker.
     bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
+    // A new object of that proxy class; null when none is declared for the interface.
+    TRef<IInterface> CreerObjetAppelant();
 
     // The base's items, then the description without class; reading takes the format it is read with.
     void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
