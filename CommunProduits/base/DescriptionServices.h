@@ -1121,10 +1121,22 @@ template <class T> TInfoTypeParametre InfoTypeAutomatique() {
 }
 
 // A field as the record's declaration lists it: its C++ offset tells the fields that overlay.
+// A field's value between the C++ record and the call model; null when its type has no conversion.
+using TConversionVersModele = void (*)(void* AModele, const void* ANatif);
+using TConversionDepuisModele = void (*)(const void* AModele, void* ANatif);
+
 struct TChampDeclare {
     std::string_view Nom;
     const TInfoTypeParametre* Type;
     size_t OffsetNatif;
+    TConversionVersModele VersModele = nullptr;
+    TConversionDepuisModele DepuisModele = nullptr;
+};
+
+struct TConversionChamp {
+    int32_t OffsetModele;
+    TConversionVersModele VersModele;
+    TConversionDepuisModele DepuisModele;
 };
 
 // A record's description: fields laid out in the call model in declaration order, each at the
@@ -1137,6 +1149,8 @@ struct TInfoTypeEnregistrement {
     TInfoTypeEnregistrement& operator=(const TInfoTypeEnregistrement&) = delete;
     std::vector<TInfoChampType> Champs;
     TInfoTypeParametre Info;
+    // Field by field, at the fields' offsets in the call model.
+    std::vector<TConversionChamp> Conversions;
 };
 
 template <class T> constexpr bool AInfoTypeDeclaree = requires {
@@ -1268,6 +1282,47 @@ requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>
     }
 };
 
+// Records declared with QV_INFO_TYPE_ENREGISTREMENT whose fields all convert: field by field.
+namespace detail {
+template <class T>
+concept EnregistrementConvertible = requires { EnregistrementDe(static_cast<const T*>(nullptr)); } &&
+                                    ChampsConvertiblesDe(static_cast<const T*>(nullptr));
+
+template <class T, class F, auto M> TConversionVersModele VersModeleChamp() {
+    using V = std::remove_cv_t<F>;
+    if constexpr (TValeurModele<V>::Connue)
+        return [](void* AModele, const void* ANatif) {
+            TValeurModele<V>::Ecrire(AModele, static_cast<const T*>(ANatif)->*M);
+        };
+    else
+        return nullptr;
+}
+template <class T, class F, auto M> TConversionDepuisModele DepuisModeleChamp() {
+    using V = std::remove_cv_t<F>;
+    if constexpr (TValeurModele<V>::Connue && !std::is_const_v<F>)
+        return [](const void* AModele, void* ANatif) {
+            static_cast<T*>(ANatif)->*M = TValeurModele<V>::Lire(AModele);
+        };
+    else
+        return nullptr;
+}
+} // namespace detail
+
+template <class T>
+requires detail::EnregistrementConvertible<T> struct TValeurModele<T> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) {
+        for (const auto& c : EnregistrementDe(static_cast<const T*>(nullptr)).Conversions)
+            c.VersModele(static_cast<uint8_t*>(AModele) + c.OffsetModele, &AValeur);
+    }
+    static T Lire(const void* AModele) {
+        T v{};
+        for (const auto& c : EnregistrementDe(static_cast<const T*>(nullptr)).Conversions)
+            c.DepuisModele(static_cast<const uint8_t*>(AModele) + c.OffsetModele, &v);
+        return v;
+    }
+};
+
 inline constexpr const char* SMethodeNonRejouable =
     "Cette méthode a des paramètres que l'invocation à distance ne sait pas encore servir.";
 
@@ -1366,17 +1421,30 @@ template <auto M, class... N> TInfoTypeMethode DeclarerMethode(std::string_view 
 
 // Declares the fields of record T (in T's namespace), in declaration order.
 #define QV_INFO_TYPE_ENREGISTREMENT(T, ...)                                                                  \
-    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                   \
+    inline const ::qv::detail::TInfoTypeEnregistrement& EnregistrementDe(const T*) {                         \
         using TEnregistrementDeclare [[maybe_unused]] = T;                                                   \
         static const ::qv::detail::TInfoTypeEnregistrement info(                                             \
             #T, alignof(T) == 1, {QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP, __VA_ARGS__)});                     \
-        return info.Info;                                                                                    \
+        return info;                                                                                         \
+    }                                                                                                        \
+    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                   \
+        return EnregistrementDe(static_cast<const T*>(nullptr)).Info;                                        \
+    }                                                                                                        \
+    constexpr bool ChampsConvertiblesDe(const T*) {                                                          \
+        using TEnregistrementDeclare [[maybe_unused]] = T;                                                   \
+        return QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP_CONVERTIBLE, __VA_ARGS__) true;                         \
     }                                                                                                        \
     static_assert(true)
 
 #define QV_DETAIL_CHAMP(F)                                                                                   \
-    ::qv::detail::TChampDeclare{#F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(),         \
-                                offsetof(TEnregistrementDeclare, F)},
+    ::qv::detail::TChampDeclare{                                                                             \
+        #F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(), offsetof(TEnregistrementDeclare, F), \
+        ::qv::detail::VersModeleChamp<TEnregistrementDeclare, decltype(TEnregistrementDeclare::F),               \
+                                      &TEnregistrementDeclare::F>(),                                          \
+        ::qv::detail::DepuisModeleChamp<TEnregistrementDeclare, decltype(TEnregistrementDeclare::F),             \
+                                        &TEnregistrementDeclare::F>()},
+#define QV_DETAIL_CHAMP_CONVERTIBLE(F)                                                                       \
+    ::qv::TValeurModele<std::remove_cv_t<decltype(TEnregistrementDeclare::F)>>::Connue &&
 
 #define QV_DETAIL_PARENTHESES ()
 #define QV_DETAIL_DEPLIER(...)                                                                               \

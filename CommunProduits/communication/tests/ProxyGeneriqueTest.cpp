@@ -175,4 +175,88 @@ TEST_F(ProxyGenerique, ExceptionsEtOptions) {
                  EReadError);
 }
 
+// Records cross as their fields, one after another; strings inside them as everywhere else.
+struct TypeEtage {
+    uint8_t Niveau;
+    std::string Aile;
+};
+QV_INFO_TYPE_ENREGISTREMENT(TypeEtage, Niveau, Aile);
+struct TypeFiche {
+    int32_t Numero;
+    std::string Nom;
+    TypeEtage Etage;
+};
+QV_INFO_TYPE_ENREGISTREMENT(TypeFiche, Numero, Nom, Etage);
+// A field that travels but has no conversion yet leaves its record out of replayed calls.
+struct TypeAvecTableau {
+    int32_t Numero;
+    std::vector<int32_t> Valeurs;
+};
+QV_INFO_TYPE_ENREGISTREMENT(TypeAvecTableau, Numero, Valeurs);
+static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecTableau>::Connue);
+
+struct IServiceFiches : virtual IInterface {
+    QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
+    virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
+    virtual void Ignorer(const TypeAvecTableau& AValeur) = 0;
+};
+QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"));
+
+class TServiceFiches : public TImplemente<TObjetInterfacable, IServiceFiches> {
+public:
+    TServiceFiches() : TImplemente(true) {}
+    TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) override {
+        TypeFiche f = AFiche;
+        f.Nom += "+";
+        f.Etage = AEtage;
+        AEtage.Niveau = static_cast<uint8_t>(AEtage.Niveau + 1);
+        AEtage.Aile = AFiche.Nom;
+        return f;
+    }
+    void Ignorer(const TypeAvecTableau&) override {}
+};
+
+class TProxyFiches : public TProxyAppelant<IServiceFiches> {
+public:
+    using TProxyAppelant::TProxyAppelant;
+    TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) override {
+        return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
+    }
+    // Its parameter has no conversion: no proxy class can carry the call.
+    void Ignorer(const TypeAvecTableau&) override {}
+};
+
+TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
+    DeclarerClasses_CommunProduitsBase();
+    TRef<IInfoServiceInvocable> description = CreerInfoServiceInvocableAuto<IServiceFiches>();
+    auto service = Creer<TServiceFiches>();
+    std::vector<Echange> echanges;
+    auto proxy = Creer<TProxyFiches>(description, [&](int32_t AIndice, Octets AParametres, uint32_t AAutorisations) {
+        Octets sorties =
+            InvoquerServiceGenerique(*description, service.Get(), AIndice, nullptr, AParametres, AAutorisations);
+        echanges.push_back({AIndice, AParametres, sorties});
+        return sorties;
+    });
+    TypeEtage etage{4, "est"};
+    TypeFiche f = proxy->Renommer({7, "ab", {1, "o"}}, etage);
+    EXPECT_EQ(f.Numero, 7);
+    EXPECT_EQ(f.Nom, "ab+");
+    EXPECT_EQ(f.Etage.Niveau, 4);
+    EXPECT_EQ(f.Etage.Aile, "est");
+    EXPECT_EQ(etage.Niveau, 5);
+    EXPECT_EQ(etage.Aile, "ab");
+    ASSERT_EQ(echanges.size(), 1u);
+    // In: the record's fields (the nested one's inside), then the var record.
+    EXPECT_EQ(echanges[0].Requete, H("07000000 02000000 6162 01 01000000 6F   04 03000000 657374"));
+    // Out, in reverse order: the var record, then the result.
+    EXPECT_EQ(echanges[0].Reponse,
+              H("05 02000000 6162   07000000 03000000 61622B 04 03000000 657374"));
+    try {
+        InvoquerServiceGenerique(*description, service.Get(), 4, nullptr, H("01000000 00000000"), 0);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SMethodeNonRejouable);
+    }
+}
+
 } // namespace essai_proxy
