@@ -471,6 +471,11 @@ inline void* ElementsTableauDynamique(const void* AAdresse) noexcept {
     std::memcpy(&p, AAdresse, sizeof p);
     return p;
 }
+// For the C++ conversions. The slot gives up its block (left nil): the last holder releases each
+// element with ALibererElement before the block is freed.
+void LacherTableauDynamique(void* AAdresse, int32_t ATailleElement, void (*ALibererElement)(void*));
+// A new block of ANombre zeroed elements (nil when 0) in the slot, which must be nil.
+void PoserNouveauTableauDynamique(void* AAdresse, int64_t ANombre, int32_t ATailleElement);
 
 class TSerialisateurParametreInterface
     : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
@@ -1279,6 +1284,30 @@ requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>
         IInterface* i;
         std::memcpy(&i, AModele, sizeof i);
         return i ? Supports<I>(i) : TRef<I>();
+    }
+};
+
+// Vectors of convertible elements: the model's dynamic arrays, element by element.
+template <class T>
+requires TValeurModele<T>::Connue struct TValeurModele<std::vector<T>> {
+    static constexpr bool Connue = true;
+    static int32_t TailleElement() { return InfoTypeParametre<T>().Taille; }
+    static void Ecrire(void* AModele, const std::vector<T>& AValeur) {
+        const int32_t taille = TailleElement();
+        LacherTableauDynamique(AModele, taille, [](void* AElement) { TValeurModele<T>::Ecrire(AElement, T{}); });
+        PoserNouveauTableauDynamique(AModele, static_cast<int64_t>(AValeur.size()), taille);
+        auto* p = static_cast<uint8_t*>(ElementsTableauDynamique(AModele));
+        for (size_t i = 0; i < AValeur.size(); ++i)
+            TValeurModele<T>::Ecrire(p + i * static_cast<size_t>(taille), AValeur[i]);
+    }
+    static std::vector<T> Lire(const void* AModele) {
+        const int64_t n = LongueurTableauDynamique(AModele);
+        const auto* p = static_cast<const uint8_t*>(ElementsTableauDynamique(AModele));
+        std::vector<T> v;
+        v.reserve(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            v.push_back(TValeurModele<T>::Lire(p + i * TailleElement()));
+        return v;
     }
 };
 

@@ -188,19 +188,21 @@ struct TypeFiche {
 };
 QV_INFO_TYPE_ENREGISTREMENT(TypeFiche, Numero, Nom, Etage);
 // A field that travels but has no conversion yet leaves its record out of replayed calls.
-struct TypeAvecTableau {
+struct TypeAvecObjet {
     int32_t Numero;
-    std::vector<int32_t> Valeurs;
+    TRef<TObjetSerialisable> Objet;
 };
-QV_INFO_TYPE_ENREGISTREMENT(TypeAvecTableau, Numero, Valeurs);
-static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecTableau>::Connue);
+QV_INFO_TYPE_ENREGISTREMENT(TypeAvecObjet, Numero, Objet);
+static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecObjet>::Connue);
 
 struct IServiceFiches : virtual IInterface {
     QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
     virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
-    virtual void Ignorer(const TypeAvecTableau& AValeur) = 0;
+    virtual void Ignorer(const TypeAvecObjet& AValeur) = 0;
+    virtual std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"));
+QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"),
+                     QV_METHODE(Etages, "AAiles", "ANiveaux"));
 
 class TServiceFiches : public TImplemente<TObjetInterfacable, IServiceFiches> {
 public:
@@ -213,7 +215,14 @@ public:
         AEtage.Aile = AFiche.Nom;
         return f;
     }
-    void Ignorer(const TypeAvecTableau&) override {}
+    void Ignorer(const TypeAvecObjet&) override {}
+    std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
+        std::vector<TypeEtage> r;
+        for (size_t k = 0; k < AAiles.size(); ++k)
+            r.push_back({static_cast<uint8_t>(k < ANiveaux.size() ? ANiveaux[k] : 0), AAiles[k]});
+        ANiveaux.assign(1, static_cast<int32_t>(AAiles.size()));
+        return r;
+    }
 };
 
 class TProxyFiches : public TProxyAppelant<IServiceFiches> {
@@ -223,7 +232,10 @@ public:
         return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
     }
     // Its parameter has no conversion: no proxy class can carry the call.
-    void Ignorer(const TypeAvecTableau&) override {}
+    void Ignorer(const TypeAvecObjet&) override {}
+    std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
+        return Appeler<&IServiceFiches::Etages>(AAiles, ANiveaux);
+    }
 };
 
 TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
@@ -251,8 +263,22 @@ TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
     // Out, in reverse order: the var record, then the result.
     EXPECT_EQ(echanges[0].Reponse,
               H("05 02000000 6162   07000000 03000000 61622B 04 03000000 657374"));
+    // Vectors are the dynamic arrays: a count, then the elements.
+    std::vector<int32_t> niveaux = {3, 9};
+    std::vector<TypeEtage> etages = proxy->Etages({"n", "sud"}, niveaux);
+    ASSERT_EQ(etages.size(), 2u);
+    EXPECT_EQ(etages[1].Niveau, 9);
+    EXPECT_EQ(etages[1].Aile, "sud");
+    EXPECT_EQ(niveaux, std::vector<int32_t>{2});
+    ASSERT_EQ(echanges.size(), 2u);
+    EXPECT_EQ(echanges[1].Requete, H("02000000 01000000 6E 03000000 737564   02000000 03000000 09000000"));
+    EXPECT_EQ(echanges[1].Reponse,
+              H("01000000 02000000   02000000 03 01000000 6E 09 03000000 737564"));
+    niveaux.clear();
+    EXPECT_TRUE(proxy->Etages({}, niveaux).empty());
+    EXPECT_EQ(niveaux, std::vector<int32_t>{0});
     try {
-        InvoquerServiceGenerique(*description, service.Get(), 4, nullptr, H("01000000 00000000"), 0);
+        description->GetMethode(4).GetRejeu()(service->CommeInterface(), nullptr);
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), SMethodeNonRejouable);
