@@ -38,37 +38,44 @@ void TProxyServiceInvocable::SerialiserPourTrace(IFormatter& AFormateur, TypeCla
 }
 
 namespace {
-std::mutex GVerrouFabriques;
-std::map<TGuid, TFabriqueProxyAppelant>& Fabriques() {
-    static std::map<TGuid, TFabriqueProxyAppelant> f;
-    return f;
-}
-std::map<TGuid, TFabriqueDiffuseur>& FabriquesDiffuseurs() {
-    static std::map<TGuid, TFabriqueDiffuseur> f;
-    return f;
-}
+
+// The factories of one kind, by interface GUID; declared at start-up, read from any thread.
+template <class F> class TRegistreFabriques {
+public:
+    void Declarer(const TGuid& AGuid, F AFabrique) {
+        std::lock_guard verrou(FVerrou);
+        FFabriques[AGuid] = AFabrique;
+    }
+    F Trouver(const TGuid& AGuid) {
+        std::lock_guard verrou(FVerrou);
+        auto it = FFabriques.find(AGuid);
+        return it == FFabriques.end() ? nullptr : it->second;
+    }
+
+private:
+    std::mutex FVerrou;
+    std::map<TGuid, F> FFabriques;
+};
+
+TRegistreFabriques<TFabriqueProxyAppelant> GFabriquesProxies;
+TRegistreFabriques<TFabriqueDiffuseur> GFabriquesDiffuseurs;
+
 } // namespace
 
 void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique) {
-    std::lock_guard verrou(GVerrouFabriques);
-    FabriquesDiffuseurs()[AGuid] = AFabrique;
+    GFabriquesDiffuseurs.Declarer(AGuid, AFabrique);
 }
 
 TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid) {
-    std::lock_guard verrou(GVerrouFabriques);
-    auto it = FabriquesDiffuseurs().find(AGuid);
-    return it == FabriquesDiffuseurs().end() ? nullptr : it->second;
+    return GFabriquesDiffuseurs.Trouver(AGuid);
 }
 
 void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique) {
-    std::lock_guard verrou(GVerrouFabriques);
-    Fabriques()[AGuid] = AFabrique;
+    GFabriquesProxies.Declarer(AGuid, AFabrique);
 }
 
 TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid) {
-    std::lock_guard verrou(GVerrouFabriques);
-    auto it = Fabriques().find(AGuid);
-    return it == Fabriques().end() ? nullptr : it->second;
+    return GFabriquesProxies.Trouver(AGuid);
 }
 
 TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription,

@@ -6,6 +6,8 @@
 
 #include "platform/json/Json.h"
 
+#include "NotesEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -81,16 +83,6 @@ private:
     TInterlocuteur& FClient;
 };
 
-// A channel's side that keeps the messages handed to it.
-class TIntermediaireNote : public TImplemente<TObjetInterfacable, IIntermediaire> {
-public:
-    TIntermediaireNote() : TImplemente(true) {}
-    std::vector<TMessageInvocation> Messages;
-    void TraiterMessage(IIntermediaire*, const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
-                        uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override {
-        Messages.push_back({AIdSource, AIdCible, AIdEchange, AAutorisations, {ADonnees.begin(), ADonnees.end()}});
-    }
-};
 
 class Interlocuteurs : public testing::Test {
 protected:
@@ -179,7 +171,7 @@ TEST_F(Interlocuteurs, RoutesEtSourcesBloquees) {
     // from, with the routing failure.
     std::vector<uint8_t> requete = EcrireRequete(IServiceDistant::IID, 3, {}, {});
     const TGuid inconnu = TGuid::Parse("{00000000-0000-0000-0000-0000000000AA}");
-    auto canal = Creer<TIntermediaireNote>();
+    auto canal = Creer<essai::TCanalNote>();
     Serveur->TraiterMessage(canal.Get(), inconnu, Serveur->GetIdentifiant(), 9, aiRequete | 0x100, requete);
     ASSERT_EQ(canal->Messages.size(), 1u);
     const TMessageInvocation& m = canal->Messages[0];

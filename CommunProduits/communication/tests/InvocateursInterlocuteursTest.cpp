@@ -6,6 +6,8 @@
 #include "CommunProduits/communication/AttenteMax.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
+#include "NotesEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +15,9 @@
 using namespace qv;
 
 namespace essai_invocateurs {
+
+using essai::TAbonneNote;
+using essai::TCanalNote;
 
 struct IServiceCalcul : virtual IInterface {
     QV_INTERFACE("{2C3D4E5F-6071-4829-A3B4-C5D6E7F80911}");
@@ -64,39 +69,7 @@ public:
     void ReactiverFenetres(void*) override {}
 };
 
-// A channel's side that keeps the messages handed to it.
-class TCanalNote : public TImplemente<TObjetInterfacable, IIntermediaire> {
-public:
-    TCanalNote() : TImplemente(true) {}
-    std::vector<TMessageInvocation> Messages;
-    void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
-                        uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override {
-        // A bouncing reply goes straight back, as a channel sends it.
-        if (AAutorisations & aiRebond) {
-            AIntermediaire->TraiterMessage(this, AIdCible, AIdSource, AIdEchange, AAutorisations & ~aiRebond, ADonnees);
-            return;
-        }
-        Messages.push_back({AIdSource, AIdCible, AIdEchange, AAutorisations, {ADonnees.begin(), ADonnees.end()}});
-    }
-};
 
-// What a reply number receives.
-class TAbonneNote : public TImplemente<TObjetInterfacable, IAbonneReponseServiceInvocable> {
-public:
-    TAbonneNote() : TImplemente(true) {}
-    std::vector<std::string> Evenements;
-    void SurReponse(int32_t AIndiceMethode, IContexteSerialisation*, std::span<const uint8_t> AParametres,
-                    uint32_t AAutorisations) override {
-        Evenements.push_back("réponse " + std::to_string(AIndiceMethode) + " " + std::to_string(AParametres.size()) +
-                             " " + std::to_string(AAutorisations));
-    }
-    void SurException(std::unique_ptr<Exception> AException) override {
-        Evenements.push_back(std::string("exception ") + AException->NomClasse() + " " + AException->Message());
-    }
-    void SurFin(bool AInterrompu, const std::string& AMessage) override {
-        Evenements.push_back("fin " + std::to_string(AInterrompu) + " " + AMessage);
-    }
-};
 
 const TGuid IdDistantA = TGuid::Parse("{00000000-0000-0000-0000-00000000000A}");
 const TGuid IdDistantB = TGuid::Parse("{00000000-0000-0000-0000-00000000000B}");
@@ -322,7 +295,7 @@ TEST_F(AttenteMaxInterlocuteur, DeuxEchangesInterrompusCinqMinutesApresLePremier
     Horloge += 1;
     limite->Verifier();
     const std::vector<std::string> interrompu = {
-        "exception EInterruptionAttenteReponse La durée d'exécution maximale est dépassée.", "fin 0 "};
+        "exception La durée d'exécution maximale est dépassée.", "fin "};
     EXPECT_EQ(a->Evenements, interrompu);
     EXPECT_EQ(b->Evenements, interrompu);
     // Refused until both interrupted exchanges are removed.
@@ -370,9 +343,9 @@ TEST_F(InvocateursInterlocuteurs, CallbackPuisFinDeLEchange) {
         fabrique->CreerInvocateur(*Client, Serveur->GetIdentifiant(), numero, aiRappel);
     EXPECT_TRUE(Appeler(*rappel, 5, 3).empty());
     ASSERT_EQ(attenteRappels->Evenements.size(), 1u);
-    EXPECT_EQ(attenteRappels->Evenements[0], "réponse 5 4 " + std::to_string(aiRappel | 0x81000u));
+    EXPECT_EQ(attenteRappels->Evenements[0], "reponse 5 4 " + std::to_string(aiRappel | 0x81000u));
     rappel = {};
-    EXPECT_EQ(attenteRappels->Evenements.back(), "fin 0 ");
+    EXPECT_EQ(attenteRappels->Evenements.back(), "fin ");
     EXPECT_TRUE(Serveur->GetGestionnaireReponses().AucuneReponseEnAttente());
 }
 
