@@ -57,25 +57,32 @@ private:
     std::map<TGuid, F> FFabriques;
 };
 
-TRegistreFabriques<TFabriqueProxyAppelant> GFabriquesProxies;
-TRegistreFabriques<TFabriqueDiffuseur> GFabriquesDiffuseurs;
+// Made on first use: declarations may come from other units' start-up.
+TRegistreFabriques<TFabriqueProxyAppelant>& FabriquesProxies() {
+    static TRegistreFabriques<TFabriqueProxyAppelant> r;
+    return r;
+}
+TRegistreFabriques<TFabriqueDiffuseur>& FabriquesDiffuseurs() {
+    static TRegistreFabriques<TFabriqueDiffuseur> r;
+    return r;
+}
 
 } // namespace
 
 void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique) {
-    GFabriquesDiffuseurs.Declarer(AGuid, AFabrique);
+    FabriquesDiffuseurs().Declarer(AGuid, AFabrique);
 }
 
 TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid) {
-    return GFabriquesDiffuseurs.Trouver(AGuid);
+    return FabriquesDiffuseurs().Trouver(AGuid);
 }
 
 void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique) {
-    GFabriquesProxies.Declarer(AGuid, AFabrique);
+    FabriquesProxies().Declarer(AGuid, AFabrique);
 }
 
 TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid) {
-    return GFabriquesProxies.Trouver(AGuid);
+    return FabriquesProxies().Trouver(AGuid);
 }
 
 TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription,
