@@ -6,6 +6,8 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
+#include "CommunProduits/base/Threads.h"
+
 #include "platform/json/Json.h"
 
 #include <atomic>
@@ -80,6 +82,14 @@ TInterlocuteur::~TInterlocuteur() {
         Fermer();
     } catch (...) {
     }
+}
+
+TRef<IRefJsonObject> IIntermediaire::GetInfoProtection() {
+    return {};
+}
+
+TRef<IRefJsonObject> TInterlocuteur::GetInfoProtection() {
+    return FInfoProtection;
 }
 
 void TInterlocuteur::Fermer() {

@@ -8,7 +8,6 @@
 #include "CommunProduits/communication/MessagesInvocation.h"
 #include "CommunProduits/communication/ProxiesServices.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
-#include "CommunProduits/base/Threads.h"
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/Interlocuteur.h"
 
@@ -35,11 +34,13 @@ inline constexpr const char* SRoutageImpossibleVers = "Routage impossible vers %
 
 inline constexpr const char* SInterlocuteurNonTrouve = "Interlocuteur non trouvé.";
 
+struct IRefJsonObject; // the JSON descriptions of the threads' unit
+
 // Anything a message can be handed to: a peer, or a channel's intermediary.
 struct IIntermediaire : virtual IInterface {
     QV_INTERFACE("{F524DF84-1632-4EFC-8012-9BCBD5F45606}");
     // The description shown in itineraries; none by default.
-    virtual TRef<IRefJsonObject> GetInfoProtection() { return {}; }
+    virtual TRef<IRefJsonObject> GetInfoProtection();
     virtual void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                                 int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) = 0;
 };
@@ -99,7 +100,7 @@ public:
     bool GetIsolation() const noexcept { return FIsolation; }
     const TGuid& GetIdIsolation() const noexcept { return FIdIsolation; }
     TypeClasseFormatSerialisation GetClasseFiltre() const noexcept { return FClasseFiltre; }
-    TRef<IRefJsonObject> GetInfoProtection() override { return FInfoProtection; }
+    TRef<IRefJsonObject> GetInfoProtection() override;
     TListeProxiesServicesInvocables& GetListeProxies() override { return FListeProxies; }
     TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return &FGestionnaireCS; }
     IGestionnaireReponsesServicesInvocables& GetGestionnaireReponses() { return *FReponses; }

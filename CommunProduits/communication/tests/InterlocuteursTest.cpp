@@ -4,6 +4,7 @@
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
+#include "CommunProduits/base/Threads.h"
 #include "platform/json/Json.h"
 
 #include "NotesEssai.h"
