@@ -1287,6 +1287,34 @@ requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>
     }
 };
 
+// Counted objects of this system, by TRef or pointer: the slot holds one reference. An object of
+// another class than the parameter's (a peer may send any serialisable class) is refused.
+namespace detail {
+void PoserObjetModele(void* AModele, TObjetInterfacable* AObjet);
+template <class O> O* LireObjetModele(const void* AModele) {
+    IInterface* i;
+    std::memcpy(&i, AModele, sizeof i);
+    if (!i)
+        return nullptr;
+    O* o = dynamic_cast<O*>(i);
+    if (!o)
+        throw EInvalidCast("Transtypage de classe incorrect");
+    return o;
+}
+} // namespace detail
+template <class O>
+requires std::is_base_of_v<TObjetInterfacable, O> struct TValeurModele<TRef<O>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const TRef<O>& AValeur) { detail::PoserObjetModele(AModele, AValeur.Get()); }
+    static TRef<O> Lire(const void* AModele) { return TRef<O>(detail::LireObjetModele<O>(AModele)); }
+};
+template <class O>
+requires std::is_base_of_v<TObjetInterfacable, O> struct TValeurModele<O*> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, O* AValeur) { detail::PoserObjetModele(AModele, AValeur); }
+    static O* Lire(const void* AModele) { return detail::LireObjetModele<O>(AModele); }
+};
+
 // Vectors of convertible elements: the model's dynamic arrays, element by element.
 template <class T>
 requires TValeurModele<T>::Connue struct TValeurModele<std::vector<T>> {

@@ -857,4 +857,13 @@ void DeclarerClassesSerialisateursParametres() {
     TSerialisateurParametreTableauTailleFixe::DeclarerMetaInfoClasse();
 }
 
+namespace detail {
+void PoserObjetModele(void* AModele, TObjetInterfacable* AObjet) {
+    IInterface* i = AObjet ? AObjet->CommeInterface() : nullptr;
+    if (i)
+        i->_AddRef();
+    PoserReference(AModele, i);
+}
+} // namespace detail
+
 } // namespace qv

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace qv;
 
 namespace essai_proxy {
@@ -188,21 +190,39 @@ struct TypeFiche {
 };
 QV_INFO_TYPE_ENREGISTREMENT(TypeFiche, Numero, Nom, Etage);
 // A field that travels but has no conversion yet leaves its record out of replayed calls.
-struct TypeAvecObjet {
+struct TypeAvecTableauFixe {
     int32_t Numero;
-    TRef<TObjetSerialisable> Objet;
+    std::array<int32_t, 2> Valeurs;
 };
-QV_INFO_TYPE_ENREGISTREMENT(TypeAvecObjet, Numero, Objet);
-static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecObjet>::Connue);
+QV_INFO_TYPE_ENREGISTREMENT(TypeAvecTableauFixe, Numero, Valeurs);
+static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecTableauFixe>::Connue);
+
+// Objects travel with their class; the serving side takes only the parameter's class.
+class TObjetNote : public TObjetSerialisable {
+    QV_CLASSE_SERIALISABLE(TObjetNote, TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+    int32_t Valeur = 0;
+    void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation) override {
+        AFormateur.EcrireInteger(Valeur);
+    }
+    void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation) override {
+        Valeur = AFormateur.LireInteger();
+    }
+};
+class TAutreObjet : public TObjetSerialisable {
+    QV_CLASSE_SERIALISABLE(TAutreObjet, TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+};
 
 struct IServiceFiches : virtual IInterface {
     QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
     virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
-    virtual void Ignorer(const TypeAvecObjet& AValeur) = 0;
+    virtual void Ignorer(const TypeAvecTableauFixe& AValeur) = 0;
     virtual std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) = 0;
+    virtual TRef<TObjetNote> Doubler(TObjetNote* AObjet) = 0;
 };
 QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"),
-                     QV_METHODE(Etages, "AAiles", "ANiveaux"));
+                     QV_METHODE(Etages, "AAiles", "ANiveaux"), QV_METHODE(Doubler, "AObjet"));
 
 class TServiceFiches : public TImplemente<TObjetInterfacable, IServiceFiches> {
 public:
@@ -215,13 +235,20 @@ public:
         AEtage.Aile = AFiche.Nom;
         return f;
     }
-    void Ignorer(const TypeAvecObjet&) override {}
+    void Ignorer(const TypeAvecTableauFixe&) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         std::vector<TypeEtage> r;
         for (size_t k = 0; k < AAiles.size(); ++k)
             r.push_back({static_cast<uint8_t>(k < ANiveaux.size() ? ANiveaux[k] : 0), AAiles[k]});
         ANiveaux.assign(1, static_cast<int32_t>(AAiles.size()));
         return r;
+    }
+    TRef<TObjetNote> Doubler(TObjetNote* AObjet) override {
+        if (!AObjet)
+            return {};
+        auto o = Creer<TObjetNote>();
+        o->Valeur = 2 * AObjet->Valeur;
+        return o;
     }
 };
 
@@ -232,14 +259,17 @@ public:
         return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
     }
     // Its parameter has no conversion: no proxy class can carry the call.
-    void Ignorer(const TypeAvecObjet&) override {}
+    void Ignorer(const TypeAvecTableauFixe&) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         return Appeler<&IServiceFiches::Etages>(AAiles, ANiveaux);
     }
+    TRef<TObjetNote> Doubler(TObjetNote* AObjet) override { return Appeler<&IServiceFiches::Doubler>(AObjet); }
 };
 
 TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
     DeclarerClasses_CommunProduitsBase();
+    TObjetNote::DeclarerMetaInfoClasse();
+    TAutreObjet::DeclarerMetaInfoClasse();
     TRef<IInfoServiceInvocable> description = CreerInfoServiceInvocableAuto<IServiceFiches>();
     auto service = Creer<TServiceFiches>();
     std::vector<Echange> echanges;
@@ -277,6 +307,20 @@ TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
     niveaux.clear();
     EXPECT_TRUE(proxy->Etages({}, niveaux).empty());
     EXPECT_EQ(niveaux, std::vector<int32_t>{0});
+    // Objects: the value read back is a new object of the class sent; nil stays nil.
+    auto objet = Creer<TObjetNote>();
+    objet->Valeur = 21;
+    TRef<TObjetNote> double_ = proxy->Doubler(objet.Get());
+    ASSERT_TRUE(double_);
+    EXPECT_NE(double_.Get(), objet.Get());
+    EXPECT_EQ(double_->Valeur, 42);
+    EXPECT_FALSE(proxy->Doubler(nullptr));
+    {
+        TConteneursAppel conteneurs(description->GetMethode(6));
+        detail::PoserObjetModele(conteneurs[1].GetAdresseValeur(), Creer<TAutreObjet>().Get());
+        EXPECT_THROW(description->GetMethode(6).GetRejeu()(service->CommeInterface(), conteneurs.Donnees()),
+                     EInvalidCast);
+    }
     try {
         description->GetMethode(4).GetRejeu()(service->CommeInterface(), nullptr);
         ADD_FAILURE();
