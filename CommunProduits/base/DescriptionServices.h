@@ -1247,8 +1247,9 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 } // namespace detail
 
 // A C++ value and its value in the call model (what containers hold, see LireChaineValeur):
-// plain bytes for trivially copyable types, a counted string, a counted interface reference.
-// Other types (records, arrays, objects) have no conversion yet: their methods cannot be replayed.
+// plain bytes for trivially copyable types, a counted string, a counted interface or object
+// reference; below, records declared field by field, vectors and fixed arrays of such values.
+// Other types (open arrays, sets) have no conversion yet: their methods cannot be replayed.
 template <class T> struct TValeurModele {
     static constexpr bool Connue = false;
 };
@@ -1335,6 +1336,24 @@ requires TValeurModele<T>::Connue struct TValeurModele<std::vector<T>> {
         v.reserve(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; ++i)
             v.push_back(TValeurModele<T>::Lire(p + i * TailleElement()));
+        return v;
+    }
+};
+
+// Fixed arrays of convertible elements: inline, element by element.
+template <class T, size_t N>
+requires TValeurModele<T>::Connue struct TValeurModele<std::array<T, N>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const std::array<T, N>& AValeur) {
+        const size_t taille = static_cast<size_t>(InfoTypeParametre<T>().Taille);
+        for (size_t i = 0; i < N; ++i)
+            TValeurModele<T>::Ecrire(static_cast<uint8_t*>(AModele) + i * taille, AValeur[i]);
+    }
+    static std::array<T, N> Lire(const void* AModele) {
+        const size_t taille = static_cast<size_t>(InfoTypeParametre<T>().Taille);
+        std::array<T, N> v{};
+        for (size_t i = 0; i < N; ++i)
+            v[i] = TValeurModele<T>::Lire(static_cast<const uint8_t*>(AModele) + i * taille);
         return v;
     }
 };

@@ -190,12 +190,14 @@ struct TypeFiche {
 };
 QV_INFO_TYPE_ENREGISTREMENT(TypeFiche, Numero, Nom, Etage);
 // A field that travels but has no conversion yet leaves its record out of replayed calls.
-struct TypeAvecTableauFixe {
+enum TypeCouleur : uint8_t { cRouge, cVert, cBleu };
+using TypeCouleurs = TEnsemble<TypeCouleur, cRouge, cBleu>;
+struct TypeAvecEnsemble {
     int32_t Numero;
-    std::array<int32_t, 2> Valeurs;
+    TypeCouleurs Couleurs;
 };
-QV_INFO_TYPE_ENREGISTREMENT(TypeAvecTableauFixe, Numero, Valeurs);
-static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecTableauFixe>::Connue);
+QV_INFO_TYPE_ENREGISTREMENT(TypeAvecEnsemble, Numero, Couleurs);
+static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecEnsemble>::Connue);
 
 // Objects travel with their class; the serving side takes only the parameter's class.
 class TObjetNote : public TObjetSerialisable {
@@ -217,12 +219,14 @@ class TAutreObjet : public TObjetSerialisable {
 struct IServiceFiches : virtual IInterface {
     QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
     virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
-    virtual void Ignorer(const TypeAvecTableauFixe& AValeur) = 0;
+    virtual void Ignorer(const TypeAvecEnsemble& AValeur) = 0;
     virtual std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) = 0;
     virtual TRef<TObjetNote> Doubler(TObjetNote* AObjet) = 0;
+    virtual std::array<int16_t, 3> Inverser(const std::array<int16_t, 3>& AValeurs) = 0;
 };
 QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"),
-                     QV_METHODE(Etages, "AAiles", "ANiveaux"), QV_METHODE(Doubler, "AObjet"));
+                     QV_METHODE(Etages, "AAiles", "ANiveaux"), QV_METHODE(Doubler, "AObjet"),
+                     QV_METHODE(Inverser, "AValeurs"));
 
 class TServiceFiches : public TImplemente<TObjetInterfacable, IServiceFiches> {
 public:
@@ -235,7 +239,7 @@ public:
         AEtage.Aile = AFiche.Nom;
         return f;
     }
-    void Ignorer(const TypeAvecTableauFixe&) override {}
+    void Ignorer(const TypeAvecEnsemble&) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         std::vector<TypeEtage> r;
         for (size_t k = 0; k < AAiles.size(); ++k)
@@ -250,6 +254,9 @@ public:
         o->Valeur = 2 * AObjet->Valeur;
         return o;
     }
+    std::array<int16_t, 3> Inverser(const std::array<int16_t, 3>& AValeurs) override {
+        return {AValeurs[2], AValeurs[1], AValeurs[0]};
+    }
 };
 
 class TProxyFiches : public TProxyAppelant<IServiceFiches> {
@@ -259,11 +266,14 @@ public:
         return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
     }
     // Its parameter has no conversion: no proxy class can carry the call.
-    void Ignorer(const TypeAvecTableauFixe&) override {}
+    void Ignorer(const TypeAvecEnsemble&) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         return Appeler<&IServiceFiches::Etages>(AAiles, ANiveaux);
     }
     TRef<TObjetNote> Doubler(TObjetNote* AObjet) override { return Appeler<&IServiceFiches::Doubler>(AObjet); }
+    std::array<int16_t, 3> Inverser(const std::array<int16_t, 3>& AValeurs) override {
+        return Appeler<&IServiceFiches::Inverser>(AValeurs);
+    }
 };
 
 TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
@@ -307,6 +317,12 @@ TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
     niveaux.clear();
     EXPECT_TRUE(proxy->Etages({}, niveaux).empty());
     EXPECT_EQ(niveaux, std::vector<int32_t>{0});
+    // Fixed arrays: their elements, no count.
+    const size_t avant = echanges.size();
+    EXPECT_EQ(proxy->Inverser({1, 2, 3}), (std::array<int16_t, 3>{3, 2, 1}));
+    ASSERT_EQ(echanges.size(), avant + 1);
+    EXPECT_EQ(echanges.back().Requete, H("0100 0200 0300"));
+    EXPECT_EQ(echanges.back().Reponse, H("0300 0200 0100"));
     // Objects: the value read back is a new object of the class sent; nil stays nil.
     auto objet = Creer<TObjetNote>();
     objet->Valeur = 21;
