@@ -1248,8 +1248,8 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 
 // A C++ value and its value in the call model (what containers hold, see LireChaineValeur):
 // plain bytes for trivially copyable types, a counted string, a counted interface or object
-// reference; below, records declared field by field, vectors and fixed arrays of such values.
-// Other types (open arrays, sets) have no conversion yet: their methods cannot be replayed.
+// reference, a set's bytes; below, records declared field by field, vectors and fixed arrays.
+// Open arrays have no conversion yet: their methods cannot be replayed.
 template <class T> struct TValeurModele {
     static constexpr bool Connue = false;
 };
@@ -1336,6 +1336,20 @@ requires TValeurModele<T>::Connue struct TValeurModele<std::vector<T>> {
         v.reserve(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; ++i)
             v.push_back(TValeurModele<T>::Lire(p + i * TailleElement()));
+        return v;
+    }
+};
+
+// Sets: their storage is the model's.
+template <class E, int AMin, int AMax> struct TValeurModele<TEnsemble<E, AMin, AMax>> {
+    using T = TEnsemble<E, AMin, AMax>;
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) {
+        std::memcpy(AModele, AValeur.FOctets.data(), AValeur.FOctets.size());
+    }
+    static T Lire(const void* AModele) {
+        T v;
+        std::memcpy(v.FOctets.data(), AModele, v.FOctets.size());
         return v;
     }
 };

@@ -197,7 +197,7 @@ struct TypeAvecEnsemble {
     TypeCouleurs Couleurs;
 };
 QV_INFO_TYPE_ENREGISTREMENT(TypeAvecEnsemble, Numero, Couleurs);
-static_assert(TValeurModele<TypeFiche>::Connue && !TValeurModele<TypeAvecEnsemble>::Connue);
+static_assert(TValeurModele<TypeFiche>::Connue && TValeurModele<TypeAvecEnsemble>::Connue);
 
 // Objects travel with their class; the serving side takes only the parameter's class.
 class TObjetNote : public TObjetSerialisable {
@@ -219,12 +219,12 @@ class TAutreObjet : public TObjetSerialisable {
 struct IServiceFiches : virtual IInterface {
     QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
     virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
-    virtual void Ignorer(const TypeAvecEnsemble& AValeur) = 0;
+    virtual void Ignorer(std::span<const int32_t> AValeurs) = 0;
     virtual std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) = 0;
     virtual TRef<TObjetNote> Doubler(TObjetNote* AObjet) = 0;
     virtual std::array<int16_t, 3> Inverser(const std::array<int16_t, 3>& AValeurs) = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeur"),
+QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeurs"),
                      QV_METHODE(Etages, "AAiles", "ANiveaux"), QV_METHODE(Doubler, "AObjet"),
                      QV_METHODE(Inverser, "AValeurs"));
 
@@ -239,7 +239,7 @@ public:
         AEtage.Aile = AFiche.Nom;
         return f;
     }
-    void Ignorer(const TypeAvecEnsemble&) override {}
+    void Ignorer(std::span<const int32_t>) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         std::vector<TypeEtage> r;
         for (size_t k = 0; k < AAiles.size(); ++k)
@@ -266,7 +266,7 @@ public:
         return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
     }
     // Its parameter has no conversion: no proxy class can carry the call.
-    void Ignorer(const TypeAvecEnsemble&) override {}
+    void Ignorer(std::span<const int32_t>) override {}
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         return Appeler<&IServiceFiches::Etages>(AAiles, ANiveaux);
     }
@@ -317,6 +317,16 @@ TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
     niveaux.clear();
     EXPECT_TRUE(proxy->Etages({}, niveaux).empty());
     EXPECT_EQ(niveaux, std::vector<int32_t>{0});
+    // Sets keep their bytes.
+    {
+        alignas(8) uint8_t modele[8] = {};
+        TypeAvecEnsemble e{3, {cRouge, cBleu}};
+        TValeurModele<TypeAvecEnsemble>::Ecrire(modele, e);
+        EXPECT_EQ(Octets(modele, modele + 5), H("03000000 05"));
+        TypeAvecEnsemble lu = TValeurModele<TypeAvecEnsemble>::Lire(modele);
+        EXPECT_EQ(lu.Numero, 3);
+        EXPECT_EQ(lu.Couleurs, e.Couleurs);
+    }
     // Fixed arrays: their elements, no count.
     const size_t avant = echanges.size();
     EXPECT_EQ(proxy->Inverser({1, 2, 3}), (std::array<int16_t, 3>{3, 2, 1}));
