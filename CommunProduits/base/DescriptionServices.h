@@ -1354,6 +1354,62 @@ template <class E, int AMin, int AMax> struct TValeurModele<TEnsemble<E, AMin, A
     }
 };
 
+// Open arrays (std::span of convertible elements): the elements of a call live in its container's
+// storage; a var open array (span of non-const elements) is written back in place.
+template <class T>
+requires TValeurModele<std::remove_const_t<T>>::Connue struct TValeurModele<std::span<T>> {
+    using E = std::remove_const_t<T>;
+    static constexpr bool Connue = true;
+    static size_t TailleElement() { return static_cast<size_t>(InfoTypeParametre<E>().Taille); }
+    static TypeTableauOuvert Tableau(const void* AModele) {
+        TypeTableauOuvert t;
+        std::memcpy(&t, AModele, sizeof t);
+        return t;
+    }
+    static size_t Nombre(const TypeTableauOuvert& ATableau) {
+        return ATableau.Premier && ATableau.IndiceMax >= 0 ? static_cast<size_t>(ATableau.IndiceMax) + 1 : 0;
+    }
+    // The caller's elements into the container (of an open-array parameter).
+    static void EcrireConteneur(TConteneurParametre& AConteneur, std::span<const E> AValeurs) {
+        auto& c = dynamic_cast<TConteneurParametreTableauOuvert&>(AConteneur);
+        const size_t taille = TailleElement();
+        TypeTableauOuvert ancien = Tableau(AConteneur.GetAdresseValeur());
+        if (ancien.Premier && ancien.Premier == c.GetStockage().data())
+            for (size_t i = 0; i < Nombre(ancien); ++i)
+                TValeurModele<E>::Ecrire(static_cast<uint8_t*>(ancien.Premier) + i * taille, E{});
+        c.GetStockage().assign(taille * AValeurs.size(), 0);
+        TypeTableauOuvert t{AValeurs.empty() ? nullptr : c.GetStockage().data(),
+                            static_cast<int32_t>(AValeurs.size()) - 1};
+        std::memcpy(AConteneur.GetAdresseValeur(), &t, sizeof t);
+        for (size_t i = 0; i < AValeurs.size(); ++i)
+            TValeurModele<E>::Ecrire(c.GetStockage().data() + i * taille, AValeurs[i]);
+    }
+    static std::vector<E> Lire(const void* AModele) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        std::vector<E> v;
+        v.reserve(Nombre(t));
+        for (size_t i = 0; i < Nombre(t); ++i)
+            v.push_back(TValeurModele<E>::Lire(static_cast<const uint8_t*>(t.Premier) + i * taille));
+        return v;
+    }
+    // The model's elements into ADestination, as many as both hold (a reply's count is the other
+    // side's claim).
+    static void LireVers(const void* AModele, std::span<E> ADestination) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        for (size_t i = 0; i < std::min(Nombre(t), ADestination.size()); ++i)
+            ADestination[i] = TValeurModele<E>::Lire(static_cast<const uint8_t*>(t.Premier) + i * taille);
+    }
+    // AValeurs back into the model's elements, in place.
+    static void EcrireEnPlace(void* AModele, std::span<const E> AValeurs) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        for (size_t i = 0; i < std::min(Nombre(t), AValeurs.size()); ++i)
+            TValeurModele<E>::Ecrire(static_cast<uint8_t*>(t.Premier) + i * taille, AValeurs[i]);
+    }
+};
+
 // Fixed arrays of convertible elements: inline, element by element.
 template <class T, size_t N>
 requires TValeurModele<T>::Connue struct TValeurModele<std::array<T, N>> {
@@ -1432,6 +1488,20 @@ template <class A> struct TArgumentRejeu {
     void Rendre() {
         if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
             TValeurModele<V>::Ecrire(Modele, Valeur);
+    }
+};
+
+// An open array: the elements copied for the call, written back when they are not const.
+template <class T> struct TArgumentRejeu<std::span<T>> {
+    using M = TValeurModele<std::span<T>>;
+    std::vector<typename M::E> Elements;
+    void* Modele;
+    explicit TArgumentRejeu(TConteneurParametre* AConteneur)
+        : Elements(M::Lire(AConteneur->GetAdresseValeur())), Modele(AConteneur->GetAdresseValeur()) {}
+    std::span<T> Get() noexcept { return std::span<T>(Elements); }
+    void Rendre() {
+        if constexpr (!std::is_const_v<T>)
+            M::EcrireEnPlace(Modele, Elements);
     }
 };
 

@@ -137,12 +137,21 @@ protected:
 private:
     template <class P, class A>
     static void Entrer(const TInfoParametreServiceInvocable& AParametre, TConteneurParametre& AConteneur, A& AValeur) {
-        if (AParametre.GetModes().Contient(mpEntrant))
-            TValeurModele<std::remove_cvref_t<P>>::Ecrire(AConteneur.GetAdresseValeur(), AValeur);
+        using V = std::remove_cvref_t<P>;
+        if (!AParametre.GetModes().Contient(mpEntrant))
+            return;
+        if constexpr (detail::EstSpan<V>::value)
+            TValeurModele<V>::EcrireConteneur(AConteneur, AValeur);
+        else
+            TValeurModele<V>::Ecrire(AConteneur.GetAdresseValeur(), AValeur);
     }
     template <class P, class A> static void Sortir(TConteneurParametre& AConteneur, A& AValeur) {
-        if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
-            AValeur = TValeurModele<std::remove_cvref_t<P>>::Lire(AConteneur.GetAdresseValeur());
+        using V = std::remove_cvref_t<P>;
+        if constexpr (detail::EstSpan<V>::value) {
+            if constexpr (!std::is_const_v<typename detail::EstSpan<V>::Element>)
+                TValeurModele<V>::LireVers(AConteneur.GetAdresseValeur(), AValeur);
+        } else if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+            AValeur = TValeurModele<V>::Lire(AConteneur.GetAdresseValeur());
     }
 
     TRef<IInfoServiceInvocable> FDescription;

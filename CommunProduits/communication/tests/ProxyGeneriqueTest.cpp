@@ -219,12 +219,12 @@ class TAutreObjet : public TObjetSerialisable {
 struct IServiceFiches : virtual IInterface {
     QV_INTERFACE("{3C1F7A52-9D0B-4E8A-A1C4-6B2E5D7F8092}");
     virtual TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) = 0;
-    virtual void Ignorer(std::span<const int32_t> AValeurs) = 0;
+    virtual int32_t Sommer(std::span<const int32_t> AValeurs, std::span<std::string> ATextes) = 0;
     virtual std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) = 0;
     virtual TRef<TObjetNote> Doubler(TObjetNote* AObjet) = 0;
     virtual std::array<int16_t, 3> Inverser(const std::array<int16_t, 3>& AValeurs) = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Ignorer, "AValeurs"),
+QV_SERVICE_INVOCABLE(IServiceFiches, QV_METHODE(Renommer, "AFiche", "AEtage"), QV_METHODE(Sommer, "AValeurs", "ATextes"),
                      QV_METHODE(Etages, "AAiles", "ANiveaux"), QV_METHODE(Doubler, "AObjet"),
                      QV_METHODE(Inverser, "AValeurs"));
 
@@ -239,7 +239,14 @@ public:
         AEtage.Aile = AFiche.Nom;
         return f;
     }
-    void Ignorer(std::span<const int32_t>) override {}
+    int32_t Sommer(std::span<const int32_t> AValeurs, std::span<std::string> ATextes) override {
+        int32_t somme = 0;
+        for (int32_t v : AValeurs)
+            somme += v;
+        for (std::string& t : ATextes)
+            t += std::to_string(somme);
+        return somme;
+    }
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         std::vector<TypeEtage> r;
         for (size_t k = 0; k < AAiles.size(); ++k)
@@ -265,8 +272,9 @@ public:
     TypeFiche Renommer(const TypeFiche& AFiche, TypeEtage& AEtage) override {
         return Appeler<&IServiceFiches::Renommer>(AFiche, AEtage);
     }
-    // Its parameter has no conversion: no proxy class can carry the call.
-    void Ignorer(std::span<const int32_t>) override {}
+    int32_t Sommer(std::span<const int32_t> AValeurs, std::span<std::string> ATextes) override {
+        return Appeler<&IServiceFiches::Sommer>(AValeurs, ATextes);
+    }
     std::vector<TypeEtage> Etages(const std::vector<std::string>& AAiles, std::vector<int32_t>& ANiveaux) override {
         return Appeler<&IServiceFiches::Etages>(AAiles, ANiveaux);
     }
@@ -347,12 +355,15 @@ TEST(ProxyGeneriqueEnregistrements, ChampParChampDansChaqueSens) {
         EXPECT_THROW(description->GetMethode(6).GetRejeu()(service->CommeInterface(), conteneurs.Donnees()),
                      EInvalidCast);
     }
-    try {
-        description->GetMethode(4).GetRejeu()(service->CommeInterface(), nullptr);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), SMethodeNonRejouable);
-    }
+    // Open arrays: the high bound, then the elements; a var open array comes back in place.
+    std::vector<int32_t> valeurs = {1, 2, 3};
+    std::string textes[] = {"a", "b"};
+    EXPECT_EQ(proxy->Sommer(valeurs, textes), 6);
+    EXPECT_EQ(textes[0], "a6");
+    EXPECT_EQ(textes[1], "b6");
+    EXPECT_EQ(echanges.back().Requete, H("02000000 01000000 02000000 03000000   01000000 01000000 61 01000000 62"));
+    EXPECT_EQ(echanges.back().Reponse, H("01000000 02000000 6136 02000000 6236   06000000"));
+    EXPECT_EQ(proxy->Sommer({}, {}), 0);
 }
 
 } // namespace essai_proxy
