@@ -11,12 +11,34 @@
 
 namespace {
 
+struct TypeEtageFuzz {
+    uint8_t Niveau;
+    std::string Aile;
+};
+QV_INFO_TYPE_ENREGISTREMENT(TypeEtageFuzz, Niveau, Aile);
+
+class TObjetFuzz : public qv::TObjetSerialisable {
+    QV_CLASSE_SERIALISABLE(TObjetFuzz, qv::TObjetSerialisable)
+    using TObjetSerialisable::TObjetSerialisable;
+    int32_t Valeur = 0;
+    void SerialiserTout(qv::IFormatter& AFormateur, qv::TypeClasseFormatSerialisation) override {
+        AFormateur.EcrireInteger(Valeur);
+    }
+    void DeserialiserTout(qv::IFormatter& AFormateur, qv::TypeClasseFormatSerialisation) override {
+        Valeur = AFormateur.LireInteger();
+    }
+};
+
 struct IServiceFuzz : virtual qv::IInterface {
     QV_INTERFACE("{0A1B2C3D-4E5F-4061-8273-8495A6B7C8D9}");
     virtual int32_t Calculer(int32_t A, const std::string& B, double C) = 0;
     virtual void Noter(const std::string& ATexte) = 0;
+    // Records, vectors, open and fixed arrays, objects: converted from what the peer sent.
+    virtual int32_t Composer(const TypeEtageFuzz& AEtage, std::vector<TypeEtageFuzz>& AEtages,
+                             std::span<std::string> ATextes, std::array<int16_t, 2> AFixe, TObjetFuzz* AObjet) = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceFuzz, QV_METHODE(Calculer, "A", "B", "C"), QV_METHODE(Noter, "ATexte"));
+QV_SERVICE_INVOCABLE(IServiceFuzz, QV_METHODE(Calculer, "A", "B", "C"), QV_METHODE(Noter, "ATexte"),
+                     QV_METHODE(Composer, "AEtage", "AEtages", "ATextes", "AFixe", "AObjet"));
 
 struct INotifFuzz : virtual qv::IInterface {
     QV_INTERFACE("{0A1B2C3D-4E5F-4061-8273-8495A6B7C8DA}");
@@ -44,6 +66,13 @@ public:
         return A + static_cast<int32_t>(B.size()) + (C > 0 ? 1 : 0);
     }
     void Noter(const std::string& ATexte) override { Taille += ATexte.size(); }
+    int32_t Composer(const TypeEtageFuzz& AEtage, std::vector<TypeEtageFuzz>& AEtages, std::span<std::string> ATextes,
+                     std::array<int16_t, 2> AFixe, TObjetFuzz* AObjet) override {
+        AEtages.push_back(AEtage);
+        for (std::string& t : ATextes)
+            t += AEtage.Aile;
+        return AFixe[0] + AFixe[1] + (AObjet ? AObjet->Valeur : 0);
+    }
     void SurValeur(int32_t AValeur, const std::string& ATexte) override { Taille += ATexte.size() + (AValeur & 1); }
     size_t Taille = 0;
 };
@@ -74,6 +103,7 @@ TMonde& Monde() {
         qv::DeclarerClassesProxies();
         qv::DeclarerClassesInterlocuteurs();
         qv::DeclarerProxyAppelant<INotifFuzz, TProxyNotifFuzz>();
+        TObjetFuzz::DeclarerMetaInfoClasse();
         TMonde r;
         r.Interlocuteur = qv::Creer<qv::TInterlocuteur>(0x80u);
         r.Service = qv::Creer<TServiceFuzz>(&r.Interlocuteur->GetListeProxies());
