@@ -25,9 +25,10 @@ struct IServiceEnfant : virtual IInterface {
     virtual int32_t Bloquer() = 0;
     virtual int32_t RappelerParent(int32_t AValeur) = 0;
     virtual int32_t NombreNotes() = 0;
+    virtual int32_t Quitter() = 0;
 };
 QV_SERVICE_INVOCABLE(IServiceEnfant, QV_METHODE(Saluer, "ANom"), QV_METHODE(Diviser, "A", "B"), QV_METHODE(Bloquer),
-                     QV_METHODE(RappelerParent, "AValeur"), QV_METHODE(NombreNotes));
+                     QV_METHODE(RappelerParent, "AValeur"), QV_METHODE(NombreNotes), QV_METHODE(Quitter));
 
 // Sent without waiting: nothing comes back.
 struct INotesEnfant : virtual IInterface {
@@ -72,6 +73,7 @@ public:
     int32_t Bloquer() override { return Appeler<&IServiceEnfant::Bloquer>(); }
     int32_t RappelerParent(int32_t AValeur) override { return Appeler<&IServiceEnfant::RappelerParent>(AValeur); }
     int32_t NombreNotes() override { return Appeler<&IServiceEnfant::NombreNotes>(); }
+    int32_t Quitter() override { return Appeler<&IServiceEnfant::Quitter>(); }
 };
 
 class TServiceEnfant : public TImplemente<TServiceInvocable, IServiceEnfant, INotesEnfant> {
@@ -90,6 +92,8 @@ public:
     std::vector<std::string> Notes;
     int32_t RappelerParent(int32_t AValeur) override { return Parent->Doubler(AValeur) + 1; }
     int32_t NombreNotes() override { return static_cast<int32_t>(Notes.size()); }
+    // The process ends without answering: its caller's channel closes under the wait.
+    [[noreturn]] int32_t Quitter() override { _exit(0); }
     void Noter(const std::string& ATexte) override { Notes.push_back(ATexte); }
     std::string Saluer(const std::string& ANom) override { return "bonjour " + ANom + " de " + std::to_string(getpid()); }
     int32_t Diviser(int32_t A, int32_t B) override {
@@ -285,6 +289,16 @@ TEST(DeuxProcessus, AppelsRepliquesEtAttenteMaximale) {
     ASSERT_EQ(write(deblocage[1], &sept, 1), 1);
     // The late reply is dropped; the next call gets its own.
     EXPECT_EQ(s->Diviser(8, 2), 4);
+    EXPECT_TRUE(a->GetGestionnaireReponses().AucuneReponseEnAttente());
+
+    // The child goes while the parent waits: the wait ends with the closed channel.
+    try {
+        s->Quitter();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_FALSE(canal->EstOuvert());
     EXPECT_TRUE(a->GetGestionnaireReponses().AucuneReponseEnAttente());
 
     a->GetListeProxies().Vider();

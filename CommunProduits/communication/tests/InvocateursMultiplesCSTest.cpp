@@ -129,6 +129,7 @@ public:
 // What the proxy exchange gives an image: here, a notification proxy fanning out what it receives.
 TGuid GCibleRecuperation;
 bool GRecuperationEnEchec = false;
+TInterlocuteur* GImageADesactiver = nullptr; // deactivated during the exchange
 void RecupererProxies(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables&,
                       TGestionnaireInvocateursMultiplesCS& AGestionnaireCS, TypeClasseFormatSerialisation,
                       TRef<IGestionDonneesAnnexes>&) {
@@ -136,6 +137,8 @@ void RecupererProxies(IInvocateurService& AInvocateur, TListeProxiesServicesInvo
     if (GRecuperationEnEchec)
         throw Exception("échange des proxies impossible");
     AGestionnaireCS.AjouterProxy(NouveauProxy().Get(), apiProxyDelencheInvocateur);
+    if (GImageADesactiver)
+        GImageADesactiver->SetActif(false);
 }
 
 TEST_F(InvocateursMultiplesCS, LImageGardeLesNotificationsJusquAuChargementDeSesServices) {
@@ -176,6 +179,13 @@ TEST_F(InvocateursMultiplesCS, LImageGardeLesNotificationsJusquAuChargementDeSes
     EXPECT_EQ(image->NombreNotificationsEnAttente(), 1u);
     image->ViderNotificationsEnAttente();
     EXPECT_EQ(image->NombreNotificationsEnAttente(), 0u);
+
+    // Deactivated while the proxies are fetched: the load ends with nothing loaded.
+    GImageADesactiver = image.Get();
+    image->ChargerServices(&application);
+    GImageADesactiver = nullptr;
+    EXPECT_EQ(image->GetEtatServices(), 0);
+    EXPECT_TRUE(image->GetGestionnaireInvocateursMultiples()->TableauProxies(0xFFFFFFFFu).empty());
     image->SetActif(false);
     DefinirRecuperationProxiesDistants(nullptr);
 }
