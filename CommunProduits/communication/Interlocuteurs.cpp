@@ -392,22 +392,30 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         Reponse(AIdCible, AIdSource, AIdEchange, AAutorisations, exception, resultat);
 }
 
-void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
-                             bool AEstException, std::span<const uint8_t> ADonnees) {
+template <class F> void TInterlocuteur::Acheminer(const TGuid& AIdCible, F&& AAgir) {
     if (!EstActif())
         throw Exception(SCanalFerme);
     TRef<TInterlocuteur> garde(this);
     try {
         bool trouve;
         IIntermediaire* intermediaire = Route(AIdCible, trouve);
-        if (!trouve)
-            return;
-        if (intermediaire) {
-            if (auto* pair = dynamic_cast<TInterlocuteur*>(intermediaire))
+        if (trouve)
+            AAgir(intermediaire);
+    } catch (const std::exception&) {
+        // Replies and channel messages never fail their sender past the closed-peer check: a reply
+        // that cannot be delivered is dropped, its caller's wait ends by its own limits.
+    }
+}
+
+void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
+                             bool AEstException, std::span<const uint8_t> ADonnees) {
+    Acheminer(AIdCible, [&](IIntermediaire* AIntermediaire) {
+        if (AIntermediaire) {
+            if (auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire))
                 pair->Reponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AEstException, ADonnees);
             else
-                intermediaire->TraiterMessage(this, AIdSource, AIdCible, AIdEchange, AAutorisations | aiReponse,
-                                              EcrireReponse(AEstException, ADonnees));
+                AIntermediaire->TraiterMessage(this, AIdSource, AIdCible, AIdEchange, AAutorisations | aiReponse,
+                                               EcrireReponse(AEstException, ADonnees));
             return;
         }
         if (AIdCible != FIdentifiant)
@@ -418,28 +426,19 @@ void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int3
             FReponses->TraiterException(AIdEchange, DeserialiserException(ADonnees));
         else
             FReponses->TraiterReponse(AIdEchange, -1, GetContexteSerialisation(), ADonnees, AAutorisations);
-    } catch (const std::exception&) {
-        // A reply that cannot be delivered is dropped: its caller's wait ends by its own limits.
-    }
+    });
 }
 
 template <class F>
 void TInterlocuteur::TransmettreCanal(const TGuid& AIdCible, const TGuid& AIdNoeud, F&& AAgir) {
-    if (!EstActif())
-        throw Exception(SCanalFerme);
-    TRef<TInterlocuteur> garde(this);
-    try {
-        bool trouve;
-        IIntermediaire* intermediaire = Route(AIdCible, trouve);
-        if (!trouve || !intermediaire)
+    Acheminer(AIdCible, [&](IIntermediaire* AIntermediaire) {
+        if (!AIntermediaire)
             return;
-        auto* pair = dynamic_cast<TInterlocuteur*>(intermediaire);
+        auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire);
         IIntermediaireCommunication* canal =
-            pair ? nullptr : dynamic_cast<IIntermediaireCommunication*>(intermediaire);
-        AAgir(pair, canal && AIdNoeud == FIdentifiant ? canal : nullptr, intermediaire);
-    } catch (const std::exception&) {
-        // Channel messages never fail their sender past the closed-peer check.
-    }
+            pair ? nullptr : dynamic_cast<IIntermediaireCommunication*>(AIntermediaire);
+        AAgir(pair, canal && AIdNoeud == FIdentifiant ? canal : nullptr, AIntermediaire);
+    });
 }
 
 void TInterlocuteur::TransmettreSecretCanal(const TGuid& AIdSource, const TGuid& AIdCible, const TGuid& AIdNoeud,

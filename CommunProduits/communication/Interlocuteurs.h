@@ -210,6 +210,9 @@ private:
     IIntermediaire* Route(const TGuid& AIdCible, bool& ATrouve) const;
     void VerifierBlocages(const TGuid& AIdSource);
     void ComparerConnectes();
+    // Closed peer: SCanalFerme; otherwise AAgir with the route's intermediary (null: this peer),
+    // nothing without route, and whatever it raises dropped.
+    template <class F> void Acheminer(const TGuid& AIdCible, F&& AAgir);
     template <class F> void TransmettreCanal(const TGuid& AIdCible, const TGuid& AIdNoeud, F&& AAgir);
 
     uint32_t FRoles;
