@@ -3,6 +3,7 @@
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 #include "CommunProduits/communication/ProxyGenerique.h"
 #include "CommunProduits/communication/SecretsCanal.h"
@@ -29,12 +30,32 @@ public:
 
 class TServiceCanalEssai : public TImplemente<TServiceInvocable, IServiceCanalEssai> {
 public:
-    explicit TServiceCanalEssai(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {
+    explicit TServiceCanalEssai(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceCanalEssai>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
     }
     std::string Saluer(const std::string& ANom) override { return "bonjour " + ANom; }
+};
+
+// The caller's wait: its blocks pump both ends of the channel.
+class TAttentePompe : public TAttenteBloquante {
+public:
+    explicit TAttentePompe(std::function<void(int32_t)> APomper) : FPomper(std::move(APomper)) {}
+
+protected:
+    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
+        AAttendre = true;
+        AVerifier = true;
+    }
+    bool BloquerSurEvenement(int64_t ADelai) override {
+        FPomper(ADelai < 0 || ADelai > 5 ? 5 : static_cast<int32_t>(ADelai));
+        return true;
+    }
+
+private:
+    std::function<void(int32_t)> FPomper;
 };
 
 } // namespace essai_appel_canal
@@ -75,7 +96,9 @@ TEST(AppelDistantCanal, AppelSynchroneParUnTubeNomme) {
     TBinaryFormatter f(TEncodage::UTF8(), &lecture);
     TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
     ASSERT_TRUE(proxy);
-    proxy->SetInvocateur(Creer<TInvocateurInterlocuteur>(*client, serveur->GetIdentifiant(), pomper).Get());
+    proxy->SetInvocateur(Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, serveur->GetIdentifiant(),
+                                                                Creer<TAttentePompe>(pomper).Get())
+                             .Get());
     client->GetListeProxies().AjouterProxy(proxy.Get());
 
     TRef<IServiceCanalEssai> distant = client->GetListeProxies().GetService<IServiceCanalEssai>();
