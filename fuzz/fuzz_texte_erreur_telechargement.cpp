@@ -1,7 +1,7 @@
 // The failure text of a download answer: arbitrary body bytes, read as UTF-8 or Windows-1252 as the
 // content type says. The text is always valid UTF-8 and starts with the status text.
 #include "CommunProduits/base/EncodageTexte.h"
-#include "web-server/project/ServiceVantrelMiseAJourFichiers.h"
+#include "web-server/core/MiseAJourFichiers.h"
 
 #include <cstddef>
 #include <cstdint>

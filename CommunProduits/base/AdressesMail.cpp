@@ -13,8 +13,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view CMotifAdresseMail = R"(^([^\s@\.]+\.)*[^\s@\.]+@([^\s@\.]+\.)+[^\s@\.]+$)";
-
 // The character right after "//" may be any character but one that ends an HTML attribute or
 // opens a tag: the rest of the URL is made of characters that cannot.
 constexpr std::string_view CMotifUrl =

@@ -24,6 +24,9 @@ inline constexpr const char* SExpressionReguliereIncorrecte = "Expression régul
 inline constexpr const char* SEchecRechercheExpressionReguliere =
     "Échec de la recherche par expression régulière : %s";
 
+// The mail address pattern, also written into the web client's sources.
+inline constexpr std::string_view CMotifAdresseMail = R"(^([^\s@\.]+\.)*[^\s@\.]+@([^\s@\.]+\.)+[^\s@\.]+$)";
+
 class TOutilsAdresseMail : public TClasseNonInstanciable {
 public:
     // One or more dot-separated non-empty parts, "@", at least two dot-separated non-empty parts;

@@ -7,6 +7,7 @@
 #include <unicode/uclean.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <atomic>
@@ -262,6 +263,41 @@ UCollator* TGestionIcu::OuvrirCollationneur(int32_t AForce, const std::string& A
 void TGestionIcu::FermerCollationneur(UCollator* ACollationneur) noexcept {
     if (ACollationneur)
         ucol_close(ACollationneur);
+}
+
+std::string MinusculesLocaleUtilisateur(std::string_view ATexte) {
+    if (ATexte.size() > static_cast<size_t>(INT32_MAX / 4))
+        return MinusculesAscii(ATexte);
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(nullptr, 0, &n, ATexte.data(), static_cast<int32_t>(ATexte.size()), &e);
+    if (e != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(e))
+        return MinusculesAscii(ATexte);
+    std::u16string source(static_cast<size_t>(n), u'\0');
+    e = U_ZERO_ERROR;
+    u_strFromUTF8(source.data(), n, nullptr, ATexte.data(), static_cast<int32_t>(ATexte.size()), &e);
+    if (U_FAILURE(e))
+        return MinusculesAscii(ATexte);
+    // Lowering may lengthen the text (a few special casings): one retry with the size asked.
+    std::u16string minuscules(source.size(), u'\0');
+    e = U_ZERO_ERROR;
+    int32_t m = u_strToLower(minuscules.data(), static_cast<int32_t>(minuscules.size()), source.data(),
+                             static_cast<int32_t>(source.size()), uloc_getDefault(), &e);
+    if (e == U_BUFFER_OVERFLOW_ERROR) {
+        minuscules.assign(static_cast<size_t>(m), u'\0');
+        e = U_ZERO_ERROR;
+        m = u_strToLower(minuscules.data(), m, source.data(), static_cast<int32_t>(source.size()), uloc_getDefault(), &e);
+    }
+    if (U_FAILURE(e))
+        return MinusculesAscii(ATexte);
+    std::string r(static_cast<size_t>(m) * 3, '\0');
+    int32_t l = 0;
+    e = U_ZERO_ERROR;
+    u_strToUTF8(r.data(), static_cast<int32_t>(r.size()), &l, minuscules.data(), m, &e);
+    if (U_FAILURE(e))
+        return MinusculesAscii(ATexte);
+    r.resize(static_cast<size_t>(l));
+    return r;
 }
 
 } // namespace qv

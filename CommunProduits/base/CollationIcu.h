@@ -69,6 +69,10 @@ struct IIntercepteurCompareString : virtual IInterface {
 // "Erreur interne (LCIDToLocaleName, ...)" for an identifier that names no locale.
 std::string NomLocaleDeLcid(uint32_t AIdLocale);
 
+// The text in lower case by the linguistic rules of the user's locale (full Unicode casing); bytes
+// that are not UTF-8 are kept as they are, the text lowered in ASCII only.
+std::string MinusculesLocaleUtilisateur(std::string_view ATexte);
+
 class TGestionIcu;
 
 // The comparison used without ICU: accents removed at strength 0, case folded at strengths 0 and

@@ -110,6 +110,57 @@ std::string ChaineJSON(std::string_view ATexte) {
     return r;
 }
 
+std::string ChaineJSONAscii(std::string_view ATexte) {
+    std::string r;
+    r.reserve(ATexte.size() + 2);
+    r += '"';
+    char buf[16];
+    auto unite = [&](uint32_t AUnite) {
+        std::snprintf(buf, sizeof buf, "\\u%04X", AUnite);
+        r += buf;
+    };
+    for (size_t i = 0; i < ATexte.size();) {
+        const auto c = static_cast<unsigned char>(ATexte[i]);
+        const char* echappe = nullptr;
+        switch (c) {
+        case '"': echappe = "\\\""; break;
+        case '\\': echappe = "\\\\"; break;
+        case '\b': echappe = "\\b"; break;
+        case '\t': echappe = "\\t"; break;
+        case '\n': echappe = "\\n"; break;
+        case '\f': echappe = "\\f"; break;
+        case '\r': echappe = "\\r"; break;
+        default: break;
+        }
+        if (echappe) {
+            r += echappe;
+            ++i;
+        } else if (c < 0x20) {
+            unite(c);
+            ++i;
+        } else if (c < 0x80) {
+            r += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = LongueurUtf8(ATexte, i); n == 0) {
+            unite(0xFFFD);
+            ++i;
+        } else {
+            uint32_t cp = c & (0x7F >> n);
+            for (size_t k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(ATexte[i + k]) & 0x3F);
+            if (cp >= 0x10000) {
+                unite(0xD800 + ((cp - 0x10000) >> 10));
+                unite(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                unite(cp);
+            }
+            i += n;
+        }
+    }
+    r += '"';
+    return r;
+}
+
 // ---- TJSONObject
 
 TJSONObject& TJSONObject::Ajouter(std::string_view ANom, std::string ATexteValeur) {

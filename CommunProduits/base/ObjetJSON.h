@@ -14,6 +14,11 @@ namespace qv {
 // the others \u00XX, DEL and U+0080..U+009F included) with the double quote and the backslash;
 // other characters are kept; bytes that are not UTF-8 become U+FFFD.
 std::string ChaineJSON(std::string_view ATexte);
+// The same literal in pure ASCII, as the web client's exchange has it: the double quote, the
+// backslash, \b \t \n \f \r escaped; every other character below 0x20 or from 0x80 upward
+// written \uXXXX (upper-case hexadecimal, UTF-16 code units); DEL and the slash kept; bytes that
+// are not UTF-8 become \uFFFD.
+std::string ChaineJSONAscii(std::string_view ATexte);
 
 class TJSONArray;
 

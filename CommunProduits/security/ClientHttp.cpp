@@ -242,6 +242,8 @@ void TRequeteHttp::Envoyer(const std::vector<uint8_t>& ACorps, const std::vector
     r.DelaiResolutionMs = FDelaiResolution;
     r.DelaiConnexionMs = FDelaiConnexion;
     r.DelaiTotalMs = FDelaiTotal;
+    r.RedirectionsHttpsSeulement = FRedirectionsHttpsSeulement;
+    r.TailleMaxCorps = FTailleMaxReponse;
     r.SansCookies = FDesactivees.count(fhdCookies) > 0;
     r.SansRedirections = FDesactivees.count(fhdRedirects) > 0;
     r.SansConnexionPersistante = FDesactivees.count(fhdKeepAlive) > 0;

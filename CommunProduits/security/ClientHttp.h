@@ -147,6 +147,10 @@ public:
     void AjouterCertificatClient(const TRef<ICertificat>& ACertificat);
     void DesactiverFonctionsHttp(const TypeFonctionsHttpDesactivable& AFonctions);
     void DesactiverCookies() { DesactiverFonctionsHttp({fhdCookies}); }
+    // Redirects are then followed to https addresses only.
+    void SetRedirectionsHttpsSeulement(bool AValeur) { FRedirectionsHttpsSeulement = AValeur; }
+    // A response body beyond ATaille bytes fails the exchange; 0: no limit.
+    void SetTailleMaxReponse(int64_t ATaille) { FTailleMaxReponse = ATaille; }
     // From any thread.
     void Interrompre();
 
@@ -183,6 +187,8 @@ private:
     std::optional<TypeInfoAuthHttp> FAuthProxy;
     std::optional<TypeInfoAuthHttp> FAuthServeur;
     int64_t FDelaiResolution = 0, FDelaiConnexion = 0, FDelaiTotal = 0;
+    bool FRedirectionsHttpsSeulement = false;
+    int64_t FTailleMaxReponse = 0;
     std::vector<uint8_t> FCertificatClient, FCleClient;
     TypeFonctionsHttpDesactivable FDesactivees;
 

@@ -94,8 +94,13 @@ struct TMoteurHttp::TTransfert {
 
     static size_t Ecrire(char* ADonnees, size_t ATaille, size_t ANombre, void* AUtilisateur) {
         auto* t = static_cast<TTransfert*>(AUtilisateur);
-        t->Reponse.Corps.insert(t->Reponse.Corps.end(), ADonnees, ADonnees + ATaille * ANombre);
-        return ATaille * ANombre;
+        const size_t n = ATaille * ANombre;
+        // Returning less than given makes libcurl end the transfer (CURLE_WRITE_ERROR).
+        if (t->Requete.TailleMaxCorps > 0 &&
+            t->Reponse.Corps.size() + n > static_cast<uint64_t>(t->Requete.TailleMaxCorps))
+            return 0;
+        t->Reponse.Corps.insert(t->Reponse.Corps.end(), ADonnees, ADonnees + n);
+        return n;
     }
 
     static size_t Entete(char* ADonnees, size_t ATaille, size_t ANombre, void* AUtilisateur) {
@@ -140,7 +145,9 @@ struct TMoteurHttp::TTransfert {
         option(CURLOPT_PRIVATE, static_cast<void*>(this));
         option(CURLOPT_URL, r.Url.c_str());
         option(CURLOPT_PROTOCOLS_STR, "http,https");
-        option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        option(CURLOPT_REDIR_PROTOCOLS_STR, r.RedirectionsHttpsSeulement ? "https" : "http,https");
+        if (r.TailleMaxCorps > 0)
+            option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.TailleMaxCorps));
         option(CURLOPT_NOSIGNAL, 1L);
         option(CURLOPT_WRITEFUNCTION, &TTransfert::Ecrire);
         option(CURLOPT_WRITEDATA, static_cast<void*>(this));

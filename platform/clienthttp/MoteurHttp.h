@@ -57,6 +57,10 @@ struct TRequeteCurl {
     bool SansCookies = false;
     bool SansRedirections = false;
     bool SansConnexionPersistante = false;
+    // Redirects followed to https addresses only (a download asked over TLS stays over TLS).
+    bool RedirectionsHttpsSeulement = false;
+    // A response body beyond this many bytes ends the transfer with an error; 0: no limit.
+    int64_t TailleMaxCorps = 0;
 };
 
 // RienRecu: the connection closed before any byte of a response.

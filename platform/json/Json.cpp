@@ -254,6 +254,10 @@ TObjetJson& TObjetJson::Ajouter(std::string ANom, std::unique_ptr<TValeurJson> A
     return *this;
 }
 
+size_t TObjetJson::Retirer(std::string_view ANom) {
+    return std::erase_if(FPaires, [&](const auto& APaire) { return APaire.first == ANom; });
+}
+
 std::unique_ptr<TObjetJson> TObjetJson::ClonerObjet() const {
     auto copie = std::make_unique<TObjetJson>();
     copie->FPaires.reserve(FPaires.size());
@@ -296,7 +300,7 @@ TResultatJson LireJson(std::string_view ATexte, std::unique_ptr<TValeurJson>& AV
     return resultat;
 }
 
-void EcrireJson(const TValeurJson& AValeur, std::string& ASortie) {
+void EcrireJson(const TValeurJson& AValeur, std::string& ASortie, TEcrivainChaineJson AEcrireChaine) {
     switch (AValeur.Type()) {
     case TypeValeurJson::Nul:
         ASortie += "null";
@@ -308,7 +312,7 @@ void EcrireJson(const TValeurJson& AValeur, std::string& ASortie) {
         ASortie += static_cast<const TNombreJson&>(AValeur).Texte();
         break;
     case TypeValeurJson::Chaine:
-        EcrireChaine(static_cast<const TChaineJson&>(AValeur).Valeur(), ASortie);
+        AEcrireChaine(static_cast<const TChaineJson&>(AValeur).Valeur(), ASortie);
         break;
     case TypeValeurJson::Tableau: {
         const auto& t = static_cast<const TTableauJson&>(AValeur);
@@ -316,7 +320,7 @@ void EcrireJson(const TValeurJson& AValeur, std::string& ASortie) {
         for (size_t i = 0; i < t.Nombre(); ++i) {
             if (i)
                 ASortie.push_back(',');
-            EcrireJson(t.Element(i), ASortie);
+            EcrireJson(t.Element(i), ASortie, AEcrireChaine);
         }
         ASortie.push_back(']');
         break;
@@ -327,14 +331,18 @@ void EcrireJson(const TValeurJson& AValeur, std::string& ASortie) {
         for (size_t i = 0; i < o.Nombre(); ++i) {
             if (i)
                 ASortie.push_back(',');
-            EcrireChaine(o.Nom(i), ASortie);
+            AEcrireChaine(o.Nom(i), ASortie);
             ASortie.push_back(':');
-            EcrireJson(o.Valeur(i), ASortie);
+            EcrireJson(o.Valeur(i), ASortie, AEcrireChaine);
         }
         ASortie.push_back('}');
         break;
     }
     }
+}
+
+void EcrireJson(const TValeurJson& AValeur, std::string& ASortie) {
+    EcrireJson(AValeur, ASortie, &EcrireChaine);
 }
 
 std::string TexteJson(const TValeurJson& AValeur) {

@@ -117,6 +117,8 @@ public:
     const TValeurJson* Trouver(std::string_view ANom) const noexcept;
     // Appends the member, even when the name is already there. A null value is stored as a JSON null.
     TObjetJson& Ajouter(std::string ANom, std::unique_ptr<TValeurJson> AValeur);
+    // Removes every member of that name; how many there were.
+    size_t Retirer(std::string_view ANom);
     std::unique_ptr<TValeurJson> Cloner() const override;
     std::unique_ptr<TObjetJson> ClonerObjet() const;
 
@@ -142,6 +144,10 @@ TResultatJson LireJson(std::string_view ATexte, std::unique_ptr<TValeurJson>& AV
 // character (\b \t \n \f \r, the others \u00XX), DEL and U+0080..U+009F; other characters stay
 // as they are and bytes that are not UTF-8 become U+FFFD.
 void EcrireJson(const TValeurJson& AValeur, std::string& ASortie);
+// The same compact text with the string literals (quotes included) written by AEcrireChaine, for
+// the exchanges that want another escaping.
+using TEcrivainChaineJson = void (*)(std::string_view ATexte, std::string& ASortie);
+void EcrireJson(const TValeurJson& AValeur, std::string& ASortie, TEcrivainChaineJson AEcrireChaine);
 std::string TexteJson(const TValeurJson& AValeur);
 
 } // namespace qv::plateforme

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::plateforme {
@@ -27,6 +29,38 @@ bool InstantaneProcessus(std::vector<uint32_t>& AIdentifiants) {
 
 bool EstSuperUtilisateur() noexcept {
     return ::geteuid() == 0;
+}
+
+bool ProcessusEnCours(uint32_t AIdentifiant) noexcept {
+    try {
+        std::ifstream stat("/proc/" + std::to_string(AIdentifiant) + "/stat");
+        std::string ligne;
+        if (!std::getline(stat, ligne))
+            return false;
+        // "pid (name) S ...": the name may hold blanks and parentheses; the state follows the last ')'.
+        const size_t fin = ligne.rfind(')');
+        if (fin == std::string::npos || fin + 2 >= ligne.size())
+            return false;
+        const char etat = ligne[fin + 2];
+        return etat != 'Z' && etat != 'X' && etat != 'x';
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LireInfosProcessus(uint32_t AIdentifiant, TInfosProcessus& AInfos) {
+    const std::string dossier = "/proc/" + std::to_string(AIdentifiant);
+    struct stat s;
+    if (::stat(dossier.c_str(), &s) != 0)
+        return false;
+    char chemin[4096];
+    const ssize_t n = ::readlink((dossier + "/exe").c_str(), chemin, sizeof chemin - 1);
+    if (n <= 0)
+        return false;
+    AInfos.Executable.assign(chemin, static_cast<size_t>(n));
+    AInfos.Utilisateur = s.st_uid;
+    AInfos.EnCours = ProcessusEnCours(AIdentifiant);
+    return true;
 }
 
 } // namespace qv::plateforme

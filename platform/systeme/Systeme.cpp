@@ -46,3 +46,21 @@ uint64_t IdentifiantThread() noexcept {
 }
 
 } // namespace qv::plateforme
+
+namespace qv::plateforme {
+
+void SeparerNomHote(std::string_view ANomSysteme, std::string& ANomHote, std::string& ANomDomaine) {
+    const size_t point = ANomSysteme.find('.');
+    ANomHote = std::string(ANomSysteme.substr(0, point));
+    ANomDomaine = point == std::string_view::npos ? std::string() : std::string(ANomSysteme.substr(point + 1));
+}
+
+int LireParametresReseau(std::string& ANomHote, std::string& ANomDomaine) {
+    char nom[256] = {};
+    if (::gethostname(nom, sizeof nom - 1) != 0)
+        return errno;
+    SeparerNomHote(nom, ANomHote, ANomDomaine);
+    return 0;
+}
+
+} // namespace qv::plateforme

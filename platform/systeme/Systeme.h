@@ -16,5 +16,11 @@ void NommerThread(std::string_view ANom);
 uint64_t IdentifiantThread() noexcept;
 // A debugger (any tracer) is attached to the process.
 bool DebogueurAttache() noexcept;
+// The machine's network names as the system keeps them: the host name up to its first dot and
+// the DNS domain after it (empty when the system name has no dot; nothing is asked of a resolver).
+// 0, or the system error code.
+int LireParametresReseau(std::string& ANomHote, std::string& ANomDomaine);
+// Splits a system host name as LireParametresReseau does.
+void SeparerNomHote(std::string_view ANomSysteme, std::string& ANomHote, std::string& ANomDomaine);
 
 } // namespace qv::plateforme

@@ -80,6 +80,7 @@ public:
     bool AdresseAutorisee(const TypeBlocsIp& ABlocs) const;
     // The reverse proxies whose X-Forwarded-For is believed (a publication setting; none by default).
     void SetProxysInverses(TypeBlocsIp ABlocs) { FProxysInverses = std::move(ABlocs); }
+    const TypeBlocsIp& GetProxysInverses() const noexcept { return FProxysInverses; }
     uint32_t GetNumero() const noexcept { return FNumero; }
     TSuiviConnexionHttp& GetSuiviConnexion() noexcept { return *FSuivi; }
     TRef<IInformationApplication> GetServiceErreur() const;

@@ -189,9 +189,18 @@ TEST(ChaineChiffree, ComparaisonsSurLesTextesEnClair) {
     EXPECT_TRUE(TypeChaineChiffree::EgalTexte(TypeChaineChiffree{}, "  ", *f));
     // The same stored value needs no cipher at all.
     EXPECT_EQ(TypeChaineChiffree::Comparer(abc1, abc1, nullptr), 0);
-    // A value of another cipher does not decrypt.
-    const TypeChaineChiffree autre = TypeChaineChiffree::Create("abc", *f, true);
-    EXPECT_THROW(TypeChaineChiffree::Egal(abc1, autre, c), EExceptionChiffrement);
+    // A value of another cipher does not decrypt (judged over several values: a wrong key passes
+    // the padding check once in about 256).
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const TypeChaineChiffree autre = TypeChaineChiffree::Create("abc" + std::to_string(i), *f, true);
+                  try {
+                      TypeChaineChiffree::Egal(abc1, autre, c);
+                      return false;
+                  } catch (const EExceptionChiffrement&) {
+                      return true;
+                  }
+              }),
+              essai::CEssaisRefus / 2);
 
     auto s = [&](const char* t) { return TypeChaineChiffreeSensible::Create(t, *f); };
     int32_t comparaison = 99;
@@ -208,13 +217,32 @@ TEST(ChaineChiffree, ModifierChiffrement) {
     const TypeChaineChiffree a = TypeChaineChiffree::Create("Rue des Lilas", *f);
     const TypeChaineChiffree b = a.ModifierChiffrement(f->Normal.Get(), f->NormalLecture.Get());
     EXPECT_EQ(TexteDechiffre(*f->NormalLecture, b.FValeurChiffree), "Rue des Lilas");
-    std::vector<uint8_t> ignore;
-    EXPECT_FALSE(f->Normal->TryDechiffrer(b.FValeurChiffree.Vue(), ignore));
     EXPECT_TRUE(TypeChaineChiffree{}.ModifierChiffrement(nullptr, nullptr).EstVide());
     const TypeChaineChiffreeSensible s = TypeChaineChiffreeSensible::Create("secret", *f);
     EXPECT_EQ(TexteDechiffre(*f->Normal, s.ModifierChiffrement(f->Sensible.Get(), f->Normal.Get()).FValeurChiffree),
               "secret");
-    EXPECT_THROW(a.ModifierChiffrement(f->Sensible.Get(), f->Normal.Get()), EExceptionChiffrement);
+    // The old cipher no longer reads the re-enciphered value, and re-enciphering with the wrong
+    // old cipher is refused; a wrong key passes the padding check once in about 256, so both are
+    // judged over several values.
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const TypeChaineChiffree v = TypeChaineChiffree::Create("Rue " + std::to_string(i), *f)
+                                                   .ModifierChiffrement(f->Normal.Get(), f->NormalLecture.Get());
+                  std::vector<uint8_t> clair;
+                  const bool lu = f->Normal->TryDechiffrer(v.FValeurChiffree.Vue(), clair);
+                  EXPECT_NE(std::string(clair.begin(), clair.end()), "Rue " + std::to_string(i));
+                  return !lu;
+              }),
+              essai::CEssaisRefus / 2);
+    EXPECT_GE(essai::NombreRefus([&](int i) {
+                  const TypeChaineChiffree v = TypeChaineChiffree::Create("Rue " + std::to_string(i), *f);
+                  try {
+                      v.ModifierChiffrement(f->Sensible.Get(), f->Normal.Get());
+                      return false;
+                  } catch (const EExceptionChiffrement&) {
+                      return true;
+                  }
+              }),
+              essai::CEssaisRefus / 2);
 }
 
 TEST(ChaineChiffree, TelephoneChiffreParLeChiffreurSensible) {

@@ -121,6 +121,38 @@ bool LireRequete(Lire ALire, std::string& AEntete, std::string& ACorps) {
     return true;
 }
 
+// The path of a request head's first line.
+inline std::string CheminRequete(const std::string& AEntete) {
+    const size_t d = AEntete.find(' ') + 1;
+    return AEntete.substr(d, AEntete.find(' ', d) - d);
+}
+
+// Serves one connection over TLS: each request (head, body) goes to ARepondre, whose raw response
+// is written back; an empty response, one that says "Connection: close" (once written), the
+// client's end or AArret ends the connection.
+template <class Repondre>
+void ServirTls(SSL_CTX* AContexte, int AConnexion, const std::atomic<bool>& AArret, Repondre ARepondre) {
+    if (!AttendreLisible(AConnexion, 10000))
+        return;
+    SSL* ssl = SSL_new(AContexte);
+    SSL_set_fd(ssl, AConnexion);
+    if (SSL_accept(ssl) == 1) {
+        std::string entete, corps;
+        auto lire = [&](char* ATampon, int ATaille) {
+            if (SSL_pending(ssl) == 0 && !AttendreLisible(AConnexion, 10000))
+                return 0;
+            return SSL_read(ssl, ATampon, ATaille);
+        };
+        while (!AArret && LireRequete(lire, entete, corps)) {
+            const std::string r = ARepondre(entete, corps);
+            if (r.empty() || SSL_write(ssl, r.data(), static_cast<int>(r.size())) <= 0 ||
+                r.substr(0, r.find("\r\n\r\n") + 2).find("\r\nConnection: close\r\n") != std::string::npos)
+                break;
+        }
+    }
+    SSL_free(ssl);
+}
+
 class TServeurHttpsEssai final : public TServeurEssai {
 public:
     // AVersionMin: the lowest protocol version the server accepts (0: the library's default).
@@ -150,54 +182,38 @@ public:
 
 private:
     void Servir(int AConnexion) override {
-        if (!AttendreLisible(AConnexion, 10000))
-            return;
-        SSL* ssl = SSL_new(FContexte);
-        SSL_set_fd(ssl, AConnexion);
-        if (SSL_accept(ssl) == 1) {
-            std::string entete, corps;
-            auto lire = [&](char* ATampon, int ATaille) {
-                if (SSL_pending(ssl) == 0 && !AttendreLisible(AConnexion, 10000))
-                    return 0;
-                return SSL_read(ssl, ATampon, ATaille);
-            };
-            while (!FArret && LireRequete(lire, entete, corps)) {
-                ++Requetes;
-                {
-                    std::lock_guard v(FVerrou);
-                    FDerniereEntete = entete;
-                }
-                const std::string chemin = entete.substr(entete.find(' ') + 1, entete.find(' ', entete.find(' ') + 1) -
-                                                                                   entete.find(' ') - 1);
-                std::string reponse, extra, statut = "200 OK";
-                if (chemin == "/coupe" && !FCoupeFaite.exchange(true))
-                    break;
-                if (chemin == "/corps" || chemin == "/coupe") {
-                    reponse.assign(20000, 'x');
-                    for (size_t i = 0; i < reponse.size(); i += 100)
-                        reponse[i] = static_cast<char>('a' + i / 100 % 26);
-                } else if (chemin == "/echo") {
-                    reponse = corps;
-                } else if (chemin.rfind("/vers/", 0) == 0) {
-                    statut = "302 Found";
-                    extra = "Location: https://127.0.0.1:" + chemin.substr(6) + "/\r\n";
-                } else if (chemin == "/long") {
-                    extra = "X-Long: " + std::string(600, 'l') + "\r\n";
-                    reponse = "ok";
-                } else if (chemin == "/lent") {
-                    std::unique_lock v(FVerrou);
-                    FCondition.wait_for(v, std::chrono::seconds(30), [this] { return FLibere || FArret.load(); });
-                    reponse = "tard";
-                } else {
-                    reponse = "bonjour";
-                }
-                const std::string r = "HTTP/1.1 " + statut + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                      std::to_string(reponse.size()) + "\r\n" + extra + "\r\n" + reponse;
-                if (SSL_write(ssl, r.data(), static_cast<int>(r.size())) <= 0)
-                    break;
+        ServirTls(FContexte, AConnexion, FArret, [this](const std::string& entete, const std::string& corps) {
+            ++Requetes;
+            {
+                std::lock_guard v(FVerrou);
+                FDerniereEntete = entete;
             }
-        }
-        SSL_free(ssl);
+            const std::string chemin = CheminRequete(entete);
+            std::string reponse, extra, statut = "200 OK";
+            if (chemin == "/coupe" && !FCoupeFaite.exchange(true))
+                return std::string();
+            if (chemin == "/corps" || chemin == "/coupe") {
+                reponse.assign(20000, 'x');
+                for (size_t i = 0; i < reponse.size(); i += 100)
+                    reponse[i] = static_cast<char>('a' + i / 100 % 26);
+            } else if (chemin == "/echo") {
+                reponse = corps;
+            } else if (chemin.rfind("/vers/", 0) == 0) {
+                statut = "302 Found";
+                extra = "Location: https://127.0.0.1:" + chemin.substr(6) + "/\r\n";
+            } else if (chemin == "/long") {
+                extra = "X-Long: " + std::string(600, 'l') + "\r\n";
+                reponse = "ok";
+            } else if (chemin == "/lent") {
+                std::unique_lock v(FVerrou);
+                FCondition.wait_for(v, std::chrono::seconds(30), [this] { return FLibere || FArret.load(); });
+                reponse = "tard";
+            } else {
+                reponse = "bonjour";
+            }
+            return "HTTP/1.1 " + statut + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                   std::to_string(reponse.size()) + "\r\n" + extra + "\r\n" + reponse;
+        });
     }
 
     SSL_CTX* FContexte;

@@ -39,35 +39,54 @@ std::future<TReponseCurl> Lancer(TMoteurHttp& AMoteur, TRequeteCurl ARequete, ui
     return futur;
 }
 
+// Answers each of the connections, in turn, with the given raw responses.
+class TServeurReponses {
+public:
+    explicit TServeurReponses(std::vector<std::string> AReponses) : FEcoute(Ecouter(FPort)) {
+        FThread = std::thread([this, r = std::move(AReponses)] {
+            for (const std::string& reponse : r) {
+                pollfd p{FEcoute, POLLIN, 0};
+                if (::poll(&p, 1, 20000) <= 0)
+                    return;
+                const int c = ::accept(FEcoute, nullptr, nullptr);
+                std::string requete;
+                char t[4096];
+                while (requete.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(c, t, sizeof t, 0);
+                    if (n <= 0)
+                        break;
+                    requete.append(t, static_cast<size_t>(n));
+                }
+                ::send(c, reponse.data(), reponse.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~TServeurReponses() {
+        FThread.join();
+        ::close(FEcoute);
+    }
+    uint16_t Port() const { return FPort; }
+
+private:
+    uint16_t FPort = 0;
+    int FEcoute;
+    std::thread FThread;
+};
+
 } // namespace
 
 TEST(MoteurHttp, ReponseEnEntierEtEntetesDeLaDerniere) {
-    uint16_t port = 0;
-    const int ecoute = Ecouter(port);
-    std::thread serveur([ecoute] {
-        const int c = ::accept(ecoute, nullptr, nullptr);
-        std::string requete;
-        char t[4096];
-        while (requete.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(c, t, sizeof t, 0);
-            if (n <= 0)
-                break;
-            requete.append(t, static_cast<size_t>(n));
-        }
-        const std::string r = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nX-Essai: oui\r\nContent-Length: 5\r\n\r\nabcde";
-        ::send(c, r.data(), r.size(), MSG_NOSIGNAL);
-        ::close(c);
-    });
+    TServeurReponses serveur(
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nX-Essai: oui\r\nContent-Length: 5\r\n\r\nabcde"});
     TMoteurHttp moteur;
     TRequeteCurl r;
-    r.Url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+    r.Url = "http://127.0.0.1:" + std::to_string(serveur.Port()) + "/x";
     r.Methode = "PUT";
     r.Corps = {1, 2, 3};
     auto f = Lancer(moteur, r);
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
     const TReponseCurl rep = f.get();
-    serveur.join();
-    ::close(ecoute);
     EXPECT_EQ(rep.Code, 0) << rep.Erreur;
     EXPECT_EQ(rep.Statut, 201);
     EXPECT_EQ(rep.Version, "HTTP/1.1");
@@ -105,4 +124,47 @@ TEST(MoteurHttp, ErreursEtInterruption) {
     EXPECT_TRUE(attente.get().Interrompue);
     ::close(c);
     ::close(ecoute);
+}
+
+TEST(MoteurHttp, CorpsBorne) {
+    const std::string corps(5000, 'x');
+    // With and without the length announced.
+    TServeurReponses serveur({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + corps,
+                              "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + corps,
+                              "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + corps});
+    TMoteurHttp moteur;
+    for (int64_t limite : {1000, 1000, 5000}) {
+        TRequeteCurl r;
+        r.Url = "http://127.0.0.1:" + std::to_string(serveur.Port()) + "/f";
+        r.TailleMaxCorps = limite;
+        auto f = Lancer(moteur, r);
+        ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+        const TReponseCurl rep = f.get();
+        if (limite < 5000) {
+            EXPECT_NE(rep.Code, 0);
+            EXPECT_LE(rep.Corps.size(), 1000u);
+        } else {
+            EXPECT_EQ(rep.Code, 0) << rep.Erreur;
+            EXPECT_EQ(rep.Corps.size(), 5000u);
+        }
+    }
+}
+
+TEST(MoteurHttp, RedirectionsHttpsSeulement) {
+    uint16_t cible = 0;
+    const int ecouteCible = Ecouter(cible);
+    TServeurReponses serveur({"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(cible) +
+                              "/y\r\nContent-Length: 0\r\n\r\n"});
+    TMoteurHttp moteur;
+    TRequeteCurl r;
+    r.Url = "http://127.0.0.1:" + std::to_string(serveur.Port()) + "/x";
+    r.RedirectionsHttpsSeulement = true;
+    auto f = Lancer(moteur, r);
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    const TReponseCurl rep = f.get();
+    // The plain-HTTP target is not followed.
+    EXPECT_NE(rep.Code, 0);
+    pollfd p{ecouteCible, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    ::close(ecouteCible);
 }

@@ -51,6 +51,23 @@ TEST(Json, ObjetLuDonneSesMembresDansLOrdre) {
     EXPECT_THROW(o.Nom(3), std::out_of_range);
 }
 
+TEST(Json, RetraitDesMembresDUnNom) {
+    auto v = Lire(R"({"a":1,"b":2,"a":3,"c":4})");
+    ASSERT_TRUE(v);
+    auto& o = static_cast<TObjetJson&>(*v);
+    EXPECT_EQ(o.Retirer("a"), 2u);
+    EXPECT_EQ(o.Retirer("z"), 0u);
+    EXPECT_EQ(TexteJson(o), R"({"b":2,"c":4})");
+}
+
+TEST(Json, EcritureAvecUnAutreEcrivainDeChaines) {
+    auto v = Lire(R"({"a":["x",{"b":"y"}],"n":1.50})");
+    ASSERT_TRUE(v);
+    std::string s;
+    EcrireJson(*v, s, [](std::string_view ATexte, std::string& ASortie) { ASortie += "<" + std::string(ATexte) + ">"; });
+    EXPECT_EQ(s, R"({<a>:[<x>,{<b>:<y>}],<n>:1.50})");
+}
+
 TEST(Json, TextesRefuses) {
     const std::string cas[] = {
         "",

@@ -3,6 +3,7 @@
 // reading a header of its dump, and a treatment that answers one file of the disk.
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/ServicesApplication.h"
+#include "web-server/core/ServeurHttp.h"
 #include "web-server/core/TraitementRequeteHttpFichier.h"
 
 #include "platform/http/tests/OutilsTestHttp.h"
@@ -54,6 +55,23 @@ inline std::string EnteteReponse(const std::string& AEntetes, const std::string&
         return {};
     const size_t debut = p + cle.size();
     return AEntetes.substr(debut, AEntetes.find("\r\n", debut) - debut);
+}
+
+// A connection server on a free port of 127.0.0.1 under "/app", over the router, activated; the
+// HTTP settings of the test (listening on 127.0.0.1) are installed first. Detruire it, then
+// DefinirParametresHttp(nullptr), at the end.
+inline TRef<TServeurConnexionHttp> CreerServeurBouclage(TRef<TAiguilleurHttp> AAiguilleur, TRef<TAttenteServices> AAttente,
+                                                        std::shared_ptr<TGestionnaireJournauxHttp> AJournaux = nullptr) {
+    plateforme::TParametresServiceHttp p;
+    p.AdresseEcoute = "127.0.0.1";
+    plateforme::DefinirParametresHttp(&p);
+    TRef<TServeurConnexionHttp> serveur = Creer<TServeurConnexionHttp>(
+        "http://+:0/app/", std::move(AAiguilleur), std::make_shared<TGestionnaireCompresseursHttp>(),
+        AJournaux ? std::move(AJournaux) : std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
+        TServeurConnexionHttp::VerbesParDefaut(), std::move(AAttente));
+    serveur->SetRacine("/app");
+    serveur->Activer(true);
+    return serveur;
 }
 
 class TFichierEssai : public TTraitementRequeteHttpFichier {

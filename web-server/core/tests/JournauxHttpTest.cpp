@@ -3,6 +3,8 @@
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/core/tests/RequeteEssai.h"
 
+#include "web-server/core/tests/JournalEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -11,9 +13,8 @@ using namespace qv::essai;
 namespace {
 
 // A journal that records what it is given, and can be disabled or made to fail.
-class TJournalEssai : public TImplemente<TObjetInterfacable, IJournalHttp> {
+class TJournalEssai : public essai::TJournalTraces<IJournalHttp> {
 public:
-    uint8_t Niveau = 1;
     bool Lever = false;
     int Questions = 0;
     std::vector<TypeGenreEvenementHttp> Enregistres;
@@ -30,14 +31,6 @@ public:
         if (auto* d = dynamic_cast<const TReceptionDonneesRequeteHttp*>(&e))
             Tailles.push_back(d->PostedDataBuffer().size());
     }
-    void Tracer(std::string_view) override {}
-    void TracerJSON(std::unique_ptr<TJSONObject>) override {}
-    void TracerFormat(std::string_view, std::initializer_list<TArgFormat>) override {}
-    void Indenter() override {}
-    void Desindenter() override {}
-    uint8_t GetNiveau() override { return Niveau; }
-    void Activer(uint8_t ANiveau) override { Niveau = ANiveau; }
-    void SetEntete(const std::string&) override {}
 };
 
 // An event that tells when it is freed.

@@ -9,6 +9,7 @@
 
 #include "platform/http/ServiceHttp.h"
 #include "web-server/core/tests/CurlEssai.h"
+#include "web-server/core/tests/JournalEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
     }
 };
 
-class TJournal : public TImplemente<TObjetInterfacable, IJournalHttp> {
+class TJournal : public TJournalTraces<IJournalHttp> {
 public:
     std::vector<std::string> Lignes;
     bool AccepteEvenement(const TEvenementHttp&) override { return true; }
@@ -61,14 +62,6 @@ public:
             l += " corps " + std::to_string(d->TailleCorps()) + " copie " + std::to_string(d->PostedDataBuffer().size());
         Lignes.push_back(l);
     }
-    void Tracer(std::string_view) override {}
-    void TracerJSON(std::unique_ptr<TJSONObject>) override {}
-    void TracerFormat(std::string_view, std::initializer_list<TArgFormat>) override {}
-    void Indenter() override {}
-    void Desindenter() override {}
-    uint8_t GetNiveau() override { return 1; }
-    void Activer(uint8_t) override {}
-    void SetEntete(const std::string&) override {}
 };
 
 class Publication : public ::testing::Test {

@@ -110,9 +110,6 @@ class FichiersStatiques : public ::testing::Test {
 protected:
     void SetUp() override {
         OptionsCommunProduitsFichiersInternet = {};
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
         Attente = Creer<TAttenteServices>();
         Conteneur.AjouterProjet("Essai", std::make_unique<TProjetCompte>(Flux), true);
         ASSERT_EQ(Conteneur.MessageErreursChargement(false), "");
@@ -123,6 +120,9 @@ protected:
                                 Creer<TFichierDisque>(DossierClientEssai() + "/espace/js/outils.js"));
         aiguilleur->AjouterLien(GRH_Get, "/disque/photo.png",
                                 Creer<TFichierDisque>(DossierClientEssai() + "/images/photo.png"));
+        TParametresServiceHttp p;
+        p.AdresseEcoute = "127.0.0.1";
+        DefinirParametresHttp(&p);
         Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", aiguilleur,
                                                std::make_shared<TGestionnaireCompresseursHttp>(),
                                                std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,

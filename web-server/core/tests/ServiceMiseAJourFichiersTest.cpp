@@ -1,7 +1,7 @@
-#include "web-server/project/ServiceVantrelMiseAJourFichiers.h"
+#include "web-server/core/MiseAJourFichiers.h"
 
+#include "CommunProduits/base/Format.h"
 #include "CommunProduits/security/tests/ServeursHttpEssai.h"
-#include "web-server/project/tests/FichiersExternesEssai.h"
 
 #include <openssl/evp.h>
 
@@ -9,12 +9,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace qv;
 using namespace std::chrono_literals;
 
 namespace {
+
+std::string Lire(const std::string& AChemin) {
+    std::ifstream f(AChemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 // An HTTPS server on 127.0.0.1 with the test PKI's certificate, answering each path with its own
 // status, content type and body; "/lent" is held until Liberer (or the server's end).
@@ -114,7 +121,7 @@ TGuid Guid(uint8_t AOctet) {
     return g;
 }
 
-class MiseAJourFichiers : public ::testing::Test {
+class ServiceMiseAJourFichiers : public ::testing::Test {
 protected:
     const std::string Corps = CorpsBinaire();
     TServeurFichiersEssai Serveur{{
@@ -127,7 +134,8 @@ protected:
         {"/lent", {"200 OK", "text/plain", "tard"}},
     }};
     essai::TFichierAutoritesEssai Autorites;
-    essai_fichiers_externes::TDossierTemporaire Dossier;
+    essai::TDossierEssai Racine;
+    const std::string Dossier = Racine.Chemin.string();
     const std::vector<uint8_t> Cle = std::vector<uint8_t>(32, 0x5A);
     const std::vector<uint8_t> Iv = std::vector<uint8_t>(16, 0x17);
     TRef<TServiceVantrelMiseAJourFichiers> Service;
@@ -139,9 +147,7 @@ protected:
         p.InfoCreation.InfoProxy.GenreConfig = CAccesSansProxy;
         p.FichierAutorites = Autorites.Chemin;
         Service = Creer<TServiceVantrelMiseAJourFichiers>(p, Cle, Iv);
-        Service->SetRepertoireTemporaire(Dossier.Nom());
-        Service->AffecterSurResultats(
-            [this](const std::vector<TypeResultatTelechargement>& R) { Livraisons.push_back(R); });
+        Service->AffecterSurResultats([this](std::vector<TypeResultatTelechargement>& R) { Livraisons.push_back(R); });
     }
     void TearDown() override { Service = nullptr; }
     std::string Url(const std::string& AChemin) { return "https://127.0.0.1:" + std::to_string(Serveur.Port()) + AChemin; }
@@ -162,41 +168,41 @@ protected:
     }
 };
 
-TEST_F(MiseAJourFichiers, CorpsEcritEnClairOuChiffre) {
+TEST_F(ServiceMiseAJourFichiers, CorpsEcritEnClairOuChiffre) {
     Service->SetActif(true);
-    Service->AjouterTelechargement(Guid(1), Url("/fonds.zip"), false);
-    Service->AjouterTelechargement(Guid(2), Url("/fonds.zip?v=2"), true);
-    Service->AjouterTelechargement(Guid(3), Url("/vide"), false);
+    Service->AjouterTelechargement(Guid(1), Url("/fonds.zip"), false, Dossier);
+    Service->AjouterTelechargement(Guid(2), Url("/fonds.zip?v=2"), true, Dossier);
+    Service->AjouterTelechargement(Guid(3), Url("/vide"), false, Dossier);
     const auto r = Attendre(3);
     ASSERT_EQ(r.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(r[i].Identifiant, Guid(static_cast<uint8_t>(i + 1))) << "in the order of the requests";
         EXPECT_FALSE(r[i].EstUneErreur) << r[i].Erreur;
         EXPECT_EQ(r[i].Erreur, "");
-        EXPECT_EQ(std::filesystem::path(r[i].Chemin).parent_path(), std::filesystem::path(Dossier.Nom()));
+        EXPECT_EQ(std::filesystem::path(r[i].Chemin).parent_path(), std::filesystem::path(Dossier));
         EXPECT_EQ(std::filesystem::path(r[i].Chemin).filename().string().rfind(r[i].Identifiant.ToString(), 0), 0u)
             << r[i].Chemin;
     }
     // Compared without printing 70 kB of bytes on a failure.
-    EXPECT_TRUE(essai_fichiers_externes::Lire(r[0].Chemin) == Corps);
-    const std::string chiffre = essai_fichiers_externes::Lire(r[1].Chemin);
+    EXPECT_TRUE(Lire(r[0].Chemin) == Corps);
+    const std::string chiffre = Lire(r[1].Chemin);
     EXPECT_EQ(chiffre.size(), Corps.size() / 16 * 16 + 16);
     EXPECT_TRUE(chiffre == ChiffrerAes256(Corps, Cle, Iv));
     EXPECT_TRUE(std::filesystem::exists(r[2].Chemin));
-    EXPECT_EQ(essai_fichiers_externes::Lire(r[2].Chemin), "");
+    EXPECT_EQ(Lire(r[2].Chemin), "");
     EXPECT_EQ(Serveur.Chemins(), (std::vector<std::string>{"/fonds.zip", "/fonds.zip?v=2", "/vide"}));
 }
 
-TEST_F(MiseAJourFichiers, EchecsDevenusResultats) {
+TEST_F(ServiceMiseAJourFichiers, EchecsDevenusResultats) {
     Service->SetActif(true);
     const std::string ailleurs = Url("/ailleurs");
-    Service->AjouterTelechargement(Guid(1), Url("/absent-utf8"), false);
-    Service->AjouterTelechargement(Guid(2), Url("/absent-ansi"), false);
-    Service->AjouterTelechargement(Guid(3), Url("/panne"), false);
-    Service->AjouterTelechargement(Guid(4), ailleurs, false);
-    Service->AjouterTelechargement(Guid(5), "http://127.0.0.1:" + std::to_string(Serveur.Port()) + "/fonds.zip", false);
-    Service->AjouterTelechargement(Guid(6), "https://127.0.0.1:1/fonds.zip", false);
-    Service->AjouterTelechargement(Guid(7), "", false);
+    Service->AjouterTelechargement(Guid(1), Url("/absent-utf8"), false, Dossier);
+    Service->AjouterTelechargement(Guid(2), Url("/absent-ansi"), false, Dossier);
+    Service->AjouterTelechargement(Guid(3), Url("/panne"), false, Dossier);
+    Service->AjouterTelechargement(Guid(4), ailleurs, false, Dossier);
+    Service->AjouterTelechargement(Guid(5), "http://127.0.0.1:" + std::to_string(Serveur.Port()) + "/fonds.zip", false, Dossier);
+    Service->AjouterTelechargement(Guid(6), "https://127.0.0.1:1/fonds.zip", false, Dossier);
+    Service->AjouterTelechargement(Guid(7), "", false, Dossier);
     const auto r = Attendre(6);
     ASSERT_EQ(r.size(), 6u);
     for (const auto& e : r) {
@@ -207,27 +213,27 @@ TEST_F(MiseAJourFichiers, EchecsDevenusResultats) {
     EXPECT_EQ(r[0].Erreur, "Not Found - fichier \xc3\xa9gar\xc3\xa9");
     EXPECT_EQ(r[1].Erreur, "Not Found - fichier \xc3\xa9gar\xc3\xa9") << "Windows-1252 without the charset";
     EXPECT_EQ(r[2].Erreur, "Internal Server Error");
-    EXPECT_EQ(r[3].Erreur, "Found") << "a redirect not followed is a failure";
-    EXPECT_EQ(r[4].Erreur, SAdresseTelechargementNonSecurisee);
+    EXPECT_EQ(r[3].Erreur, "Found") << "a redirect without a place to go is not followed";
+    EXPECT_EQ(r[4].Erreur, Formater(STelechargementHttpsSeulement, {"http://127.0.0.1:" + std::to_string(Serveur.Port()) + "/fonds.zip"}));
     EXPECT_EQ(r[5].Identifiant, Guid(6)) << "no result for the empty URL";
-    EXPECT_TRUE(std::filesystem::is_empty(Dossier.Nom())) << "no file left by a failure";
+    EXPECT_TRUE(std::filesystem::is_empty(Dossier)) << "no file left by a failure";
     for (const std::string& c : Serveur.Chemins())
         EXPECT_NE(c, "/fonds.zip") << "nothing asked in clear";
 }
 
-TEST_F(MiseAJourFichiers, CertificatNonReconnuRefuse) {
+TEST_F(ServiceMiseAJourFichiers, CertificatNonReconnuRefuse) {
     TypeParametresSessionTelechargement p;
     p.InfoCreation.InfoProxy.GenreConfig = CAccesSansProxy;
     TRef<IAttente> attente = Creer<TAttenteBloquante>();
     TSessionClientsHttp session(p.InfoCreation);
     // Without the test authority the server's certificate is not trusted.
-    EXPECT_THROW(TThreadMiseAjourFichiers::Telecharger({Guid(1), Url("/fonds.zip"), false}, session, attente, nullptr,
-                                                       Dossier.Nom()),
+    EXPECT_THROW(TThreadMiseAjourFichiers::Telecharger({Guid(1), Url("/fonds.zip"), false, Dossier}, session, attente,
+                                                       nullptr),
                  Exception);
     EXPECT_TRUE(Serveur.Chemins().empty());
 }
 
-TEST_F(MiseAJourFichiers, CodeDeSucces) {
+TEST_F(ServiceMiseAJourFichiers, CodeDeSucces) {
     struct Cas {
         const char* Statut;
         bool Succes;
@@ -237,8 +243,8 @@ TEST_F(MiseAJourFichiers, CodeDeSucces) {
         EXPECT_EQ(TThreadMiseAjourFichiers::EstCodeSucces(c.Statut), c.Succes) << c.Statut;
 }
 
-TEST_F(MiseAJourFichiers, DemandesEnAttenteJusquALActivation) {
-    Service->AjouterTelechargement(Guid(1), Url("/fonds.zip"), false);
+TEST_F(ServiceMiseAJourFichiers, DemandesEnAttenteJusquALActivation) {
+    Service->AjouterTelechargement(Guid(1), Url("/fonds.zip"), false, Dossier);
     EXPECT_FALSE(Service->GetActif());
     Service->Traiter();
     EXPECT_TRUE(Livraisons.empty()) << "nothing runs while inactive";
@@ -251,17 +257,17 @@ TEST_F(MiseAJourFichiers, DemandesEnAttenteJusquALActivation) {
     EXPECT_FALSE(r[0].EstUneErreur) << r[0].Erreur;
 }
 
-TEST_F(MiseAJourFichiers, DesactivationLivreLeTermineEtAbandonneLeReste) {
+TEST_F(ServiceMiseAJourFichiers, DesactivationLivreLeTermineEtAbandonneLeReste) {
     Service->SetActif(true);
-    Service->AjouterTelechargement(Guid(1), Url("/lent"), false);
-    Service->AjouterTelechargement(Guid(2), Url("/fonds.zip"), false);
-    Service->AjouterTelechargement(Guid(3), Url("/vide"), false);
+    Service->AjouterTelechargement(Guid(1), Url("/lent"), false, Dossier);
+    Service->AjouterTelechargement(Guid(2), Url("/fonds.zip"), false, Dossier);
+    Service->AjouterTelechargement(Guid(3), Url("/vide"), false, Dossier);
     Service->Traiter();
     const auto limite = std::chrono::steady_clock::now() + 30s;
     while (Serveur.Chemins().empty() && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(Serveur.Chemins(), std::vector<std::string>{"/lent"});
-    Service->AjouterTelechargement(Guid(4), Url("/vide"), false);
+    Service->AjouterTelechargement(Guid(4), Url("/vide"), false, Dossier);
 
     TThreadMiseAjourFichiers* thread = Service->Thread();
     std::thread arret([this] { Service->SetActif(false); });
@@ -274,7 +280,7 @@ TEST_F(MiseAJourFichiers, DesactivationLivreLeTermineEtAbandonneLeReste) {
     const auto r = Resultats();
     ASSERT_EQ(r.size(), 1u) << "the download in progress ends and is delivered";
     EXPECT_EQ(r[0].Identifiant, Guid(1));
-    EXPECT_EQ(essai_fichiers_externes::Lire(r[0].Chemin), "tard");
+    EXPECT_EQ(Lire(r[0].Chemin), "tard");
     EXPECT_EQ(Serveur.Chemins(), std::vector<std::string>{"/lent"}) << "queued requests dropped";
 
     // The pending request was dropped too: a new activation has nothing to do.
