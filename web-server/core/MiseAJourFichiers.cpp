@@ -86,83 +86,40 @@ TThreadMiseAjourFichiers::TThreadMiseAjourFichiers(TypeParametresSessionTelechar
                                                    std::vector<uint8_t> AVecteurInitialisation)
     : FParametresSession(std::move(ASession)), FCleAES(std::move(ACleAES)),
       FVecteurInitialisation(std::move(AVecteurInitialisation)) {
-    FThread = std::thread([this] { Executer(); });
+    Demarrer();
 }
 
-TThreadMiseAjourFichiers::~TThreadMiseAjourFichiers() { Arreter(); }
-
-void TThreadMiseAjourFichiers::Arreter() {
-    {
-        std::lock_guard verrou(FSectionCritique);
-        FArretDemande = true;
-        FSignale = true;
-    }
-    FEvenement.notify_one();
-    if (FThread.joinable())
-        FThread.join();
-}
-
-void TThreadMiseAjourFichiers::AjouterReferences(const std::vector<TypeReferenceTelechargement>& AReferences) {
-    {
-        std::lock_guard verrou(FSectionCritique);
-        FListeFichiersATelecharger.insert(FListeFichiersATelecharger.end(), AReferences.begin(), AReferences.end());
-        FSignale = true;
-    }
-    FEvenement.notify_one();
-}
-
-std::vector<TypeResultatTelechargement> TThreadMiseAjourFichiers::RecupererResultats() {
-    std::lock_guard verrou(FSectionCritique);
-    return std::exchange(FResultats, {});
-}
-
-void TThreadMiseAjourFichiers::Executer() {
+void TThreadMiseAjourFichiers::AvantBoucle() {
     plateforme::NommerThread("MiseAJourFichiers");
-    TRef<IAttente> attente = Creer<TAttenteBloquante>();
-    TSessionClientsHttp session(FParametresSession.InfoCreation);
-    session.DefinirFichierAutorites(FParametresSession.FichierAutorites);
-    TRef<IChiffreur> chiffreur;
-    std::string erreurChiffreur;
+    FAttente = Creer<TAttenteBloquante>();
+    FSession = std::make_unique<TSessionClientsHttp>(FParametresSession.InfoCreation);
+    FSession->DefinirFichierAutorites(FParametresSession.FichierAutorites);
     try {
-        chiffreur = CreerChiffreurAES(FCleAES, FVecteurInitialisation);
+        FChiffreur = CreerChiffreurAES(FCleAES, FVecteurInitialisation);
     } catch (const Exception& e) {
         // Only the requests to encipher fail with it.
-        erreurChiffreur = e.Message();
+        FErreurChiffreur = e.Message();
     }
     plateforme::EffacerMemoire(FCleAES.data(), FCleAES.size());
     plateforme::EffacerMemoire(FVecteurInitialisation.data(), FVecteurInitialisation.size());
     FCleAES.clear();
     FVecteurInitialisation.clear();
+}
 
-    for (;;) {
-        TypeReferenceTelechargement reference;
-        {
-            std::unique_lock verrou(FSectionCritique);
-            FEvenement.wait(verrou, [this] { return FSignale; });
-            if (FArretDemande)
-                break;
-            if (FListeFichiersATelecharger.empty()) {
-                FSignale = false;
-                continue;
-            }
-            reference = std::move(FListeFichiersATelecharger.front());
-            FListeFichiersATelecharger.pop_front();
-        }
-        TypeResultatTelechargement resultat;
-        try {
-            if (reference.AChiffrer && !chiffreur)
-                throw Exception(erreurChiffreur);
-            resultat = Telecharger(reference, session, attente, chiffreur.Get());
-        } catch (const Exception& e) {
-            resultat = {reference.Identifiant, {}, true, e.Message(), reference.Url};
-        }
-        {
-            std::lock_guard verrou(FSectionCritique);
-            FResultats.push_back(std::move(resultat));
-        }
-        TFileTravauxThreadPrincipal::Reveiller();
+TypeResultatTelechargement TThreadMiseAjourFichiers::Traiter(TypeReferenceTelechargement& AReference) {
+    try {
+        if (AReference.AChiffrer && !FChiffreur)
+            throw Exception(FErreurChiffreur);
+        return Telecharger(AReference, *FSession, FAttente, FChiffreur.Get());
+    } catch (const Exception& e) {
+        return {AReference.Identifiant, {}, true, e.Message(), AReference.Url};
     }
-    chiffreur = nullptr;
+}
+
+void TThreadMiseAjourFichiers::ApresBoucle() {
+    FChiffreur = nullptr;
+    FSession.reset();
+    FAttente = nullptr;
     TClasseFinalisable::FinaliserTout(cfFinalisationThread);
 }
 
@@ -254,7 +211,7 @@ void TServiceVantrelMiseAJourFichiers::SetActif(bool AActif) {
 }
 
 void TServiceVantrelMiseAJourFichiers::Livrer() {
-    std::vector<TypeResultatTelechargement> resultats = FThread->RecupererResultats();
+    std::vector<TypeResultatTelechargement> resultats = FThread->Recuperer();
     if (FSurResultats)
         FSurResultats(resultats);
     else
@@ -268,7 +225,7 @@ bool TServiceVantrelMiseAJourFichiers::Traiter() {
         return true;
     Livrer();
     if (!FListe.empty())
-        FThread->AjouterReferences(std::exchange(FListe, {}));
+        FThread->Ajouter(std::exchange(FListe, {}));
     return true;
 }
 

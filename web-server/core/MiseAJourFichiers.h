@@ -15,12 +15,11 @@
 // Main thread, except the download service's own thread.
 #include "CommunProduits/base/Guid.h"
 #include "CommunProduits/base/ServicesApplication.h"
+#include "CommunProduits/base/ThreadDemandes.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "CommunProduits/security/Chiffreur.h"
 #include "web-server/core/TachePlanifiee.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -115,20 +114,12 @@ struct TypeParametresSessionTelechargement {
 
 // The download thread: requests first in, first out, results kept for the main loop. A failure is
 // a result, never an exception across threads.
-class TThreadMiseAjourFichiers {
+class TThreadMiseAjourFichiers : public TThreadDemandes<TypeReferenceTelechargement, TypeResultatTelechargement> {
 public:
     // Starts the thread; the key and IV are dropped once the cipher is made.
     TThreadMiseAjourFichiers(TypeParametresSessionTelechargement ASession, std::vector<uint8_t> ACleAES,
                              std::vector<uint8_t> AVecteurInitialisation);
-    ~TThreadMiseAjourFichiers();
-    TThreadMiseAjourFichiers(const TThreadMiseAjourFichiers&) = delete;
-    TThreadMiseAjourFichiers& operator=(const TThreadMiseAjourFichiers&) = delete;
-
-    // Lets a download in progress end, drops the queued ones, waits for the thread.
-    void Arreter();
-    bool ArretDemande() const noexcept { return FArretDemande.load(); }
-    void AjouterReferences(const std::vector<TypeReferenceTelechargement>& AReferences);
-    std::vector<TypeResultatTelechargement> RecupererResultats();
+    ~TThreadMiseAjourFichiers() override { Arreter(); }
 
     // The status code read as text: three characters, the first "2".
     static bool EstCodeSucces(const std::string& AStatut);
@@ -143,19 +134,20 @@ public:
                                                   TSessionClientsHttp& ASession, TRef<IAttente> AAttente,
                                                   IChiffreur* AChiffreur);
 
-private:
-    void Executer();
+protected:
+    void AvantBoucle() override;
+    TypeResultatTelechargement Traiter(TypeReferenceTelechargement& AReference) override;
+    void ApresBoucle() override;
 
+private:
     TypeParametresSessionTelechargement FParametresSession;
     std::vector<uint8_t> FCleAES;
     std::vector<uint8_t> FVecteurInitialisation;
-    std::mutex FSectionCritique;
-    std::condition_variable FEvenement;
-    bool FSignale = false;
-    std::atomic<bool> FArretDemande{false};
-    std::deque<TypeReferenceTelechargement> FListeFichiersATelecharger;
-    std::vector<TypeResultatTelechargement> FResultats;
-    std::thread FThread;
+    // Made and used on the thread.
+    std::unique_ptr<TSessionClientsHttp> FSession;
+    TRef<IAttente> FAttente;
+    TRef<IChiffreur> FChiffreur;
+    std::string FErreurChiffreur;
 };
 
 // Takes requests on the main loop, hands them to its thread at each idle pass and delivers the

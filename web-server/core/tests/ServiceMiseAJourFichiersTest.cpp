@@ -32,11 +32,8 @@ public:
         std::string TypeContenu;
         std::string Corps;
     };
-    explicit TServeurFichiersEssai(std::map<std::string, TReponse> AReponses) : FReponses(std::move(AReponses)) {
-        FContexte = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(FContexte, essai::Pki().Serveur->Natif());
-        SSL_CTX_use_PrivateKey(FContexte, essai::Pki().Serveur->ClePrivee());
-        SSL_CTX_add1_chain_cert(FContexte, essai::Pki().Intermediaire->Natif());
+    explicit TServeurFichiersEssai(std::map<std::string, TReponse> AReponses)
+        : FReponses(std::move(AReponses)), FContexte(essai::ContexteServeurPki()) {
         Demarrer();
     }
     ~TServeurFichiersEssai() override {
@@ -55,37 +52,21 @@ public:
 
 private:
     void Servir(int AConnexion) override {
-        if (!essai::AttendreLisible(AConnexion, 10000))
-            return;
-        SSL* ssl = SSL_new(FContexte);
-        SSL_set_fd(ssl, AConnexion);
-        if (SSL_accept(ssl) == 1) {
-            std::string entete, corps;
-            auto lire = [&](char* ATampon, int ATaille) {
-                if (SSL_pending(ssl) == 0 && !essai::AttendreLisible(AConnexion, 10000))
-                    return 0;
-                return SSL_read(ssl, ATampon, ATaille);
-            };
-            while (!FArret && essai::LireRequete(lire, entete, corps)) {
-                const size_t debut = entete.find(' ') + 1;
-                const std::string chemin = entete.substr(debut, entete.find(' ', debut) - debut);
-                {
-                    std::unique_lock v(FVerrou);
-                    FChemins.push_back(chemin);
-                    if (chemin == "/lent")
-                        FCondition.wait_for(v, 30s, [this] { return FLibere || FArret.load(); });
-                }
-                auto i = FReponses.find(chemin.substr(0, chemin.find('?')));
-                const TReponse r = i != FReponses.end() ? i->second : TReponse{"404 Not Found", "", ""};
-                std::string texte = "HTTP/1.1 " + r.Statut + "\r\n";
-                if (!r.TypeContenu.empty())
-                    texte += "Content-Type: " + r.TypeContenu + "\r\n";
-                texte += "Content-Length: " + std::to_string(r.Corps.size()) + "\r\n\r\n" + r.Corps;
-                if (SSL_write(ssl, texte.data(), static_cast<int>(texte.size())) <= 0)
-                    break;
+        essai::ServirTls(FContexte, AConnexion, FArret, [this](const std::string& AEntete, const std::string&) {
+            const std::string chemin = essai::CheminRequete(AEntete);
+            {
+                std::unique_lock v(FVerrou);
+                FChemins.push_back(chemin);
+                if (chemin == "/lent")
+                    FCondition.wait_for(v, 30s, [this] { return FLibere || FArret.load(); });
             }
-        }
-        SSL_free(ssl);
+            auto i = FReponses.find(chemin.substr(0, chemin.find('?')));
+            const TReponse r = i != FReponses.end() ? i->second : TReponse{"404 Not Found", "", ""};
+            std::string texte = "HTTP/1.1 " + r.Statut + "\r\n";
+            if (!r.TypeContenu.empty())
+                texte += "Content-Type: " + r.TypeContenu + "\r\n";
+            return texte + "Content-Length: " + std::to_string(r.Corps.size()) + "\r\n\r\n" + r.Corps;
+        });
     }
 
     std::map<std::string, TReponse> FReponses;
