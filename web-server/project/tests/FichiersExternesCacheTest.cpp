@@ -164,6 +164,15 @@ TEST_F(TableFichiersATraiter, NumerosArticlesDansEtat) {
     EXPECT_EQ(Fichiers(T->NumerosArticlesDansEtat(EFX_AAnalyser, 0)), (std::vector<uint32_t>{22}));
 }
 
+TEST_F(TableFichiersATraiter, AjouterUnFichierDejaPresentGardeSonEntree) {
+    T->Ajouter(4, EFX_AAnalyser);
+    T->SignalerErreur(4, false);
+    T->Ajouter(4, EFX_ATransferer);
+    EXPECT_EQ(T->NombreArticles(), 1u);
+    EXPECT_EQ(Infos(4).FEtat, EFX_AAnalyser);
+    EXPECT_EQ(Infos(4).FNombreErreur, 1u);
+}
+
 TEST_F(TableFichiersATraiter, SansJournalNiEntree) {
     T->Journal = nullptr;
     T->Ajouter(5, EFX_AAnalyser);
@@ -345,3 +354,4 @@ TEST_F(TelechargementFichierExterne, LesInterfacesSontInvocables) {
 }
 
 } // namespace
+
