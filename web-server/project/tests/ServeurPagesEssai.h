@@ -16,6 +16,16 @@
 
 namespace qv::essai {
 
+// The connection server with its reports to the subscribers open to the tests.
+class TServeurConnexionHttpEssai : public TServeurConnexionHttp {
+public:
+    using TServeurConnexionHttp::TServeurConnexionHttp;
+    using TServeurHttp::Diffuser;
+
+protected:
+    ~TServeurConnexionHttpEssai() override = default;
+};
+
 class TServeurPagesEssai {
 public:
     TServeurPagesEssai() {
@@ -33,7 +43,7 @@ public:
 
     // Builds and starts the server on the router as it is now.
     void Demarrer(uint32_t AVerbes = TServeurConnexionHttp::VerbesParDefaut()) {
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Aiguilleur,
+        Serveur = Creer<TServeurConnexionHttpEssai>("http://+:0/app/", Aiguilleur,
                                                std::make_shared<TGestionnaireCompresseursHttp>(),
                                                std::make_shared<TGestionnaireJournauxHttp>(), nullptr, nullptr,
                                                AVerbes, Attente);
@@ -54,7 +64,7 @@ public:
 
     TRef<TAiguilleurHttp> Aiguilleur = Creer<TAiguilleurHttp>();
     TRef<TAttenteServices> Attente = Creer<TAttenteServices>();
-    TRef<TServeurConnexionHttp> Serveur;
+    TRef<TServeurConnexionHttpEssai> Serveur;
 
 private:
     plateforme::TParametresServiceHttp FParametres;
