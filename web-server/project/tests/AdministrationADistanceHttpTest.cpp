@@ -152,16 +152,16 @@ TEST_F(AdministrationADistance, WsdlParServiceMarquesRemplacees) {
     Construire();
     for (const char* service : {"Administration", "Supervision"}) {
         const std::string r = Serveur.Curl(Serveur.Url(std::string("/") + service + ".wsdl"));
-        EXPECT_EQ(TServeurPagesEssai::Statut(r), "HTTP/1.1 200") << service;
+        EXPECT_EQ(Statut(r), "HTTP/1.1 200") << service;
         EXPECT_EQ(EnteteReponse(r, "Content-Type"), "text/xml; charset=UTF-8");
-        EXPECT_EQ(TServeurPagesEssai::Corps(r),
+        EXPECT_EQ(Corps(r),
                   std::string("<definitions name=\"") + service +
                       "\" targetNamespace=\"urn:vantrel:admin\"><operation name=\"GetVersion\">"
                       "<soap:operation soapAction=\"urn:vantrel:admin#GetVersion\"/></operation>"
                       "<service name=\"" +
                       service + "\"/></definitions>");
     }
-    EXPECT_EQ(TServeurPagesEssai::Statut(Serveur.Curl(Serveur.Url("/Inconnu.wsdl"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Serveur.Curl(Serveur.Url("/Inconnu.wsdl"))), "HTTP/1.1 404");
 }
 
 TEST_F(AdministrationADistance, AppelsSoapEtFautes) {
@@ -174,9 +174,9 @@ TEST_F(AdministrationADistance, AppelsSoapEtFautes) {
     for (const char* chemin : {"/", "/Administration", "/autre/chemin"}) {
         const std::string r = Soap(chemin, Enveloppe("<GetVersion xmlns=\"urn:vantrel:admin\"><Client>Corvane</Client>"
                                                      "</GetVersion>"));
-        EXPECT_EQ(TServeurPagesEssai::Statut(r), "HTTP/1.1 200") << chemin;
+        EXPECT_EQ(Statut(r), "HTTP/1.1 200") << chemin;
         EXPECT_EQ(EnteteReponse(r, "Content-Type"), "text/xml; charset=UTF-8");
-        EXPECT_EQ(TServeurPagesEssai::Corps(r),
+        EXPECT_EQ(Corps(r),
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                   "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetVersionResponse>"
                   "<Version>2026.1</Version><Pour>Corvane</Pour></GetVersionResponse></soap:Body></soap:Envelope>");
@@ -194,8 +194,8 @@ TEST_F(AdministrationADistance, AppelsSoapEtFautes) {
     };
     for (const Cas& c : cas) {
         const std::string r = Soap("/", c.corps);
-        EXPECT_EQ(TServeurPagesEssai::Statut(r), "HTTP/1.1 500") << c.corps;
-        EXPECT_NE(TServeurPagesEssai::Corps(r).find(c.faute), std::string::npos) << r;
+        EXPECT_EQ(Statut(r), "HTTP/1.1 500") << c.corps;
+        EXPECT_NE(Corps(r).find(c.faute), std::string::npos) << r;
     }
 }
 

@@ -111,8 +111,8 @@ protected:
     }
     std::string Page(const std::string& AQuery) {
         const std::string r = Serveur.Curl(Serveur.Url("/TestEspaces.html" + AQuery));
-        EXPECT_EQ(TServeurPagesEssai::Statut(r), "HTTP/1.1 200") << r;
-        return TServeurPagesEssai::Corps(r);
+        EXPECT_EQ(Statut(r), "HTTP/1.1 200") << r;
+        return Corps(r);
     }
     // The value cell of a row by its title.
     static std::string Valeur(const std::string& APage, const std::string& ATitre) {
@@ -167,13 +167,13 @@ TEST_F(PageDiagnostic, RefusSansBaseOuEnModeExclusif) {
     Demarrer();
     // The server error; outside the developer mode the core shows every 500 as a 404.
     BaseChargee = false;
-    EXPECT_EQ(TServeurPagesEssai::Statut(Serveur.Curl(Serveur.Url("/TestEspaces.html"))), "HTTP/1.1 404");
+    EXPECT_EQ(Statut(Serveur.Curl(Serveur.Url("/TestEspaces.html"))), "HTTP/1.1 404");
     BaseChargee = true;
     EtatModeExclusif = 2;
     OptionsLibrairies.debug = true;
     const std::string r = Serveur.Curl(Serveur.Url("/TestEspaces.html?detail=1"));
     OptionsLibrairies.debug = false;
-    EXPECT_EQ(TServeurPagesEssai::Statut(r), "HTTP/1.1 500");
+    EXPECT_EQ(Statut(r), "HTTP/1.1 500");
     EXPECT_EQ(r.find(".ZEZ"), std::string::npos);
     EtatModeExclusif = 1;
     Page("");

@@ -84,9 +84,9 @@ protected:
     }
     std::string Page(const std::string& AChemin, const char* AStatut = "HTTP/1.1 200") {
         const std::string r = Serveur.Curl(Serveur.Url(AChemin));
-        EXPECT_EQ(TServeurPagesEssai::Statut(r), AStatut) << AChemin;
+        EXPECT_EQ(Statut(r), AStatut) << AChemin;
         Derniere = r;
-        return TServeurPagesEssai::Corps(r);
+        return Corps(r);
     }
 
     TRef<TInformationApplication> Info;
