@@ -2,9 +2,9 @@
 // The files of the web client that no folder and no resource holds: their text is produced when a
 // space asks for it ("traductions.js", "imagesconnexion.js"). A project gives the same array of them
 // to each of its spaces, which search it in order.
-#include "web-server/core/MiseAJourFichiers.h"
 #include "CommunProduits/base/Ensembles.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "web-server/core/MiseAJourFichiers.h"
 #include "web-server/project/TraductionsHttp.h"
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "CommunProduits/base/JournalEvenements.h"
 #include "web-server/core/GenerationPageHtml.h"
 #include "web-server/project/ConsultationConnexionsHttp.h"
+#include "web-server/project/MessagesServeur.h"
 #include "web-server/project/GestionServeurHttp.h"
 #include "web-server/project/JournauxServeurHttp.h"
 
@@ -19,18 +20,6 @@ namespace qv {
 
 inline constexpr const char* SErreurPublicationSessions =
     "Erreur publication [%s - GestionnaireSessionsHttp] : %s";
-
-// The messages of the server to the connected administration peers.
-struct IMessagesServeur : virtual IInterface {
-    QV_INTERFACE("{8B0F3D6E-5A17-4C92-9E48-1D7A3C5B2F90}");
-    virtual void MessageServeur(const std::string& ATexte, const std::string& ATitre, int32_t AGenre) = 0;
-};
-
-// Gives the invoker that broadcasts to every connected administration peer.
-struct INotifieurMessagesServeur : virtual IInterface {
-    QV_INTERFACE("{C4A92E17-6B3D-4F05-8D71-2E9B5C0A7F36}");
-    virtual TRef<IMessagesServeur> GetInvocateurMessagesServeur() = 0;
-};
 
 // The routes of the session calls and of the CSP reports, as the sessions layer makes them.
 enum TypeAiguillageSession : uint8_t { asAppelFonction, asAppelPolling, asAppelDeconnexion };
