@@ -10,17 +10,6 @@ namespace qv {
 
 namespace {
 
-std::string NomSansDossier(const std::string& AChemin) {
-    const size_t p = AChemin.find_last_of("/\\");
-    return p == std::string::npos ? AChemin : AChemin.substr(p + 1);
-}
-
-// Lower-cased, dot included; empty without one.
-std::string ExtensionDe(const std::string& ANom) {
-    const size_t p = ANom.find_last_of(".\\/");
-    return p == std::string::npos || ANom[p] != '.' ? std::string() : MinusculesAscii(ANom.substr(p));
-}
-
 std::string Normaliser(std::string_view ANom) { return MinusculesAscii(Rogner(ANom)); }
 
 void Retirer(std::vector<std::string>& AListe, const std::string& AValeur) {
@@ -62,7 +51,7 @@ TArbreDependencesJS::TNoeud* TArbreDependencesJS::NouveauNoeud(const std::string
     n->Description.CheminComplet = ADescription.CheminComplet;
     n->Description.CheminCompletCasse = ADescription.CheminCompletCasse;
     n->Description.CheminRelatifCasse = ADescription.CheminRelatifCasse;
-    n->Description.Extension = ExtensionDe(AIdentifiant);
+    n->Description.Extension = ExtensionIdentifiant(AIdentifiant);
     n->Description.IndiceRepertoire = ADescription.IndiceRepertoire;
     TNoeud* r = n.get();
     FNoeuds.push_back(std::move(n));
@@ -106,7 +95,7 @@ void TArbreDependencesJS::Demarrer(TDeclarationProjetHttp& ADeclarationProjetHtt
                     r.CheminComplet = d->CheminComplet;
                     r.CheminCompletCasse = d->CheminCompletCasse;
                     r.CheminRelatifCasse = d->CheminRelatifCasse;
-                    r.Extension = ExtensionDe(nom);
+                    r.Extension = ExtensionIdentifiant(nom);
                     r.IndiceRepertoire = d->IndiceRepertoire;
                     FRacine.Ressources[nom] = std::move(r);
                 }
@@ -157,7 +146,7 @@ void TArbreDependencesJS::Developper(TNoeud& ANoeud, TDescriptionFichierEtRequir
     n.NoMinification = ADescription.NoMinification;
     n.ListeGroupesDefer.AjouterEnsemble(ADescription.ListeGroupesDefer());
     n.PrivateJS = ADescription.PrivateJS();
-    n.Extension = ExtensionDe(n.Identifiant);
+    n.Extension = ExtensionIdentifiant(n.Identifiant);
 
     std::vector<TypeRequire> dependances = ADescription.ListeRequire();
     if (!ADescription.NoMinification)
@@ -192,7 +181,7 @@ void TArbreDependencesJS::Developper(TNoeud& ANoeud, TDescriptionFichierEtRequir
         r.CheminComplet = AD.CheminComplet;
         r.CheminCompletCasse = AD.CheminCompletCasse;
         r.CheminRelatifCasse = AD.CheminRelatifCasse;
-        r.Extension = ExtensionDe(ANom);
+        r.Extension = ExtensionIdentifiant(ANom);
         r.IndiceRepertoire = AD.IndiceRepertoire;
         r.NoMinification = AD.NoMinification;
         ANoeud.Ressources[ANom] = std::move(r);

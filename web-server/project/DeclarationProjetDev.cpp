@@ -25,10 +25,6 @@ constexpr const char* C_RepertoireOutCSS = "out\\css";
 constexpr int CProfondeurMaxRepertoires = 64;
 constexpr int CProfondeurMaxRecherche = 8;
 
-bool FinitParSansCasse(std::string_view ATexte, std::string_view AFin) {
-    return ATexte.size() >= AFin.size() && EgalSansCasseAscii(ATexte.substr(ATexte.size() - AFin.size()), AFin);
-}
-
 // The separators of a path written in the declaration ("\") as the system writes them.
 std::string CheminSysteme(std::string ATexte) {
     std::replace(ATexte.begin(), ATexte.end(), '\\', '/');

@@ -19,14 +19,6 @@ bool EstLibrairieExterne(const std::string& ANom) {
     return n.find("\\libexternes\\") != std::string::npos || n.find("/libexternes/") != std::string::npos;
 }
 
-bool CommencePar(const std::string& ATexte, const std::string& ADebut) {
-    return ATexte.size() >= ADebut.size() && EgalSansCasseAscii(std::string_view(ATexte).substr(0, ADebut.size()), ADebut);
-}
-
-bool FinitPar(const std::string& ATexte, const std::string& AFin) {
-    return ATexte.size() >= AFin.size() && EgalSansCasseAscii(std::string_view(ATexte).substr(ATexte.size() - AFin.size()), AFin);
-}
-
 } // namespace
 
 std::string TFichiersEspace::SerialiserChaine() const {
@@ -48,9 +40,9 @@ std::string TFichiersEspace::SerialiserXML(const TNiveauxAvertissementCompilateu
     const auto ligne = [&r](const std::string& ATexte) { r += ATexte + CFinLigne; };
     const auto fichiers = [&](const std::vector<std::string>& ANoms, const std::string& APrefixe) {
         for (const std::string& n : ANoms) {
-            if (FinitPar(n, ".css"))
+            if (FinitParSansCasse(n, ".css"))
                 continue;
-            ligne("        <file name=\"" + (CommencePar(n, APrefixe) ? n.substr(APrefixe.size()) : n) + "\" />");
+            ligne("        <file name=\"" + (CommenceParSansCasse(n, APrefixe) ? n.substr(APrefixe.size()) : n) + "\" />");
         }
     };
     ligne("<?xml version=\"1.0\"?>");

@@ -21,20 +21,10 @@ namespace {
 constexpr const char* C_RepertoireOutCSS = "out\\css";
 constexpr const char* CDossierRessourcesDll = "fichiersressource\\";
 
-// Lower-cased, dot included; empty without one.
-std::string ExtensionDe(const std::string& ANom) {
-    const size_t p = ANom.find_last_of(".\\/");
-    return p == std::string::npos || ANom[p] != '.' ? std::string() : MinusculesAscii(ANom.substr(p));
-}
-
 // The extension as written.
 std::string ExtensionCasse(const std::string& ANom) {
     const size_t p = ANom.find_last_of(".\\/");
     return p == std::string::npos || ANom[p] != '.' ? std::string() : ANom.substr(p);
-}
-
-bool CommencePar(const std::string& ATexte, const std::string& ADebut) {
-    return ATexte.size() >= ADebut.size() && EgalSansCasseAscii(std::string_view(ATexte).substr(0, ADebut.size()), ADebut);
 }
 
 // Without its first folder (up to the first "\").
@@ -59,11 +49,6 @@ bool FichierExiste(const std::string& AChemin) {
 // The file on disk of a description (case kept).
 const std::string& CheminDisque(const TypeDecriptionFichier& ADescription) {
     return ADescription.CheminCompletCasse.empty() ? ADescription.CheminComplet : ADescription.CheminCompletCasse;
-}
-
-std::string NomSansDossier(const std::string& AChemin) {
-    const size_t p = AChemin.find_last_of("/\\");
-    return p == std::string::npos ? AChemin : AChemin.substr(p + 1);
 }
 
 void Signaler(TypeListe<std::string>* AErreurs, std::string ALigne) {
@@ -97,7 +82,7 @@ bool TEspaceHttpDebug::ExisteGroupeDeNom(const std::string& ANom, bool AEstJS) {
 bool TEspaceHttpDebug::RechercherFichier(const std::string& AIdentifiant, TypeDecriptionFichier& ADescription,
                                          std::string& ACle) {
     ACle = MinusculesAscii(AIdentifiant);
-    const std::string x = ExtensionDe(ACle);
+    const std::string x = ExtensionIdentifiant(ACle);
     if (x == ".js") {
         std::string k = ACle;
         std::replace(k.begin(), k.end(), '\\', '_');
@@ -168,14 +153,14 @@ std::unique_ptr<TFlux> TEspaceHttpDebug::GetStreamFichier(const std::string& AUr
 }
 
 std::unique_ptr<TFlux> TEspaceHttpDebug::GetStreamGroupe(const std::string& AUrl) {
-    const std::string x = ExtensionDe(AUrl);
+    const std::string x = ExtensionIdentifiant(AUrl);
     std::string b = AUrl.substr(0, AUrl.size() - x.size());
-    if (x != ".js" && !FCheminCssRegroupement.empty() && CommencePar(b, FCheminCssRegroupement))
+    if (x != ".js" && !FCheminCssRegroupement.empty() && CommenceParSansCasse(b, FCheminCssRegroupement))
         b = b.substr(FCheminCssRegroupement.size());
     std::string groupe;
     if (EgalSansCasseAscii(b, FNom))
         groupe = "default";
-    else if (CommencePar(b, FNom + "_"))
+    else if (CommenceParSansCasse(b, FNom + "_"))
         groupe = b.substr(FNom.size() + 1);
     else
         return nullptr;
@@ -250,9 +235,9 @@ bool TEspaceHttpDebug::ExisteFichierDIdentifiant(const std::string& AIdentifiant
 bool TEspaceHttpDebug::ExisteFichierDIdentifiant(const std::string& AIdentifiant, std::string& ACRC32) {
     ACRC32.clear();
     std::string i = MinusculesAscii(AIdentifiant);
-    const std::string x = ExtensionDe(i);
+    const std::string x = ExtensionIdentifiant(i);
     std::string b = i.substr(0, i.size() - x.size());
-    if (x == ".css" && !FCheminCssRegroupement.empty() && CommencePar(b, FCheminCssRegroupement))
+    if (x == ".css" && !FCheminCssRegroupement.empty() && CommenceParSansCasse(b, FCheminCssRegroupement))
         b = b.substr(FCheminCssRegroupement.size());
     if (EgalSansCasseAscii(b, FNom))
         return true;
@@ -262,7 +247,7 @@ bool TEspaceHttpDebug::ExisteFichierDIdentifiant(const std::string& AIdentifiant
     if (x == ".css" && FAvecRegroupementCss)
         return ExisteGroupeDeNom(b, false);
     if (x == ".js" && FAvecRegroupementJS) {
-        if (CommencePar(b, FNom + "_"))
+        if (CommenceParSansCasse(b, FNom + "_"))
             b = b.substr(FNom.size() + 1);
         return ExisteGroupeDeNom(b, true);
     }

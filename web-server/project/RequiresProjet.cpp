@@ -15,11 +15,6 @@ namespace qv {
 
 namespace {
 
-std::string NomSansDossier(const std::string& AChemin) {
-    const size_t p = AChemin.find_last_of("/\\");
-    return p == std::string::npos ? AChemin : AChemin.substr(p + 1);
-}
-
 bool EstGuillemet(char c) noexcept { return c == '\'' || c == '`' || c == '"'; }
 
 void Signaler(TypeListe<std::string>* AErreurs, std::string ALigne) {
@@ -28,6 +23,24 @@ void Signaler(TypeListe<std::string>* AErreurs, std::string ALigne) {
 }
 
 } // namespace
+
+std::string NomSansDossier(const std::string& AChemin) {
+    const size_t p = AChemin.find_last_of("/\\");
+    return p == std::string::npos ? AChemin : AChemin.substr(p + 1);
+}
+
+std::string ExtensionIdentifiant(const std::string& ANom) {
+    const size_t p = ANom.find_last_of(".\\/");
+    return p == std::string::npos || ANom[p] != '.' ? std::string() : MinusculesAscii(ANom.substr(p));
+}
+
+bool CommenceParSansCasse(std::string_view ATexte, std::string_view ADebut) noexcept {
+    return ATexte.size() >= ADebut.size() && EgalSansCasseAscii(ATexte.substr(0, ADebut.size()), ADebut);
+}
+
+bool FinitParSansCasse(std::string_view ATexte, std::string_view AFin) noexcept {
+    return ATexte.size() >= AFin.size() && EgalSansCasseAscii(ATexte.substr(ATexte.size() - AFin.size()), AFin);
+}
 
 TExtraireInfosFichier::TExtraireInfosFichier() {
     std::string erreur;

@@ -16,6 +16,14 @@
 
 namespace qv {
 
+// Paths of the client's files hold "\" (identifiers, URLs) or "/" (the disk).
+// The last name of a path.
+std::string NomSansDossier(const std::string& AChemin);
+// The extension of the last name, lower-cased, with its dot; empty without one.
+std::string ExtensionIdentifiant(const std::string& ANom);
+bool CommenceParSansCasse(std::string_view ATexte, std::string_view ADebut) noexcept;
+bool FinitParSansCasse(std::string_view ATexte, std::string_view AFin) noexcept;
+
 // One require line: require('nom') (a dependency) or require.ressource('nom') (a resource), with
 // the options of its "/*qv-import ...*/" comment.
 struct TypeRequire {
