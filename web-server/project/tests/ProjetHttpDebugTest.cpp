@@ -278,3 +278,64 @@ TEST(ProjetHttpDebug, ConteneurEnDeveloppement) {
     EXPECT_TRUE(c.ExisteFichierDUrl(1, "bureau_boot.js"));
     EXPECT_NE(Texte(c.GetStreamDUrl(1, "bureau_boot.js")).find("function outils"), std::string::npos);
 }
+
+namespace {
+
+// A translations file that also takes the catalogued paths.
+class TTraductionsEssai : public TImplemente<TObjetInterfacable, IFichierVirtuelProjetHttp, ITraitementGenerationTraduction> {
+public:
+    std::string GetNom() override { return "Traductions.js"; }
+    std::string GetContenu(uint32_t, const std::string&, const TypeEnsemble<std::string>&) override { return ""; }
+    std::string GetCRC(uint32_t, const std::string&, const TypeEnsemble<std::string>&) override { return ""; }
+    bool EstActif() override { return true; }
+    void ViderCache() override {}
+    void Generer(const TypeListe<std::string>& AListe) override { Liste = AListe.EnTableau(); }
+    std::vector<std::string> Liste;
+};
+
+class TPartieProtegeeCompte : public TImplemente<TObjetInterfacable, IPartieProtegeeHttp> {
+public:
+    void MettreAJourFichier(const std::string& AChemin) override { Fichiers.push_back(AChemin); }
+    std::vector<std::string> Fichiers;
+};
+
+} // namespace
+
+TEST(ProjetHttpDebug, CodeProtegeEtTraductionsSelonLOption) {
+    TOptionsEssai options;
+    TProjetEssai s;
+    auto traductions = Creer<TTraductionsEssai>();
+    auto partie = Creer<TPartieProtegeeCompte>();
+    const auto construire = [&] {
+        TProjetHttpDebug p(s.Xml, TFichiersVirtuelsProjetHttp{traductions}, partie, false, false,
+                           TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter({})));
+        p.Construire(nullptr);
+        return p.ProjetValide();
+    };
+    ASSERT_TRUE(construire());
+    EXPECT_TRUE(traductions->Liste.empty());
+    EXPECT_TRUE(partie->Fichiers.empty());
+    options->GenererCodeProtege = true;
+    ASSERT_TRUE(construire());
+    EXPECT_EQ(traductions->Liste.size(), 5u);
+    std::sort(partie->Fichiers.begin(), partie->Fichiers.end());
+    EXPECT_EQ(partie->Fichiers,
+              (std::vector<std::string>{s / "lib/outils.js", s / "src/app/main.js", s / "src/app/tard.js"}));
+}
+
+TEST(ProjetHttpDebug, CompilateurTypeScriptIntrouvable) {
+    TOptionsEssai options;
+    TProjetEssai s;
+    const std::string tsconfig = s.Ecrire("tsconfig.json", "{}");
+    s.Ecrire("decl.xml", "<declarations><compilateurTS>" + s / "absent/tsc" + "</compilateurTS><tsconfig>" + tsconfig +
+                             "</tsconfig><chemin>" + s / "src" + "</chemin></declarations>");
+    TypeListe<std::string> erreurs;
+    s.Projet(&erreurs);
+    EXPECT_EQ(erreurs.Count(), 0) << "compiled only when the option asks";
+    options->CompilationTSDemarrage = true;
+    const auto p = s.Projet(&erreurs);
+    ASSERT_EQ(erreurs.Count(), 1);
+    EXPECT_TRUE(erreurs[0].starts_with("Exception compilation TS avec message : ")) << erreurs[0];
+    EXPECT_TRUE(erreurs[0].ends_with(" - projet : " + s.Xml)) << erreurs[0];
+    EXPECT_TRUE(p->ProjetValide());
+}
