@@ -276,3 +276,14 @@ TEST(DeclarationProjetDev, DescriptionChargeeUneFoisEtTexteIllisible) {
     EXPECT_TRUE(d.ListeFichiers().at("c.js")->ListeRequire().empty());
     EXPECT_FALSE(d.ListeFichiers().at("c.js")->PrivateJS());
 }
+
+TEST(DeclarationProjetDev, BoucleDeLiensParcourueUneFois) {
+    essai::TSourcesDev s;
+    s.Ecrire("src/app/a.js", "");
+    std::filesystem::create_directory_symlink(s / "src", s / "src/app/boucle");
+    const std::string xml = s.Ecrire("decl.xml", Xml("<chemin>" + s / "src" + "</chemin>"));
+    TDeclarationProjetHttp d(xml, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(d.Start());
+    EXPECT_EQ(d.ListeFichiers().size(), 1u);
+    EXPECT_EQ(d.ListeFichiers().begin()->first, "a.js");
+}
