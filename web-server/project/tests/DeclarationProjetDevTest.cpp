@@ -40,12 +40,6 @@ public:
     bool Echouer = false;
 };
 
-class TPartieProtegeeEssai : public TImplemente<TObjetInterfacable, IPartieProtegeeHttp> {
-public:
-    void MettreAJourFichier(const std::string& AChemin) override { Fichiers.push_back(AChemin); }
-    std::vector<std::string> Fichiers;
-};
-
 std::string Xml(const std::string& ACorps) { return "<?xml version=\"1.0\"?>\n<declarations>" + ACorps + "</declarations>"; }
 
 std::vector<std::string> Lignes(const TypeListe<std::string>& AErreurs) { return AErreurs.EnTableau(); }
@@ -130,7 +124,7 @@ TEST(DeclarationProjetDev, ExclusionsNonMinificationEtPartieProtegee) {
     const std::string xml = s.Ecrire(
         "decl.xml", Xml("<exclusion>\\node_modules</exclusion><exclusion>readme.md</exclusion>"
                         "<nomini>Vendor</nomini><chemin>" + s / "src" + "</chemin>"));
-    auto partie = Creer<TPartieProtegeeEssai>();
+    auto partie = Creer<essai::TPartieProtegeeEssai>();
     TDeclarationProjetHttp d(xml, nullptr, partie, nullptr, nullptr);
     ASSERT_TRUE(d.Start());
     std::set<std::string> ids;

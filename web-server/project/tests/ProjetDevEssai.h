@@ -1,10 +1,12 @@
 #pragma once
 // Source folders of a small development client written by the tests into a temporary folder.
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+#include "web-server/core/PartieProtegeeHttp.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace qv::essai {
 
@@ -18,6 +20,13 @@ struct TSourcesDev : TDossierTemporaire {
         std::ofstream(p, std::ios::binary) << AContenu;
         return p.string();
     }
+};
+
+// A protected-part writer that notes the files it is given.
+class TPartieProtegeeEssai : public TImplemente<TObjetInterfacable, IPartieProtegeeHttp> {
+public:
+    void MettreAJourFichier(const std::string& AChemin) override { Fichiers.push_back(AChemin); }
+    std::vector<std::string> Fichiers;
 };
 
 } // namespace qv::essai

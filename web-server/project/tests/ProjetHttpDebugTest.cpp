@@ -293,19 +293,13 @@ public:
     std::vector<std::string> Liste;
 };
 
-class TPartieProtegeeCompte : public TImplemente<TObjetInterfacable, IPartieProtegeeHttp> {
-public:
-    void MettreAJourFichier(const std::string& AChemin) override { Fichiers.push_back(AChemin); }
-    std::vector<std::string> Fichiers;
-};
-
 } // namespace
 
 TEST(ProjetHttpDebug, CodeProtegeEtTraductionsSelonLOption) {
     TOptionsEssai options;
     TProjetEssai s;
     auto traductions = Creer<TTraductionsEssai>();
-    auto partie = Creer<TPartieProtegeeCompte>();
+    auto partie = Creer<essai::TPartieProtegeeEssai>();
     const auto construire = [&] {
         TProjetHttpDebug p(s.Xml, TFichiersVirtuelsProjetHttp{traductions}, partie, false, false,
                            TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter({})));
