@@ -516,6 +516,23 @@ TNoeudXml TNoeudXml::AjouterElement(std::string_view ANom, std::string_view AEsp
     return TNoeudXml(xmlAddChild(parent, n));
 }
 
+TNoeudXml TNoeudXml::AjouterCopie(const TNoeudXml& ASource) {
+    xmlNodePtr parent = ElementNatif(FNoeud);
+    xmlNodePtr copie = xmlDocCopyNode(static_cast<xmlNodePtr>(ASource.FNoeud), parent->doc, 1);
+    if (!copie)
+        throw std::bad_alloc();
+    return TNoeudXml(xmlAddChild(parent, copie));
+}
+
+void TNoeudXml::PlacerEnPremier() {
+    auto* n = static_cast<xmlNodePtr>(FNoeud);
+    if (!n || !n->parent || n->parent->children == n)
+        return;
+    xmlNodePtr premier = n->parent->children;
+    xmlUnlinkNode(n);
+    xmlAddPrevSibling(premier, n);
+}
+
 TNoeudXml TNoeudXml::AjouterTexte(std::string_view ATexte) {
     xmlNodePtr parent = ElementNatif(FNoeud);
     std::string t = VerifierTexte(ATexte);

@@ -79,6 +79,10 @@ public:
     TNoeudXml AjouterElement(std::string_view ANom, std::string_view AEspaceDeNoms = {});
     TNoeudXml AjouterTexte(std::string_view ATexte);
     // Replaces the children by one text node (none for an empty text).
+    // A deep copy of ASource (of this document or another) appended as the last child.
+    TNoeudXml AjouterCopie(const TNoeudXml& ASource);
+    // Moves this node before its first sibling.
+    void PlacerEnPremier();
     void DefinirTexte(std::string_view ATexte);
     void DefinirAttribut(std::string_view ANom, std::string_view AValeur);
     void SupprimerAttribut(std::string_view ANom);
