@@ -16,9 +16,10 @@ PAQUETS=(
     chromium
 )
 
-# The HTTP benchmark's load generator and peer server: only with --bench.
+# The benchmarks' peers, only with --bench: the HTTP load generator and peer server, and the
+# thumbnail peer (its command-line tool and its C library).
 if [[ "${1:-}" == "--bench" ]]; then
-    PAQUETS+=(wrk nginx-light)
+    PAQUETS+=(wrk nginx-light libvips-tools libvips-dev)
 fi
 
 manquants=()

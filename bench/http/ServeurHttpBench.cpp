@@ -1,8 +1,16 @@
 // The connection server serving a file and a null treatment on loopback, for the HTTP benchmark
 // (bench/bench_http.sh): prints "port N", then serves until its standard input is closed.
+// With a web client's folder as second argument (its declaration "declarationProjets_Bench.json"
+// inside), the client's files are packed as the program's resources and every other GET is the
+// versioned static-file answer ("/E_<espace>_C_<étiquette>/chemin"), as the loopback tests of the
+// static files build it; bodies are then compressed as the client accepts (gzip, deflate).
 #include "CommunProduits/base/ServicesApplication.h"
+#include "web-server/core/CompresseursHttp.h"
 #include "web-server/core/ServeurHttp.h"
 #include "web-server/core/TraitementRequeteHttpFichier.h"
+#include "web-server/project/ConteneurProjetsHttp.h"
+#include "web-server/project/EmpaquetageClientWeb.h"
+#include "web-server/project/TraitementRequeteFichierHttp.h"
 
 #include "platform/http/ServiceHttp.h"
 
@@ -57,8 +65,8 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage : %s fichier\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage : %s fichier [dossier_client]\n", argv[0]);
         return 2;
     }
     plateforme::TParametresServiceHttp p;
@@ -71,8 +79,27 @@ int main(int argc, char** argv) {
     TRef<TAiguilleurHttp> aiguilleur = Creer<TAiguilleurHttp>();
     aiguilleur->AjouterLien(GRH_Get, "/fichier.txt", Creer<TFichier>(argv[1]));
     aiguilleur->AjouterLien(GRH_Get, "/nul", Creer<TNul>());
+    TConteneurProjetsHttp conteneur;
+    std::shared_ptr<TGestionnaireCompresseursHttp> compresseurs;
+    if (argc == 3) {
+        const std::string dossier = argv[2];
+        auto paquet = TPaquetRessources::DepuisOctets(TPaquetRessources::Empaqueter(
+            EntreesClientWeb(dossier, dossier + "/declarationProjets_Bench.json", "Bench", true)));
+        conteneur.AjouterProjet("Bench",
+                                std::make_unique<TProjetHttpProd>("Bench", true, TFichiersVirtuelsProjetHttp{}, paquet),
+                                true);
+        if (const std::string erreurs = conteneur.MessageErreursChargement(false); !erreurs.empty()) {
+            std::fprintf(stderr, "client : %s\n", erreurs.c_str());
+            return 1;
+        }
+        aiguilleur->SetTraitementParDefaut(GRH_Get, Creer<TTraitementRequeteFichierHttpPublie>(&conteneur));
+        compresseurs = std::make_shared<TGestionnaireCompresseursHttp>();
+        compresseurs->AjouterCompresseur(Creer<TCompresseurGZip>());
+        compresseurs->AjouterCompresseur(Creer<TCompresseurDeflate>());
+        compresseurs->Actif = true;
+    }
     TRef<TServeurConnexionHttp> serveur =
-        Creer<TServeurConnexionHttp>("http://+:0/", aiguilleur, nullptr, nullptr, nullptr, nullptr,
+        Creer<TServeurConnexionHttp>("http://+:0/", aiguilleur, compresseurs, nullptr, nullptr, nullptr,
                                      TServeurConnexionHttp::VerbesParDefaut(), attente);
     serveur->Activer(true);
     std::printf("port %u\n", serveur->GetPortEcoute());

@@ -493,12 +493,18 @@ std::vector<uint8_t> EncoderPng(const TImagePixels& AImage) {
     image.width = static_cast<png_uint_32>(AImage.Largeur());
     image.height = static_cast<png_uint_32>(AImage.Hauteur());
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t taille = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &taille, 0, octets.data(), 0, nullptr))
-        Erreur(TypeErreurImage::Parametre, std::string("Écriture PNG impossible : ") + image.message);
+    // Written once into a buffer of libpng's upper bound: asking the size first would compress the
+    // whole image twice.
+    png_alloc_size_t taille = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<uint8_t> r(taille);
-    if (!png_image_write_to_memory(&image, r.data(), &taille, 0, octets.data(), 0, nullptr))
-        Erreur(TypeErreurImage::Parametre, std::string("Écriture PNG impossible : ") + image.message);
+    if (!png_image_write_to_memory(&image, r.data(), &taille, 0, octets.data(), 0, nullptr)) {
+        // A bigger size back means the bound was short (another zlib); anything else is a failure.
+        if (taille <= r.size())
+            Erreur(TypeErreurImage::Parametre, std::string("Écriture PNG impossible : ") + image.message);
+        r.resize(taille);
+        if (!png_image_write_to_memory(&image, r.data(), &taille, 0, octets.data(), 0, nullptr))
+            Erreur(TypeErreurImage::Parametre, std::string("Écriture PNG impossible : ") + image.message);
+    }
     r.resize(taille);
     return r;
 }

@@ -44,6 +44,8 @@ std::string AntiSlashs(std::string ATexte) {
 
 std::vector<uint8_t> LireFlux(TFlux& AFlux) {
     std::vector<uint8_t> r;
+    // The announced size at once: no copy as the vector grows.
+    r.reserve(static_cast<size_t>(AFlux.OctetsRestants()));
     uint8_t bloc[1 << 16];
     for (size_t n; (n = AFlux.Lire(bloc, sizeof bloc)) > 0;)
         r.insert(r.end(), bloc, bloc + n);
