@@ -26,7 +26,7 @@ struct TEtat {
             if (p.JSONParametres())
                 p.JSONReponse().Ajouter("recu", p.JSONParametres()->Cloner());
         }));
-        Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(), &Extensions);
+        Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(nullptr, "Fuzz"), &Extensions);
         Gestionnaire->SetAiguilleur(Aiguilleur);
         Gestionnaire->Activer();
     }

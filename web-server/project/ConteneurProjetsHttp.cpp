@@ -398,6 +398,10 @@ void TConteneurProjetsHttp::ArreterServeur() {
         for (const TRef<IFichierVirtuelProjetHttp>& f : projet->FichiersVirtuels())
             if (f)
                 f->ViderCache();
+    for (const auto& [cle, projet] : FProjets)
+        for (TEspaceHttp* e : projet->Espaces())
+            if (auto* espace = dynamic_cast<TEspaceHttpProd*>(e))
+                espace->ViderCacheGroupes();
 }
 
 } // namespace qv

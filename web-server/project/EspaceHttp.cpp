@@ -310,9 +310,17 @@ std::unique_ptr<TFlux> TEspaceHttpProd::GetStreamDUrl(const std::string& AUrl) {
         return nullptr;
     if (!estTexte || !ExisteFichierDIdentifiant(AUrl))
         return nullptr;
-    const auto& contenus = estJS ? FContenusJS : FContenusCss;
-    const TypeListe<std::string>* liste = Trouver(contenus, groupe);
-    return GetStreamContenus(liste ? *liste : TypeListe<std::string>(), estJS);
+    const std::string cle = (estJS ? "js:" : "css:") + groupe;
+    auto texte = FTextesGroupes.find(cle);
+    if (texte == FTextesGroupes.end()) {
+        const auto& contenus = estJS ? FContenusJS : FContenusCss;
+        std::string t;
+        if (const TypeListe<std::string>* liste = Trouver(contenus, groupe))
+            for (const std::string& id : *liste)
+                AjouterContenuFichier(id, estJS, t);
+        texte = FTextesGroupes.emplace(cle, std::move(t)).first;
+    }
+    return FluxTexteUtf8(texte->second);
 }
 
 } // namespace qv

@@ -139,6 +139,10 @@ public:
     // The version tag of a script group, computed on first use from the text its grouped URL serves.
     std::string GetCRC32_JS(const std::string& ANomGroupe);
     std::unique_ptr<TFlux> GetStreamContenus(const TypeListe<std::string>& AListe, bool AEstJS);
+    // The texts of the grouped URLs, built once per group and kind: the resources never change
+    // while the project lives.
+    size_t NombreGroupesEnCache() const noexcept { return FTextesGroupes.size(); }
+    void ViderCacheGroupes() { FTextesGroupes.clear(); }
 
     bool ExisteGroupeDeNom(const std::string& ANom, bool AEstJS) override;
     bool ExisteFichierDIdentifiant(const std::string& AIdentifiant) override;
@@ -153,6 +157,7 @@ public:
     std::map<std::string, std::string>& ContenusCss_CRC32() noexcept { return FContenusCss_CRC32; }
 
 private:
+    std::map<std::string, std::string> FTextesGroupes; // "js:" or "css:" + group
     friend class TProjetHttpProd;
 
     bool FAvecRegroupements;

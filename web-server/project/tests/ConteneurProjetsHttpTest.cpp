@@ -153,6 +153,19 @@ TEST_F(ConteneurProjets, FichiersParUrlAvecRegroupements) {
     }
     // Without a space, every space of every active project is asked.
     EXPECT_EQ(Lire(Conteneur.GetStreamDUrl("essai_pre.js")), BOM + outils + ";\r\n");
+
+    // Grouped texts are built once per group and kind, and served again from the cache.
+    auto* espace = dynamic_cast<TEspaceHttpProd*>(Conteneur.GetEspace("essai"));
+    ASSERT_NE(espace, nullptr);
+    const size_t enCache = espace->NombreGroupesEnCache();
+    EXPECT_GE(enCache, 1u);
+    const std::string groupe = Lire(Conteneur.GetStreamDUrl("essai_pre.js"));
+    EXPECT_EQ(Lire(Conteneur.GetStreamDUrl("essai_pre.js")), groupe);
+    EXPECT_EQ(espace->NombreGroupesEnCache(), enCache);
+    Conteneur.ArreterServeur();
+    EXPECT_EQ(espace->NombreGroupesEnCache(), 0u);
+    EXPECT_EQ(Lire(Conteneur.GetStreamDUrl("essai_pre.js")), groupe);
+    EXPECT_EQ(espace->NombreGroupesEnCache(), 1u);
 }
 
 TEST_F(ConteneurProjets, SansRegroupementChaqueFichierEstNomme) {
