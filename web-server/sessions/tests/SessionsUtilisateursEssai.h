@@ -37,13 +37,13 @@ public:
     std::shared_ptr<int> Reinitialisations = std::make_shared<int>(0);
 };
 
-// Builds a TQuiEssai for every session of the users base.
+// Builds a TQuiEssai for every session while it accepts.
 class TInstanciateurQuiEssai : public TImplemente<TObjetInterfacable, IInstanciateurQui> {
 public:
-    bool AccepteSession(TypeGenreSession AGenre, const TypeContexteRestaurationSession&, IInterface*, uint8_t AGenreUti,
+    bool AccepteSession(TypeGenreSession, const TypeContexteRestaurationSession&, IInterface*, uint8_t,
                         uint32_t) override {
         ++Demandes;
-        return Accepter && (AGenreUti == GU_BaseUti || AGenre == gsApplicative);
+        return Accepter;
     }
     std::unique_ptr<TQui> CreerQui(TypeGenreSession, const TypeContexteRestaurationSession&, IInterface*,
                                    uint8_t AGenreUti, uint32_t AIdent, int32_t) override {
