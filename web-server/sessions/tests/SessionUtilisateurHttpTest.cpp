@@ -8,10 +8,20 @@
 #include "web-server/sessions/tests/SessionsEssai.h"
 #include "web-server/sessions/tests/SessionsUtilisateursEssai.h"
 
+#include "web-server/core/ServeurHttp.h"
+#include "web-server/sessions/SessionRoutesHttp.h"
+
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 
+#include "platform/http/ServiceHttp.h"
+#include "platform/http/tests/OutilsTestHttp.h"
+#include "web-server/core/tests/CurlEssai.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace qv;
 using namespace qv::essai;
@@ -454,4 +464,86 @@ TEST_F(SessionsUtilisateurHttp, EchecDeCreationCoteServeur) {
     }
     g->DetruireSession(); // closes nothing locally, the application session stays
     EXPECT_TRUE(Sessions->ExisteSession(TGuid{}, false));
+}
+
+namespace {
+
+// The same, reached by curl over loopback HTTP through the session routes.
+class RoutesSessionsUtilisateur : public SessionsUtilisateurHttp {
+protected:
+    void SetUp() override {
+        SessionsUtilisateurHttp::SetUp();
+        TParametresServiceHttp p;
+        p.AdresseEcoute = "127.0.0.1";
+        DefinirParametresHttp(&p);
+        Attente = Creer<TAttenteServices>();
+        Routes = Creer<TAiguilleurHttp>();
+        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
+                                  BlocsIpBouclage());
+        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
+                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
+        Serveur->SetRacine("/app");
+        Serveur->Activer(true);
+        ASSERT_TRUE(Serveur->GetActif());
+        Dossier = ::testing::TempDir() + "/routes-utilisateur-" + std::to_string(Serveur->GetPortEcoute());
+        std::filesystem::create_directories(Dossier);
+    }
+    void TearDown() override {
+        Serveur->Detruire();
+        Serveur = nullptr;
+        SessionsUtilisateurHttp::TearDown();
+        DefinirParametresHttp(nullptr);
+        std::filesystem::remove_all(Dossier);
+    }
+    std::string Poster(const TClientEssai& AClient, const std::string& ACorps) {
+        const std::string fichier = Dossier + "/corps.json";
+        std::ofstream(fichier, std::ios::binary) << ACorps;
+        const std::string r = CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier +
+                                                              " 'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) +
+                                                              "/app/appelfonction/3/" + std::to_string(AClient.Session) + "/x'");
+        const size_t p = r.find("\r\n\r\n");
+        return p == std::string::npos ? std::string() : r.substr(p + 4);
+    }
+
+    TRef<TAttenteServices> Attente;
+    TRef<TAiguilleurHttp> Routes;
+    TRef<TServeurConnexionHttp> Serveur;
+    std::string Dossier;
+};
+
+} // namespace
+
+TEST_F(RoutesSessionsUtilisateur, PageAuthentifieeSousSaSessionUtilisateur) {
+    TClientEssai c;
+    auto e = Echange("");
+    auto* s = static_cast<TSessionUtiEssai*>(Gestionnaire->CreerSession(*e, 3));
+    ASSERT_NE(s, nullptr);
+    c.Session = s->GetNumero();
+    // Anything but "FonctionParametres" first would end the page: start properly.
+    int32_t ordre = 0;
+    std::string racine;
+    std::string r = Poster(c, c.Corps("FonctionParametres", R"({"data":{}})", c.Ordre + 1, true));
+    ASSERT_TRUE(c.LireReponse(r, "", ordre, racine)) << r;
+    EXPECT_EQ(racine, R"({"nom":"FonctionParametres","data":{"ok":true}})");
+    c.Ordre += 2;
+    r = Poster(c, c.Corps("Authentification", R"({"data":{}})", c.Ordre + 1));
+    ASSERT_TRUE(c.LireReponse(r, "", ordre, racine)) << r;
+    c.Ordre += 2;
+    c.Cle = s->Securite()->CleAES();
+    const TGuid id = s->Extensions().Get<IGestionSessionUtilisateurHttp>()->GetIdSessionServeur();
+    ASSERT_FALSE(id.EstNul());
+
+    r = Poster(c, c.Corps("Lire", R"({"data":{}})", c.Ordre + 1));
+    ASSERT_TRUE(c.LireReponse(r, c.Cle, ordre, racine)) << r;
+    EXPECT_EQ(racine, R"({"nom":"Lire","data":{"ok":true}})");
+    EXPECT_EQ(Courante, id);
+    EXPECT_TRUE(Accesseur->GetSessionCourante()->GetIdSession().EstNul());
+    c.Ordre += 2;
+
+    // Logging out answers without error and ends the browser session and its user session.
+    r = Poster(c, c.Corps("SaisieDeconnexion", R"({"data":{}})", c.Ordre + 1));
+    EXPECT_EQ(r.find("Erreur"), std::string::npos) << r;
+    EXPECT_EQ(Gestionnaire->NombreSessions(), 0u);
+    EXPECT_FALSE(Sessions->ExisteSession(id, true));
+    EXPECT_EQ(Login->Fermetures, std::vector<TGuid>{id});
 }
