@@ -538,12 +538,13 @@ void TGestionSessionsUtilisateurs::PurgerSessionsGelees(bool AAnciennesSeulement
         return;
     const int64_t limite = FCompteur() - FDureeGel + 1;
     bool purge = false;
-    for (const auto& [cle, s] : std::map<std::vector<uint8_t>, TRef<ISessionUtilisateur>>(FSessionsGelees)) {
+    for (const auto& entree : std::map<std::vector<uint8_t>, TRef<ISessionUtilisateur>>(FSessionsGelees)) {
+        ISessionUtilisateur* s = entree.second.Get();
         if (AAnciennesSeulement && !s->EstInvalideeAvant(limite))
             continue;
-        FSessionsGelees.erase(cle);
+        FSessionsGelees.erase(entree.first);
         purge = true;
-        PourNotifies([&](INotifSession& n) { n.SuppressionSession(s.Get()); });
+        PourNotifies([&](INotifSession& n) { n.SuppressionSession(s); });
     }
     if (purge && FTraceur)
         FTraceur->TracerPurge(NbOuvertes(), NbGelees());

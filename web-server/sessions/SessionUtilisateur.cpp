@@ -1,7 +1,7 @@
 #include "web-server/sessions/SessionUtilisateur.h"
 
 #include "CommunProduits/base/Attente.h"
-#include "CommunProduits/security/Chiffrement.h"
+#include "CommunProduits/base/AleatoireCodes.h"
 #include "web-server/sessions/RemplisseurSessionUtilisateur.h"
 #include "web-server/sessions/TraceurSessionsUtilisateurs.h"
 
@@ -29,14 +29,7 @@ std::vector<TRef<IInterface>> TDictExtensionsParcourable::Values() const {
     return valeurs;
 }
 
-TGuid GuidAleatoire() {
-    uint8_t octets[16];
-    RemplirOctetsAleatoires(octets, sizeof octets);
-    TGuid g = TGuid::DepuisOctets(octets);
-    g.D3 = static_cast<uint16_t>((g.D3 & 0x0FFF) | 0x4000);
-    g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);
-    return g;
-}
+TGuid GuidAleatoire() { return TQVFactoryGUID::Creer(); }
 
 std::string TexteGenreSession(uint8_t AGenre) {
     switch (AGenre) {

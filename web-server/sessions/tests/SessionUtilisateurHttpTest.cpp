@@ -5,23 +5,14 @@
 #include "web-server/sessions/SessionUtilisateurHttp.h"
 
 #include "web-server/sessions/GestionSessionUtilisateurHttp.h"
-#include "web-server/sessions/tests/SessionsEssai.h"
+#include "web-server/sessions/tests/ServeurRoutesEssai.h"
 #include "web-server/sessions/tests/SessionsUtilisateursEssai.h"
 
-#include "web-server/core/ServeurHttp.h"
-#include "web-server/sessions/SessionRoutesHttp.h"
 
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 
-#include "platform/http/ServiceHttp.h"
-#include "platform/http/tests/OutilsTestHttp.h"
-#include "web-server/core/tests/CurlEssai.h"
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 using namespace qv;
 using namespace qv::essai;
@@ -473,42 +464,19 @@ class RoutesSessionsUtilisateur : public SessionsUtilisateurHttp {
 protected:
     void SetUp() override {
         SessionsUtilisateurHttp::SetUp();
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
-        Attente = Creer<TAttenteServices>();
-        Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
-                                  BlocsIpBouclage());
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
-                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
-        Serveur->SetRacine("/app");
-        Serveur->Activer(true);
-        ASSERT_TRUE(Serveur->GetActif());
-        Dossier = ::testing::TempDir() + "/routes-utilisateur-" + std::to_string(Serveur->GetPortEcoute());
-        std::filesystem::create_directories(Dossier);
+        Http.Demarrer(*Gestionnaire, BlackList, "routes-utilisateur");
     }
     void TearDown() override {
-        Serveur->Detruire();
-        Serveur = nullptr;
+        Http.Arreter();
         SessionsUtilisateurHttp::TearDown();
-        DefinirParametresHttp(nullptr);
-        std::filesystem::remove_all(Dossier);
+        Http.Nettoyer();
     }
     std::string Poster(const TClientEssai& AClient, const std::string& ACorps) {
-        const std::string fichier = Dossier + "/corps.json";
-        std::ofstream(fichier, std::ios::binary) << ACorps;
-        const std::string r = CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier +
-                                                              " 'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) +
-                                                              "/app/appelfonction/3/" + std::to_string(AClient.Session) + "/x'");
-        const size_t p = r.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : r.substr(p + 4);
+        return TServeurRoutesEssai::Corps(
+            Http.Poster("/appelfonction/3/" + std::to_string(AClient.Session) + "/x", ACorps));
     }
 
-    TRef<TAttenteServices> Attente;
-    TRef<TAiguilleurHttp> Routes;
-    TRef<TServeurConnexionHttp> Serveur;
-    std::string Dossier;
+    TServeurRoutesEssai Http;
 };
 
 } // namespace
