@@ -2,6 +2,7 @@
 
 #include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/AleatoireCodes.h"
+#include "web-server/core/InterfacesServeurHttp.h"
 #include "web-server/sessions/RemplisseurSessionUtilisateur.h"
 #include "web-server/sessions/TraceurSessionsUtilisateurs.h"
 
@@ -17,7 +18,10 @@ int64_t (*GCompteur)() = [] { return LireCompteurMillisecondes(); };
 
 void LeverDroitsInsuffisants() { throw EExceptionDroitsInsuffisants(SDroitsInsuffisants); }
 
-void DeclarerClassesSessionsUtilisateurs() { EExceptionDroitsInsuffisants::DeclarerMetaInfoClasse(); }
+void DeclarerClasses_WebServerSessions() {
+    DeclarerClasses_WebServerCore();
+    EExceptionDroitsInsuffisants::DeclarerMetaInfoClasse();
+}
 
 std::string TQui::Texte(int32_t) const { return std::to_string(FGenre) + ":" + std::to_string(FIdent); }
 

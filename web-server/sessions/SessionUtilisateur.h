@@ -48,8 +48,8 @@ class EExceptionDroitsInsuffisants : public EExceptionSerialisable {
 };
 inline constexpr const char* SDroitsInsuffisants = "Droits insuffisants";
 [[noreturn]] void LeverDroitsInsuffisants();
-// Declares the serialisable classes of the user sessions to the registry.
-void DeclarerClassesSessionsUtilisateurs();
+// Declares the serialisable classes of the session layer (and of the layers below) to the registry.
+void DeclarerClasses_WebServerSessions();
 
 QV_DECLARER_EXCEPTION(EExceptionSessionInvalide, Exception);
 

@@ -150,6 +150,13 @@ TEST(SessionUtilisateur, DroitsInsuffisantsSerialisable) {
         EXPECT_STREQ(e.what(), "Droits insuffisants");
         EXPECT_STREQ(e.NomClasse(), "EExceptionDroitsInsuffisants");
     }
+    // Declared, it reaches a remote caller with its class.
+    DeclarerClasses_WebServerSessions();
+    std::unique_ptr<Exception> relue =
+        DeserialiserException(SerialiserException(EExceptionDroitsInsuffisants(SDroitsInsuffisants)));
+    ASSERT_TRUE(relue);
+    EXPECT_STREQ(relue->NomClasse(), "EExceptionDroitsInsuffisants");
+    EXPECT_STREQ(relue->what(), "Droits insuffisants");
 }
 
 TEST(AdminServeurAnonyme, InstanciateurSeulementPourLUtilisateurMoins2DeLaBaseUti) {
