@@ -734,11 +734,21 @@ std::vector<TypeDecompteSurveillanceSessions> TGestionSessionsUtilisateurs::GetD
     return r;
 }
 
+std::map<std::vector<uint8_t>, TRef<ISessionUtilisateur>>::iterator
+TGestionSessionsUtilisateurs::ChercherGelee(const std::vector<uint8_t>& ACle) {
+    // The digests of reconnection tokens are compared in constant time, every entry visited.
+    auto trouve = FSessionsGelees.end();
+    for (auto it = FSessionsGelees.begin(); it != FSessionsGelees.end(); ++it)
+        if (OctetsIdentiques(it->first, ACle))
+            trouve = it;
+    return trouve;
+}
+
 TRef<ISessionUtilisateur> TGestionSessionsUtilisateurs::TrouverSessionGelee(const std::vector<uint8_t>& ADigest) {
     PurgerSessionsGelees(true);
     if (ADigest.size() != 32)
         return {};
-    auto it = FSessionsGelees.find(HacherSHA256(ADigest));
+    auto it = ChercherGelee(HacherSHA256(ADigest));
     return it == FSessionsGelees.end() ? TRef<ISessionUtilisateur>() : it->second;
 }
 
@@ -748,7 +758,7 @@ TRef<ISessionUtilisateur> TGestionSessionsUtilisateurs::DegelerSession(const TGu
                                                                        const TypeInfosConnexionSession& AInfos) {
     if (FSessionsGelees.empty())
         return {};
-    auto it = FSessionsGelees.find(EmpreinteJetonReconnexion(AJeton));
+    auto it = ChercherGelee(EmpreinteJetonReconnexion(AJeton));
     if (it == FSessionsGelees.end())
         return {};
     TRef<ISessionUtilisateur> s = it->second;

@@ -368,6 +368,7 @@ private:
             FNotifieur->GetInvocateurNotifSession().Invoquer(AAppel);
     }
     bool EstClientDistant(ISessionUtilisateur* ASession);
+    std::map<std::vector<uint8_t>, TRef<ISessionUtilisateur>>::iterator ChercherGelee(const std::vector<uint8_t>& ACle);
 
     TRef<IInformationApplication> FInformationApplication;
     TRef<IAccesseurLectureSessionCourante> FAccesseur;
