@@ -2,7 +2,7 @@
 // a direct virtual call; a 10,000-record array through its parameter serialiser against the binary
 // formatter's plain write and read of the same values.
 #include "CommunProduits/base/DeclarationsBase.h"
-#include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "bench/BenchCommun.h"
 
 namespace {
@@ -25,7 +25,8 @@ public:
 
 class TServiceBanc : public TImplemente<TServiceInvocable, IServiceBanc> {
 public:
-    explicit TServiceBanc(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {
+    explicit TServiceBanc(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
         AjouterProxy(
             Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceBanc>(), 0xFFFFFFFFu, false)
                 .Get());
@@ -44,7 +45,7 @@ void AppelNous(benchmark::State& state) {
     RelierInterlocuteurs(*client, *serveur);
     auto service = Creer<TServiceBanc>(&serveur->GetListeProxies());
     auto proxy = Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceBanc>(), 0xFFFFFFFFu, false);
-    proxy->SetInvocateur(Creer<TInvocateurInterlocuteur>(*client, serveur->GetIdentifiant()).Get());
+    proxy->SetInvocateur(Creer<TInvocateurServiceInterlocuteur>(*client, 1u, serveur->GetIdentifiant(), Creer<TAttenteBloquante>().Get()).Get());
     client->GetListeProxies().AjouterProxy(proxy.Get());
     TRef<IServiceBanc> s = client->GetListeProxies().GetService<IServiceBanc>();
     const std::string c = "paramètre", d = "une chaîne un peu plus longue";

@@ -1,21 +1,14 @@
 // Arbitrary text read as an IP address, a block, and two ranges turned into blocks and merged.
 // Nothing but the documented exceptions may come out; what is read writes back to the same bytes,
 // and the blocks of a range cover exactly that range.
+#include "fuzz/VerificationFuzz.h"
 #include "CommunProduits/security/AdresseIp.h"
 
 #include "CommunProduits/base/Exceptions.h"
 
-#include <cstdlib>
 #include <string_view>
 
-namespace {
-
-void Verifier(bool ACondition) {
-    if (!ACondition)
-        std::abort();
-}
-
-} // namespace
+using qv::fuzz::Verifier;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     using namespace qv;

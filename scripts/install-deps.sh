@@ -13,6 +13,7 @@ PAQUETS=(
     libboost1.81-dev curl
     nodejs zip unzip libzip-dev libgif-dev
     libxmlsec1-dev xmlsec1
+    chromium
 )
 
 # The HTTP benchmark's load generator and peer server: only with --bench.

@@ -73,6 +73,8 @@ TInfoTypeEnregistrement::TInfoTypeEnregistrement(std::string_view ANom, bool ACo
         if (offset < 0)
             offset = ACompacte ? taille : ArrondiSuperieur(taille, type.Alignement);
         Champs.push_back({declares[k].Nom, &type, offset});
+        if (declares[k].VersModele && declares[k].DepuisModele)
+            Conversions.push_back({offset, declares[k].VersModele, declares[k].DepuisModele});
         taille = std::max(taille, offset + type.Taille);
         alignement = std::max(alignement, type.Alignement);
     }

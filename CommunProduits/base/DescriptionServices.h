@@ -471,6 +471,11 @@ inline void* ElementsTableauDynamique(const void* AAdresse) noexcept {
     std::memcpy(&p, AAdresse, sizeof p);
     return p;
 }
+// For the C++ conversions. The slot gives up its block (left nil): the last holder releases each
+// element with ALibererElement before the block is freed.
+void LacherTableauDynamique(void* AAdresse, int32_t ATailleElement, void (*ALibererElement)(void*));
+// A new block of ANombre zeroed elements (nil when 0) in the slot, which must be nil.
+void PoserNouveauTableauDynamique(void* AAdresse, int64_t ANombre, int32_t ATailleElement);
 
 class TSerialisateurParametreInterface
     : public TImplemente<TSerialisateurParametre, ISerialisateurParametreInterface> {
@@ -1121,10 +1126,22 @@ template <class T> TInfoTypeParametre InfoTypeAutomatique() {
 }
 
 // A field as the record's declaration lists it: its C++ offset tells the fields that overlay.
+// A field's value between the C++ record and the call model; null when its type has no conversion.
+using TConversionVersModele = void (*)(void* AModele, const void* ANatif);
+using TConversionDepuisModele = void (*)(const void* AModele, void* ANatif);
+
 struct TChampDeclare {
     std::string_view Nom;
     const TInfoTypeParametre* Type;
     size_t OffsetNatif;
+    TConversionVersModele VersModele = nullptr;
+    TConversionDepuisModele DepuisModele = nullptr;
+};
+
+struct TConversionChamp {
+    int32_t OffsetModele;
+    TConversionVersModele VersModele;
+    TConversionDepuisModele DepuisModele;
 };
 
 // A record's description: fields laid out in the call model in declaration order, each at the
@@ -1137,6 +1154,8 @@ struct TInfoTypeEnregistrement {
     TInfoTypeEnregistrement& operator=(const TInfoTypeEnregistrement&) = delete;
     std::vector<TInfoChampType> Champs;
     TInfoTypeParametre Info;
+    // Field by field, at the fields' offsets in the call model.
+    std::vector<TConversionChamp> Conversions;
 };
 
 template <class T> constexpr bool AInfoTypeDeclaree = requires {
@@ -1228,8 +1247,9 @@ template <class P> int32_t EmplacementVirtuel(P AMethode) noexcept {
 } // namespace detail
 
 // A C++ value and its value in the call model (what containers hold, see LireChaineValeur):
-// plain bytes for trivially copyable types, a counted string, a counted interface reference.
-// Other types (records, arrays, objects) have no conversion yet: their methods cannot be replayed.
+// plain bytes for trivially copyable types, a counted string, a counted interface or object
+// reference, a set's bytes; below, records declared field by field, vectors and fixed arrays.
+// Open arrays have no conversion yet: their methods cannot be replayed.
 template <class T> struct TValeurModele {
     static constexpr bool Connue = false;
 };
@@ -1268,6 +1288,187 @@ requires(!std::is_base_of_v<TObjetInterfacable, I>) struct TValeurModele<TRef<I>
     }
 };
 
+// Counted objects of this system, by TRef or pointer: the slot holds one reference. An object of
+// another class than the parameter's (a peer may send any serialisable class) is refused.
+namespace detail {
+void PoserObjetModele(void* AModele, TObjetInterfacable* AObjet);
+template <class O> O* LireObjetModele(const void* AModele) {
+    IInterface* i;
+    std::memcpy(&i, AModele, sizeof i);
+    if (!i)
+        return nullptr;
+    O* o = dynamic_cast<O*>(i);
+    if (!o)
+        throw EInvalidCast("Transtypage de classe incorrect");
+    return o;
+}
+} // namespace detail
+template <class O>
+requires std::is_base_of_v<TObjetInterfacable, O> struct TValeurModele<TRef<O>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const TRef<O>& AValeur) { detail::PoserObjetModele(AModele, AValeur.Get()); }
+    static TRef<O> Lire(const void* AModele) { return TRef<O>(detail::LireObjetModele<O>(AModele)); }
+};
+template <class O>
+requires std::is_base_of_v<TObjetInterfacable, O> struct TValeurModele<O*> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, O* AValeur) { detail::PoserObjetModele(AModele, AValeur); }
+    static O* Lire(const void* AModele) { return detail::LireObjetModele<O>(AModele); }
+};
+
+// Vectors of convertible elements: the model's dynamic arrays, element by element.
+template <class T>
+requires TValeurModele<T>::Connue struct TValeurModele<std::vector<T>> {
+    static constexpr bool Connue = true;
+    static int32_t TailleElement() { return InfoTypeParametre<T>().Taille; }
+    static void Ecrire(void* AModele, const std::vector<T>& AValeur) {
+        const int32_t taille = TailleElement();
+        LacherTableauDynamique(AModele, taille, [](void* AElement) { TValeurModele<T>::Ecrire(AElement, T{}); });
+        PoserNouveauTableauDynamique(AModele, static_cast<int64_t>(AValeur.size()), taille);
+        auto* p = static_cast<uint8_t*>(ElementsTableauDynamique(AModele));
+        for (size_t i = 0; i < AValeur.size(); ++i)
+            TValeurModele<T>::Ecrire(p + i * static_cast<size_t>(taille), AValeur[i]);
+    }
+    static std::vector<T> Lire(const void* AModele) {
+        const int64_t n = LongueurTableauDynamique(AModele);
+        const auto* p = static_cast<const uint8_t*>(ElementsTableauDynamique(AModele));
+        std::vector<T> v;
+        v.reserve(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            v.push_back(TValeurModele<T>::Lire(p + i * TailleElement()));
+        return v;
+    }
+};
+
+// Sets: their storage is the model's.
+template <class E, int AMin, int AMax> struct TValeurModele<TEnsemble<E, AMin, AMax>> {
+    using T = TEnsemble<E, AMin, AMax>;
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) {
+        std::memcpy(AModele, AValeur.FOctets.data(), AValeur.FOctets.size());
+    }
+    static T Lire(const void* AModele) {
+        T v;
+        std::memcpy(v.FOctets.data(), AModele, v.FOctets.size());
+        return v;
+    }
+};
+
+// Open arrays (std::span of convertible elements): the elements of a call live in its container's
+// storage; a var open array (span of non-const elements) is written back in place.
+template <class T>
+requires TValeurModele<std::remove_const_t<T>>::Connue struct TValeurModele<std::span<T>> {
+    using E = std::remove_const_t<T>;
+    static constexpr bool Connue = true;
+    static size_t TailleElement() { return static_cast<size_t>(InfoTypeParametre<E>().Taille); }
+    static TypeTableauOuvert Tableau(const void* AModele) {
+        TypeTableauOuvert t;
+        std::memcpy(&t, AModele, sizeof t);
+        return t;
+    }
+    static size_t Nombre(const TypeTableauOuvert& ATableau) {
+        return ATableau.Premier && ATableau.IndiceMax >= 0 ? static_cast<size_t>(ATableau.IndiceMax) + 1 : 0;
+    }
+    // The caller's elements into the container (of an open-array parameter).
+    static void EcrireConteneur(TConteneurParametre& AConteneur, std::span<const E> AValeurs) {
+        auto& c = dynamic_cast<TConteneurParametreTableauOuvert&>(AConteneur);
+        const size_t taille = TailleElement();
+        TypeTableauOuvert ancien = Tableau(AConteneur.GetAdresseValeur());
+        if (ancien.Premier && ancien.Premier == c.GetStockage().data())
+            for (size_t i = 0; i < Nombre(ancien); ++i)
+                TValeurModele<E>::Ecrire(static_cast<uint8_t*>(ancien.Premier) + i * taille, E{});
+        c.GetStockage().assign(taille * AValeurs.size(), 0);
+        TypeTableauOuvert t{AValeurs.empty() ? nullptr : c.GetStockage().data(),
+                            static_cast<int32_t>(AValeurs.size()) - 1};
+        std::memcpy(AConteneur.GetAdresseValeur(), &t, sizeof t);
+        for (size_t i = 0; i < AValeurs.size(); ++i)
+            TValeurModele<E>::Ecrire(c.GetStockage().data() + i * taille, AValeurs[i]);
+    }
+    static std::vector<E> Lire(const void* AModele) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        std::vector<E> v;
+        v.reserve(Nombre(t));
+        for (size_t i = 0; i < Nombre(t); ++i)
+            v.push_back(TValeurModele<E>::Lire(static_cast<const uint8_t*>(t.Premier) + i * taille));
+        return v;
+    }
+    // The model's elements into ADestination, as many as both hold (a reply's count is the other
+    // side's claim).
+    static void LireVers(const void* AModele, std::span<E> ADestination) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        for (size_t i = 0; i < std::min(Nombre(t), ADestination.size()); ++i)
+            ADestination[i] = TValeurModele<E>::Lire(static_cast<const uint8_t*>(t.Premier) + i * taille);
+    }
+    // AValeurs back into the model's elements, in place.
+    static void EcrireEnPlace(void* AModele, std::span<const E> AValeurs) {
+        const TypeTableauOuvert t = Tableau(AModele);
+        const size_t taille = TailleElement();
+        for (size_t i = 0; i < std::min(Nombre(t), AValeurs.size()); ++i)
+            TValeurModele<E>::Ecrire(static_cast<uint8_t*>(t.Premier) + i * taille, AValeurs[i]);
+    }
+};
+
+// Fixed arrays of convertible elements: inline, element by element.
+template <class T, size_t N>
+requires TValeurModele<T>::Connue struct TValeurModele<std::array<T, N>> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const std::array<T, N>& AValeur) {
+        const size_t taille = static_cast<size_t>(InfoTypeParametre<T>().Taille);
+        for (size_t i = 0; i < N; ++i)
+            TValeurModele<T>::Ecrire(static_cast<uint8_t*>(AModele) + i * taille, AValeur[i]);
+    }
+    static std::array<T, N> Lire(const void* AModele) {
+        const size_t taille = static_cast<size_t>(InfoTypeParametre<T>().Taille);
+        std::array<T, N> v{};
+        for (size_t i = 0; i < N; ++i)
+            v[i] = TValeurModele<T>::Lire(static_cast<const uint8_t*>(AModele) + i * taille);
+        return v;
+    }
+};
+
+// Records declared with QV_INFO_TYPE_ENREGISTREMENT whose fields all convert: field by field.
+namespace detail {
+template <class T>
+concept EnregistrementConvertible = requires { EnregistrementDe(static_cast<const T*>(nullptr)); } &&
+                                    ChampsConvertiblesDe(static_cast<const T*>(nullptr));
+
+template <class T, class F, auto M> TConversionVersModele VersModeleChamp() {
+    using V = std::remove_cv_t<F>;
+    if constexpr (TValeurModele<V>::Connue)
+        return [](void* AModele, const void* ANatif) {
+            TValeurModele<V>::Ecrire(AModele, static_cast<const T*>(ANatif)->*M);
+        };
+    else
+        return nullptr;
+}
+template <class T, class F, auto M> TConversionDepuisModele DepuisModeleChamp() {
+    using V = std::remove_cv_t<F>;
+    if constexpr (TValeurModele<V>::Connue && !std::is_const_v<F>)
+        return [](const void* AModele, void* ANatif) {
+            static_cast<T*>(ANatif)->*M = TValeurModele<V>::Lire(AModele);
+        };
+    else
+        return nullptr;
+}
+} // namespace detail
+
+template <class T>
+requires detail::EnregistrementConvertible<T> struct TValeurModele<T> {
+    static constexpr bool Connue = true;
+    static void Ecrire(void* AModele, const T& AValeur) {
+        for (const auto& c : EnregistrementDe(static_cast<const T*>(nullptr)).Conversions)
+            c.VersModele(static_cast<uint8_t*>(AModele) + c.OffsetModele, &AValeur);
+    }
+    static T Lire(const void* AModele) {
+        T v{};
+        for (const auto& c : EnregistrementDe(static_cast<const T*>(nullptr)).Conversions)
+            c.DepuisModele(static_cast<const uint8_t*>(AModele) + c.OffsetModele, &v);
+        return v;
+    }
+};
+
 inline constexpr const char* SMethodeNonRejouable =
     "Cette méthode a des paramètres que l'invocation à distance ne sait pas encore servir.";
 
@@ -1287,6 +1488,20 @@ template <class A> struct TArgumentRejeu {
     void Rendre() {
         if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
             TValeurModele<V>::Ecrire(Modele, Valeur);
+    }
+};
+
+// An open array: the elements copied for the call, written back when they are not const.
+template <class T> struct TArgumentRejeu<std::span<T>> {
+    using M = TValeurModele<std::span<T>>;
+    std::vector<typename M::E> Elements;
+    void* Modele;
+    explicit TArgumentRejeu(TConteneurParametre* AConteneur)
+        : Elements(M::Lire(AConteneur->GetAdresseValeur())), Modele(AConteneur->GetAdresseValeur()) {}
+    std::span<T> Get() noexcept { return std::span<T>(Elements); }
+    void Rendre() {
+        if constexpr (!std::is_const_v<T>)
+            M::EcrireEnPlace(Modele, Elements);
     }
 };
 
@@ -1366,17 +1581,30 @@ template <auto M, class... N> TInfoTypeMethode DeclarerMethode(std::string_view 
 
 // Declares the fields of record T (in T's namespace), in declaration order.
 #define QV_INFO_TYPE_ENREGISTREMENT(T, ...)                                                                  \
-    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                   \
+    inline const ::qv::detail::TInfoTypeEnregistrement& EnregistrementDe(const T*) {                         \
         using TEnregistrementDeclare [[maybe_unused]] = T;                                                   \
         static const ::qv::detail::TInfoTypeEnregistrement info(                                             \
             #T, alignof(T) == 1, {QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP, __VA_ARGS__)});                     \
-        return info.Info;                                                                                    \
+        return info;                                                                                         \
+    }                                                                                                        \
+    inline const ::qv::TInfoTypeParametre& InfoTypeParametreDe(const T*) {                                   \
+        return EnregistrementDe(static_cast<const T*>(nullptr)).Info;                                        \
+    }                                                                                                        \
+    constexpr bool ChampsConvertiblesDe(const T*) {                                                          \
+        using TEnregistrementDeclare [[maybe_unused]] = T;                                                   \
+        return QV_DETAIL_POUR_CHAQUE(QV_DETAIL_CHAMP_CONVERTIBLE, __VA_ARGS__) true;                         \
     }                                                                                                        \
     static_assert(true)
 
 #define QV_DETAIL_CHAMP(F)                                                                                   \
-    ::qv::detail::TChampDeclare{#F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(),         \
-                                offsetof(TEnregistrementDeclare, F)},
+    ::qv::detail::TChampDeclare{                                                                             \
+        #F, &::qv::InfoTypeParametre<decltype(TEnregistrementDeclare::F)>(), offsetof(TEnregistrementDeclare, F), \
+        ::qv::detail::VersModeleChamp<TEnregistrementDeclare, decltype(TEnregistrementDeclare::F),               \
+                                      &TEnregistrementDeclare::F>(),                                          \
+        ::qv::detail::DepuisModeleChamp<TEnregistrementDeclare, decltype(TEnregistrementDeclare::F),             \
+                                        &TEnregistrementDeclare::F>()},
+#define QV_DETAIL_CHAMP_CONVERTIBLE(F)                                                                       \
+    ::qv::TValeurModele<std::remove_cv_t<decltype(TEnregistrementDeclare::F)>>::Connue &&
 
 #define QV_DETAIL_PARENTHESES ()
 #define QV_DETAIL_DEPLIER(...)                                                                               \

@@ -201,9 +201,23 @@ public:
         return TRef<IInvocateurMultiple<T>>(dynamic_cast<IInvocateurMultiple<T>*>(r.Get()));
     }
 
+    TypeGestionExceptionInvocationMultiple GetGestionException() const noexcept { return FGestionException; }
+    // The invokers of interface types, by interface GUID; made by the remote-invocation layer,
+    // which knows how to implement an interface at run time.
+    TRef<IInterface> InvocateurDeGuid(const TGuid& AGuid) const {
+        auto it = FDictParGuid.find(AGuid);
+        return it == FDictParGuid.end() ? TRef<IInterface>() : it->second;
+    }
+    // A null GUID is not recorded.
+    void EnregistrerInvocateurDeGuid(const TGuid& AGuid, IInterface* AInvocateur) {
+        if (!AGuid.EstNul())
+            FDictParGuid[AGuid] = TRef<IInterface>(AInvocateur);
+    }
+
 private:
     TypeGestionExceptionInvocationMultiple FGestionException;
     std::unordered_map<std::type_index, TRef<IInterface>> FDictParType;
+    std::unordered_map<TGuid, TRef<IInterface>, TGuidHash> FDictParGuid;
     std::unordered_map<std::type_index, std::unique_ptr<TInvocateurMultipleArgumentsBase>> FAvecArguments;
 };
 

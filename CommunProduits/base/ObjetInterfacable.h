@@ -247,10 +247,11 @@ private:
 
 // Builds a self-freeing (or owned, per the constructor's argument) object and runs its
 // after-construction step.
+// The reference is taken first: an after-construction step that raises frees the object.
 template <class T, class... A> TRef<T> Creer(A&&... AArgs) {
-    T* p = new T(std::forward<A>(AArgs)...);
-    p->AfterConstruction();
-    return TRef<T>(p);
+    TRef<T> r(new T(std::forward<A>(AArgs)...));
+    r->AfterConstruction();
+    return r;
 }
 // Builds an object for an owner that frees it with Liberer (construct it with
 // ALiberationAutomatique false).

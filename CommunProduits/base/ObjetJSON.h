@@ -33,6 +33,10 @@ public:
     // A null object is written null.
     TJSONObject& AjouterObjet(std::string_view ANom, const TJSONObject* AValeur);
     TJSONObject& AjouterTableau(std::string_view ANom, const TJSONArray* AValeur);
+    // A value already in JSON text (read and checked elsewhere), written as it is.
+    TJSONObject& AjouterTexteJSON(std::string_view ANom, std::string ATexteJSON) {
+        return Ajouter(ANom, std::move(ATexteJSON));
+    }
 
     size_t Nombre() const noexcept { return FPaires.size(); }
     bool Contient(std::string_view ANom) const noexcept;

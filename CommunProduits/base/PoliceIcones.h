@@ -229,13 +229,6 @@ const std::array<TypeInfosSection, CNombreSections>& InfosSections();
 
 // ---- Interfaces implemented elsewhere ----
 
-struct IFournisseurTexteRemplacementImage : virtual IInterface {
-    QV_INTERFACE("{B268A32E-2232-4E78-A41A-84C91F311B9D}");
-    // The text shown instead of the image; empty when none.
-    virtual std::string GetTexteRemplacement(const TImageWic* AImage) = 0;
-    virtual void SetTexteRemplacement(const TImageWic* AImage, const std::string& ATexte) = 0;
-};
-
 // Whether the spell checker is on for a user.
 struct IPersistanceEtatActivationCorrecteur : virtual IInterface {
     QV_INTERFACE("{98FED540-5476-4A48-B1F5-825A19A35A7B}");

@@ -525,6 +525,34 @@ int64_t LongueurTableauDynamique(const void* AAdresse) noexcept {
     return p ? EnteteTableau(p)->Longueur : 0;
 }
 
+void LacherTableauDynamique(void* AAdresse, int32_t ATailleElement, void (*ALibererElement)(void*)) {
+    void* p = ElementsTableauDynamique(AAdresse);
+    if (!p)
+        return;
+    void* nil = nullptr;
+    std::memcpy(AAdresse, &nil, sizeof nil);
+    TEnteteTableau* e = EnteteTableau(p);
+    if (--e->References > 0)
+        return;
+    for (int64_t i = 0; i < e->Longueur; ++i)
+        ALibererElement(static_cast<uint8_t*>(p) + i * ATailleElement);
+    ::operator delete(e, std::align_val_t(alignof(TEnteteTableau)));
+}
+
+void PoserNouveauTableauDynamique(void* AAdresse, int64_t ANombre, int32_t ATailleElement) {
+    void* premier = nullptr;
+    if (ANombre > 0) {
+        const size_t taille = static_cast<size_t>(ATailleElement) * static_cast<size_t>(ANombre);
+        void* bloc = ::operator new(sizeof(TEnteteTableau) + taille, std::align_val_t(alignof(TEnteteTableau)));
+        std::memset(bloc, 0, sizeof(TEnteteTableau) + taille);
+        auto* e = static_cast<TEnteteTableau*>(bloc);
+        e->References = 1;
+        e->Longueur = ANombre;
+        premier = e + 1;
+    }
+    std::memcpy(AAdresse, &premier, sizeof premier);
+}
+
 void TSerialisateurParametreTableauDynamique::ChangerReferences(void* AAdresse, int32_t AChangement,
                                                                 bool ALiberer) {
     void* p = ElementsTableauDynamique(AAdresse);
@@ -545,18 +573,10 @@ void TSerialisateurParametreTableauDynamique::ChangerReferences(void* AAdresse, 
 }
 
 void TSerialisateurParametreTableauDynamique::Allouer(void* AAdresse, int64_t ANombre) {
-    void* premier = nullptr;
-    if (ANombre > 0) {
-        const size_t taille = static_cast<size_t>(TailleElement()) * static_cast<size_t>(ANombre);
-        void* bloc = ::operator new(sizeof(TEnteteTableau) + taille, std::align_val_t(alignof(TEnteteTableau)));
-        std::memset(bloc, 0, sizeof(TEnteteTableau) + taille);
-        auto* e = static_cast<TEnteteTableau*>(bloc);
-        e->References = 1;
-        e->Longueur = ANombre;
-        premier = e + 1;
-    }
     ChangerReferences(AAdresse, -1, true);
-    std::memcpy(AAdresse, &premier, sizeof premier);
+    void* nil = nullptr;
+    std::memcpy(AAdresse, &nil, sizeof nil); // nothing freed stays in the slot should allocating fail
+    PoserNouveauTableauDynamique(AAdresse, ANombre, TailleElement());
 }
 
 std::unique_ptr<TConteneurParametre> TSerialisateurParametreTableauDynamique::CreerConteneur(std::string_view ANom) {
@@ -836,5 +856,14 @@ void DeclarerClassesSerialisateursParametres() {
     TSerialisateurParametreTableauOuvert::DeclarerMetaInfoClasse();
     TSerialisateurParametreTableauTailleFixe::DeclarerMetaInfoClasse();
 }
+
+namespace detail {
+void PoserObjetModele(void* AModele, TObjetInterfacable* AObjet) {
+    IInterface* i = AObjet ? AObjet->CommeInterface() : nullptr;
+    if (i)
+        i->_AddRef();
+    PoserReference(AModele, i);
+}
+} // namespace detail
 
 } // namespace qv

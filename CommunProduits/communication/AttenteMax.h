@@ -1,7 +1,9 @@
 #pragma once
 // Maximum waits: the exchanges a peer waits for are registered while they wait; past the limit
-// every registered exchange is interrupted with EInterruptionAttenteReponse. The check runs at the
-// idle passes of the waiting loop (Verifier).
+// every registered exchange is interrupted with EInterruptionAttenteReponse. The check is an idle
+// service of the application, active while at least one exchange is registered: it runs from the
+// idle passes of the waiting thread's wait object.
+#include "CommunProduits/base/ServicesApplication.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
 
 #include <vector>
@@ -17,54 +19,61 @@ struct IGestionAttenteMaxInterlocuteur : virtual IInterface {
     virtual void AjouterEchange(TInterlocuteur* AInterlocuteur, const TGuid& AIdSource, const TGuid& AIdCible,
                                 int32_t AIdEchange, uint32_t AAutorisations) = 0;
     virtual void RetirerEchange(TInterlocuteur* AInterlocuteur, int32_t AIdEchange) = 0;
-    // One check.
-    virtual void Verifier() = 0;
+};
+
+struct IInfoEchangeInterlocuteur : virtual IInterface {
+    QV_INTERFACE("{B587C50D-9D46-4CF5-85AA-19390BD7B5AA}");
+    virtual TInterlocuteur* GetInterlocuteur() = 0;
+    virtual int32_t GetIdEchange() = 0;
+    // The peer's InterrompreAttente for this exchange.
+    virtual void Interrompre(const std::string& AMessage) = 0;
 };
 
 class TGestionAttenteMaxInterlocuteur : public TImplemente<TObjetInterfacable, IGestionAttenteMaxInterlocuteur> {
 public:
-    TGestionAttenteMaxInterlocuteur() : TImplemente(true) {}
+    // Registers the checking service with the application's idle services, inactive.
+    TGestionAttenteMaxInterlocuteur();
     void AjouterEchange(TInterlocuteur* AInterlocuteur, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations) override;
     void RetirerEchange(TInterlocuteur* AInterlocuteur, int32_t AIdEchange) override;
     // Interrupts every registered exchange, in registration order, once.
     void InterrompreEchanges(const std::string& AMessage);
-    bool EstActif() const noexcept { return FActif; }
+    // One check at an idle pass.
+    virtual void Verifier() = 0;
+    IServiceVantrel& GetService() const noexcept { return *FService; }
+    size_t NombreEchanges() const noexcept { return FEchanges.size(); }
 
 protected:
-    ~TGestionAttenteMaxInterlocuteur() override = default;
-    virtual void Demarrer() { FActif = true; }
-    virtual void Arreter() {
-        FInterruptionEnCours = false;
-        FActif = false;
-    }
+    // Takes the checking service out of the application's services.
+    ~TGestionAttenteMaxInterlocuteur() override;
+    // First exchange registered / last one removed.
+    virtual void Demarrer();
+    virtual void Arreter();
 
 private:
-    struct TEchange {
-        TRef<TInterlocuteur> Interlocuteur;
-        TGuid IdSource, IdCible;
-        int32_t IdEchange;
-        uint32_t Autorisations;
-    };
-    std::vector<TEchange> FEchanges;
+    std::vector<TRef<IInfoEchangeInterlocuteur>> FEchanges;
+    TRef<IServiceVantrel> FService;
     bool FInterruptionEnCours = false;
-    bool FActif = false;
 };
 
-// The limit: ADureeMs from the first registered exchange until the list empties (0: none). The
-// program takes it from the option "DelaiAttenteMax" of the peers' options (300000 by default).
+// The limit: a duration from the first registered exchange until the list empties (0: none),
+// taken from the option DelaiAttenteMax of the peers' library options.
 class TTimeoutInterlocuteur : public TGestionAttenteMaxInterlocuteur {
 public:
-    static constexpr int32_t DelaiAttenteMaxParDefaut = 300000;
-    explicit TTimeoutInterlocuteur(int32_t ADureeMs = DelaiAttenteMaxParDefaut) : FDuree(ADureeMs) {}
+    TTimeoutInterlocuteur();
     void Verifier() override;
+    int32_t GetDuree() const noexcept { return FDuree; }
+    // For tests: the counter the deadline is measured against.
+    void DefinirCompteur(TLectureCompteurMillisecondes ACompteur) noexcept { FCompteur = ACompteur; }
 
 protected:
+    ~TTimeoutInterlocuteur() override = default;
     void Demarrer() override;
 
 private:
     int32_t FDuree;
     int64_t FEcheance = INT64_MAX;
+    TLectureCompteurMillisecondes FCompteur = &LireCompteurMillisecondes;
 };
 
 } // namespace qv

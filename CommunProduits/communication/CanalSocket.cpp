@@ -1,5 +1,9 @@
 #include "CommunProduits/communication/CanalSocket.h"
 
+#include "CommunProduits/base/ServicesApplication.h"
+
+#include <climits>
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -52,6 +56,13 @@ void TCanalSocket::TraiterMessage(IIntermediaire*, const TGuid& AIdSource, const
     }
 }
 
+void TCanalSocket::FermerSurErreur() {
+    Fermer();
+    IGestionnaireReponsesServicesInvocables& reponses = FInterlocuteur->GetGestionnaireReponses();
+    if (!reponses.AucuneReponseEnAttente())
+        reponses.Interrompre(0, true, SCanalFerme);
+}
+
 bool TCanalSocket::LireExactement(void* ABuffer, size_t ATaille) {
     auto* p = static_cast<uint8_t*>(ABuffer);
     while (ATaille > 0) {
@@ -76,7 +87,7 @@ bool TCanalSocket::Pomper(int32_t AAttenteMs) {
             return true;
         uint8_t entete[44];
         if (r < 0 || !LireExactement(entete, sizeof entete)) {
-            Fermer();
+            FermerSurErreur();
             return false;
         }
         int32_t echange, longueur;
@@ -86,12 +97,12 @@ bool TCanalSocket::Pomper(int32_t AAttenteMs) {
         std::memcpy(&longueur, entete + 40, 4);
         // A length read from the other process: checked before anything is allocated.
         if (longueur < 0 || longueur > TailleMaximaleDonnees) {
-            Fermer();
+            FermerSurErreur();
             return false;
         }
         std::vector<uint8_t> donnees(static_cast<size_t>(longueur));
         if (!LireExactement(donnees.data(), donnees.size())) {
-            Fermer();
+            FermerSurErreur();
             return false;
         }
         TRef<TCanalSocket> garde(this);
@@ -104,6 +115,22 @@ bool TCanalSocket::Pomper(int32_t AAttenteMs) {
         AAttenteMs = 0; // the frames already there, then back to the caller
     }
     return false;
+}
+
+void TAttenteCanalSocket::EvaluerAttente(bool& AAttendre, bool& AVerifier) {
+    const bool fait = TServicesApplication::Invoquer(dsiIdle);
+    AVerifier = fait;
+    AAttendre = fait;
+}
+
+bool TAttenteCanalSocket::BloquerSurEvenement(int64_t ADelai) {
+    const int32_t attente = ADelai < 0 || ADelai > INT_MAX ? -1 : static_cast<int32_t>(ADelai);
+    const bool ouvert = FCanal->EstOuvert();
+    if (ouvert)
+        FCanal->Pomper(attente);
+    else
+        TAttenteBloquante::BloquerSurEvenement(ADelai);
+    return ouvert;
 }
 
 } // namespace qv

@@ -1,15 +1,20 @@
 #include "CommunProduits/communication/Interlocuteurs.h"
 
-#include "CommunProduits/communication/AttenteMax.h"
-
 #include "CommunProduits/base/AleatoireCodes.h"
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
+
+#include "CommunProduits/base/Threads.h"
+
+#include "platform/json/Json.h"
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace qv {
 
@@ -34,14 +39,63 @@ void TInterlocuteur::DefinirTickCount(TFonctionTickCount AFonction) noexcept {
     GTickCount = AFonction ? AFonction : &TickCountSysteme;
 }
 
-TInterlocuteur::TInterlocuteur(uint32_t ARoles)
-    : TImplemente(true), FRoles(ARoles), FIdentifiant(*TGuid::TryParse(TQVFactoryGUID::CreateGUID())),
-      FReponses(Creer<TGestionnaireReponsesServicesInvocables>()) {
+namespace {
+
+TRef<IConnecteurInterlocuteur> ConnecteurRequis(IInterface* AConnecteur) {
+    if (!AConnecteur)
+        return {};
+    TRef<IConnecteurInterlocuteur> c = Supports<IConnecteurInterlocuteur>(AConnecteur);
+    if (!c)
+        throw EInvalidCast("Transtypage de classe incorrect");
+    return c;
+}
+
+} // namespace
+
+TInterlocuteur::TInterlocuteur(uint32_t ARoles, IInterface* AConnecteur, IRefJsonObject* AInfoProtection,
+                               bool AIsolation, const TGuid* AIdIsolation, TypeClasseFormatSerialisation AClasseFiltre,
+                               bool AEstImage, const TGuid* AIdInterlocuteurOrig,
+                               const TGuid* AIdInterlocuteurDeclarant)
+    : TImplemente(true), FRoles(ARoles), FConnecteur(ConnecteurRequis(AConnecteur)), FIsolation(AIsolation),
+      FIdIsolation(AIdIsolation ? *AIdIsolation : TGuid()),
+      FClasseFiltre(AClasseFiltre ? AClasseFiltre : TFSTout::Classe()), FEstImage(AEstImage),
+      FIdentifiant(*TGuid::TryParse(TQVFactoryGUID::CreateGUID())),
+      FIdInterlocuteurOrig(AIdInterlocuteurOrig ? *AIdInterlocuteurOrig : FIdentifiant),
+      FIdInterlocuteurDeclarant(AIdInterlocuteurDeclarant ? *AIdInterlocuteurDeclarant : TGuid()),
+      FEtatServices(AEstImage ? 0 : 2), FReponses(Creer<TGestionnaireReponsesServicesInvocables>()) {
+    if (FEstImage) {
+        FInfoProtection = TRef<IRefJsonObject>(AInfoProtection);
+    } else {
+        std::unique_ptr<plateforme::TObjetJson> o = AInfoProtection && AInfoProtection->GetObjet()
+                                                        ? AInfoProtection->GetObjet()->ClonerObjet()
+                                                        : std::make_unique<plateforme::TObjetJson>();
+        o->Ajouter("type", std::make_unique<plateforme::TChaineJson>("endpoint"));
+        o->Ajouter("id", std::make_unique<plateforme::TChaineJson>(FIdentifiant.ToString()));
+        o->Ajouter("roles", std::make_unique<plateforme::TNombreJson>(static_cast<int64_t>(FRoles)));
+        FInfoProtection = TRef<IRefJsonObject>(Creer<TRefJsonObject>(o.release(), true).Get());
+    }
     SetActif(true);
 }
 
 TInterlocuteur::~TInterlocuteur() {
+    try {
+        Fermer();
+    } catch (...) {
+    }
+}
+
+TRef<IRefJsonObject> IIntermediaire::GetInfoProtection() {
+    return {};
+}
+
+TRef<IRefJsonObject> TInterlocuteur::GetInfoProtection() {
+    return FInfoProtection;
+}
+
+void TInterlocuteur::Fermer() {
     SetActif(false);
+    FConnecteur = {};
+    FGestionDonneesAnnexes = {};
 }
 
 IContexteSerialisation* TInterlocuteur::GetContexteSerialisation() {
@@ -58,6 +112,22 @@ void TInterlocuteur::SetContexteSerialisationParent(IContexteSerialisation* ACon
     FContexte = {};
 }
 
+bool TInterlocuteur::ConnecteurActif() {
+    TRef<IConnecteurInterlocuteur> c = GetConnecteur();
+    return c && c->GetActif();
+}
+
+void TInterlocuteur::SetConnecteurActif(bool AActif) {
+    if (TRef<IConnecteurInterlocuteur> c = GetConnecteur())
+        c->SetActif(AActif);
+    if (AActif)
+        SetActif(true);
+}
+
+TRef<IFabriqueInvocateursInterlocuteurs> TInterlocuteur::GetFabriqueInvocateurs() {
+    return FConnecteur ? FConnecteur->GetFabriqueInvocateurs() : TRef<IFabriqueInvocateursInterlocuteurs>();
+}
+
 void TInterlocuteur::SetActif(bool AActif) {
     if (AActif == EstActif())
         return;
@@ -65,20 +135,122 @@ void TInterlocuteur::SetActif(bool AActif) {
         FRoutes[FIdentifiant] = nullptr;
         return;
     }
+    TRef<TInterlocuteur> garde(this);
+    FGestionnaireCS.ViderListeProxies();
     FListeProxies.Vider();
+    if (FEstImage)
+        FEtatServices = 0;
     FContexte = {};
+    // The peers of this process that route through this one lose those routes: nothing may
+    // reach a closed peer, nor a freed one.
+    for (TInterlocuteur* voisin : std::vector<TInterlocuteur*>(FConnectes)) {
+        std::vector<TGuid> aRetirer;
+        for (const auto& [id, intermediaire] : voisin->FRoutes)
+            if (intermediaire == this)
+                aRetirer.push_back(id);
+        for (const TGuid& id : aRetirer)
+            voisin->RetirerRoute(id);
+    }
     FRoutes.clear();
+    ComparerConnectes();
     if (!FReponses->AucuneReponseEnAttente())
         FReponses->Interrompre(0, true, SCanalFerme);
+    SetConnecteurActif(false);
 }
 
 void TInterlocuteur::AjouterRoute(const TGuid& AIdCible, IIntermediaire* AIntermediaire) {
     FRoutes[AIdCible] = AIntermediaire;
+    ComparerConnectes();
 }
 
 void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
-    if (AIdCible != FIdentifiant)
-        FRoutes.erase(AIdCible);
+    if (AIdCible != FIdentifiant && FRoutes.erase(AIdCible) != 0) {
+        ComparerConnectes();
+        // Blocks of sources that can no longer reach this peer end with their routes.
+        const int64_t maintenant = GTickCount.load()();
+        for (size_t k = FBlocages.size(); k-- > 0;)
+            if (FBlocages[k].TickcountMax < maintenant || !FRoutes.count(FBlocages[k].IdSource))
+                FBlocages.erase(FBlocages.begin() + static_cast<ptrdiff_t>(k));
+    }
+}
+
+std::vector<TRef<TInterlocuteur>> TInterlocuteur::GetInterlocuteursConnectes() const {
+    return {FConnectes.begin(), FConnectes.end()};
+}
+
+void TInterlocuteur::ComparerConnectes() {
+    std::vector<TInterlocuteur*> connectes;
+    for (const auto& [id, intermediaire] : FRoutes)
+        if (auto* pair = dynamic_cast<TInterlocuteur*>(intermediaire))
+            if (pair != this && std::find(connectes.begin(), connectes.end(), pair) == connectes.end())
+                connectes.push_back(pair);
+    std::vector<TInterlocuteur*> precedents = std::exchange(FConnectes, connectes);
+    for (TInterlocuteur* p : precedents)
+        if (std::find(connectes.begin(), connectes.end(), p) == connectes.end())
+            p->NotifierAbonnes([this](IAbonneInterlocuteur& A) { A.SurDeconnexion(this); });
+    for (TInterlocuteur* p : connectes)
+        if (std::find(precedents.begin(), precedents.end(), p) == precedents.end())
+            p->NotifierAbonnes([this](IAbonneInterlocuteur& A) { A.SurConnexion(this); });
+}
+
+void TInterlocuteur::SetIdentifiantsImage(std::vector<TGuid> AIdentifiants) {
+    std::vector<TGuid> precedents = std::exchange(FIdentifiantsImage, std::move(AIdentifiants));
+    auto contient = [](const std::vector<TGuid>& V, const TGuid& G) { return std::find(V.begin(), V.end(), G) != V.end(); };
+    for (const TGuid& g : precedents)
+        if (!contient(FIdentifiantsImage, g))
+            NotifierAbonnes([&g](IAbonneInterlocuteur& A) { A.SurSuppressionIdentifiantImage(g); });
+    for (const TGuid& g : std::vector<TGuid>(FIdentifiantsImage))
+        if (!contient(precedents, g))
+            NotifierAbonnes([&g](IAbonneInterlocuteur& A) { A.SurAjoutIdentifiantImage(g); });
+}
+
+void TInterlocuteur::AjouterAbonne(IAbonneInterlocuteur* AAbonne, bool AEnTete) {
+    if (!AAbonne)
+        return;
+    TRef<IAbonneInterlocuteur> a(AAbonne);
+    if (AEnTete)
+        FAbonnes.insert(FAbonnes.begin(), std::move(a));
+    else
+        FAbonnes.push_back(std::move(a));
+}
+
+void TInterlocuteur::RetirerAbonne(IAbonneInterlocuteur* AAbonne) {
+    for (auto it = FAbonnes.begin(); it != FAbonnes.end(); ++it)
+        if (it->Get() == AAbonne) {
+            FAbonnes.erase(it);
+            return;
+        }
+}
+
+void TInterlocuteur::NotifierAbonnes(const std::function<void(IAbonneInterlocuteur&)>& AAppel) {
+    // A snapshot: a subscriber may subscribe or unsubscribe while it is told.
+    std::vector<TRef<IAbonneInterlocuteur>> abonnes = FAbonnes;
+    for (const auto& a : abonnes) {
+        try {
+            AAppel(*a);
+        } catch (const std::exception&) {
+            // One subscriber's failure does not keep the others from being told.
+        }
+    }
+}
+
+bool TInterlocuteur::AutoriserEnvoiNotification(const TGuid& AIdCible, uint32_t AAutorisations) {
+    bool resultat = true;
+    if ((AAutorisations & aiCibleNotifications) && !FIdCibleNotifications.EstNul())
+        resultat = AIdCible == FIdCibleNotifications;
+    if (resultat)
+        NotifierAbonnes([&](IAbonneInterlocuteur& A) {
+            A.SurEnvoiNotification(this, AIdCible, static_cast<int32_t>(AAutorisations), resultat);
+        });
+    return resultat;
+}
+
+void TInterlocuteur::ControlerContraintesApplicatives() {
+    std::unique_ptr<Exception> exception;
+    NotifierAbonnes(
+        [&](IAbonneInterlocuteur& A) { A.SurVerificationContraintesApplicatives(FIdAppelantCourant, exception); });
+    if (exception)
+        LeverException(*exception);
 }
 
 IIntermediaire* TInterlocuteur::Route(const TGuid& AIdCible, bool& ATrouve) const {
@@ -111,8 +283,16 @@ void TInterlocuteur::TraiterMessage(IIntermediaire* AIntermediaire, const TGuid&
         Reponse(AIdSource, AIdCible, AIdEchange, AAutorisations & ~aiReponse, r.Exception, r.Corps);
         break;
     }
+    case TypeGenreMessage::SecretCanal: {
+        TSecretCanalLu r = LireSecretCanal(ADonnees);
+        TransmettreSecretCanal(AIdSource, AIdCible, r.IdInterlocuteur, r.Secret);
+        break;
+    }
+    case TypeGenreMessage::FermetureCanal:
+        TransmettreFermetureCanal(AIdSource, AIdCible, LireFermetureCanal(ADonnees));
+        break;
     default:
-        // Announcements, probes and channel messages belong to the route table and the channels.
+        // Announcements and probes belong to the route table.
         break;
     }
 }
@@ -182,7 +362,14 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
                 I.FIdEchangeCourant = Echange;
             }
         } restaurer{*this, appelant, echange};
-        if (!(AAutorisations & aiRappel)) {
+        if (AAutorisations & aiNotification) {
+            if (FEtatServices == 2)
+                FGestionnaireCS.InvoquerService(AGuidService, AIndiceMethode, AParametres, ADonneesAnnexes,
+                                                FGestionDonneesAnnexes.Get(), FContexteParent.Get(), AAutorisations);
+            else
+                FNotificationsEnAttente.push_back({AGuidService, AIndiceMethode, {AParametres.begin(), AParametres.end()},
+                                                   {ADonneesAnnexes.begin(), ADonneesAnnexes.end()}, AAutorisations});
+        } else if (!(AAutorisations & aiRappel)) {
             resultat = FListeProxies.InvoquerService(AGuidService, AIndiceMethode, AParametres,
                                                      GetContexteSerialisation(), AAutorisations, ADonneesAnnexes,
                                                      FGestionDonneesAnnexes.Get());
@@ -193,6 +380,9 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
             FReponses->TraiterReponse(AIdEchange, AIndiceMethode, GetContexteSerialisation(), AParametres,
                                       AAutorisations);
     } catch (const std::exception& e) {
+        // What asks for the communication to stop leaves the peer instead of becoming a reply.
+        if (dynamic_cast<const IArretCommunicationNecessaire*>(&e))
+            throw;
         if (!reponseAttendue)
             return;
         resultat = SerialiserException(e);
@@ -202,22 +392,30 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         Reponse(AIdCible, AIdSource, AIdEchange, AAutorisations, exception, resultat);
 }
 
-void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
-                             bool AEstException, std::span<const uint8_t> ADonnees) {
+template <class F> void TInterlocuteur::Acheminer(const TGuid& AIdCible, F&& AAgir) {
     if (!EstActif())
         throw Exception(SCanalFerme);
     TRef<TInterlocuteur> garde(this);
     try {
         bool trouve;
         IIntermediaire* intermediaire = Route(AIdCible, trouve);
-        if (!trouve)
-            return;
-        if (intermediaire) {
-            if (auto* pair = dynamic_cast<TInterlocuteur*>(intermediaire))
+        if (trouve)
+            AAgir(intermediaire);
+    } catch (const std::exception&) {
+        // Replies and channel messages never fail their sender past the closed-peer check: a reply
+        // that cannot be delivered is dropped, its caller's wait ends by its own limits.
+    }
+}
+
+void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
+                             bool AEstException, std::span<const uint8_t> ADonnees) {
+    Acheminer(AIdCible, [&](IIntermediaire* AIntermediaire) {
+        if (AIntermediaire) {
+            if (auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire))
                 pair->Reponse(AIdSource, AIdCible, AIdEchange, AAutorisations, AEstException, ADonnees);
             else
-                intermediaire->TraiterMessage(this, AIdSource, AIdCible, AIdEchange, AAutorisations | aiReponse,
-                                              EcrireReponse(AEstException, ADonnees));
+                AIntermediaire->TraiterMessage(this, AIdSource, AIdCible, AIdEchange, AAutorisations | aiReponse,
+                                               EcrireReponse(AEstException, ADonnees));
             return;
         }
         if (AIdCible != FIdentifiant)
@@ -228,9 +426,46 @@ void TInterlocuteur::Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int3
             FReponses->TraiterException(AIdEchange, DeserialiserException(ADonnees));
         else
             FReponses->TraiterReponse(AIdEchange, -1, GetContexteSerialisation(), ADonnees, AAutorisations);
-    } catch (const std::exception&) {
-        // A reply that cannot be delivered is dropped: its caller's wait ends by its own limits.
-    }
+    });
+}
+
+template <class F>
+void TInterlocuteur::TransmettreCanal(const TGuid& AIdCible, const TGuid& AIdNoeud, F&& AAgir) {
+    Acheminer(AIdCible, [&](IIntermediaire* AIntermediaire) {
+        if (!AIntermediaire)
+            return;
+        auto* pair = dynamic_cast<TInterlocuteur*>(AIntermediaire);
+        IIntermediaireCommunication* canal =
+            pair ? nullptr : dynamic_cast<IIntermediaireCommunication*>(AIntermediaire);
+        AAgir(pair, canal && AIdNoeud == FIdentifiant ? canal : nullptr, AIntermediaire);
+    });
+}
+
+void TInterlocuteur::TransmettreSecretCanal(const TGuid& AIdSource, const TGuid& AIdCible, const TGuid& AIdNoeud,
+                                            std::span<const uint8_t> ASecret) {
+    TransmettreCanal(AIdCible, AIdNoeud,
+                     [&](TInterlocuteur* APair, IIntermediaireCommunication* ACanal, IIntermediaire* AIntermediaire) {
+                         if (APair)
+                             APair->TransmettreSecretCanal(AIdSource, AIdCible, AIdNoeud, ASecret);
+                         else if (ACanal)
+                             ACanal->DefinirSecretCanal(ASecret);
+                         else
+                             AIntermediaire->TraiterMessage(this, AIdSource, AIdCible, 0, aiSecretCanal,
+                                                            EcrireSecretCanal(AIdNoeud, ASecret));
+                     });
+}
+
+void TInterlocuteur::TransmettreFermetureCanal(const TGuid& AIdSource, const TGuid& AIdCible, const TGuid& AIdNoeud) {
+    TransmettreCanal(AIdCible, AIdNoeud,
+                     [&](TInterlocuteur* APair, IIntermediaireCommunication* ACanal, IIntermediaire* AIntermediaire) {
+                         if (APair)
+                             APair->TransmettreFermetureCanal(AIdSource, AIdCible, AIdNoeud);
+                         else if (ACanal)
+                             ACanal->DemanderFermeture();
+                         else
+                             AIntermediaire->TraiterMessage(this, AIdSource, AIdCible, 0, aiFermetureCanal,
+                                                            EcrireFermetureCanal(AIdNoeud));
+                     });
 }
 
 void TInterlocuteur::InterrompreAttente(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
@@ -272,92 +507,80 @@ void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B) {
     B.RetirerRoute(A.GetIdentifiant());
 }
 
-// ---- Invoker ----
-
 namespace {
-
-// The waiter of one synchronous call: the reply or the exception that ends it.
-class TAttenteReponse : public TImplemente<TObjetInterfacable, IAbonneReponseServiceInvocable> {
-public:
-    TAttenteReponse() : TImplemente(true) {}
-    bool Fini = false;
-    std::vector<uint8_t> Sorties;
-    std::unique_ptr<Exception> Erreur;
-    std::string Interruption;
-    bool Interrompu = false;
-
-    void SurReponse(int32_t AIndiceMethode, IContexteSerialisation*, std::span<const uint8_t> AParametres,
-                    uint32_t) override {
-        if (AIndiceMethode == -1)
-            Sorties.assign(AParametres.begin(), AParametres.end());
-    }
-    void SurException(std::unique_ptr<Exception> AException) override { Erreur = std::move(AException); }
-    void SurFin(bool AInterrompu, const std::string& AMessage) override {
-        Fini = true;
-        Interrompu = AInterrompu;
-        Interruption = AMessage;
-    }
-};
-
+std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{nullptr};
 } // namespace
 
-TInvocateurInterlocuteur::TInvocateurInterlocuteur(TInterlocuteur& AInterlocuteur, const TGuid& AIdCible, TPompe APomper,
-                                                   IGestionAttenteMaxInterlocuteur* AAttenteMax)
-    : TImplemente(true), FInterlocuteur(&AInterlocuteur), FIdCible(AIdCible), FPomper(std::move(APomper)),
-      FAttenteMax(AAttenteMax) {}
+void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept {
+    GRecuperationProxiesDistants = ARecuperation;
+}
 
-std::vector<uint8_t> TInvocateurInterlocuteur::Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode,
-                                                        std::vector<uint8_t> AParametres, uint32_t AAutorisations,
-                                                        bool AAsynchronePossible) {
-    if (AAsynchronePossible) {
-        // Nothing comes back: the call is sent without a reply number.
-        std::vector<uint8_t> annexes = FInterlocuteur->ConstruireDonneesAnnexes(AAutorisations);
-        FInterlocuteur->Requete(FInterlocuteur->GetIdentifiant(), FIdCible, 0, AAutorisations, AGuidService,
-                                AIndiceMethode, AParametres, annexes);
-        return {};
-    }
-    auto attente = Creer<TAttenteReponse>();
-    IGestionnaireReponsesServicesInvocables& reponses = FInterlocuteur->GetGestionnaireReponses();
-    int32_t numero = reponses.AjouterAbonne(attente.Get());
-    std::vector<uint8_t> annexes = FInterlocuteur->ConstruireDonneesAnnexes(AAutorisations);
-    reponses.OublierNumerosRecents();
+void TInterlocuteur::ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {
+    if (FEtatServices != 0 || !EstActif())
+        return;
+    TRef<TInterlocuteur> garde(this);
+    FEtatServices = 1;
     try {
-        FInterlocuteur->Requete(FInterlocuteur->GetIdentifiant(), FIdCible, numero, AAutorisations, AGuidService,
-                                AIndiceMethode, AParametres, annexes);
+        TRef<IFabriqueInvocateursInterlocuteurs> fabrique = GetFabriqueInvocateurs();
+        TRecuperationProxiesDistants recuperer = GRecuperationProxiesDistants.load();
+        if (!fabrique || !recuperer)
+            throw Exception("Les services de l'interlocuteur distant ne peuvent pas être chargés.");
+        TRef<IInvocateurService> invocateur = fabrique->CreerInvocateur(*this, FIdInterlocuteurOrig, 0, 0);
+        FGestionDonneesAnnexes = {};
+        TRef<IGestionDonneesAnnexes> annexes;
+        recuperer(*invocateur, FListeProxies, FGestionnaireCS, FClasseFiltre, annexes);
+        FGestionDonneesAnnexes = annexes;
+        // A deactivation during the remote call has reset the state.
+        if (FEtatServices == 0) {
+            FGestionnaireCS.ViderListeProxies();
+            FListeProxies.Vider();
+            return;
+        }
+        FEtatServices = 2;
+        if (AGestInvocateursCS)
+            AGestInvocateursCS->AbonnerProxies(FGestionnaireCS, apiProxyDelencheInvocateur);
+        std::vector<TypeNotificationCSEnAttente> enAttente = std::exchange(FNotificationsEnAttente, {});
+        for (const TypeNotificationCSEnAttente& n : enAttente) {
+            // As when received: a notification that fails is dropped, the others still run.
+            try {
+                FGestionnaireCS.InvoquerService(n.GuidService, n.IndiceMethode, n.Parametres, n.DonneesAnnexes,
+                                                FGestionDonneesAnnexes.Get(), FContexteParent.Get(), n.Autorisations);
+            } catch (const std::exception& e) {
+                if (dynamic_cast<const IArretCommunicationNecessaire*>(&e))
+                    throw;
+            }
+        }
     } catch (...) {
-        reponses.Interrompre(numero, true, {});
+        FEtatServices = 0;
+        FGestionnaireCS.ViderListeProxies();
+        FListeProxies.Vider();
         throw;
     }
-    // Peers of one process answer before Requete returns; others while the loop runs the peer's
-    // incoming work.
-    if (!attente->Fini && FPomper) {
-        if (FAttenteMax)
-            FAttenteMax->AjouterEchange(FInterlocuteur.Get(), FInterlocuteur->GetIdentifiant(), FIdCible, numero,
-                                        AAutorisations);
-        try {
-            while (!attente->Fini && FInterlocuteur->EstActif()) {
-                FPomper(50);
-                if (FAttenteMax && !attente->Fini)
-                    FAttenteMax->Verifier();
-            }
-        } catch (...) {
-            if (FAttenteMax)
-                FAttenteMax->RetirerEchange(FInterlocuteur.Get(), numero);
-            reponses.Interrompre(numero, true, {});
-            throw;
-        }
-        if (FAttenteMax)
-            FAttenteMax->RetirerEchange(FInterlocuteur.Get(), numero);
-    }
-    if (!attente->Fini) {
-        reponses.Interrompre(numero, true, SCanalFerme);
-        throw EInterruptionAttenteReponse(SCanalFerme);
-    }
-    if (attente->Erreur)
-        LeverException(*attente->Erreur);
-    if (attente->Interrompu)
-        throw EInterruptionAttenteReponse(attente->Interruption.empty() ? std::string(SCanalFerme) : attente->Interruption);
-    return std::move(attente->Sorties);
+}
+
+void TInterlocuteur::DechargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {
+    if (!FEstImage)
+        return;
+    if (AGestInvocateursCS)
+        AGestInvocateursCS->DesabonnerProxies(FGestionnaireCS);
+    FEtatServices = 0;
+    FListeProxies.Vider();
+    FGestionnaireCS.ViderListeProxies();
+}
+
+TRef<TInterlocuteur> GetInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles) {
+    if (AInterlocuteur)
+        for (const TRef<TInterlocuteur>& p : AInterlocuteur->GetInterlocuteursConnectes())
+            if (p->GetRoles() & ARoles)
+                return p;
+    return {};
+}
+
+TRef<TInterlocuteur> ExigerInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles) {
+    TRef<TInterlocuteur> p = GetInterlocuteurDeRole(AInterlocuteur, ARoles);
+    if (!p)
+        throw Exception(SInterlocuteurNonTrouve);
+    return p;
 }
 
 void DeclarerClassesInterlocuteurs() {

@@ -4,9 +4,11 @@
 // leaves through Requete and every reply through Reponse. A message's source and flags are the
 // sender's claim: what a call may do is decided from this side's own descriptions (the proxy list
 // checks the flags against them), never from rights a message announces.
+#include "CommunProduits/communication/InvocateursMultiplesCS.h"
 #include "CommunProduits/communication/MessagesInvocation.h"
 #include "CommunProduits/communication/ProxiesServices.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
+#include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/Interlocuteur.h"
 
 #include <functional>
@@ -30,25 +32,81 @@ class EInterruptionAttenteReponse : public EExceptionSerialisable {
 inline constexpr const char* SRoutageImpossibleDepuis = "Routage impossible depuis %s";
 inline constexpr const char* SRoutageImpossibleVers = "Routage impossible vers %s";
 
+inline constexpr const char* SInterlocuteurNonTrouve = "Interlocuteur non trouvé.";
+
+struct IRefJsonObject; // the JSON descriptions of the threads' unit
+
 // Anything a message can be handed to: a peer, or a channel's intermediary.
 struct IIntermediaire : virtual IInterface {
     QV_INTERFACE("{F524DF84-1632-4EFC-8012-9BCBD5F45606}");
+    // The description shown in itineraries; none by default.
+    virtual TRef<IRefJsonObject> GetInfoProtection();
     virtual void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                                 int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) = 0;
+};
+
+// A channel's intermediary: what a peer asks of the channel itself.
+struct IIntermediaireCommunication : IIntermediaire {
+    QV_INTERFACE("{95F924F4-C372-4D35-AAC9-49350272DC39}");
+    // Installs the channel's cipher derived from ASecret; empty removes it.
+    virtual void DefinirSecretCanal(std::span<const uint8_t> ASecret) = 0;
+    virtual void DemanderFermeture() = 0;
+};
+
+struct IFabriqueInvocateursInterlocuteurs;
+
+// A notification received by an image before its services were loaded.
+struct TypeNotificationCSEnAttente {
+    TGuid GuidService;
+    int32_t IndiceMethode = 0;
+    std::vector<uint8_t> Parametres;
+    std::vector<uint8_t> DonneesAnnexes;
+    uint32_t Autorisations = 0;
+};
+
+// How an image fetches the proxies of the remote peer it stands for, through AInvocateur: into
+// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. The proxy
+// exchange service provides it.
+using TRecuperationProxiesDistants = void (*)(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
+                                              TGestionnaireInvocateursMultiplesCS& AGestionnaireCS,
+                                              TypeClasseFormatSerialisation AFiltre,
+                                              TRef<IGestionDonneesAnnexes>& AGestionDonneesAnnexes);
+void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept;
+
+// What connects a peer's process to a channel service.
+struct IConnecteurInterlocuteur : virtual IInterface {
+    QV_INTERFACE("{0481516F-EE93-4486-9FBB-4D8C77DC26AC}");
+    virtual bool GetActif() = 0;
+    virtual void SetActif(bool AActif) = 0;
+    virtual TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() = 0;
 };
 
 class TInterlocuteur
     : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire, IAvecGestionDonneesAnnexes> {
 public:
-    explicit TInterlocuteur(uint32_t ARoles);
+    // AConnecteur must support IConnecteurInterlocuteur (EInvalidCast otherwise); an image uses it
+    // only for its invoker factory. A peer that is not an image describes itself in a copy of
+    // AInfoProtection with "type", "id" and "roles" appended.
+    explicit TInterlocuteur(uint32_t ARoles, IInterface* AConnecteur = nullptr, IRefJsonObject* AInfoProtection = nullptr,
+                            bool AIsolation = false, const TGuid* AIdIsolation = nullptr,
+                            TypeClasseFormatSerialisation AClasseFiltre = nullptr, bool AEstImage = false,
+                            const TGuid* AIdInterlocuteurOrig = nullptr, const TGuid* AIdInterlocuteurDeclarant = nullptr);
 
     uint32_t GetRoles() const noexcept { return FRoles; }
     const TGuid& GetIdentifiant() const noexcept { return FIdentifiant; }
+    const TGuid& GetIdInterlocuteurOrig() const noexcept { return FIdInterlocuteurOrig; }
+    const TGuid& GetIdInterlocuteurDeclarant() const noexcept { return FIdInterlocuteurDeclarant; }
+    bool EstImage() const noexcept { return FEstImage; }
+    bool GetIsolation() const noexcept { return FIsolation; }
+    const TGuid& GetIdIsolation() const noexcept { return FIdIsolation; }
+    TypeClasseFormatSerialisation GetClasseFiltre() const noexcept { return FClasseFiltre; }
+    TRef<IRefJsonObject> GetInfoProtection() override;
     TListeProxiesServicesInvocables& GetListeProxies() override { return FListeProxies; }
-    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return nullptr; }
+    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return &FGestionnaireCS; }
     IGestionnaireReponsesServicesInvocables& GetGestionnaireReponses() { return *FReponses; }
     // The context handed to serialisers, holding this peer under "Interlocuteur".
     IContexteSerialisation* GetContexteSerialisation();
+    IContexteSerialisation* GetContexteSerialisationParent() const noexcept { return FContexteParent.Get(); }
     void SetContexteSerialisationParent(IContexteSerialisation* AContexte);
     TRef<IGestionDonneesAnnexes> GetGestionDonneesAnnexes() override { return FGestionDonneesAnnexes; }
     void SetGestionDonneesAnnexes(IGestionDonneesAnnexes* AGestion) {
@@ -60,15 +118,59 @@ public:
     const TGuid& GetIdAppelantCourant() const noexcept { return FIdAppelantCourant; }
     int32_t GetIdEchangeCourant() const noexcept { return FIdEchangeCourant; }
 
+    // The connector: always null for an image, which keeps its creator's for its invokers only.
+    TRef<IConnecteurInterlocuteur> GetConnecteur() const { return FEstImage ? TRef<IConnecteurInterlocuteur>() : FConnecteur; }
+    bool ConnecteurActif();
+    // True also activates the peer.
+    void SetConnecteurActif(bool AActif);
+    // The factory of the connector held (an image's included); null without connector.
+    TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs();
+
     bool EstActif() const noexcept { return !FRoutes.empty(); }
-    // Deactivating drops every route and interrupts the replies still awaited.
+    // Deactivating drops every route, interrupts the replies still awaited and deactivates the
+    // connector.
     void SetActif(bool AActif);
     void Activer(bool AActif) override { SetActif(AActif); }
+    // Deactivates, then lets the connector and the annex-data manager go.
+    virtual void Fermer();
 
-    // Routes: AIdCible is reached through AIntermediaire (null: this peer itself).
+    // Routes: AIdCible is reached through AIntermediaire (null: this peer itself). The connected
+    // peers (the peers of this process that routes lead through) are compared after each change:
+    // each one that left, then each one that arrived, tells its own subscribers.
     void AjouterRoute(const TGuid& AIdCible, IIntermediaire* AIntermediaire);
     void RetirerRoute(const TGuid& AIdCible);
     bool ARoute(const TGuid& AIdCible) const { return FRoutes.count(AIdCible) != 0; }
+    std::vector<TRef<TInterlocuteur>> GetInterlocuteursConnectes() const;
+
+    // The identifiers of the remote peer an image stands for. Setting them tells the subscribers
+    // of each identifier that left, then of each one that arrived.
+    const std::vector<TGuid>& GetIdentifiantsImage() const noexcept { return FIdentifiantsImage; }
+    void SetIdentifiantsImage(std::vector<TGuid> AIdentifiants);
+
+    // Subscribers, told in subscription order; one that raises does not stop the others.
+    // AEnTete: ahead of the existing subscribers.
+    void AjouterAbonne(IAbonneInterlocuteur* AAbonne) override { AjouterAbonne(AAbonne, false); }
+    void AjouterAbonne(IAbonneInterlocuteur* AAbonne, bool AEnTete);
+    void RetirerAbonne(IAbonneInterlocuteur* AAbonne) override;
+    void NotifierAbonnes(const std::function<void(IAbonneInterlocuteur&)>& AAppel);
+
+    const TGuid& GetIdCibleNotifications() const noexcept { return FIdCibleNotifications; }
+    void SetIdCibleNotifications(const TGuid& AIdCible) { FIdCibleNotifications = AIdCible; }
+    // Under 0x2000 with a notification target, only the target; then every subscriber may refuse.
+    bool AutoriserEnvoiNotification(const TGuid& AIdCible, uint32_t AAutorisations);
+    // Raises the exception a subscriber hands back for the current caller.
+    void ControlerContraintesApplicatives();
+
+    // Services of an image (0 not loaded, 1 loading, 2 loaded; a peer that is not an image stays
+    // at 2). Notifications received before they are loaded wait, and run once they are, in order.
+    // ChargerServices acts only on an active image whose services are not loaded; when
+    // AGestInvocateursCS is given, it fans the received notifications out to its subscribers.
+    void ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS);
+    void DechargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS);
+    bool ServicesCharges() const noexcept { return FEtatServices == 2; }
+    int32_t GetEtatServices() const noexcept { return FEtatServices; }
+    void ViderNotificationsEnAttente() { FNotificationsEnAttente.clear(); }
+    size_t NombreNotificationsEnAttente() const noexcept { return FNotificationsEnAttente.size(); }
 
     void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override;
@@ -77,6 +179,11 @@ public:
                  std::span<const uint8_t> ADonneesAnnexes);
     void Reponse(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
                  bool AEstException, std::span<const uint8_t> ADonnees);
+    // The channel that leads from peer AIdNoeud towards AIdCible takes ASecret, or closes; the
+    // message travels until it reaches AIdNoeud. Only a closed peer raises.
+    void TransmettreSecretCanal(const TGuid& AIdSource, const TGuid& AIdCible, const TGuid& AIdNoeud,
+                                std::span<const uint8_t> ASecret);
+    void TransmettreFermetureCanal(const TGuid& AIdSource, const TGuid& AIdCible, const TGuid& AIdNoeud);
     // Ends the caller's wait for AIdEchange with EInterruptionAttenteReponse(AMessage), by a reply
     // that bounces back to it.
     void InterrompreAttente(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
@@ -102,45 +209,49 @@ private:
     };
     IIntermediaire* Route(const TGuid& AIdCible, bool& ATrouve) const;
     void VerifierBlocages(const TGuid& AIdSource);
+    void ComparerConnectes();
+    // Closed peer: SCanalFerme; otherwise AAgir with the route's intermediary (null: this peer),
+    // nothing without route, and whatever it raises dropped.
+    template <class F> void Acheminer(const TGuid& AIdCible, F&& AAgir);
+    template <class F> void TransmettreCanal(const TGuid& AIdCible, const TGuid& AIdNoeud, F&& AAgir);
 
     uint32_t FRoles;
+    TRef<IConnecteurInterlocuteur> FConnecteur;
+    TRef<IRefJsonObject> FInfoProtection;
+    bool FIsolation;
+    TGuid FIdIsolation;
+    TypeClasseFormatSerialisation FClasseFiltre;
+    bool FEstImage;
     TGuid FIdentifiant;
+    TGuid FIdInterlocuteurOrig;
+    TGuid FIdInterlocuteurDeclarant;
     TListeProxiesServicesInvocables FListeProxies;
+    TGestionnaireInvocateursMultiplesCS FGestionnaireCS;
+    int32_t FEtatServices;
+    std::vector<TypeNotificationCSEnAttente> FNotificationsEnAttente;
     TRef<TGestionnaireReponsesServicesInvocables> FReponses;
     // Routes to other peers hold them weakly: linked peers unlink when they go.
     std::map<TGuid, IIntermediaire*> FRoutes;
+    std::vector<TInterlocuteur*> FConnectes;
+    std::vector<TGuid> FIdentifiantsImage;
+    std::vector<TRef<IAbonneInterlocuteur>> FAbonnes;
     TRef<IContexteSerialisation> FContexteParent;
     TRef<IContexteSerialisation> FContexte;
     TGuid FIdAppelantCourant;
     int32_t FIdEchangeCourant = 0;
+    TGuid FIdCibleNotifications;
     std::vector<TBlocage> FBlocages;
     TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
 };
 
+// The first peer connected to AInterlocuteur whose roles share a bit with ARoles; null when none
+// (or without peer). The second raises SInterlocuteurNonTrouve instead.
+TRef<TInterlocuteur> GetInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles);
+TRef<TInterlocuteur> ExigerInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles);
+
 // Links two peers of one process: each routes to the other directly.
 void RelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
 void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
-
-// Carries the calls of received proxies from a peer to another peer, waiting for the reply.
-struct IGestionAttenteMaxInterlocuteur;
-
-class TInvocateurInterlocuteur : public TImplemente<TObjetInterfacable, IInvocateurService> {
-public:
-    // While a reply is awaited, APomper runs the peer's incoming work (for up to the given
-    // milliseconds) and AAttenteMax, when given, bounds the wait.
-    using TPompe = std::function<void(int32_t AAttenteMs)>;
-    TInvocateurInterlocuteur(TInterlocuteur& AInterlocuteur, const TGuid& AIdCible, TPompe APomper = {},
-                             IGestionAttenteMaxInterlocuteur* AAttenteMax = nullptr);
-    // AAsynchronePossible (a service whose methods send nothing back): sent without a reply number.
-    std::vector<uint8_t> Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode, std::vector<uint8_t> AParametres,
-                                  uint32_t AAutorisations, bool AAsynchronePossible) override;
-
-private:
-    TRef<TInterlocuteur> FInterlocuteur;
-    TGuid FIdCible;
-    TPompe FPomper;
-    TRef<IGestionAttenteMaxInterlocuteur> FAttenteMax;
-};
 
 void DeclarerClassesInterlocuteurs();
 

@@ -38,22 +38,51 @@ void TProxyServiceInvocable::SerialiserPourTrace(IFormatter& AFormateur, TypeCla
 }
 
 namespace {
-std::mutex GVerrouFabriques;
-std::map<TGuid, TFabriqueProxyAppelant>& Fabriques() {
-    static std::map<TGuid, TFabriqueProxyAppelant> f;
-    return f;
+
+// The factories of one kind, by interface GUID; declared at start-up, read from any thread.
+template <class F> class TRegistreFabriques {
+public:
+    void Declarer(const TGuid& AGuid, F AFabrique) {
+        std::lock_guard verrou(FVerrou);
+        FFabriques[AGuid] = AFabrique;
+    }
+    F Trouver(const TGuid& AGuid) {
+        std::lock_guard verrou(FVerrou);
+        auto it = FFabriques.find(AGuid);
+        return it == FFabriques.end() ? nullptr : it->second;
+    }
+
+private:
+    std::mutex FVerrou;
+    std::map<TGuid, F> FFabriques;
+};
+
+// Made on first use: declarations may come from other units' start-up.
+TRegistreFabriques<TFabriqueProxyAppelant>& FabriquesProxies() {
+    static TRegistreFabriques<TFabriqueProxyAppelant> r;
+    return r;
 }
+TRegistreFabriques<TFabriqueDiffuseur>& FabriquesDiffuseurs() {
+    static TRegistreFabriques<TFabriqueDiffuseur> r;
+    return r;
+}
+
 } // namespace
 
+void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique) {
+    FabriquesDiffuseurs().Declarer(AGuid, AFabrique);
+}
+
+TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid) {
+    return FabriquesDiffuseurs().Trouver(AGuid);
+}
+
 void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AFabrique) {
-    std::lock_guard verrou(GVerrouFabriques);
-    Fabriques()[AGuid] = AFabrique;
+    FabriquesProxies().Declarer(AGuid, AFabrique);
 }
 
 TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid) {
-    std::lock_guard verrou(GVerrouFabriques);
-    auto it = Fabriques().find(AGuid);
-    return it == Fabriques().end() ? nullptr : it->second;
+    return FabriquesProxies().Trouver(AGuid);
 }
 
 TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription,
@@ -79,11 +108,13 @@ bool TProxyGeneriqueServiceInvocable::ObtenirInterface(const TGuid& AIID, void**
         return true;
     if (!FDescription || AIID != GetGuidService())
         return false;
-    TFabriqueProxyAppelant fabrique = FabriqueProxyAppelant(AIID);
-    if (!fabrique)
-        return false;
-    TRef<IInterface> p = fabrique(*this);
+    TRef<IInterface> p = CreerObjetAppelant();
     return p && p->QueryInterface(AIID, AObj) == 0;
+}
+
+TRef<IInterface> TProxyGeneriqueServiceInvocable::CreerObjetAppelant() {
+    TFabriqueProxyAppelant fabrique = FDescription ? FabriqueProxyAppelant(GetGuidService()) : nullptr;
+    return fabrique ? fabrique(*this) : TRef<IInterface>();
 }
 
 void TProxyGeneriqueServiceInvocable::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {

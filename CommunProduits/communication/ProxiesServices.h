@@ -79,6 +79,8 @@ class TProxyGeneriqueServiceInvocable final
                                   IJournalInvocationsServices* AJournal) override;
     // Its own interfaces; for GuidService, a proxy class of the interface calling through the invoker.
     bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
+    // A new object of that proxy class; null when none is declared for the interface.
+    TRef<IInterface> CreerObjetAppelant();
 
     // The base's items, then the description without class; reading takes the format it is read with.
     void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
@@ -103,9 +105,18 @@ class TProxyServiceLocal final : public TProxyServiceInvocable {
                                   IJournalInvocationsServices* AJournal) override;
 };
 
-// Declares TProxy (a TProxyAppelant<I> built from a description and a sending function) as the
-// proxy class of I over generic proxies.
+// Makes the proxy class of an interface over a relay of calls (a multicast invoker's diffuser).
+using TFabriqueDiffuseur = TRef<IInterface> (*)(TRef<IInfoServiceInvocable> ADescription, TRelaisAppel ARelais);
+void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique);
+TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid);
+
+// Declares TProxy (a TProxyAppelant<I>) as the proxy class of I over generic proxies and over
+// relays of calls.
 template <class I, class TProxy> void DeclarerProxyAppelant() {
+    DeclarerFabriqueDiffuseur(I::IID, [](TRef<IInfoServiceInvocable> ADescription, TRelaisAppel ARelais) {
+        TRef<TProxy> p = Creer<TProxy>(std::move(ADescription), std::move(ARelais));
+        return TRef<IInterface>(static_cast<IInterface*>(static_cast<I*>(p.Get())));
+    });
     DeclarerFabriqueProxyAppelant(I::IID, [](TProxyGeneriqueServiceInvocable& AProxy) -> TRef<IInterface> {
         TRef<TProxyGeneriqueServiceInvocable> proxy(&AProxy);
         TEnvoiAppel envoi = [proxy](int32_t AIndice, std::vector<uint8_t> AParametres, uint32_t AAutorisations) {

@@ -44,11 +44,17 @@ std::vector<uint8_t> InvoquerServiceGenerique(IInfoServiceInvocable& ADescriptio
 using TEnvoiAppel =
     std::function<std::vector<uint8_t>(int32_t AIndiceMethode, std::vector<uint8_t> AParametres, uint32_t AAutorisations)>;
 
+class TConteneursAppel;
+// Hands the containers of a call, inputs filled, to whatever serves it in this process; the outputs
+// are read back from the same containers (a multicast invoker replays the call on each subscriber).
+using TRelaisAppel = std::function<void(int32_t AIndiceMethode, const TConteneursAppel& AConteneurs)>;
+
 // The containers of one call, released (values freed) whatever happens.
 class TConteneursAppel {
 public:
     explicit TConteneursAppel(const TInfoMethodeServiceInvocable& AMethode)
         : FMethode(AMethode), FConteneurs(AMethode.CreerConteneurs()) {
+        FBruts.reserve(FConteneurs.size());
         for (auto& c : FConteneurs)
             FBruts.push_back(c.get());
     }
@@ -57,6 +63,7 @@ public:
     ~TConteneursAppel() { FMethode.LibererConteneurs(FConteneurs, true); }
     TConteneurParametre& operator[](int32_t AIndice) const { return *FBruts[static_cast<size_t>(AIndice)]; }
     TConteneurParametre* const* Donnees() const noexcept { return FBruts.data(); }
+    const TInfoMethodeServiceInvocable& GetMethode() const noexcept { return FMethode; }
 
     // The inputs in order.
     std::vector<uint8_t> EcrireEntrees(IContexteSerialisation* AContexte, TypeClasseFormatSerialisation AFormat) const;
@@ -89,6 +96,10 @@ public:
                    TRef<IContexteSerialisation> AContexte = {}, TypeClasseFormatSerialisation AFormat = nullptr)
         : TImplemente<TObjetInterfacable, I>(true), FDescription(std::move(ADescription)), FEnvoi(std::move(AEnvoi)),
           FContexte(std::move(AContexte)), FFormat(AFormat) {}
+    // Calls handed over in their containers, without bytes.
+    TProxyAppelant(TRef<IInfoServiceInvocable> ADescription, TRelaisAppel ARelais)
+        : TImplemente<TObjetInterfacable, I>(true), FDescription(std::move(ADescription)), FRelais(std::move(ARelais)),
+          FFormat(nullptr) {}
 
 protected:
     template <auto M, class... A> auto Appeler(A&&... AArguments) {
@@ -105,11 +116,15 @@ protected:
                  std::get<K>(arguments)),
              ...);
         }(std::index_sequence_for<A...>{});
-        std::vector<uint8_t> requete = conteneurs.EcrireEntrees(FContexte.Get(), FFormat);
-        std::vector<uint8_t> reponse = FEnvoi(
-            indice, std::move(requete),
-            static_cast<uint32_t>(FDescription->GetAutorisationsSpeciales() | m.GetAutorisationsSpeciales()));
-        conteneurs.LireSorties(reponse, FContexte.Get(), FFormat);
+        if (FRelais) {
+            FRelais(indice, conteneurs);
+        } else {
+            std::vector<uint8_t> requete = conteneurs.EcrireEntrees(FContexte.Get(), FFormat);
+            std::vector<uint8_t> reponse = FEnvoi(
+                indice, std::move(requete),
+                static_cast<uint32_t>(FDescription->GetAutorisationsSpeciales() | m.GetAutorisationsSpeciales()));
+            conteneurs.LireSorties(reponse, FContexte.Get(), FFormat);
+        }
         [&]<size_t... K>(std::index_sequence<K...>) {
             (Sortir<std::tuple_element_t<K, typename S::Parametres>>(conteneurs[static_cast<int32_t>(K) + decalage],
                                                                      std::get<K>(arguments)),
@@ -122,16 +137,26 @@ protected:
 private:
     template <class P, class A>
     static void Entrer(const TInfoParametreServiceInvocable& AParametre, TConteneurParametre& AConteneur, A& AValeur) {
-        if (AParametre.GetModes().Contient(mpEntrant))
-            TValeurModele<std::remove_cvref_t<P>>::Ecrire(AConteneur.GetAdresseValeur(), AValeur);
+        using V = std::remove_cvref_t<P>;
+        if (!AParametre.GetModes().Contient(mpEntrant))
+            return;
+        if constexpr (detail::EstSpan<V>::value)
+            TValeurModele<V>::EcrireConteneur(AConteneur, AValeur);
+        else
+            TValeurModele<V>::Ecrire(AConteneur.GetAdresseValeur(), AValeur);
     }
     template <class P, class A> static void Sortir(TConteneurParametre& AConteneur, A& AValeur) {
-        if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
-            AValeur = TValeurModele<std::remove_cvref_t<P>>::Lire(AConteneur.GetAdresseValeur());
+        using V = std::remove_cvref_t<P>;
+        if constexpr (detail::EstSpan<V>::value) {
+            if constexpr (!std::is_const_v<typename detail::EstSpan<V>::Element>)
+                TValeurModele<V>::LireVers(AConteneur.GetAdresseValeur(), AValeur);
+        } else if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+            AValeur = TValeurModele<V>::Lire(AConteneur.GetAdresseValeur());
     }
 
     TRef<IInfoServiceInvocable> FDescription;
     TEnvoiAppel FEnvoi;
+    TRelaisAppel FRelais;
     TRef<IContexteSerialisation> FContexte;
     TypeClasseFormatSerialisation FFormat;
 };

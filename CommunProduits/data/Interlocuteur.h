@@ -60,11 +60,17 @@ struct IAvecGestionDonneesAnnexes : virtual IInterface {
 
 // Carries the calls of a received proxy to the peer that owns the service.
 struct IInvocateurService : virtual IInterface {
-    QV_INTERFACE("{5E0C93D4-2B7A-4F11-9C8E-41D6A2B7F350}");
-    // The reply's output bytes; raises what the remote side raised.
+    QV_INTERFACE("{CE9E0713-0EB7-4B55-BEE5-1635DC1EADD8}");
+    // The role bits of the calling side: a server offers its services according to them.
+    virtual uint32_t GetTypeDeClient() = 0;
+    // True for invokers whose calls never bring data back.
+    virtual bool GetSansReponse() = 0;
+    virtual IContexteSerialisation* GetContexteSerialisation() = 0;
+    // The reply's output bytes; raises what the remote side raised. AAsynchrone: sent without
+    // waiting, the result is empty.
     virtual std::vector<uint8_t> Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode,
                                           std::vector<uint8_t> AParametres, uint32_t AAutorisations,
-                                          bool AAsynchronePossible) = 0;
+                                          bool AAsynchrone) = 0;
 };
 
 // A published interface: the service behind it (serving side) or the invoker that reaches it
@@ -147,20 +153,44 @@ private:
 class TGestionnaireInvocateursMultiplesCS;
 
 // A peer: the data layer asks it for its service proxies and its invoker manager.
-// A subscriber of a peer: told of its connection, its image identifiers and each notification it is
-// about to send (AEnvoyer False keeps it from being sent).
+struct IInterlocuteur;
+
+// A subscriber of a peer, told of its neighbourhood, its image identifiers, its connector and each
+// notification it is about to send (AAutoriserEnvoi False keeps it from being sent).
 struct IAbonneInterlocuteur : virtual IInterface {
-    QV_INTERFACE("{9D8E5B3D-6769-4A69-BC01-70C675506F93}");
-    virtual void SurConnexion() = 0;
-    virtual void SurDeconnexion() = 0;
-    virtual void SurVerificationContraintesApplicatives() = 0;
+    QV_INTERFACE("{9E81C8CE-FD73-4EB6-B124-7D4A04DD4EAD}");
+    virtual void SurConnexion(IInterlocuteur* AInterlocuteur) = 0;
+    virtual void SurDeconnexion(IInterlocuteur* AInterlocuteur) = 0;
+    // AException set by a subscriber is raised by the peer.
+    virtual void SurVerificationContraintesApplicatives(const TGuid& AIdInterlocuteurImage,
+                                                        std::unique_ptr<Exception>& AException) = 0;
     virtual void SurAjoutIdentifiantImage(const TGuid& AIdentifiant) = 0;
     virtual void SurSuppressionIdentifiantImage(const TGuid& AIdentifiant) = 0;
-    virtual void SurEnvoiNotification(const TGuid& ACible, uint32_t ADrapeaux, bool& AEnvoyer) = 0;
-    virtual void SurTrace(const std::string& ATexte) = 0;
-    virtual void SurErreur(const std::string& ATexte) = 0;
+    virtual void SurTrace(const std::string& AMessage) = 0;
+    virtual void SurErreur(IInterlocuteur* AInterlocuteur, const std::string& AMessage, bool AFatale) = 0;
+    virtual void SurEnvoiNotification(IInterlocuteur* AInterlocuteur, const TGuid& AIdCible, int32_t AAutorisations,
+                                      bool& AAutoriserEnvoi) = 0;
     virtual void SurActivationConnecteur() = 0;
     virtual void SurDesactivationConnecteur() = 0;
+};
+
+// Every operation does nothing: subscribers override the ones they react to.
+class TAbonneInterlocuteurVide : public TImplemente<TObjetInterfacable, IAbonneInterlocuteur> {
+public:
+    using TImplemente::TImplemente;
+    void SurConnexion(IInterlocuteur*) override {}
+    void SurDeconnexion(IInterlocuteur*) override {}
+    void SurVerificationContraintesApplicatives(const TGuid&, std::unique_ptr<Exception>&) override {}
+    void SurAjoutIdentifiantImage(const TGuid&) override {}
+    void SurSuppressionIdentifiantImage(const TGuid&) override {}
+    void SurTrace(const std::string&) override {}
+    void SurErreur(IInterlocuteur*, const std::string&, bool) override {}
+    void SurEnvoiNotification(IInterlocuteur*, const TGuid&, int32_t, bool&) override {}
+    void SurActivationConnecteur() override {}
+    void SurDesactivationConnecteur() override {}
+
+protected:
+    ~TAbonneInterlocuteurVide() override = default;
 };
 
 struct IInterlocuteur : virtual IInterface {
@@ -174,20 +204,27 @@ struct IInterlocuteur : virtual IInterface {
     virtual void RetirerAbonne(IAbonneInterlocuteur* AAbonne) { (void)AAbonne; }
 };
 
-// Base of every service: it knows the proxy list of its peer.
+// Base of every service: it knows the proxy list of its peer and, once built, declares its
+// proxies (DeclarerProxies calls AjouterProxy for each interface it publishes).
 class TServiceInvocable : public TObjetInterfacable {
 public:
     explicit TServiceInvocable(TListeProxiesServicesInvocables* AListeProxies) noexcept
         : FListeProxies(AListeProxies) {}
     TListeProxiesServicesInvocables* ListeProxies() const noexcept { return FListeProxies; }
+    // Run by Creer once the object is whole, so that DeclarerProxies reaches the final class.
+    void AfterConstruction() {
+        TObjetInterfacable::AfterConstruction();
+        DeclarerProxies();
+    }
     // The proxy serves this object and is listed.
     void AjouterProxy(IProxyServiceInvocable* AProxy) {
-        AProxy->SetService(static_cast<IInterface*>(this));
+        AProxy->SetService(CommeInterface());
         FListeProxies->AjouterProxy(AProxy);
     }
 
 protected:
     ~TServiceInvocable() override = default;
+    virtual void DeclarerProxies() = 0;
 
 private:
     TListeProxiesServicesInvocables* FListeProxies;

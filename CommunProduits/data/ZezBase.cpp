@@ -27,10 +27,10 @@ void TFiltreCiblesCommandesModification::SurSuppressionIdentifiantImage(const TG
     FBase->RetirerCibleCommandes(AIdentifiant);
 }
 
-void TFiltreCiblesCommandesModification::SurEnvoiNotification(const TGuid& ACible, uint32_t ADrapeaux,
-                                                              bool& AEnvoyer) {
-    if (AEnvoyer && (ADrapeaux & CDrapeauCommandesModification) != 0)
-        AEnvoyer = FBase->EstCibleCommandes(ACible);
+void TFiltreCiblesCommandesModification::SurEnvoiNotification(IInterlocuteur*, const TGuid& AIdCible,
+                                                              int32_t AAutorisations, bool& AAutoriserEnvoi) {
+    if (AAutoriserEnvoi && (static_cast<uint32_t>(AAutorisations) & CDrapeauCommandesModification) != 0)
+        AAutoriserEnvoi = FBase->EstCibleCommandes(AIdCible);
 }
 
 // ---- TZezBase ----

@@ -454,20 +454,13 @@ private:
 };
 
 // Keeps modification commands from the peers that are not listed as targets.
-class TFiltreCiblesCommandesModification : public TImplemente<TObjetInterfacable, IAbonneInterlocuteur> {
+class TFiltreCiblesCommandesModification : public TAbonneInterlocuteurVide {
 public:
     explicit TFiltreCiblesCommandesModification(TZezBase* ABase) noexcept : FBase(ABase) {}
 
-    void SurConnexion() override {}
-    void SurDeconnexion() override {}
-    void SurVerificationContraintesApplicatives() override {}
-    void SurAjoutIdentifiantImage(const TGuid&) override {}
     void SurSuppressionIdentifiantImage(const TGuid& AIdentifiant) override;
-    void SurEnvoiNotification(const TGuid& ACible, uint32_t ADrapeaux, bool& AEnvoyer) override;
-    void SurTrace(const std::string&) override {}
-    void SurErreur(const std::string&) override {}
-    void SurActivationConnecteur() override {}
-    void SurDesactivationConnecteur() override {}
+    void SurEnvoiNotification(IInterlocuteur* AInterlocuteur, const TGuid& AIdCible, int32_t AAutorisations,
+                              bool& AAutoriserEnvoi) override;
 
 protected:
     ~TFiltreCiblesCommandesModification() override = default;

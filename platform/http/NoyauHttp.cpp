@@ -18,6 +18,7 @@
 #include <boost/beast/http/status.hpp>
 
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1065,6 +1066,43 @@ void DefinirParametresHttp(const TParametresServiceHttp* AParametres) {
         GParametresImposes = *AParametres;
     else
         GParametresImposes.reset();
+}
+
+bool ParametresHttpEnVigueur(TParametresServiceHttp& AParametres, std::string& AErreur) {
+    std::string fichier;
+    {
+        std::lock_guard v(GMutexNoyau);
+        if (GParametresImposes) {
+            AParametres = *GParametresImposes;
+            return true;
+        }
+        fichier = GFichierParametres;
+    }
+    return LireParametresHttp(fichier, AParametres, AErreur);
+}
+
+bool VerifierLiaisonCertificatHttp(const TLiaisonCertificatHttp& ALiaison, std::string& AErreur) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!ctx) {
+        AErreur = "contexte TLS indisponible";
+        return false;
+    }
+    if (SSL_CTX_use_certificate_chain_file(ctx.get(), ALiaison.Certificat.c_str()) != 1) {
+        AErreur = "certificat illisible (" + ALiaison.Certificat + ")";
+        return false;
+    }
+    if (SSL_CTX_use_PrivateKey_file(ctx.get(), ALiaison.Cle.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx.get()) != 1) {
+        AErreur = "clé privée illisible ou sans rapport avec le certificat (" + ALiaison.Cle + ")";
+        return false;
+    }
+    X509* certificat = SSL_CTX_get0_certificate(ctx.get());
+    if (!certificat || X509_cmp_current_time(X509_get0_notBefore(certificat)) >= 0 ||
+        X509_cmp_current_time(X509_get0_notAfter(certificat)) <= 0) {
+        AErreur = "certificat hors de sa période de validité";
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

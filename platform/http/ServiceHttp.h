@@ -259,6 +259,12 @@ bool LireParametresHttp(const std::string& AChemin, TParametresServiceHttp& APar
 // Settings used by the next first HttpInitialiser instead of the file (tests); none to go back to
 // the file.
 void DefinirParametresHttp(const TParametresServiceHttp* AParametres);
+// The settings the next first HttpInitialiser takes: those given to DefinirParametresHttp, else
+// the file's. False with AErreur when the file cannot be read.
+bool ParametresHttpEnVigueur(TParametresServiceHttp& AParametres, std::string& AErreur);
+// Whether a binding can serve TLS: its certificate chain and key load and match, and the
+// certificate is within its dates. False with the reason in AErreur.
+bool VerifierLiaisonCertificatHttp(const TLiaisonCertificatHttp& ALiaison, std::string& AErreur);
 
 // ---------------------------------------------------------------------------------------------
 // The service

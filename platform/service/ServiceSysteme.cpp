@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qv::plateforme {
 
@@ -149,6 +150,15 @@ bool TDistributeurService::AttendreFin(int64_t ADelaiMs) {
 int TDistributeurService::CodeRetour() const {
     std::lock_guard verrou(FMutex);
     return FCodeRetour;
+}
+
+bool LanceParGestionnaireServices() noexcept {
+    for (const char* nom : {CVariableInvocationUnite, CVariableSocketNotification}) {
+        const char* v = ::secure_getenv(nom);
+        if (v && *v)
+            return true;
+    }
+    return false;
 }
 
 } // namespace qv::plateforme

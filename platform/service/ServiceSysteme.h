@@ -68,6 +68,12 @@ struct TStatutService {
 // The process exit code of a service-specific exit code (table above).
 int CodeSortieProcessusService(uint32_t ACodeSpecifique) noexcept;
 
+// The environment systemd gives the processes it starts: a unit's invocation identifier
+// (INVOCATION_ID) or the notification socket of a Type=notify unit (NOTIFY_SOCKET).
+inline constexpr const char* CVariableInvocationUnite = "INVOCATION_ID";
+// True when the process was started by the service manager, as that environment shows.
+bool LanceParGestionnaireServices() noexcept;
+
 // The notification datagram that reports the status; empty for an unknown state.
 std::string MessageNotificationStatut(const TStatutService& AStatut);
 

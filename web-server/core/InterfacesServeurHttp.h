@@ -5,6 +5,7 @@
 // exception of a publication that cannot change; the wait-timeout manager of the server's peers;
 // the character classes of the request-text filter.
 #include "CommunProduits/base/ExceptionSerialisable.h"
+#include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/communication/AttenteMax.h"
 #include "platform/regex/Regex.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace qv {
+
+class TEchangeConnexionHttp;
 
 struct IParametresPublicationServeurHttp : virtual IInterface {
     QV_INTERFACE("{44EA59FC-97C8-4FAE-A33D-765B9DE63873}");
@@ -102,16 +105,40 @@ struct IAbonneEventsModeExclusifServeurEspaces : virtual IInterface {
     virtual void SurDebutRechargementBaseEnModeExclusif() = 0;
 };
 
+// What the web spaces know of the data server's exclusive mode.
 struct INotificateurEventsModeExclusifServeurEspaces : virtual IInterface {
     QV_INTERFACE("{35867DB0-4478-478D-A53C-F4CC2A85AB07}");
+    virtual bool EstEnModeExclusif() = 0;
+    // The base is being reloaded at the end of an exclusive mode.
+    virtual bool EstBaseRechargee() = 0;
+};
+
+// The access events the blacklist weighs.
+enum TypeEvenementAccesSurSite : uint8_t {
+    E_A_Aucun = 0,
+    E_A_AccesSurPagePublique = 1,
+    E_A_AccesSurPagePriveRefuse = 3,
+    E_A_AccesSurPagePriveAutorise = 4,
+    E_A_LimiteDepasseeRequetesParMin = 15,
 };
 
 // The IP blacklist of the server; request handling reaches it without its implementation.
 struct IBlackListServeurHttp : virtual IInterface {
     QV_INTERFACE("{E11D5201-9005-40F1-A2D8-69F9F9EAC7F8}");
+    // The session lifetime in minutes, at least 5.
+    virtual int32_t DureeExpirationSession() = 0;
+    virtual bool QuarantaineIPSuspecteActive() = 0;
+    virtual void SignalerEvenement(TEchangeConnexionHttp& AEchange, TypeEvenementAccesSurSite AEvenement) = 0;
+    virtual bool EstBloque(TEchangeConnexionHttp& AEchange) = 0;
     // The current state as an XML document: declaration, style sheet "Journaux/Blacklist.xsl",
     // root element "Blacklist".
     virtual std::string GetRapportXML() = 0;
+    // "FILTRAGEADRESSESAUTORISEES": only the addresses of the list below may reach the server.
+    virtual bool GetFiltrageAdressesAutorisees() = 0;
+    // "IPAUTORISEES": texts as the administrator typed them.
+    virtual std::vector<std::string> GetAdressesAutorisees() = 0;
+    // The blacklist's own journal; may be null.
+    virtual TRef<IAdministrationJournal> GetJournal() = 0;
 };
 
 // The client of the dynamic contextual-help service.

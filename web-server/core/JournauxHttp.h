@@ -81,7 +81,7 @@ private:
 // Proxy-Authorization, whatever their case) replaced by SValeurEnteteMasquee.
 std::string MasquerSecretsEntetes(std::string_view AEntetes);
 
-struct IJournalHttp : ICustomJournal {
+struct IJournalHttp : virtual ICustomJournal {
     QV_INTERFACE("{64A374E5-E620-4B6B-B958-8AFAE98E29A1}");
     virtual bool AccepteEvenement(const TEvenementHttp& aEvenement) = 0;
     virtual void EnregistrerEvenement(const TEvenementHttp& aEvenement) = 0;

@@ -1,6 +1,8 @@
 #include "web-server/core/MiseAJourFichiers.h"
 
 #include "CommunProduits/base/Chemins.h"
+#include "CommunProduits/base/EncodageTexte.h"
+#include "CommunProduits/base/Finalisable.h"
 #include "CommunProduits/base/Fichiers.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/Offuscation.h"
@@ -9,8 +11,11 @@
 #include "platform/partage/Partage.h"
 #include "platform/systeme/Systeme.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace qv {
 
@@ -64,149 +69,170 @@ void LireCleFichiersMisAJour(std::vector<uint8_t>& ACle, std::vector<uint8_t>& A
     AIv = DesoffusquerOctets(c.Iv);
 }
 
-// ---- Download service ----
+// ---- Download thread ----
 
-TServiceVantrelMiseAJourFichiers::TServiceVantrelMiseAJourFichiers(TSessionClientsHttp& ASessions,
-                                                                   std::span<const uint8_t> ACle,
-                                                                   std::span<const uint8_t> AIv)
-    : FSessions(ASessions), FChiffreur(CreerChiffreurAES(ACle, AIv)) {
-    FThread = std::thread([this] { Boucle(); });
+namespace {
+
+bool ContientSansCasse(std::string_view ATexte, std::string_view AMotif) {
+    return std::search(ATexte.begin(), ATexte.end(), AMotif.begin(), AMotif.end(), [](char A, char B) {
+               return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B));
+           }) != ATexte.end();
 }
 
-TServiceVantrelMiseAJourFichiers::~TServiceVantrelMiseAJourFichiers() {
-    Arreter();
-    for (const TypeResultatTelechargement& r : FResultats)
-        if (!r.CheminFichierTemporaire.empty())
-            plateforme::SupprimerFichierChemin(r.CheminFichierTemporaire);
+} // namespace
+
+TThreadMiseAjourFichiers::TThreadMiseAjourFichiers(TypeParametresSessionTelechargement ASession,
+                                                   std::vector<uint8_t> ACleAES,
+                                                   std::vector<uint8_t> AVecteurInitialisation)
+    : FParametresSession(std::move(ASession)), FCleAES(std::move(ACleAES)),
+      FVecteurInitialisation(std::move(AVecteurInitialisation)) {
+    Demarrer();
 }
 
-void TServiceVantrelMiseAJourFichiers::Arreter() {
-    {
-        std::lock_guard v(FVerrou);
-        FArret = true;
-        FDemandes.clear();
-        if (FRequete)
-            FRequete->Interrompre();
-    }
-    FCondition.notify_all();
-    if (FThread.joinable())
-        FThread.join();
-}
-
-void TServiceVantrelMiseAJourFichiers::Telecharger(const TGuid& AIdentifiant, const std::string& AUrl, bool AChiffre,
-                                                   const std::string& ADossier) {
-    {
-        std::lock_guard v(FVerrou);
-        if (FArret)
-            return;
-        FDemandes.push_back({AIdentifiant, AUrl, AChiffre, ADossier});
-        ++FEnCours;
-    }
-    FCondition.notify_all();
-}
-
-size_t TServiceVantrelMiseAJourFichiers::NombreEnCours() {
-    std::lock_guard v(FVerrou);
-    return FEnCours;
-}
-
-void TServiceVantrelMiseAJourFichiers::Boucle() {
+void TThreadMiseAjourFichiers::AvantBoucle() {
     plateforme::NommerThread("MiseAJourFichiers");
-    for (;;) {
-        TDemande d;
-        {
-            std::unique_lock v(FVerrou);
-            FCondition.wait(v, [this] { return FArret || !FDemandes.empty(); });
-            if (FArret)
-                return;
-            d = std::move(FDemandes.front());
-            FDemandes.pop_front();
-        }
-        TypeResultatTelechargement r = Executer(d);
-        {
-            std::lock_guard v(FVerrou);
-            FResultats.push_back(std::move(r));
-        }
-        TFileTravauxThreadPrincipal::Reveiller();
+    FAttente = Creer<TAttenteBloquante>();
+    FSession = std::make_unique<TSessionClientsHttp>(FParametresSession.InfoCreation);
+    FSession->DefinirFichierAutorites(FParametresSession.FichierAutorites);
+    try {
+        FChiffreur = CreerChiffreurAES(FCleAES, FVecteurInitialisation);
+    } catch (const Exception& e) {
+        // Only the requests to encipher fail with it.
+        FErreurChiffreur = e.Message();
+    }
+    plateforme::EffacerMemoire(FCleAES.data(), FCleAES.size());
+    plateforme::EffacerMemoire(FVecteurInitialisation.data(), FVecteurInitialisation.size());
+    FCleAES.clear();
+    FVecteurInitialisation.clear();
+}
+
+TypeResultatTelechargement TThreadMiseAjourFichiers::Traiter(TypeReferenceTelechargement& AReference) {
+    try {
+        if (AReference.AChiffrer && !FChiffreur)
+            throw Exception(FErreurChiffreur);
+        return Telecharger(AReference, *FSession, FAttente, FChiffreur.Get());
+    } catch (const Exception& e) {
+        return {AReference.Identifiant, {}, true, e.Message(), AReference.Url};
     }
 }
 
-TypeResultatTelechargement TServiceVantrelMiseAJourFichiers::Executer(const TDemande& ADemande) {
-    TypeResultatTelechargement r{ADemande.Identifiant, ADemande.Url, {}, true, {}};
-    try {
-        if (ADemande.Url.empty())
-            throw Exception(SAdresseTelechargementVide);
-        TypeUrlDecomposee url;
-        // Only TLS with the server's certificate checked: the file is trusted for what it holds.
-        if (!url.TrySetUrlComplete(ADemande.Url) || !url.Https || url.NomServeur.empty())
-            throw Exception(Formater(STelechargementHttpsSeulement, {ADemande.Url}));
-        TClientHttp client(FSessions, url.NomServeur, url.PortTcp);
-        std::vector<uint8_t> contenu;
-        {
-            TRequeteHttp requete(client, Creer<TAttenteBloquante>(), "GET", url.ParamUrl + url.ExtraInfo, true, true);
-            requete.SetRedirectionsHttpsSeulement(true);
-            requete.SetTailleMaxReponse(CTailleMaxFichierMisAJour);
-            requete.AffecterTimeOuts(30000, 30000, 30000, 300000);
-            {
-                std::lock_guard v(FVerrou);
-                if (FArret)
-                    throw Exception(SRequeteHttpInterrompue);
-                FRequete = &requete;
-            }
-            try {
-                requete.Executer();
-            } catch (...) {
-                std::lock_guard v(FVerrou);
-                FRequete = nullptr;
-                throw;
-            }
-            {
-                std::lock_guard v(FVerrou);
-                FRequete = nullptr;
-            }
-            if (requete.StatutReponse() != "200")
-                throw Exception(Formater(SReponseTelechargement, {requete.StatutReponse(), requete.StrStatutReponse()}));
-            contenu = requete.Reponse();
-        }
-        std::vector<uint8_t> clair;
-        if (ADemande.Chiffre && !FChiffreur->TryDechiffrer(contenu, clair))
-            throw Exception(SContenuChiffreIllisible);
-        // A save folder named by the settings may not exist yet.
-        TDirectory::CreateDirectory(ADemande.Dossier);
-        const std::string temporaire = TFile::CreerFichierTemporaire(ADemande.Dossier, "telechargement", ".tmp");
-        try {
-            TFluxFichier f(temporaire, TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture);
-            if (!contenu.empty() && f.Ecrire(contenu.data(), contenu.size()) != contenu.size())
-                throw Exception(Formater(SRemplacementImpossible, {temporaire, "écriture incomplète"}));
-            f.Synchroniser();
-        } catch (...) {
-            plateforme::SupprimerFichierChemin(temporaire);
-            throw;
-        }
-        r.CheminFichierTemporaire = temporaire;
-        r.Erreur = false;
-    } catch (const std::exception& e) {
-        r.TexteErreur = e.what();
+void TThreadMiseAjourFichiers::ApresBoucle() {
+    FChiffreur = nullptr;
+    FSession.reset();
+    FAttente = nullptr;
+    TClasseFinalisable::FinaliserTout(cfFinalisationThread);
+}
+
+bool TThreadMiseAjourFichiers::EstCodeSucces(const std::string& AStatut) {
+    return AStatut.size() == 3 && AStatut[0] == '2';
+}
+
+std::string TThreadMiseAjourFichiers::TexteErreurReponse(const std::string& AStatut, const std::string& ATexteStatut,
+                                                         const std::string& ATypeContenu,
+                                                         const std::vector<uint8_t>& ACorps) {
+    std::string r = ATexteStatut.empty() ? AStatut : ATexteStatut;
+    if (!ACorps.empty()) {
+        const TEncodage& encodage =
+            ContientSansCasse(ATypeContenu, "; charset=utf-8") ? TEncodage::UTF8() : TEncodage::ANSI();
+        r += " - " + encodage.Decoder(ACorps);
     }
     return r;
 }
 
-bool TServiceVantrelMiseAJourFichiers::Traiter() {
-    std::vector<TypeResultatTelechargement> resultats;
-    {
-        std::lock_guard v(FVerrou);
-        resultats.swap(FResultats);
-        FEnCours -= resultats.size();
+TypeResultatTelechargement TThreadMiseAjourFichiers::Telecharger(const TypeReferenceTelechargement& AReference,
+                                                                 TSessionClientsHttp& ASession,
+                                                                 TRef<IAttente> AAttente, IChiffreur* AChiffreur) {
+    TypeResultatTelechargement r{AReference.Identifiant, {}, false, {}, AReference.Url};
+    TypeUrlDecomposee url;
+    // Only TLS with the server's certificate checked: the file is installed and served as it comes.
+    if (!url.TrySetUrlComplete(AReference.Url) || !url.Https || url.NomServeur.empty())
+        throw Exception(Formater(STelechargementHttpsSeulement, {AReference.Url}));
+    TClientHttp client(ASession, url.NomServeur, url.PortTcp);
+    const std::string chemin = url.ParamUrl.empty() ? "/" : url.ParamUrl;
+    TRequeteHttp requete(client, std::move(AAttente), "GET", chemin + url.ExtraInfo, true, false, "HTTP/1.1");
+    requete.SetRedirectionsHttpsSeulement(true);
+    requete.SetTailleMaxReponse(CTailleMaxFichierMisAJour);
+    requete.AffecterTimeOuts(30000, 30000, 30000, 300000);
+    requete.Executer();
+
+    const std::string statut = requete.StatutReponse();
+    if (!EstCodeSucces(statut)) {
+        r.EstUneErreur = true;
+        r.Erreur = TexteErreurReponse(statut, requete.StrStatutReponse(), requete.TypeMimeReponse(), requete.Reponse());
+        return r;
     }
-    if (resultats.empty())
-        return true;
-    if (FGestion)
-        FGestion(resultats);
+    if (!AReference.Dossier.empty())
+        TDirectory::CreateDirectory(AReference.Dossier);
+    const std::string fichier =
+        TFile::CreerFichierTemporaire(AReference.Dossier, AReference.Identifiant.ToString(), ".tmp");
+    try {
+        std::vector<uint8_t> chiffre;
+        if (AReference.AChiffrer) {
+            if (!AChiffreur)
+                throw Exception(SChiffreurSansDechiffrement);
+            chiffre = AChiffreur->Chiffrer(requete.Reponse());
+        }
+        const std::vector<uint8_t>& contenu = AReference.AChiffrer ? chiffre : requete.Reponse();
+        TFluxFichier f(fichier, TypeOuvertureFichier::Existant, TypeAccesFichier::Ecriture);
+        if (!contenu.empty() && f.Ecrire(contenu.data(), contenu.size()) != contenu.size())
+            throw Exception(Formater(SRemplacementImpossible, {fichier, "écriture incomplète"}));
+        f.Synchroniser();
+    } catch (...) {
+        plateforme::SupprimerFichierChemin(fichier);
+        throw;
+    }
+    r.Chemin = fichier;
+    return r;
+}
+
+// ---- Download service ----
+
+TServiceVantrelMiseAJourFichiers::TServiceVantrelMiseAJourFichiers(TypeParametresSessionTelechargement ASessionsHttp,
+                                                                   std::span<const uint8_t> ACle,
+                                                                   std::span<const uint8_t> AIv)
+    : FSessionsHttp(std::move(ASessionsHttp)), FCleAES(ACle.begin(), ACle.end()), FVecteurInitialisation(AIv.begin(), AIv.end()) {}
+
+TServiceVantrelMiseAJourFichiers::~TServiceVantrelMiseAJourFichiers() {
+    SetActif(false);
+    plateforme::EffacerMemoire(FCleAES.data(), FCleAES.size());
+}
+
+void TServiceVantrelMiseAJourFichiers::SetActif(bool AActif) {
+    if (AActif == GetActif())
+        return;
+    if (AActif) {
+        FThread = std::make_unique<TThreadMiseAjourFichiers>(FSessionsHttp, FCleAES, FVecteurInitialisation);
+        return;
+    }
+    FThread->Arreter();
+    Livrer();
+    FThread.reset();
+    FListe.clear();
+}
+
+void TServiceVantrelMiseAJourFichiers::Livrer() {
+    std::vector<TypeResultatTelechargement> resultats = FThread->Recuperer();
+    if (FSurResultats)
+        FSurResultats(resultats);
     else
         for (const TypeResultatTelechargement& r : resultats)
-            if (!r.CheminFichierTemporaire.empty())
-                plateforme::SupprimerFichierChemin(r.CheminFichierTemporaire);
+            if (!r.Chemin.empty())
+                plateforme::SupprimerFichierChemin(r.Chemin);
+}
+
+bool TServiceVantrelMiseAJourFichiers::Traiter() {
+    if (!FThread)
+        return true;
+    Livrer();
+    if (!FListe.empty())
+        FThread->Ajouter(std::exchange(FListe, {}));
     return true;
+}
+
+void TServiceVantrelMiseAJourFichiers::AjouterTelechargement(const TGuid& AIdentifiant, const std::string& AUrl,
+                                                             bool AChiffrer, const std::string& ADossier) {
+    if (!AUrl.empty())
+        FListe.push_back({AIdentifiant, AUrl, AChiffrer, ADossier});
 }
 
 // ---- One declared file ----
@@ -275,9 +301,9 @@ TGestionnaireMiseAJourFichiers::TGestionnaireMiseAJourFichiers(TSessionClientsHt
     std::vector<uint8_t> cle, iv;
     LireCleFichiersMisAJour(cle, iv);
     FChiffreur = CreerChiffreurAES(cle, iv);
-    FService = Creer<TServiceVantrelMiseAJourFichiers>(ASessions, cle, iv);
+    FService = Creer<TServiceVantrelMiseAJourFichiers>(TypeParametresSessionTelechargement::De(ASessions), cle, iv);
     plateforme::EffacerMemoire(cle.data(), cle.size());
-    FService->SetGestionResultats([this](std::vector<TypeResultatTelechargement>& AResultats) { TraiterResultats(AResultats); });
+    FService->AffecterSurResultats([this](std::vector<TypeResultatTelechargement>& AResultats) { TraiterResultats(AResultats); });
     TServicesApplication::Ajouter(FService.Get(), dsiIdle, psiIndifferent, true);
 }
 
@@ -285,17 +311,24 @@ TGestionnaireMiseAJourFichiers::~TGestionnaireMiseAJourFichiers() {
     FTache->SetActif(false);
     FTache->Detacher();
     TServicesApplication::Enlever(FService.Get());
-    FService->SetGestionResultats({});
-    FService->Arreter();
+    FService->AffecterSurResultats({});
+    FService->SetActif(false);
     FFichiers.clear();
 }
 
 void TGestionnaireMiseAJourFichiers::Demander(const TGuid& AIdentifiant, TInformationsFichierAMettreAJour& AInfos) {
-    FService->Telecharger(AIdentifiant, AInfos.UrlTelechargement(), AInfos.FAChiffrer,
-                          plateforme::DossierDuFichier(AInfos.FCheminEnregistrement));
+    const std::string url = AInfos.UrlTelechargement();
+    if (url.empty()) {
+        // The service ignores an empty address: the failure is told here.
+        std::vector<TypeResultatTelechargement> echec{{AIdentifiant, {}, true, SAdresseTelechargementVide, {}}};
+        TraiterResultats(echec);
+        return;
+    }
+    FService->AjouterTelechargement(AIdentifiant, url, AInfos.FAChiffrer,
+                                    plateforme::DossierDuFichier(AInfos.FCheminEnregistrement));
 }
 
-void TGestionnaireMiseAJourFichiers::DeclarerFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
+void TGestionnaireMiseAJourFichiers::AjouterFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
                                                      const std::string& ACheminEnregistrement,
                                                      const std::string& ACheminOrigine,
                                                      const std::vector<std::string>& APoolUrlTelechargement,
@@ -309,7 +342,7 @@ void TGestionnaireMiseAJourFichiers::DeclarerFichier(const TGuid& AIdentifiant, 
         Demander(AIdentifiant, i);
 }
 
-bool TGestionnaireMiseAJourFichiers::RetirerFichier(const TGuid& AIdentifiant) {
+bool TGestionnaireMiseAJourFichiers::SupprimerFichier(const TGuid& AIdentifiant) {
     return FFichiers.erase(AIdentifiant) != 0;
 }
 
@@ -333,7 +366,7 @@ std::string TGestionnaireMiseAJourFichiers::GetCheminAUtiliser(const TGuid& AIde
     return it == FFichiers.end() ? std::string() : it->second->FCheminAUtiliser;
 }
 
-std::vector<uint8_t> TGestionnaireMiseAJourFichiers::LireContenuDechiffre(const TGuid& AIdentifiant) {
+std::vector<uint8_t> TGestionnaireMiseAJourFichiers::GetContenuDechiffre(const TGuid& AIdentifiant) {
     const auto it = FFichiers.find(AIdentifiant);
     if (it == FFichiers.end())
         return {};
@@ -348,7 +381,7 @@ std::vector<uint8_t> TGestionnaireMiseAJourFichiers::LireContenuDechiffre(const 
     return FChiffreur->Dechiffrer(chiffre);
 }
 
-void TGestionnaireMiseAJourFichiers::TelechargerFichier(const TGuid& AIdentifiant) {
+void TGestionnaireMiseAJourFichiers::MettreAJour(const TGuid& AIdentifiant) {
     if (const auto it = FFichiers.find(AIdentifiant); it != FFichiers.end())
         Demander(AIdentifiant, *it->second);
 }
@@ -372,16 +405,16 @@ void TGestionnaireMiseAJourFichiers::ExecuterPassage() {
 void TGestionnaireMiseAJourFichiers::TraiterResultats(std::vector<TypeResultatTelechargement>& AResultats) {
     for (TypeResultatTelechargement& r : AResultats) {
         const auto it = FFichiers.find(r.Identifiant);
-        if (it != FFichiers.end() && !r.Erreur) {
+        if (it != FFichiers.end() && !r.EstUneErreur) {
             TInformationsFichierAMettreAJour& i = *it->second;
             bool modifie = false;
             std::string erreur;
             try {
                 if (i.FCheminAUtiliser.empty() || TFile::LastWriteTime(i.FCheminAUtiliser) == 0 ||
-                    !TFile::SameFile(i.FCheminAUtiliser, r.CheminFichierTemporaire)) {
+                    !TFile::SameFile(i.FCheminAUtiliser, r.Chemin)) {
                     // One rename replaces the saved copy; the delivered copy is never touched.
                     const plateforme::TResultatSysteme res =
-                        plateforme::RenommerFichierDurable(r.CheminFichierTemporaire, i.FCheminEnregistrement);
+                        plateforme::RenommerFichierDurable(r.Chemin, i.FCheminEnregistrement);
                     if (!res.Reussi())
                         erreur = Formater(SRemplacementImpossible,
                                           {i.FCheminEnregistrement, plateforme::TexteErreur(res.Code)});
@@ -393,24 +426,24 @@ void TGestionnaireMiseAJourFichiers::TraiterResultats(std::vector<TypeResultatTe
             } catch (const std::exception& e) {
                 erreur = e.what();
             }
-            if (!r.CheminFichierTemporaire.empty())
-                plateforme::SupprimerFichierChemin(r.CheminFichierTemporaire);
+            if (!r.Chemin.empty())
+                plateforme::SupprimerFichierChemin(r.Chemin);
             if (erreur.empty()) {
                 for (const auto& a : CopieAbonnes())
                     a->SurReponse(r.Identifiant, modifie);
                 continue;
             }
-            r.Erreur = true;
-            r.TexteErreur = erreur;
+            r.EstUneErreur = true;
+            r.Erreur = erreur;
         }
-        if (!r.CheminFichierTemporaire.empty())
-            plateforme::SupprimerFichierChemin(r.CheminFichierTemporaire);
+        if (!r.Chemin.empty())
+            plateforme::SupprimerFichierChemin(r.Chemin);
         if (it == FFichiers.end())
             continue;
         if (it->second->FTracerEchec && FJournal)
-            FJournal->Ajouter(COrigineHistorique, Formater(SErreurTelechargementUrl, {r.Url, r.TexteErreur}));
+            FJournal->Ajouter(COrigineHistorique, Formater(SErreurTelechargementUrl, {r.Url, r.Erreur}));
         for (const auto& a : CopieAbonnes())
-            a->SurErreur(r.Identifiant, r.TexteErreur);
+            a->SurErreur(r.Identifiant, r.Erreur);
     }
 }
 

@@ -4,20 +4,22 @@
 // delivered with the program, and a pool of download addresses; the manager downloads it once a
 // day, one address of the pool after the other, replaces the saved copy when the content differs,
 // uses the newer of the delivered and the saved copy, and tells its subscribers of each success or
-// failure. Enciphered files are stored enciphered and deciphered on demand.
+// failure. A file declared enciphered is enciphered by the download service as it is written, kept
+// so, and deciphered on demand.
 //
-// Downloads go over HTTPS only, with the server's certificate checked, to a temporary file in the
-// save folder (written, then flushed to disk); a good download replaces the saved copy in one
-// rename followed by a folder flush, so that a failure at any point leaves the former copy whole.
+// Downloads run one at a time on the service's thread, over HTTPS only with the server's
+// certificate checked (redirects followed to https only), to a new temporary file in the save
+// folder (written, then flushed to disk); a good download replaces the saved copy in one rename
+// followed by a folder flush, so that a failure at any point leaves the former copy whole.
 //
 // Main thread, except the download service's own thread.
 #include "CommunProduits/base/Guid.h"
 #include "CommunProduits/base/ServicesApplication.h"
+#include "CommunProduits/base/ThreadDemandes.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "CommunProduits/security/Chiffreur.h"
 #include "web-server/core/TachePlanifiee.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,8 +40,6 @@ inline constexpr const char* SFichierNonChiffre = "Ce fichier n'est pas chiffré
 inline constexpr const char* SErreurTelechargementUrl = "Erreur de téléchargement url : %s (%s)";
 inline constexpr const char* SAdresseTelechargementVide = "Aucune adresse de téléchargement";
 inline constexpr const char* STelechargementHttpsSeulement = "Le téléchargement doit se faire en HTTPS : %s";
-inline constexpr const char* SReponseTelechargement = "Réponse HTTP %s %s";
-inline constexpr const char* SContenuChiffreIllisible = "Le contenu téléchargé ne se déchiffre pas";
 inline constexpr const char* SRemplacementImpossible = "Remplacement de %s impossible (%s)";
 inline constexpr const char* COrigineHistorique = "HIST";
 
@@ -63,56 +63,138 @@ struct IJournalHistorique : virtual IInterface {
     virtual void Ajouter(const std::string& AOrigine, const std::string& ATexte) = 0;
 };
 
+struct TypeReferenceTelechargement {
+    TGuid Identifiant;
+    std::string Url;
+    // The body is enciphered with the service's key before it is written.
+    bool AChiffrer = false;
+    // Where the body goes (the save folder, so that it can be moved in place by a rename); empty:
+    // the system's temporary folder.
+    std::string Dossier;
+};
+
 struct TypeResultatTelechargement {
     TGuid Identifiant;
+    // The temporary file holding the body (enciphered when asked); empty on failure.
+    std::string Chemin;
+    bool EstUneErreur = false;
+    // Empty on success.
+    std::string Erreur;
     // The address that was used.
     std::string Url;
-    // The downloaded copy (empty on failure).
-    std::string CheminFichierTemporaire;
-    bool Erreur = false;
-    std::string TexteErreur;
 };
-using TGestionResultatsTelechargement = std::function<void(std::vector<TypeResultatTelechargement>&)>;
+using TSurResultatsTelechargement = std::function<void(std::vector<TypeResultatTelechargement>& AResultats)>;
 
-// Downloads on a thread of its own; results handed over on the service's idle pass.
-class TServiceVantrelMiseAJourFichiers : public TServiceVantrelNonReentrant {
+struct IServiceVantrelMiseAJourFichiers : virtual IServiceVantrel {
+    QV_INTERFACE("{6053C1B2-6FB7-4BD7-BD04-4275E77246A6}");
+    // An empty URL is ignored.
+    virtual void AjouterTelechargement(const TGuid& AIdentifiant, const std::string& AUrl, bool AChiffrer,
+                                       const std::string& ADossier = {}) = 0;
+    virtual void AffecterSurResultats(TSurResultatsTelechargement ASurResultats) = 0;
+};
+
+// The downloaded package of login-page backgrounds.
+struct IGestionMiseAJourFondsEcranPontrel : virtual IInterface {
+    QV_INTERFACE("{A0061D81-0AE4-496A-8F8B-88B32DCF4532}");
+    // False when the entry is not available.
+    virtual bool LireMedia(const std::string& ANom, std::vector<uint8_t>& AContenu, std::string& ATypeMedia) = 0;
+};
+
+enum TypeFichiersExemplesInstallation : uint8_t { FEI_LettreType, FEI_Banniere };
+
+// The settings a download thread copies into a session of its own.
+struct TypeParametresSessionTelechargement {
+    TypeInfoCreationSessionClientsHttp InfoCreation;
+    // Trusted authorities in a PEM file; empty: the system's.
+    std::string FichierAutorites;
+    static TypeParametresSessionTelechargement De(const TSessionClientsHttp& ASession) {
+        return {ASession.InfoCreation(), ASession.FichierAutorites()};
+    }
+};
+
+// The download thread: requests first in, first out, results kept for the main loop. A failure is
+// a result, never an exception across threads.
+class TThreadMiseAjourFichiers : public TThreadDemandes<TypeReferenceTelechargement, TypeResultatTelechargement> {
 public:
-    TServiceVantrelMiseAJourFichiers(TSessionClientsHttp& ASessions, std::span<const uint8_t> ACle,
+    // Starts the thread; the key and IV are dropped once the cipher is made.
+    TThreadMiseAjourFichiers(TypeParametresSessionTelechargement ASession, std::vector<uint8_t> ACleAES,
+                             std::vector<uint8_t> AVecteurInitialisation);
+    ~TThreadMiseAjourFichiers() override { Arreter(); }
+
+    // The status code read as text: three characters, the first "2".
+    static bool EstCodeSucces(const std::string& AStatut);
+    // The failure text of an answer: the status text (the code when there is none), then " - " and
+    // the body when there is one, read as UTF-8 when the content type says "; charset=utf-8", else
+    // as Windows-1252.
+    static std::string TexteErreurReponse(const std::string& AStatut, const std::string& ATexteStatut,
+                                          const std::string& ATypeContenu, const std::vector<uint8_t>& ACorps);
+    // One download with this session, wait object and cipher (may be none when nothing is to be
+    // enciphered). Raises on network, TLS, URL and file failures.
+    static TypeResultatTelechargement Telecharger(const TypeReferenceTelechargement& AReference,
+                                                  TSessionClientsHttp& ASession, TRef<IAttente> AAttente,
+                                                  IChiffreur* AChiffreur);
+
+protected:
+    void AvantBoucle() override;
+    TypeResultatTelechargement Traiter(TypeReferenceTelechargement& AReference) override;
+    void ApresBoucle() override;
+
+private:
+    TypeParametresSessionTelechargement FParametresSession;
+    std::vector<uint8_t> FCleAES;
+    std::vector<uint8_t> FVecteurInitialisation;
+    // Made and used on the thread.
+    std::unique_ptr<TSessionClientsHttp> FSession;
+    TRef<IAttente> FAttente;
+    TRef<IChiffreur> FChiffreur;
+    std::string FErreurChiffreur;
+};
+
+// Takes requests on the main loop, hands them to its thread at each idle pass and delivers the
+// finished results there, in the order the downloads ended. Inactive: no thread, requests wait.
+class TServiceVantrelMiseAJourFichiers : public TImplemente<TObjetInterfacable, IServiceVantrelMiseAJourFichiers> {
+public:
+    // ACle: 32 bytes, AIv: 16 bytes, the ones the manager deciphers with.
+    TServiceVantrelMiseAJourFichiers(TypeParametresSessionTelechargement ASessionsHttp, std::span<const uint8_t> ACle,
                                      std::span<const uint8_t> AIv);
-    void SetGestionResultats(TGestionResultatsTelechargement AGestion) { FGestion = std::move(AGestion); }
-    // Any thread. The downloaded copy is written in ADossier (the save folder, so that it can be
-    // moved in place by a rename). An enciphered file must decipher with the service's key.
-    void Telecharger(const TGuid& AIdentifiant, const std::string& AUrl, bool AChiffre, const std::string& ADossier);
+
+    bool GetActif() override { return FThread != nullptr; }
+    // On: starts the thread. Off: stops it, delivers what it finished, drops every request left.
+    void SetActif(bool AActif) override;
+    // Delivers the finished results (the handler is called even with none), then hands the
+    // pending requests to the thread.
     bool Traiter() override;
-    // Interrupts the transfer under way and ends the thread; requests still queued are dropped.
-    void Arreter();
-    // Requests queued or running.
-    size_t NombreEnCours();
+    // One pass at a time.
+    bool Entrer() override {
+        if (FNiveauEntree != 0)
+            return false;
+        ++FNiveauEntree;
+        return true;
+    }
+    void Sortir() override { --FNiveauEntree; }
+    void AjouterTelechargement(const TGuid& AIdentifiant, const std::string& AUrl, bool AChiffrer,
+                               const std::string& ADossier = {}) override;
+    void AffecterSurResultats(TSurResultatsTelechargement ASurResultats) override {
+        FSurResultats = std::move(ASurResultats);
+    }
+    // The settings that the next thread's session copies.
+    void SetParametresSession(TypeParametresSessionTelechargement AParametres) { FSessionsHttp = std::move(AParametres); }
+    // The running thread, none while inactive.
+    TThreadMiseAjourFichiers* Thread() const noexcept { return FThread.get(); }
 
 protected:
     ~TServiceVantrelMiseAJourFichiers() override;
 
 private:
-    struct TDemande {
-        TGuid Identifiant;
-        std::string Url;
-        bool Chiffre;
-        std::string Dossier;
-    };
-    void Boucle();
-    TypeResultatTelechargement Executer(const TDemande& ADemande);
+    void Livrer();
 
-    TSessionClientsHttp& FSessions;
-    TRef<IChiffreur> FChiffreur;
-    TGestionResultatsTelechargement FGestion;
-    std::mutex FVerrou;
-    std::condition_variable FCondition;
-    std::deque<TDemande> FDemandes;
-    std::vector<TypeResultatTelechargement> FResultats;
-    size_t FEnCours = 0;
-    TRequeteHttp* FRequete = nullptr;
-    bool FArret = false;
-    std::thread FThread;
+    TypeParametresSessionTelechargement FSessionsHttp;
+    std::unique_ptr<TThreadMiseAjourFichiers> FThread;
+    std::vector<TypeReferenceTelechargement> FListe;
+    TSurResultatsTelechargement FSurResultats;
+    std::vector<uint8_t> FCleAES;
+    std::vector<uint8_t> FVecteurInitialisation;
+    int32_t FNiveauEntree = 0;
 };
 
 // One declared file. Owned by the manager's dictionary.
@@ -139,18 +221,18 @@ public:
 };
 
 struct IGestionnaireMiseAjourFichiers : virtual IInterface {
-    QV_INTERFACE("{10D08241-C791-402F-9393-1708504C1261}");
-    virtual void DeclarerFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
+    QV_INTERFACE("{57045A97-981D-487A-9356-2CFF3AB54B24}");
+    virtual void AjouterFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
                                  const std::string& ACheminEnregistrement, const std::string& ACheminOrigine,
                                  const std::vector<std::string>& APoolUrlTelechargement, bool AChiffrer,
                                  bool ATracerEchec) = 0;
-    virtual bool RetirerFichier(const TGuid& AIdentifiant) = 0;
+    virtual bool SupprimerFichier(const TGuid& AIdentifiant) = 0;
     virtual void AjouterUrlTelechargement(const TGuid& AIdentifiant, const std::string& AUrl) = 0;
     virtual void ModifierPoolUrlTelechargement(const TGuid& AIdentifiant,
                                                const std::vector<std::string>& APoolUrlTelechargement) = 0;
     virtual std::string GetCheminAUtiliser(const TGuid& AIdentifiant) = 0;
-    virtual std::vector<uint8_t> LireContenuDechiffre(const TGuid& AIdentifiant) = 0;
-    virtual void TelechargerFichier(const TGuid& AIdentifiant) = 0;
+    virtual std::vector<uint8_t> GetContenuDechiffre(const TGuid& AIdentifiant) = 0;
+    virtual void MettreAJour(const TGuid& AIdentifiant) = 0;
     virtual void Abonner(TRef<INotifMiseAJourFichier> AAbonne) = 0;
     virtual void Desabonner(TRef<INotifMiseAJourFichier> AAbonne) = 0;
 };
@@ -170,21 +252,21 @@ private:
 
 class TGestionnaireMiseAJourFichiers : public TImplemente<TObjetInterfacable, IGestionnaireMiseAjourFichiers> {
 public:
-    // ASessions outlives the manager: the downloads run through it until the manager is freed.
+    // The download thread works with a session of its own made with ASessions' settings.
     TGestionnaireMiseAJourFichiers(TSessionClientsHttp& ASessions, TRef<IJournalHistorique> AJournal,
                                    TLectureDateHeure AMaintenant = DateHeureLocaleActuelle);
 
-    void DeclarerFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
+    void AjouterFichier(const TGuid& AIdentifiant, const std::string& ANomFichier,
                          const std::string& ACheminEnregistrement, const std::string& ACheminOrigine,
                          const std::vector<std::string>& APoolUrlTelechargement, bool AChiffrer,
                          bool ATracerEchec) override;
-    bool RetirerFichier(const TGuid& AIdentifiant) override;
+    bool SupprimerFichier(const TGuid& AIdentifiant) override;
     void AjouterUrlTelechargement(const TGuid& AIdentifiant, const std::string& AUrl) override;
     void ModifierPoolUrlTelechargement(const TGuid& AIdentifiant,
                                        const std::vector<std::string>& APoolUrlTelechargement) override;
     std::string GetCheminAUtiliser(const TGuid& AIdentifiant) override;
-    std::vector<uint8_t> LireContenuDechiffre(const TGuid& AIdentifiant) override;
-    void TelechargerFichier(const TGuid& AIdentifiant) override;
+    std::vector<uint8_t> GetContenuDechiffre(const TGuid& AIdentifiant) override;
+    void MettreAJour(const TGuid& AIdentifiant) override;
     void Abonner(TRef<INotifMiseAJourFichier> AAbonne) override;
     void Desabonner(TRef<INotifMiseAJourFichier> AAbonne) override;
 

@@ -27,6 +27,11 @@ enum TypeCompteRenduActionFichierExterne : uint8_t {
     CRFEX_ErreurRenommageFichierPhysique,
     CRFEX_ErreurSuppressionFichierPhysique,
 };
+QV_INFO_TYPE_ENUMERATION(TypeCompteRenduActionFichierExterne, "TypeCompteRenduActionFichierExterne", "CRFEX_OK",
+                         "CRFEX_ErreurIndetermine", "CRFEX_FichierInexistant", "CRFEX_FichierVerrouille",
+                         "CRFEX_FichierDesynchroniseBase", "CRFEX_ErreurCopieFlux", "CRFEX_ArticleInexistant",
+                         "CRFEX_ErreurCreationRepertoire", "CRFEX_ErreurRenommageFichierPhysique",
+                         "CRFEX_ErreurSuppressionFichierPhysique");
 
 // The message of a code; a value outside the list has the one of CRFEX_ErreurIndetermine.
 std::string MessageCompteRenduFichierExterne(uint32_t ACompteRendu);

@@ -4,6 +4,7 @@
 // to each of its spaces, which search it in order.
 #include "CommunProduits/base/Ensembles.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "web-server/core/MiseAJourFichiers.h"
 #include "web-server/project/TraductionsHttp.h"
 
 #include <cstdint>
@@ -30,14 +31,6 @@ struct IFichierVirtuelProjetHttp : virtual IInterface {
 };
 
 using TFichiersVirtuelsProjetHttp = std::vector<TRef<IFichierVirtuelProjetHttp>>;
-
-// The login-background package that the server downloads and keeps up to date.
-struct IGestionMiseAJourFondsEcranPontrel : virtual IInterface {
-    QV_INTERFACE("{73D85361-9CB7-4F96-BF9C-3310261E02EF}");
-    // The bytes of the package's entry "/" + ANom and its media type; false when the entry is absent.
-    // The package is not written while an entry is read.
-    virtual bool LireMedia(const std::string& ANom, std::vector<uint8_t>& AContenu, std::string& ATypeMedia) = 0;
-};
 
 // "traductions.js": the client's texts used by the scripts of the space that loads it.
 class TImplFichierVirtuelTraductions : public TImplemente<TObjetInterfacable, IFichierVirtuelProjetHttp> {

@@ -198,65 +198,6 @@ void TMiniatures::TailleCaches(int32_t& ANombreRAM, int64_t& ATailleRAM, int32_t
     }
 }
 
-// ---- Thread ----
-
-TThreadFabricationMiniatures::TThreadFabricationMiniatures()
-    : SurResultat([] { TFileTravauxThreadPrincipal::Reveiller(); }) {
-    FThread = std::thread([this] { Executer(); });
-}
-
-TThreadFabricationMiniatures::~TThreadFabricationMiniatures() { Arreter(); }
-
-void TThreadFabricationMiniatures::Arreter() {
-    {
-        std::lock_guard verrou(FSectionCritique);
-        FArretDemande = true;
-        FSignale = true;
-    }
-    FEvenement.notify_one();
-    if (FThread.joinable())
-        FThread.join();
-}
-
-void TThreadFabricationMiniatures::AjouterFabrication(TypeDemandeFabrication ADemande) {
-    {
-        std::lock_guard verrou(FSectionCritique);
-        FDemandes.push_back(std::move(ADemande));
-        FSignale = true;
-    }
-    FEvenement.notify_one();
-}
-
-std::vector<TypeResultatFabrication> TThreadFabricationMiniatures::RecupererMiniatures() {
-    std::lock_guard verrou(FSectionCritique);
-    return std::exchange(FResultats, {});
-}
-
-void TThreadFabricationMiniatures::Executer() {
-    for (;;) {
-        TypeDemandeFabrication demande;
-        {
-            std::unique_lock verrou(FSectionCritique);
-            FEvenement.wait(verrou, [this] { return FSignale; });
-            if (FArretDemande)
-                return;
-            if (FDemandes.empty()) {
-                FSignale = false;
-                continue;
-            }
-            demande = std::move(FDemandes.front());
-            FDemandes.pop_front();
-        }
-        TypeResultatFabrication resultat = FabriquerMiniature(demande);
-        {
-            std::lock_guard verrou(FSectionCritique);
-            FResultats.push_back(std::move(resultat));
-        }
-        if (SurResultat)
-            SurResultat();
-    }
-}
-
 // ---- Service and subscriber ----
 
 class TServiceVantrelMiniatures : public TImplemente<TObjetInterfacable, IServiceVantrelMiniatures> {

@@ -11,6 +11,7 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/base/ServicesApplication.h"
+#include "CommunProduits/base/ThreadDemandes.h"
 #include "platform/images/Images.h"
 
 #include <array>
@@ -130,30 +131,21 @@ private:
 };
 
 // The background thread: requests first in, first out; results collected by the main loop.
-class TThreadFabricationMiniatures {
+class TThreadFabricationMiniatures : public TThreadDemandes<TypeDemandeFabrication, TypeResultatFabrication> {
 public:
-    TThreadFabricationMiniatures();
+    TThreadFabricationMiniatures() { Demarrer(); }
     // Stops and waits; queued requests are dropped.
-    ~TThreadFabricationMiniatures();
-    TThreadFabricationMiniatures(const TThreadFabricationMiniatures&) = delete;
-    TThreadFabricationMiniatures& operator=(const TThreadFabricationMiniatures&) = delete;
+    ~TThreadFabricationMiniatures() override { Arreter(); }
 
-    void Arreter();
-    void AjouterFabrication(TypeDemandeFabrication ADemande);
-    std::vector<TypeResultatFabrication> RecupererMiniatures();
-    // Called after each result is posted (the main-thread wake-up by default).
-    std::function<void()> SurResultat;
+    void AjouterFabrication(TypeDemandeFabrication ADemande) {
+        std::vector<TypeDemandeFabrication> d;
+        d.push_back(std::move(ADemande));
+        Ajouter(std::move(d));
+    }
+    std::vector<TypeResultatFabrication> RecupererMiniatures() { return Recuperer(); }
 
-private:
-    void Executer();
-
-    std::mutex FSectionCritique;
-    std::condition_variable FEvenement;
-    bool FSignale = false;
-    bool FArretDemande = false;
-    std::deque<TypeDemandeFabrication> FDemandes;
-    std::vector<TypeResultatFabrication> FResultats;
-    std::thread FThread;
+protected:
+    TypeResultatFabrication Traiter(TypeDemandeFabrication& ADemande) override { return FabriquerMiniature(ADemande); }
 };
 
 class TGestionMiniatures;

@@ -11,6 +11,8 @@
 //   TJSONUtilitaire::ToStr(o.get());   // {"a":{"b":"\u00E9"},"d":{"_T":7,"V":"25/12/2024"}}
 //
 // A parent owns its members: writers take the value over; readers return pointers into the tree.
+#include "CommunProduits/base/FormateurXml.h"
+#include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/sessions/ChaineHttp.h"
 
 #include "CommunProduits/base/Ensembles.h"
@@ -32,48 +34,8 @@ using plateforme::TTableauJson;
 using plateforme::TValeurJson;
 using plateforme::TypeValeurJson;
 
-// The type code of a typed value; the names ending in _Inutilise are reserved and never written.
-enum TypeHttpVariable : uint8_t {
-    TypeHttpCategorie = 0,
-    TypeHttpCardinal = 1,
-    TypeHttpBoolean = 2,
-    TypeHttpString = 3,
-    TypeHttpColor = 4,
-    TypeHttpAlignment_Inutilise = 5,
-    TypeHttpFontStyles_Inutilise = 6,
-    TypeHttpDateTime = 7,
-    TypeHttpDomaine = 8,
-    TypeHttpTraduction = 9,
-    TypeHttpNote = 10,
-    TypeHttpEnsembleCardinal = 11,
-    _TypeHttpLongNote_Inutilise = 12,
-    TypeHttpDouble = 13,
-    TypeHttpArrondi = 14,
-    TypeHttpEnsemble = 15,
-    TypeHttpIP = 16,
-    TypeHttpUrl = 17,
-    TypeHttpSetOf_MrFiche = 18,
-    _TypeHttpDoubleNote_Inutilise = 19,
-    TypeHttpInteger = 20,
-    TypeHttpHtml = 21,
-    _TypeHttpJSON_Inutilise = 22,
-    TypeHttpChaineBrute = 23,
-    TypeHttpElement = 24,
-    TypeHttpFichierBase64 = 25,
-    TypeHttpEnsembleNombre = 26,
-    TypeHttpHtmlSafe = 27,
-};
 // An object whose "_T" is this or more is not a typed value.
 inline constexpr uint32_t CNombreTypesHttpVariable = 28;
-
-// The edition state "E" of an element sent back by the client.
-enum TypeXmlEtatNoeud : uint8_t {
-    XmlEtatNoeud_Aucun,
-    XmlEtatNoeud_Creation,
-    XmlEtatNoeud_Modification,
-    XmlEtatNoeud_Suppression,
-    XmlEtatNoeud_FilsModification,
-};
 
 // A duration; the quiet NaN 0xfff8000000000000 means no duration.
 using TypeDuree = double;

@@ -4,6 +4,7 @@
 // language, its polling period, its connection flags) and the containers through which the other
 // layers attach their per-session objects. The web spaces derive from it and answer the
 // space-dependent questions; the session map creates and frees it. Main thread only.
+#include "web-server/core/SecurisationCompte.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/Offuscation.h"
 #include "CommunProduits/base/Serialisable.h"
@@ -30,7 +31,6 @@ class TAiguilleurRequetesAjax;
 class TSecuriteSessionHttp;
 class TBaseXi;
 
-enum TypeGenreSourceConnexion : uint8_t { GSC_Navigateur, GSC_ApplicationMobile };
 
 struct TInformationsAppareil {
     std::string Modele;

@@ -11,10 +11,6 @@
 
 namespace qv {
 
-TRef<ICustomJournal> TListeJournauxHttp::GetJournal(const std::string& ANom) {
-    const auto i = FJournaux.find(ANom);
-    return i == FJournaux.end() ? TRef<ICustomJournal>() : i->second;
-}
 
 THorlogeSessionsHttp THorlogeSessionsHttp::Systeme() {
     return {[] {

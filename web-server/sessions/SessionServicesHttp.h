@@ -4,6 +4,8 @@
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/security/AdresseIp.h"
+#include "web-server/core/InterfacesServeurHttp.h"
+#include "web-server/project/ListeJournauxHttp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,46 +19,6 @@ namespace qv {
 class TEchangeConnexionHttp;
 
 // The access events the session layer reports to the blacklist (its ordinals are the blacklist's).
-enum TypeEvenementAccesSurSite : uint8_t {
-    E_A_Aucun = 0,
-    E_A_AccesSurPagePublique = 1,
-    E_A_AccesSurPagePriveRefuse = 3,
-    E_A_AccesSurPagePriveAutorise = 4,
-    E_A_LimiteDepasseeRequetesParMin = 15,
-};
-
-struct IBlackListServeurHttp : virtual IInterface {
-    QV_INTERFACE("{0F2B5C61-3A7D-4E49-9B2E-6D8A1C4F7E30}");
-    // The session lifetime in minutes, at least 5.
-    virtual int32_t DureeExpirationSession() = 0;
-    virtual bool QuarantaineIPSuspecteActive() = 0;
-    virtual void SignalerEvenement(TEchangeConnexionHttp& AEchange, TypeEvenementAccesSurSite AEvenement) = 0;
-    virtual bool EstBloque(TEchangeConnexionHttp& AEchange) = 0;
-};
-
-// The web server's journals by name ("Exceptions", "Performance", "Connexions"...); a name that is
-// not configured gives nil.
-struct IListeJournauxHttp : virtual IInterface {
-    QV_INTERFACE("{7B1E4D92-0C6A-4F38-8E51-3A9D2B6C0F14}");
-    virtual TRef<ICustomJournal> GetJournal(const std::string& ANom) = 0;
-};
-
-class TListeJournauxHttp : public TImplemente<TObjetInterfacable, IListeJournauxHttp> {
-public:
-    TRef<ICustomJournal> GetJournal(const std::string& ANom) override;
-    void Ajouter(const std::string& ANom, TRef<ICustomJournal> AJournal) { FJournaux[ANom] = std::move(AJournal); }
-
-private:
-    std::map<std::string, TRef<ICustomJournal>> FJournaux;
-};
-
-// What the web spaces know of the data server's exclusive mode.
-struct INotificateurEventsModeExclusifServeurEspaces : virtual IInterface {
-    QV_INTERFACE("{5A0D7C3E-21B9-4F86-9C4D-8E17B3F2A650}");
-    virtual bool EstEnModeExclusif() = 0;
-    // The base is being reloaded at the end of an exclusive mode.
-    virtual bool EstBaseRechargee() = 0;
-};
 
 // Milliseconds: Instant since 1970 (dates of the sessions), Compteur monotonic (rate windows).
 struct THorlogeSessionsHttp {

@@ -3,7 +3,9 @@
 // cannot end until the parent lets it.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/AttenteMax.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/communication/CanalSocket.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,10 @@ struct IServiceEnfant : virtual IInterface {
     virtual int32_t Bloquer() = 0;
     virtual int32_t RappelerParent(int32_t AValeur) = 0;
     virtual int32_t NombreNotes() = 0;
+    virtual int32_t Quitter() = 0;
 };
 QV_SERVICE_INVOCABLE(IServiceEnfant, QV_METHODE(Saluer, "ANom"), QV_METHODE(Diviser, "A", "B"), QV_METHODE(Bloquer),
-                     QV_METHODE(RappelerParent, "AValeur"), QV_METHODE(NombreNotes));
+                     QV_METHODE(RappelerParent, "AValeur"), QV_METHODE(NombreNotes), QV_METHODE(Quitter));
 
 // Sent without waiting: nothing comes back.
 struct INotesEnfant : virtual IInterface {
@@ -53,7 +56,8 @@ public:
 };
 class TServiceParent : public TImplemente<TServiceInvocable, IServiceParent> {
 public:
-    explicit TServiceParent(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {
+    explicit TServiceParent(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceParent>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
@@ -69,12 +73,14 @@ public:
     int32_t Bloquer() override { return Appeler<&IServiceEnfant::Bloquer>(); }
     int32_t RappelerParent(int32_t AValeur) override { return Appeler<&IServiceEnfant::RappelerParent>(AValeur); }
     int32_t NombreNotes() override { return Appeler<&IServiceEnfant::NombreNotes>(); }
+    int32_t Quitter() override { return Appeler<&IServiceEnfant::Quitter>(); }
 };
 
 class TServiceEnfant : public TImplemente<TServiceInvocable, IServiceEnfant, INotesEnfant> {
 public:
     TServiceEnfant(TListeProxiesServicesInvocables* AListe, int AFdDeblocage)
-        : TImplemente(AListe), FFdDeblocage(AFdDeblocage) {
+        : TImplemente(AListe), FFdDeblocage(AFdDeblocage) {}
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceEnfant>(),
                                                             0xFFFFFFFFu, false)
                          .Get());
@@ -86,6 +92,8 @@ public:
     std::vector<std::string> Notes;
     int32_t RappelerParent(int32_t AValeur) override { return Parent->Doubler(AValeur) + 1; }
     int32_t NombreNotes() override { return static_cast<int32_t>(Notes.size()); }
+    // The process ends without answering: its caller's channel closes under the wait.
+    [[noreturn]] int32_t Quitter() override { _exit(0); }
     void Noter(const std::string& ATexte) override { Notes.push_back(ATexte); }
     std::string Saluer(const std::string& ANom) override { return "bonjour " + ANom + " de " + std::to_string(getpid()); }
     int32_t Diviser(int32_t A, int32_t B) override {
@@ -201,10 +209,9 @@ bool RecevoirProxies(int AFd, TInterlocuteur& AInterlocuteur, TGuid& AIdAutre,
                             [&](const TGuid& AId) {
                                 b->AjouterRoute(AId, canal.Get());
                                 return TRef<IInvocateurService>(
-                                    Creer<TInvocateurInterlocuteur>(*b, AId, [canal](int32_t AAttenteMs) {
-                                        if (!canal->Pomper(AAttenteMs))
-                                            throw Exception(SCanalFerme);
-                                    }).Get());
+                                    Creer<TInvocateurServiceInterlocuteur>(*b, 0x80u, AId,
+                                                                           Creer<TAttenteCanalSocket>(*canal).Get())
+                                        .Get());
                             }) &&
             EnvoyerProxies(AFd, *b, {IServiceEnfant::IID, INotesEnfant::IID})) {
             service->Parent = b->GetListeProxies().GetService<IServiceParent>();
@@ -239,19 +246,18 @@ TEST(DeuxProcessus, AppelsRepliquesEtAttenteMaximale) {
     auto a = Creer<TInterlocuteur>(0x1u);
     auto servicePapa = Creer<TServiceParent>(&a->GetListeProxies());
     auto canal = Creer<TCanalSocket>(paire[0], *a);
-    auto limite = Creer<TTimeoutInterlocuteur>(100);
+    // The limit comes from the options, read when the manager is made.
+    const int32_t delaiOption = OptionsLibrairies.Interlocuteur.DelaiAttenteMax;
+    OptionsLibrairies.Interlocuteur.DelaiAttenteMax = 100;
+    auto limite = Creer<TTimeoutInterlocuteur>();
+    OptionsLibrairies.Interlocuteur.DelaiAttenteMax = delaiOption;
+    ASSERT_EQ(limite->GetDuree(), 100);
+    auto fabrique = Creer<TFabriqueInvocateursInterlocuteurs>(32u, Creer<TAttenteCanalSocket>(*canal).Get(), limite.Get());
     ASSERT_TRUE(EnvoyerProxies(paire[0], *a, {IServiceParent::IID}));
     TGuid enfant;
     ASSERT_TRUE(RecevoirProxies(paire[0], *a, enfant, [&](const TGuid& AId) {
         a->AjouterRoute(AId, canal.Get());
-        return TRef<IInvocateurService>(Creer<TInvocateurInterlocuteur>(
-                                            *a, AId,
-                                            [canal](int32_t AAttenteMs) {
-                                                if (!canal->Pomper(AAttenteMs))
-                                                    throw Exception(SCanalFerme);
-                                            },
-                                            limite.Get())
-                                            .Get());
+        return fabrique->CreerInvocateur(*a, AId, 0, 0);
     }));
     TRef<IServiceEnfant> s = a->GetListeProxies().GetService<IServiceEnfant>();
 
@@ -283,6 +289,16 @@ TEST(DeuxProcessus, AppelsRepliquesEtAttenteMaximale) {
     ASSERT_EQ(write(deblocage[1], &sept, 1), 1);
     // The late reply is dropped; the next call gets its own.
     EXPECT_EQ(s->Diviser(8, 2), 4);
+    EXPECT_TRUE(a->GetGestionnaireReponses().AucuneReponseEnAttente());
+
+    // The child goes while the parent waits: the wait ends with the closed channel.
+    try {
+        s->Quitter();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_FALSE(canal->EstOuvert());
     EXPECT_TRUE(a->GetGestionnaireReponses().AucuneReponseEnAttente());
 
     a->GetListeProxies().Vider();

@@ -1,7 +1,7 @@
 // Annex data: composition of managers and transactions, and the transaction a served call runs in.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/DonneesAnnexes.h"
-#include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ public:
 
 class TServiceLangue : public TImplemente<TServiceInvocable, IServiceLangue> {
 public:
-    explicit TServiceLangue(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {
+    explicit TServiceLangue(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
         AjouterProxy(
             Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceLangue>(), 0xFFFFFFFFu, false)
                 .Get());
@@ -125,7 +126,7 @@ TEST_F(DonneesAnnexes, AutourDUnAppelEntrePairs) {
     client->SetGestionDonneesAnnexes(gestion.Get());
     serveur->SetGestionDonneesAnnexes(gestion.Get());
     auto proxy = Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceLangue>(), 0xFFFFFFFFu, false);
-    proxy->SetInvocateur(Creer<TInvocateurInterlocuteur>(*client, serveur->GetIdentifiant()).Get());
+    proxy->SetInvocateur(Creer<TInvocateurServiceInterlocuteur>(*client, 0x1u, serveur->GetIdentifiant(), Creer<TAttenteBloquante>().Get()).Get());
     client->GetListeProxies().AjouterProxy(proxy.Get());
     TRef<IServiceLangue> s = client->GetListeProxies().GetService<IServiceLangue>();
 

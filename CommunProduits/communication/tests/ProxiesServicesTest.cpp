@@ -33,7 +33,7 @@ public:
             throw ERangeError("négatif");
         return AValeur + 1;
     }
-    void DeclarerProxies() {
+    void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceEcho>(), 0x80u, false)
                          .Get());
     }
@@ -44,6 +44,9 @@ class TInvocateurEssai : public TImplemente<TObjetInterfacable, IInvocateurServi
 public:
     explicit TInvocateurEssai(TListeProxiesServicesInvocables& AServeur) : TImplemente(true), FServeur(AServeur) {}
     int32_t Appels = 0;
+    uint32_t GetTypeDeClient() override { return 0; }
+    bool GetSansReponse() override { return false; }
+    IContexteSerialisation* GetContexteSerialisation() override { return nullptr; }
     std::vector<uint8_t> Invoquer(const TGuid& AGuidService, int32_t AIndiceMethode, std::vector<uint8_t> AParametres,
                                   uint32_t AAutorisations, bool) override {
         ++Appels;
@@ -86,7 +89,6 @@ protected:
         DeclarerClassesProxies();
         DeclarerProxyAppelant<IServiceEcho, TProxyEcho>();
         Service = Creer<TServiceEcho>(&Serveur);
-        Service->DeclarerProxies();
     }
     void TearDown() override {
         Client.Vider();

@@ -1,28 +1,16 @@
 // Reply numbers and what each subscriber receives, in order.
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
 
+#include "NotesEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
 
 namespace {
 
-class TAbonneNote : public TImplemente<TObjetInterfacable, IAbonneReponseServiceInvocable> {
-public:
-    TAbonneNote() : TImplemente(true) {}
-    std::vector<std::string> Evenements;
-    void SurReponse(int32_t AIndiceMethode, IContexteSerialisation*, std::span<const uint8_t> AParametres,
-                    uint32_t AAutorisations) override {
-        Evenements.push_back("reponse " + std::to_string(AIndiceMethode) + " " + std::to_string(AParametres.size()) +
-                             " " + std::to_string(AAutorisations));
-    }
-    void SurException(std::unique_ptr<Exception> AException) override {
-        Evenements.push_back("exception " + AException->Message());
-    }
-    void SurFin(bool AInterrompu, const std::string& AMessage) override {
-        Evenements.push_back(std::string("fin ") + (AInterrompu ? "interrompue " : "") + AMessage);
-    }
-};
+using essai::TAbonneNote;
+
 
 struct Essai : testing::Test {
     TRef<TGestionnaireReponsesServicesInvocables> g = Creer<TGestionnaireReponsesServicesInvocables>();

@@ -252,6 +252,9 @@ TEST_F(TransactionsBase, ManagerMayRefuse) {
 class TServiceEssai : public TServiceBaseTransactionnel {
 public:
     using TServiceBaseTransactionnel::TServiceBaseTransactionnel;
+
+protected:
+    void DeclarerProxies() override {}
 };
 
 TEST_F(TransactionsBase, TerminerTransactionFollowsTheResult) {

@@ -284,12 +284,12 @@ TEST(ZezBaseInterlocuteurs, FiltreDesCommandesDeModification) {
                {autre, CDrapeauCommandesModification, false, false}};
     for (const auto& c : cas) {
         bool envoyer = c.Envoyer;
-        filtre.SurEnvoiNotification(c.Peer, c.Drapeaux, envoyer);
+        filtre.SurEnvoiNotification(nullptr, c.Peer, static_cast<int32_t>(c.Drapeaux), envoyer);
         EXPECT_EQ(envoyer, c.Attendu) << c.Drapeaux;
     }
     filtre.SurSuppressionIdentifiantImage(cible);
     bool envoyer = true;
-    filtre.SurEnvoiNotification(cible, CDrapeauCommandesModification, envoyer);
+    filtre.SurEnvoiNotification(nullptr, cible, static_cast<int32_t>(CDrapeauCommandesModification), envoyer);
     EXPECT_FALSE(envoyer);
 }
 

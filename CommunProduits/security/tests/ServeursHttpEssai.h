@@ -153,16 +153,23 @@ void ServirTls(SSL_CTX* AContexte, int AConnexion, const std::atomic<bool>& AArr
     SSL_free(ssl);
 }
 
+// A TLS server context with the test PKI's server certificate and its chain; AVersionMin: the
+// lowest protocol version accepted (0: the library's default). The caller frees it.
+inline SSL_CTX* ContexteServeurPki(int AVersionMin = 0) {
+    SSL_CTX* c = SSL_CTX_new(TLS_server_method());
+    if (AVersionMin)
+        SSL_CTX_set_min_proto_version(c, AVersionMin);
+    SSL_CTX_use_certificate(c, Pki().Serveur->Natif());
+    SSL_CTX_use_PrivateKey(c, Pki().Serveur->ClePrivee());
+    SSL_CTX_add1_chain_cert(c, Pki().Intermediaire->Natif());
+    return c;
+}
+
 class TServeurHttpsEssai final : public TServeurEssai {
 public:
     // AVersionMin: the lowest protocol version the server accepts (0: the library's default).
     explicit TServeurHttpsEssai(int AVersionMin = 0) {
-        FContexte = SSL_CTX_new(TLS_server_method());
-        if (AVersionMin)
-            SSL_CTX_set_min_proto_version(FContexte, AVersionMin);
-        SSL_CTX_use_certificate(FContexte, Pki().Serveur->Natif());
-        SSL_CTX_use_PrivateKey(FContexte, Pki().Serveur->ClePrivee());
-        SSL_CTX_add1_chain_cert(FContexte, Pki().Intermediaire->Natif());
+        FContexte = ContexteServeurPki(AVersionMin);
         Demarrer();
     }
     ~TServeurHttpsEssai() override {

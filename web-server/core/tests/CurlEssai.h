@@ -47,6 +47,16 @@ inline std::string CurlPendantBoucle(TAttenteServices& AAttente, const std::stri
     return f.get();
 }
 
+// The status line's start of what curl -i printed ("HTTP/1.1 200").
+inline std::string Statut(const std::string& AReponse) {
+    return AReponse.substr(0, 12);
+}
+// What follows the headers that curl -i printed.
+inline std::string Corps(const std::string& AReponse) {
+    const size_t p = AReponse.find("\r\n\r\n");
+    return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
+}
+
 // The value of a header in the lines curl dumps with -D; empty when absent.
 inline std::string EnteteReponse(const std::string& AEntetes, const std::string& ANom) {
     const std::string cle = "\r\n" + ANom + ": ";

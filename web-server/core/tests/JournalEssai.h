@@ -11,10 +11,11 @@ namespace qv::essai {
 template <class I = ICustomJournal> class TJournalTraces : public TImplemente<TObjetInterfacable, I> {
 public:
     std::vector<std::string> Traces;
+    std::vector<std::string> LignesJSON;
     uint8_t Niveau = 1;
 
     void Tracer(std::string_view AChaine) override { Traces.emplace_back(AChaine); }
-    void TracerJSON(std::unique_ptr<TJSONObject>) override {}
+    void TracerJSON(std::unique_ptr<TJSONObject> AObjet) override { LignesJSON.push_back(AObjet->ToJSON()); }
     void TracerFormat(std::string_view, std::initializer_list<TArgFormat>) override {}
     void Indenter() override {}
     void Desindenter() override {}

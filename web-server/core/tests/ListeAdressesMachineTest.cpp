@@ -21,6 +21,13 @@ public:
                "<?xml-stylesheet type=\"text/xsl\" href=\"Journaux/Blacklist.xsl\"?>\r\n<Blacklist/>";
     }
     int Rapports = 0;
+    int32_t DureeExpirationSession() override { return 20; }
+    bool QuarantaineIPSuspecteActive() override { return false; }
+    void SignalerEvenement(TEchangeConnexionHttp&, TypeEvenementAccesSurSite) override {}
+    bool EstBloque(TEchangeConnexionHttp&) override { return false; }
+    bool GetFiltrageAdressesAutorisees() override { return false; }
+    std::vector<std::string> GetAdressesAutorisees() override { return {}; }
+    TRef<IAdministrationJournal> GetJournal() override { return {}; }
 };
 
 TListeAdressesMachine ListeIP() {

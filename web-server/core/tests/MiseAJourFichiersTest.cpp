@@ -170,7 +170,7 @@ protected:
 TEST_F(MiseAJourFichiers, PremierTelechargementPuisContenuIdentiquePuisNouveau) {
     Serveur.Definir("/v/donnees.json", "{\"version\":1}");
     // No copy yet: the declaration asks for one at once.
-    Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, "", {Serveur.Url("/v/donnees.json")}, false, true);
+    Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, "", {Serveur.Url("/v/donnees.json")}, false, true);
     AttendreEvenements(1);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" modifié"));
     EXPECT_EQ(Lire(Enregistre()), "{\"version\":1}");
@@ -178,7 +178,7 @@ TEST_F(MiseAJourFichiers, PremierTelechargementPuisContenuIdentiquePuisNouveau) 
     // The temporary copy went in place: nothing else is left in the folder.
     EXPECT_EQ(FichiersDuDossier(), (std::vector<std::string>{"donnees.json"}));
 
-    Gestionnaire->TelechargerFichier(CId);
+    Gestionnaire->MettreAJour(CId);
     AttendreEvenements(2);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" inchangé"));
 
@@ -193,7 +193,7 @@ TEST_F(MiseAJourFichiers, PremierTelechargementPuisContenuIdentiquePuisNouveau) 
 
     // A save folder that does not exist yet is made.
     const TGuid autre = TGuid::Parse("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
-    Gestionnaire->DeclarerFichier(autre, "donnees.json", Dossier + "/nouveau/dossier", "",
+    Gestionnaire->AjouterFichier(autre, "donnees.json", Dossier + "/nouveau/dossier", "",
                                   {Serveur.Url("/v/donnees.json")}, false, true);
     AttendreEvenements(4);
     EXPECT_EQ(Abonne->Evenements.back(), autre.ToString() + " modifié");
@@ -208,7 +208,7 @@ TEST_F(MiseAJourFichiers, EchecLaisseLAncienneCopieIntacte) {
     };
     const Cas cas[] = {
         {Serveur.Url("/coupe"), true, ""},
-        {Serveur.Url("/absent"), true, "404"},
+        {Serveur.Url("/absent"), true, "Not Found"},
         // Plain HTTP is refused before any connection.
         {"http://127.0.0.1:" + std::to_string(Serveur.Port()) + "/v/donnees.json", true, "HTTPS"},
         // A certificate the session does not trust.
@@ -221,12 +221,16 @@ TEST_F(MiseAJourFichiers, EchecLaisseLAncienneCopieIntacte) {
         Session->DefinirFichierAutorites(c.AvecAutorite ? Autorites : (Racine.Chemin / "aucune.pem").string());
         if (!c.AvecAutorite)
             std::ofstream(Racine.Chemin / "aucune.pem") << "";
+        // The download thread makes its session from these settings when it starts.
+        Gestionnaire->Service().SetParametresSession(TypeParametresSessionTelechargement::De(*Session));
+        Gestionnaire->Service().SetActif(false);
+        Gestionnaire->Service().SetActif(true);
         const int requetes = Serveur.Requetes;
-        Gestionnaire->RetirerFichier(CId);
-        Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, "", {c.Url}, false, true);
+        Gestionnaire->SupprimerFichier(CId);
+        Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, "", {c.Url}, false, true);
         // The saved copy exists: nothing is asked until told.
         EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), Enregistre());
-        Gestionnaire->TelechargerFichier(CId);
+        Gestionnaire->MettreAJour(CId);
         AttendreEvenements(++attendus);
         EXPECT_EQ(Abonne->Evenements.back(), Evenement(" erreur")) << c.Url;
         EXPECT_NE(Abonne->Erreurs.back().find(c.Erreur), std::string::npos) << Abonne->Erreurs.back();
@@ -240,9 +244,9 @@ TEST_F(MiseAJourFichiers, EchecLaisseLAncienneCopieIntacte) {
     }
     // Failures of a file declared without trace reach the subscribers only.
     Journal->Lignes.clear();
-    Gestionnaire->RetirerFichier(CId);
-    Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, "", {Serveur.Url("/absent")}, false, false);
-    Gestionnaire->TelechargerFichier(CId);
+    Gestionnaire->SupprimerFichier(CId);
+    Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, "", {Serveur.Url("/absent")}, false, false);
+    Gestionnaire->MettreAJour(CId);
     AttendreEvenements(++attendus);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" erreur"));
     EXPECT_TRUE(Journal->Lignes.empty());
@@ -252,15 +256,15 @@ TEST_F(MiseAJourFichiers, CopieLivreePlusRecenteGardeeJusquAUnContenuDifferent) 
     Ecrire(Livres + "/donnees.json", "livré", -10);
     Ecrire(Enregistre(), "ancien", -3600);
     Serveur.Definir("/v/donnees.json", "livré");
-    Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, Livres, {Serveur.Url("/v/donnees.json")}, false, true);
+    Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, Livres, {Serveur.Url("/v/donnees.json")}, false, true);
     EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), Livres + "/donnees.json");
-    Gestionnaire->TelechargerFichier(CId);
+    Gestionnaire->MettreAJour(CId);
     AttendreEvenements(1);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" inchangé"));
     EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), Livres + "/donnees.json");
 
     Serveur.Definir("/v/donnees.json", "téléchargé");
-    Gestionnaire->TelechargerFichier(CId);
+    Gestionnaire->MettreAJour(CId);
     AttendreEvenements(2);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" modifié"));
     EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), Enregistre());
@@ -329,35 +333,32 @@ TEST_F(MiseAJourFichiers, PoolEnTourniquetDepuisUnDepartAleatoire) {
 
 TEST_F(MiseAJourFichiers, DeclarationEnDoubleSansEffetEtRetrait) {
     Ecrire(Enregistre(), "x", -10);
-    Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, "", {}, false, false);
-    Gestionnaire->DeclarerFichier(CId, "autre.json", Dossier, "", {}, true, false);
+    Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, "", {}, false, false);
+    Gestionnaire->AjouterFichier(CId, "autre.json", Dossier, "", {}, true, false);
     EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), Enregistre());
     // Still the first declaration: not enciphered.
-    EXPECT_THROW(Gestionnaire->LireContenuDechiffre(CId), Exception);
-    EXPECT_TRUE(Gestionnaire->RetirerFichier(CId));
-    EXPECT_FALSE(Gestionnaire->RetirerFichier(CId));
+    EXPECT_THROW(Gestionnaire->GetContenuDechiffre(CId), Exception);
+    EXPECT_TRUE(Gestionnaire->SupprimerFichier(CId));
+    EXPECT_FALSE(Gestionnaire->SupprimerFichier(CId));
     EXPECT_EQ(Gestionnaire->GetCheminAUtiliser(CId), "");
-    EXPECT_TRUE(Gestionnaire->LireContenuDechiffre(CId).empty());
+    EXPECT_TRUE(Gestionnaire->GetContenuDechiffre(CId).empty());
 }
 
 TEST_F(MiseAJourFichiers, FichierChiffreStockeChiffreLuDechiffre) {
     const std::string clair = "{\"fond\":\"image\"}";
     const std::vector<uint8_t> chiffre = Gestionnaire->Chiffrer(std::vector<uint8_t>(clair.begin(), clair.end()));
-    Serveur.Definir("/fond.bin", std::string(chiffre.begin(), chiffre.end()));
-    Serveur.Definir("/illisible.bin", "pas chiffré du tout");
-    Gestionnaire->DeclarerFichier(CId, "fond.bin", Dossier, "", {Serveur.Url("/fond.bin")}, true, false);
+    Serveur.Definir("/fond.bin", clair);
+    Gestionnaire->AjouterFichier(CId, "fond.bin", Dossier, "", {Serveur.Url("/fond.bin")}, true, false);
     AttendreEvenements(1);
     EXPECT_EQ(Abonne->Evenements.back(), Evenement(" modifié"));
-    EXPECT_EQ(Lire(Dossier + "/fond.bin"), std::string(chiffre.begin(), chiffre.end()));
-    const std::vector<uint8_t> lu = Gestionnaire->LireContenuDechiffre(CId);
+    EXPECT_EQ(Lire(Dossier + "/fond.bin"), std::string(chiffre.begin(), chiffre.end())) << "stored enciphered";
+    const std::vector<uint8_t> lu = Gestionnaire->GetContenuDechiffre(CId);
     EXPECT_EQ(std::string(lu.begin(), lu.end()), clair);
-    // Content that does not decipher never replaces the copy.
-    Gestionnaire->ModifierPoolUrlTelechargement(CId, {Serveur.Url("/illisible.bin")});
-    Gestionnaire->TelechargerFichier(CId);
+    // The same body again: the enciphered copy is recognised as unchanged.
+    Gestionnaire->MettreAJour(CId);
     AttendreEvenements(2);
-    EXPECT_EQ(Abonne->Evenements.back(), Evenement(" erreur"));
-    EXPECT_EQ(Abonne->Erreurs.back(), SContenuChiffreIllisible);
-    EXPECT_EQ(Lire(Dossier + "/fond.bin"), std::string(chiffre.begin(), chiffre.end()));
+    EXPECT_EQ(Abonne->Evenements.back(), Evenement(" inchangé"));
+    EXPECT_EQ(FichiersDuDossier(), (std::vector<std::string>{"fond.bin"}));
 }
 
 TEST_F(MiseAJourFichiers, PassageQuotidienEntre1Et180MinutesApresLeDemarrage) {
@@ -369,7 +370,7 @@ TEST_F(MiseAJourFichiers, PassageQuotidienEntre1Et180MinutesApresLeDemarrage) {
     EXPECT_LE(minutes, 180 + 1e-6);
     // An empty pool asks all the same, with an empty address.
     Ecrire(Enregistre(), "x", -10);
-    Gestionnaire->DeclarerFichier(CId, "donnees.json", Dossier, "", {}, false, true);
+    Gestionnaire->AjouterFichier(CId, "donnees.json", Dossier, "", {}, false, true);
     Gestionnaire->ExecuterPassage();
     AttendreEvenements(1);
     EXPECT_EQ(Abonne->Erreurs.back(), SAdresseTelechargementVide);

@@ -105,10 +105,6 @@ protected:
     std::string Url(const std::string& AChemin) const {
         return "'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + AChemin + "'";
     }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
 
     std::string Dossier;
     TRef<TAttenteServices> Attente;

@@ -46,15 +46,28 @@ protected:
 
 class TCachePortrait : public TImplemente<TObjetInterfacable, IGestionCacheImages> {
 public:
-    TImagePixels GetImage(const std::string& ANom) override {
+    TQVPngImage* GetImage(const std::string& ANom) override {
         if (ANom != "PortraitVide")
-            return {};
+            return &FVide;
+        return &FPortrait;
+    }
+    std::string GetHtmlImage(const std::string&, const TRect&, const std::string&, const std::string&) override {
+        return {};
+    }
+    void AjouterTraitement(const std::string&, TRef<ITraitementImage>) override {}
+    std::string GetCleImage(const std::string& ANom) override { return ANom; }
+    void ViderImagesDaltonien() override {}
+
+private:
+    static TImagePixels Gris() {
         TImagePixels i(8, 10);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 8; ++x)
                 i.SetPixel(x, y, 0xFFC0C0C0);
         return i;
     }
+    TQVPngImage FPortrait{Gris()};
+    TQVPngImage FVide;
 };
 
 class FichiersHttp : public ::testing::Test {

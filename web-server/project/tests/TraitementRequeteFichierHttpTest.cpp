@@ -147,11 +147,6 @@ protected:
     std::string Url(const std::string& AChemin) const {
         return "'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + "/app" + AChemin + "'";
     }
-    static std::string Statut(const std::string& AReponse) { return AReponse.substr(0, 12); }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
     std::string Date(double AJours) const {
         return TUtilitaireConnexionHttp::RFC1123_Date(Traitement->DateProgramme() + AJours);
     }

@@ -23,6 +23,7 @@ class TServiceAdminEssai : public TServiceInvocableAvecSession {
 public:
     using TServiceInvocableAvecSession::TServiceInvocableAvecSession;
     int Lire() { return GetExtensionSession<IDroitEssai>()->Valeur(); }
+    void DeclarerProxies() override {}
 };
 
 class TInstanciateurEssai : public TInstanciateurBaseAvecSession {

@@ -27,13 +27,13 @@ protected:
         Parametres.Horloge = Horloge.Horloge();
         // HTTPS with the envelopes encrypted all the same: the IV travels plain.
         Parametres.ChiffrementAESCompressionJSONEnHttps = true;
-        Journaux = Creer<TListeJournauxHttp>();
+        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
+        Exceptions = Creer<TJournalEssai>("Exceptions");
+        Performance = Creer<TJournalEssai>("Performance");
+        Connexions = Creer<TJournalEssai>("Connexions");
+        ErreursPolling = Creer<TJournalEssai>("ErreursPolling");
         for (auto* j : {&Exceptions, &Performance, &Connexions, &ErreursPolling})
-            *j = Creer<TJournalEssai>();
-        Journaux->Ajouter("Exceptions", Exceptions);
-        Journaux->Ajouter("Performance", Performance);
-        Journaux->Ajouter("Connexions", Connexions);
-        Journaux->Ajouter("ErreursPolling", ErreursPolling);
+            Journaux->Ajouter(*j);
         BlackList = Creer<TBlackListEssai>();
         Extensions.Ajouter<IBlackListServeurHttp>(BlackList);
         Aiguilleur = CreerObjet<TAiguilleurRequetesAjax>();

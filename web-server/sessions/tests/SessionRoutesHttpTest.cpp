@@ -34,7 +34,7 @@ protected:
         Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Identification", [](TParametresHttpRequeteCP& p) {
             p.CreerReponseErreur("identifiant inconnu");
         }));
-        Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(), &Extensions);
+        Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(nullptr, "Essai"), &Extensions);
         Gestionnaire->SetAiguilleur(Aiguilleur);
         Gestionnaire->Activer();
 
@@ -157,7 +157,7 @@ TEST_F(RoutesSessions, IdentificationQuiMetEnQuarantaineRecoitLeCode23) {
 TEST_F(RoutesSessions, DeconnexionDesactiveeLaisseLaSession) {
     Gestionnaire.reset();
     Parametres.DesactiverDeconnexionSurFermetureNav = true;
-    Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(), &Extensions);
+    Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(nullptr, "Essai"), &Extensions);
     Gestionnaire->SetAiguilleur(Aiguilleur);
     Gestionnaire->Activer();
     Http.Routes->Vider();
@@ -202,7 +202,7 @@ TEST(UtilitaireRoutesSessions, ListeNoireHorsPostEtNomsDeVerification) {
     TParametresSessionsHttp parametres;
     TDictionnaireExtensions extensions;
     auto blacklist = Creer<TBlackListEssai>();
-    TGestionnaireEssai gestionnaire(parametres, Creer<TListeJournauxHttp>(), &extensions);
+    TGestionnaireEssai gestionnaire(parametres, Creer<TListeJournauxHttp>(nullptr, "Essai"), &extensions);
     auto utilitaire = Creer<TUtilitaireTraitementRequeteHttpSession>(gestionnaire, blacklist);
     TRequeteEssai r;
     auto e = r.Creer();

@@ -126,10 +126,10 @@ protected:
     void SetUp() override {
         Parametres.Horloge = Horloge.Horloge();
         Parametres.ChiffrementAESCompressionJSONEnHttps = true;
-        Journaux = Creer<TListeJournauxHttp>();
-        Exceptions = Creer<TJournalEssai>();
-        Journal = Creer<TJournalEssai>();
-        Journaux->Ajouter("Exceptions", Exceptions);
+        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
+        Exceptions = Creer<TJournalEssai>("Exceptions");
+        Journal = Creer<TJournalEssai>("Sessions");
+        Journaux->Ajouter(Exceptions);
         BlackList = Creer<TBlackListEssai>();
         Extensions.Ajouter<IBlackListServeurHttp>(BlackList);
         // The application: its information, user sessions and current session.

@@ -34,8 +34,17 @@ struct THorlogeEssai {
     }
 };
 
-class TJournalEssai : public TImplemente<TObjetInterfacable, ICustomJournal> {
+class TJournalEssai : public TImplemente<TObjetInterfacable, IAdministrationJournal> {
 public:
+    explicit TJournalEssai(std::string ANom = "Essai") : FNom(std::move(ANom)) {}
+    std::string GetNom() override { return FNom; }
+    std::string TypeMime() override { return "text/plain"; }
+    std::vector<TypeInfosFichier> ListerFichiers() override { return {}; }
+    std::string CheminFichier(std::string_view) override { return {}; }
+    std::string NomFichierCourant() override { return {}; }
+    void SupprimerFichier(std::string_view) override {}
+    void SetTailleMaxMo(uint32_t) override {}
+    bool GetOptionAdministration() override { return false; }
     void Tracer(std::string_view AChaine) override { Lignes.emplace_back(AChaine); }
     void TracerJSON(std::unique_ptr<TJSONObject> AObjet) override { Lignes.push_back(AObjet->ToJSON()); }
     void TracerFormat(std::string_view AFormat, std::initializer_list<TArgFormat>) override { Lignes.emplace_back(AFormat); }
@@ -51,6 +60,9 @@ public:
         return false;
     }
     std::vector<std::string> Lignes;
+
+private:
+    std::string FNom;
 };
 
 class TBlackListEssai : public TImplemente<TObjetInterfacable, IBlackListServeurHttp> {
@@ -64,6 +76,10 @@ public:
             Bloque = true;
     }
     bool EstBloque(TEchangeConnexionHttp&) override { return Bloque; }
+    std::string GetRapportXML() override { return {}; }
+    bool GetFiltrageAdressesAutorisees() override { return false; }
+    std::vector<std::string> GetAdressesAutorisees() override { return {}; }
+    TRef<IAdministrationJournal> GetJournal() override { return {}; }
     int32_t Duree = 20;
     bool Quarantaine = false;
     bool Bloque = false;

@@ -1,0 +1,125 @@
+// A remote call from one peer to another over a real named-pipe channel: the proxy's request is
+// batched, enciphered and framed, the published service answers, and the reply releases the caller.
+#include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/base/Flux.h"
+#include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
+#include "CommunProduits/communication/InterlocuteurCanaux.h"
+#include "CommunProduits/communication/ProxyGenerique.h"
+#include "CommunProduits/communication/SecretsCanal.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace qv;
+
+namespace essai_appel_canal {
+
+struct IServiceCanalEssai : virtual IInterface {
+    QV_INTERFACE("{6A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}");
+    virtual std::string Saluer(const std::string& ANom) = 0;
+};
+QV_SERVICE_INVOCABLE(IServiceCanalEssai, QV_METHODE(Saluer, "ANom"));
+
+class TProxyServiceCanalEssai : public TProxyAppelant<IServiceCanalEssai> {
+public:
+    using TProxyAppelant::TProxyAppelant;
+    std::string Saluer(const std::string& ANom) override { return Appeler<&IServiceCanalEssai::Saluer>(ANom); }
+};
+
+class TServiceCanalEssai : public TImplemente<TServiceInvocable, IServiceCanalEssai> {
+public:
+    explicit TServiceCanalEssai(TListeProxiesServicesInvocables* AListe) : TImplemente(AListe) {}
+    void DeclarerProxies() override {
+        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceCanalEssai>(),
+                                                            0xFFFFFFFFu, false)
+                         .Get());
+    }
+    std::string Saluer(const std::string& ANom) override { return "bonjour " + ANom; }
+};
+
+// The caller's wait: its blocks pump both ends of the channel.
+class TAttentePompe : public TAttenteBloquante {
+public:
+    explicit TAttentePompe(std::function<void(int32_t)> APomper) : FPomper(std::move(APomper)) {}
+
+protected:
+    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
+        AAttendre = true;
+        AVerifier = true;
+    }
+    bool BloquerSurEvenement(int64_t ADelai) override {
+        FPomper(ADelai < 0 || ADelai > 5 ? 5 : static_cast<int32_t>(ADelai));
+        return true;
+    }
+
+private:
+    std::function<void(int32_t)> FPomper;
+};
+
+} // namespace essai_appel_canal
+
+using namespace essai_appel_canal;
+
+TEST(AppelDistantCanal, AppelSynchroneParUnTubeNomme) {
+    DeclarerClasses_CommunProduitsBase();
+    DeclarerClassesProxies();
+    DeclarerClassesInterlocuteurs();
+    DeclarerProxyAppelant<IServiceCanalEssai, TProxyServiceCanalEssai>();
+
+    const std::string nom = "\\\\.\\pipe\\Vantrel\\essais\\appel\\" + std::to_string(getpid());
+    auto connecteurServeur = Creer<TConnecteurServeurTubesNommes>(nom, cProtocoleLots, cTubeAccesDuplex, 0);
+    auto serveur = Creer<TInterlocuteurServiceCommunication>(connecteurServeur.Get(), 1u);
+    auto service = Creer<TServiceCanalEssai>(&serveur->GetListeProxies());
+    connecteurServeur->DefinirActivation(true);
+    auto connecteurClient = Creer<TConnecteurClientTubeNomme>(nom, cProtocoleLots, 0xC0000000u, 0);
+    auto client = Creer<TInterlocuteurServiceCommunication>(connecteurClient.Get(), 2u);
+    connecteurClient->DefinirActivation(true);
+    auto pomper = [&](int32_t AAttenteMs) {
+        connecteurServeur->Pomper(0);
+        connecteurClient->Pomper(AAttenteMs < 1 ? 1 : std::min(AAttenteMs, 5));
+    };
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((client->Intermediaires().empty() || serveur->Intermediaires().empty()) &&
+           std::chrono::steady_clock::now() < fin)
+        pomper(5);
+    ASSERT_EQ(client->Intermediaires().size(), 1u);
+    client->AjouterRouteCanal(serveur->GetIdentifiant(), client->Intermediaires()[0].Get());
+
+    // The server's proxy, as a handshake would bring it, bound to the channel.
+    TFluxMemoire flux;
+    TBinaryFormatter ecriture(TEncodage::UTF8(), &flux);
+    ecriture.EcrireObjet(static_cast<IInterface*>(serveur->GetListeProxies().GetProxy(IServiceCanalEssai::IID).Get()),
+                         TFSTout::Classe());
+    TFluxMemoire lecture(flux.Copier());
+    TBinaryFormatter f(TEncodage::UTF8(), &lecture);
+    TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
+    ASSERT_TRUE(proxy);
+    proxy->SetInvocateur(Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, serveur->GetIdentifiant(),
+                                                                Creer<TAttentePompe>(pomper).Get())
+                             .Get());
+    client->GetListeProxies().AjouterProxy(proxy.Get());
+
+    TRef<IServiceCanalEssai> distant = client->GetListeProxies().GetService<IServiceCanalEssai>();
+    ASSERT_TRUE(distant);
+    // Calls that do not ask for the bootstrap key need the channel's secret, at both ends.
+    try {
+        distant->Saluer("trop tot");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), SCleChiffrementNonDefinie);
+    }
+    const std::vector<uint8_t> secret = GenererOctetsSecretCanal();
+    client->Intermediaires()[0]->DefinirSecretCanal(secret);
+    serveur->Intermediaires()[0]->DefinirSecretCanal(secret);
+    EXPECT_EQ(distant->Saluer("Ana"), "bonjour Ana");
+    EXPECT_EQ(distant->Saluer(std::string(100000, 'x')), "bonjour " + std::string(100000, 'x'));
+    // The server learned the caller's route from the channel it came through.
+    EXPECT_TRUE(serveur->ARoute(client->GetIdentifiant()));
+
+    client->GetListeProxies().Vider();
+    serveur->GetListeProxies().Vider();
+    client->Fermer();
+    serveur->Fermer();
+}
