@@ -245,9 +245,17 @@ TEST(GestionSessionsUtilisateurs, PurgeDesSessionsGeleesTropAnciennes) {
     EXPECT_FALSE(m.Gestion->TrouverSessionGelee(EmpreinteSimpleJeton(CJeton)));
     EXPECT_EQ(m.Gestion->NombreSessionsGelees(), 0u);
     EXPECT_EQ(m.Notifs->Compter("suppression"), 1);
-    // The scheduled purge exists only with freezing.
-    EXPECT_TRUE(m.Gestion->TachePurge());
+    // The scheduled purge exists only with freezing, and purges the old ones alone.
+    ASSERT_TRUE(m.Gestion->TachePurge());
     EXPECT_FALSE(TMonde(0).Gestion->TachePurge());
+    TSessionUtilisateur::DefinirHorloges(nullptr, CompteurEssai);
+    m.Client(CId1, CJeton);
+    m.Gestion->FermerSessionsInterlocuteur(CInterlocuteur, nullptr, {}, false);
+    m.Gestion->TachePurge()->Executer();
+    EXPECT_EQ(m.Gestion->NombreSessionsGelees(), 1u);
+    GCompteurEssai += 60000;
+    m.Gestion->TachePurge()->Executer();
+    EXPECT_EQ(m.Gestion->NombreSessionsGelees(), 0u);
 }
 
 TEST(GestionSessionsUtilisateurs, SectionsDImpersonnalisationImbriquees) {
