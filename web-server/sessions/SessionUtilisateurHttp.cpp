@@ -1,6 +1,7 @@
 #include "web-server/sessions/SessionUtilisateurHttp.h"
 
 #include "CommunProduits/base/ObjetJSON.h"
+#include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/sessions/GestionSessionUtilisateurHttp.h"
@@ -139,6 +140,12 @@ void TSessionUtilisateurHttp::ExecuterRequeteUtilisateur(TEchangeConnexionHttp& 
     if (duree > FDureeMaxRequete) {
         FDureeMaxRequete = duree;
         FStrDureeMaxRequete = std::to_string(duree) + " ms (" + AParametres.NomRequete() + ")";
+    }
+    if (OptionsLibrairies.debug && !AEchange.TraitementEnCoursNonTermine()) {
+        AParametres.AjouterMembreRacine("Chrono", std::make_unique<TNombreJson>(duree));
+        if (AParametres.EstUneAttente())
+            AParametres.AjouterMembreRacine("chronoAttenteSaisie",
+                                            std::make_unique<TNombreJson>(Tick() - AParametres.TickDebutAttente()));
     }
 }
 

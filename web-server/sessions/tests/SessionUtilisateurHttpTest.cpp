@@ -10,6 +10,7 @@
 
 
 #include "CommunProduits/data/BaseXi.h"
+#include "CommunProduits/data/tests/GardeOptionsEssai.h"
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,15 @@ TEST_F(SessionsUtilisateurHttp, RequeteLaPlusLentePremiereDesEgales) {
     Duree = 41;
     ASSERT_EQ(Appeler(c, "Autre"), -1);
     EXPECT_EQ(s->StrDureeMaxRequete(), "41 ms (Autre)");
+    // The development option adds the duration to the answer root.
+    std::string racine;
+    ASSERT_EQ(Appeler(c, "Lire", &racine), -1);
+    EXPECT_EQ(racine.find("Chrono"), std::string::npos) << racine;
+    essai_options::TGardeOptions garde;
+    OptionsLibrairies.debug = true;
+    Duree = 7;
+    ASSERT_EQ(Appeler(c, "Lire", &racine), -1);
+    EXPECT_EQ(racine, R"({"nom":"Lire","data":{"ok":true},"Chrono":7})");
 }
 
 TEST_F(SessionsUtilisateurHttp, UploadLimiteEtFichierTermine) {
