@@ -352,6 +352,8 @@ TGuid NouveauGuid() {
 
 } // namespace
 
+TGuid TQVFactoryGUID::Creer() { return NouveauGuid(); }
+
 std::string TQVFactoryGUID::CreateGUID() {
     return NouveauGuid().ToString();
 }

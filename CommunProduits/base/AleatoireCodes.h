@@ -5,6 +5,7 @@
 // tokens, which a seeded generator would let an observer predict.
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Finalisable.h"
+#include "CommunProduits/base/Guid.h"
 
 #include <array>
 #include <cstddef>
@@ -122,6 +123,8 @@ class TQVFactoryGUID : public TClasseNonInstanciable {
 public:
     // A new random GUID (version 4): "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
     static std::string CreateGUID();
+    // The same as a value.
+    static TGuid Creer();
     // Its 16 bytes in memory order as 32 upper-case hexadecimal digits.
     static std::string CreateGUIDHexa();
 };

@@ -118,6 +118,7 @@ enum TypeEvenementAccesSurSite : uint8_t {
     E_A_Aucun = 0,
     E_A_AccesSurPagePublique = 1,
     E_A_AccesSurPagePriveRefuse = 3,
+    E_A_AccesSurPagePriveAutorise = 4,
     E_A_LimiteDepasseeRequetesParMin = 15,
 };
 

@@ -57,6 +57,9 @@ std::unique_ptr<TObjetJson> TParametresHttpRequeteCP::PrendreRacineReponse() {
         racine->Ajouter("SignatureAttente", std::move(FReponseSignatureAttente));
     if (FSignatureReponse->Nombre() > 0)
         racine->Ajouter("Signature", std::move(FSignatureReponse));
+    for (auto& [nom, valeur] : FMembresRacine)
+        racine->Ajouter(nom, std::move(valeur));
+    FMembresRacine.clear();
     return racine;
 }
 

@@ -46,6 +46,10 @@ public:
     bool EstReponseRepetitionAttente() const noexcept { return FEstReponseRepetitionAttente; }
     // "Erreur": true in the answer signature, with "MessageErreur" when given.
     void CreerReponseErreur(const std::string& AMessage);
+    // A member written last in the answer root (the development timings).
+    void AjouterMembreRacine(std::string ANom, std::unique_ptr<plateforme::TValeurJson> AValeur) {
+        FMembresRacine.emplace_back(std::move(ANom), std::move(AValeur));
+    }
 
     // Information for the data server, sent in place of the request's "InfosSaisie".
     plateforme::TObjetJson& JSONParametresZEZ() noexcept { return *FParametresZEZ; }
@@ -87,6 +91,7 @@ private:
     const plateforme::TObjetJson* FReponseServeurZEZ = nullptr;
     std::vector<uint8_t> FReponseServeurContenu;
     std::unique_ptr<plateforme::TObjetJson> FRapportSaisie;
+    std::vector<std::pair<std::string, std::unique_ptr<plateforme::TValeurJson>>> FMembresRacine;
 };
 
 struct ICustomRequeteHttp : virtual IInterface {

@@ -4,7 +4,7 @@
 
 #include "web-server/core/CompresseursHttp.h"
 #include "web-server/core/ServeurHttp.h"
-#include "web-server/sessions/tests/SessionsEssai.h"
+#include "web-server/sessions/tests/ServeurRoutesEssai.h"
 
 #include "platform/http/ServiceHttp.h"
 #include "platform/http/tests/OutilsTestHttp.h"
@@ -24,9 +24,6 @@ namespace {
 class RoutesSessions : public ::testing::Test {
 protected:
     void SetUp() override {
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
         Parametres.Horloge = Horloge.Horloge();
         BlackList = Creer<TBlackListEssai>();
         Extensions.Ajouter<IBlackListServeurHttp>(BlackList);
@@ -41,25 +38,17 @@ protected:
         Gestionnaire->SetAiguilleur(Aiguilleur);
         Gestionnaire->Activer();
 
-        Attente = Creer<TAttenteServices>();
-        Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
-                                  BlocsIpBouclage());
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
-                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
-        Serveur->SetRacine("/app");
-        Serveur->Activer(true);
-        ASSERT_TRUE(Serveur->GetActif());
-        Dossier = ::testing::TempDir() + "/routes-sessions-" + std::to_string(Serveur->GetPortEcoute());
-        std::filesystem::create_directories(Dossier);
+        Http.Demarrer(*Gestionnaire, BlackList, "routes-sessions");
+        Attente = Http.Attente;
+        Serveur = Http.Serveur;
+        Dossier = Http.Dossier;
     }
     void TearDown() override {
-        Serveur->Detruire();
         Serveur = nullptr;
+        Http.Arreter();
         Gestionnaire.reset();
         Aiguilleur->Liberer();
-        DefinirParametresHttp(nullptr);
-        std::filesystem::remove_all(Dossier);
+        Http.Nettoyer();
     }
     // A session made as the start page of a space makes it (over plain HTTP: zero IV).
     TSessionHttp* Nouvelle(TClientEssai& AClient) {
@@ -69,18 +58,8 @@ protected:
         AClient.Session = s ? s->GetNumero() : 0;
         return s;
     }
-    // POSTs the body to the path; the status line and headers, then the body.
-    std::string Poster(const std::string& AChemin, const std::string& ACorps) {
-        const std::string fichier = Dossier + "/corps.json";
-        std::ofstream(fichier, std::ios::binary) << ACorps;
-        return CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier +
-                                               " 'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) +
-                                               "/app" + AChemin + "'");
-    }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
+    std::string Poster(const std::string& AChemin, const std::string& ACorps) { return Http.Poster(AChemin, ACorps); }
+    static std::string Corps(const std::string& AReponse) { return TServeurRoutesEssai::Corps(AReponse); }
 
     THorlogeEssai Horloge;
     TParametresSessionsHttp Parametres;
@@ -89,7 +68,7 @@ protected:
     TAiguilleurRequetesAjax* Aiguilleur = nullptr;
     std::unique_ptr<TGestionnaireEssai> Gestionnaire;
     TRef<TAttenteServices> Attente;
-    TRef<TAiguilleurHttp> Routes;
+    TServeurRoutesEssai Http;
     TRef<TServeurConnexionHttp> Serveur;
     std::string Dossier;
 };
@@ -181,8 +160,8 @@ TEST_F(RoutesSessions, DeconnexionDesactiveeLaisseLaSession) {
     Gestionnaire = std::make_unique<TGestionnaireEssai>(Parametres, Creer<TListeJournauxHttp>(nullptr, "Essai"), &Extensions);
     Gestionnaire->SetAiguilleur(Aiguilleur);
     Gestionnaire->Activer();
-    Routes->Vider();
-    EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
+    Http.Routes->Vider();
+    EnregistrerRoutesSessions(*Http.Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, BlackList), true,
                               BlocsIpBouclage());
     TClientEssai c;
     ASSERT_NE(Nouvelle(c), nullptr);
