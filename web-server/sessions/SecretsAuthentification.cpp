@@ -16,11 +16,8 @@ namespace qv {
 
 namespace {
 
-// The clear text of a holder; empty for one never assigned.
 std::string Clair(const TValeurOffusquee& AValeur) {
-    std::string r;
-    ValeurEnClairNonVide(AValeur, r);
-    return r;
+    return ValeurEnClairOuVide(AValeur);
 }
 
 bool TextesEgauxTempsConstant(std::string_view A, std::string_view B) noexcept {
@@ -44,6 +41,12 @@ TypeMotDePasseOffusque Vide() {
 }
 
 } // namespace
+
+std::string ValeurEnClairOuVide(const TValeurOffusquee& AValeur) {
+    std::string r;
+    ValeurEnClairNonVide(AValeur, r);
+    return r;
+}
 
 // ---- Fingerprints ----
 
@@ -150,19 +153,6 @@ void TypeSecretAuthentification::Convertir(const TypeLoginOffusque& ALogin, cons
     }
 }
 
-TypeSecretAuthentification TypeSecretAuthentification::CreateDepuisZezSecretAuthentificationAvantExpirationMDP(
-    const TypeZezSecretAuthentificationAvantExpirationMDP& AAncien) {
-    TypeSecretAuthentification r;
-    r.StatutMDP_ = AAncien.StatutMDP;
-    r.EmpreinteMotDePasse_ = AAncien.EmpreinteNumerique;
-    r.Alea_ = AAncien.Alea;
-    r.DateModif_ = AAncien.DateModif;
-    r.DateSignalementMDPExpire_ = 0;
-    r.MotDePasseInitial_ = AAncien.MotDePasseInitial;
-    r.AffecterLogin(AAncien.Login);
-    return r;
-}
-
 TypeSecretAuthentification TypeSecretAuthentification::CreateDepuisZezSecretAuthentificationAvantEmpreinteEmpreinteLogin(
     const TypeZezSecretAuthentificationAvantEmpreinteEmpreinteLogin& AAncien) {
     TypeSecretAuthentification r;
@@ -174,6 +164,13 @@ TypeSecretAuthentification TypeSecretAuthentification::CreateDepuisZezSecretAuth
     r.MotDePasseInitial_ = AAncien.MotDePasseInitial;
     r.AffecterLogin(AAncien.Login);
     return r;
+}
+
+TypeSecretAuthentification TypeSecretAuthentification::CreateDepuisZezSecretAuthentificationAvantExpirationMDP(
+    const TypeZezSecretAuthentificationAvantExpirationMDP& AAncien) {
+    return CreateDepuisZezSecretAuthentificationAvantEmpreinteEmpreinteLogin(
+        {AAncien.StatutMDP, AAncien.EmpreinteNumerique, AAncien.Alea, AAncien.DateModif, 0, AAncien.MotDePasseInitial,
+         AAncien.Login});
 }
 
 bool TypeSecretAuthentification::VerifierCoherenceEmpreinteLogin(bool AMettreAJour) {

@@ -36,6 +36,9 @@ enum TypeStatutMotDePasse : uint8_t {
     SMDP_PersonnaliseProjete
 };
 
+// The clear text of a holder; empty for one never assigned.
+std::string ValeurEnClairOuVide(const TValeurOffusquee& AValeur);
+
 // ---- Fingerprints ----
 
 // SHA-256 of "$" + the login normalised (case and accents folded) + "$": 32 bytes.

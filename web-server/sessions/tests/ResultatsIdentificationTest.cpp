@@ -12,9 +12,7 @@ using namespace qv;
 namespace {
 
 std::string Clair(const TValeurOffusquee& AValeur) {
-    std::string r;
-    ValeurEnClairNonVide(AValeur, r);
-    return r;
+    return ValeurEnClairOuVide(AValeur);
 }
 
 TRef<IResultatIdentification> Echec(TypeErreurAuthentification AType, const char* ALogin = "inconnu") {

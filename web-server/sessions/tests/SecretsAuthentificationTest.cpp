@@ -15,9 +15,7 @@ using namespace qv;
 namespace {
 
 std::string Clair(const TValeurOffusquee& AValeur) {
-    std::string r;
-    ValeurEnClairNonVide(AValeur, r);
-    return r;
+    return ValeurEnClairOuVide(AValeur);
 }
 
 TypeMotDePasseOffusque Mdp(std::string_view ATexte) {
