@@ -147,7 +147,7 @@ bool LireFichierCacheZezBase(const std::string& AChemin, IFournisseurChiffreurAE
     std::vector<uint8_t> octets;
     struct stat etat {};
     bool lu = ::fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() &&
-              (etat.st_mode & 077) == 0;
+              (etat.st_mode & 077) == 0 && etat.st_size <= CTailleMaxFichierCacheZezBase;
     if (lu) {
         octets.resize(static_cast<size_t>(etat.st_size));
         size_t position = 0;

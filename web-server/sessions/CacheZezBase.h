@@ -27,6 +27,8 @@ inline constexpr const char* SFormatCacheNonSupporte =
 inline constexpr const char* CDossierCacheZezBase = "Cache";
 // The largest base stream a cache may give back once decompressed.
 inline constexpr size_t CTailleMaxFluxCacheZezBase = size_t{1} << 30;
+// A larger file is not read: no cache of a base that fits the limit above comes near it.
+inline constexpr int64_t CTailleMaxFichierCacheZezBase = int64_t{2} << 30;
 
 // The content cipher and the two byte arrays that let the cipher provider rebuild it.
 struct TypeInfosChiffrementCacheZezBase {
@@ -57,7 +59,8 @@ bool TryLireCacheZezBase(std::span<const uint8_t> AOctets, IFournisseurChiffreur
 bool EcrireFichierCacheZezBase(const std::string& AChemin, const TypeInfosChiffrementCacheZezBase& AInfos,
                                std::span<const uint8_t> AFluxBase, std::span<const uint8_t> ADefinitionsBlocs);
 // False for a missing file, a file that is not a regular file of the service's user kept from
-// the others, and a file that does not read back; never raises.
+// the others, a file past CTailleMaxFichierCacheZezBase, and a file that does not read back;
+// never raises.
 bool LireFichierCacheZezBase(const std::string& AChemin, IFournisseurChiffreurAESDepuisRSA& AFournisseur,
                              TypeContenuCacheZezBase& AContenu);
 
