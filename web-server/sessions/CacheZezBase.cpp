@@ -2,7 +2,10 @@
 
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Compression.h"
+#include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
+#include "CommunProduits/data/FormatBase.h"
 #include "platform/fichiers/EcritureAtomique.h"
 #include "platform/fichiers/FichiersPrives.h"
 
@@ -163,6 +166,49 @@ bool LireFichierCacheZezBase(const std::string& AChemin, IFournisseurChiffreurAE
     }
     plateforme::FermerDescripteur(fd);
     return lu && TryLireCacheZezBase(octets, AFournisseur, AContenu);
+}
+
+bool ChargerCacheZezBase(TypeContenuCacheZezBase AContenu, IListeZezFormatterClass& AClasses,
+                         const std::string& AExtension, TypeCacheZezBaseCharge& ACharge) {
+    ACharge = {};
+    try {
+        TypeCacheZezBaseCharge charge;
+        charge.Reseau = TFichierReseau::CreerSurFlux(new TFluxMemoire(std::move(AContenu.FluxBase)), true);
+        const TZezFormatterClass classe = AClasses.ChercherClasseLectureFormateur(charge.Reseau->Formateur(), AExtension);
+        if (!classe || classe->EstAbstraite())
+            return false;
+        charge.Lecteur = classe->CreerSurFormateur(charge.Reseau->Formateur(), AClasses.SourceCles());
+        IZezFormatterMonoFichier* mono = dynamic_cast<IZezFormatterMonoFichier*>(charge.Lecteur.get());
+        if (!mono)
+            return false;
+        TBinaryFormatter formateurDefinitions(TEncodage::UTF8(), new TFluxMemoire(std::move(AContenu.DefinitionsBlocs)),
+                                              true);
+        TRef<TGestionDefinitionBlocsZezXi> definitions = Creer<TGestionDefinitionBlocsZezXi>();
+        definitions->LireDefinitions(formateurDefinitions);
+        TRef<TDecoupeurDonneesBrutesStandard> decoupeur = Creer<TDecoupeurDonneesBrutesStandard>(
+            TRef<IGestionDefinitionsBlocsZezXi>(definitions.Get()), CTailleBlocCacheZezBase);
+        charge.Squelette = mono->CreerSquelette(decoupeur.Get());
+        if (!charge.Squelette)
+            return false;
+        charge.Empreintes = TUtilitairesSqueletteZezFichier::SerialiserEmpreintes(*charge.Squelette);
+        ACharge = std::move(charge);
+        return true;
+    } catch (...) {
+        // The whole base is asked for instead.
+    }
+    return false;
+}
+
+std::vector<uint8_t> ReconstituerFluxCompletCacheZezBase(std::span<const uint8_t> AFluxMinimalServeur,
+                                                         TypeCacheZezBaseCharge& ACharge) {
+    if (!ACharge.Squelette || !ACharge.Reseau)
+        return {};
+    try {
+        return TUtilitairesSqueletteZezFichier::ReconstituerFluxComplet(AFluxMinimalServeur, ACharge.Reseau->Formateur(),
+                                                                       *ACharge.Squelette);
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace qv

@@ -11,10 +11,14 @@
 //   byte array: the content cipher's AES information;
 //   byte array: the base stream, compressed with zlib, then enciphered with the content cipher;
 //   up to the end: the block definitions of the base.
+#include "CommunProduits/data/FichierReseau.h"
+#include "CommunProduits/data/FormatterZez.h"
+#include "CommunProduits/data/SqueletteZez.h"
 #include "CommunProduits/security/Chiffreur.h"
 #include "CommunProduits/security/GestionChiffrementCertificats.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,5 +67,28 @@ bool EcrireFichierCacheZezBase(const std::string& AChemin, const TypeInfosChiffr
 // never raises.
 bool LireFichierCacheZezBase(const std::string& AChemin, IFournisseurChiffreurAESDepuisRSA& AFournisseur,
                              TypeContenuCacheZezBase& AContenu);
+
+// The skeleton's raw data is cut in pieces of this size.
+inline constexpr int32_t CTailleBlocCacheZezBase = 0x8000;
+
+// What a cache gives a reconnection: the skeleton's fingerprints to send to the data server, the
+// skeleton, and the reader over the cached base stream that the full stream is rebuilt from.
+struct TypeCacheZezBaseCharge {
+    std::vector<uint8_t> Empreintes;
+    std::unique_ptr<TSqueletteZezFichier> Squelette;
+    std::unique_ptr<TFichierReseau> Reseau;
+    // Reads through Reseau: declared after it, freed before it.
+    std::unique_ptr<TZezFormatter> Lecteur;
+};
+
+// The skeleton of a cached base through the reading class that AClasses finds for the stream
+// (AExtension: the base file's, with its dot). Never raises: false, with nothing loaded, when no
+// class reads the stream as a single-file base or no skeleton comes out of it.
+bool ChargerCacheZezBase(TypeContenuCacheZezBase AContenu, IListeZezFormatterClass& AClasses,
+                         const std::string& AExtension, TypeCacheZezBaseCharge& ACharge);
+// The full base stream from the data server's minimal stream and a loaded cache; empty when it
+// cannot be rebuilt (then the whole base is asked for).
+std::vector<uint8_t> ReconstituerFluxCompletCacheZezBase(std::span<const uint8_t> AFluxMinimalServeur,
+                                                         TypeCacheZezBaseCharge& ACharge);
 
 } // namespace qv

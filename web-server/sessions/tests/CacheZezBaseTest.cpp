@@ -1,5 +1,10 @@
 #include "web-server/sessions/CacheZezBase.h"
 
+#include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/data/DefinitionsBlocs.h"
+#include "CommunProduits/data/FormatBase.h"
+#include "CommunProduits/data/tests/FichierZezBaseEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -159,4 +164,75 @@ TEST_F(CacheZezBase, EcritureImpossibleSansException) {
     EXPECT_FALSE(EcrireFichierCacheZezBase(FDossier + "/Cache/Base_01.cnb", TypeInfosChiffrementCacheZezBase{},
                                            FluxBase(), CDefinitions));
     EXPECT_FALSE(EcrireFichierCacheZezBase("", Infos(*FFournisseur), FluxBase(), CDefinitions));
+}
+
+// ---- The skeleton of a cached base ----
+
+namespace {
+
+struct TBaseEnCache {
+    essai_fichier_zez::TDossierEssai Dossier;
+    std::vector<uint8_t> Fichier;
+    std::vector<uint8_t> Definitions;
+
+    TBaseEnCache() {
+        SetExecuteurCommandesZez(&essai_fichier_zez::ExecuterCommandeEssai);
+        essai_fichier_zez::TEnsembleFichier e;
+        uint32_t premier = 0;
+        for (int i = 1; i <= 3000; ++i) {
+            const uint32_t g = e.CreerGroupe("Groupe " + std::to_string(10000 + i));
+            if (!premier)
+                premier = g;
+        }
+        e.CreerMembre("Ana", "s1", premier);
+        TRef<TGestionDefinitionBlocsZezXi> defs = Creer<TGestionDefinitionBlocsZezXi>();
+        const std::string nom = Dossier.Nom("base.zz");
+        e.Base->AffecterFormateurTables(defs.Get());
+        e.Fichier().SetNomFichier(nom, true);
+        EXPECT_FALSE(e.Fichier().Creer(GOF_LectureEcriture));
+        EXPECT_FALSE(e.Fichier().Ecrire(nullptr, 0, 0, false, false, false, nullptr, false));
+        e.Fichier().Fermer();
+        e.Base->AffecterFormateurTables(nullptr);
+        Fichier = essai_fichier_zez::LireOctets(nom);
+        TBinaryFormatter f;
+        defs->EcrireDefinitions(f);
+        Definitions.resize(static_cast<size_t>(f.GetFlux().GetTaille()));
+        f.GetFlux().SetPosition(0);
+        EXPECT_EQ(f.GetFlux().Lire(Definitions.data(), Definitions.size()), Definitions.size());
+    }
+    ~TBaseEnCache() { SetExecuteurCommandesZez(nullptr); }
+};
+
+} // namespace
+
+// The cache written after a load gives the skeleton and the fingerprints the base file gives.
+TEST_F(CacheZezBase, SqueletteDuCache) {
+    TBaseEnCache base;
+    const std::string chemin = NomFichierCacheZezBase(FDossier, "Base", 1);
+    ASSERT_TRUE(EcrireFichierCacheZezBase(chemin, Infos(*FFournisseur), base.Fichier, base.Definitions));
+    TypeContenuCacheZezBase contenu;
+    ASSERT_TRUE(LireFichierCacheZezBase(chemin, *FFournisseur, contenu));
+
+    TRef<TListeZezFormatterClassZK> classes = Creer<TListeZezFormatterClassZK>(essai_fichier_zez::SourceCles());
+    TypeCacheZezBaseCharge charge;
+    ASSERT_TRUE(ChargerCacheZezBase(contenu, *classes, ".zz", charge));
+    ASSERT_TRUE(charge.Squelette);
+    EXPECT_GT(charge.Squelette->GetNombreElements(), 2);
+    EXPECT_EQ(charge.Squelette->GetElementDeNom("GROUPES", 0).Nom(), "GROUPES");
+    EXPECT_EQ(charge.Empreintes, TUtilitairesSqueletteZezFichier::SerialiserEmpreintes(*charge.Squelette));
+    EXPECT_FALSE(charge.Empreintes.empty());
+    // A minimal stream that does not fit the cache rebuilds nothing.
+    EXPECT_TRUE(ReconstituerFluxCompletCacheZezBase(std::vector<uint8_t>{1, 2, 3, 4, 5}, charge).empty());
+
+    // A stream no class reads, or damaged definitions: no skeleton, nothing kept.
+    TypeContenuCacheZezBase etranger{std::vector<uint8_t>(500, 0x5A), base.Definitions};
+    EXPECT_FALSE(ChargerCacheZezBase(etranger, *classes, ".zz", charge));
+    EXPECT_FALSE(charge.Squelette || charge.Lecteur || charge.Reseau || !charge.Empreintes.empty());
+    TypeContenuCacheZezBase tronque{base.Fichier, std::vector<uint8_t>(base.Definitions.begin(), base.Definitions.begin() + 6)};
+    EXPECT_FALSE(ChargerCacheZezBase(tronque, *classes, ".zz", charge));
+    EXPECT_FALSE(charge.Squelette);
+    TypeContenuCacheZezBase coupe{std::vector<uint8_t>(base.Fichier.begin(), base.Fichier.begin() + base.Fichier.size() / 2),
+                                  base.Definitions};
+    EXPECT_FALSE(ChargerCacheZezBase(coupe, *classes, ".zz", charge));
+    EXPECT_TRUE(ReconstituerFluxCompletCacheZezBase(std::vector<uint8_t>{1}, charge).empty());
 }
