@@ -2,6 +2,7 @@
 // What an identification method answers after a delegated authentication: the user found, a
 // typed failure with a title and a message for the user, or a request that the user authenticate
 // a second time under a given login. Results are immutable once created.
+#include "web-server/sessions/SessionUtilisateur.h"
 #include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/Finalisable.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
@@ -68,8 +69,6 @@ public:
     // Empty for a value outside the table.
     static std::string StrCode(TypeErreurAuthentification ATypeErreurAuthentification);
 };
-
-enum TypeGenreUtilisateur : uint8_t { GU_BaseUti, GU_ServeurDonnees };
 
 struct IResultatIdentification : virtual IInterface {
     QV_INTERFACE("{4B7E2C91-6D3A-4F58-9E12-A0C5B8D3F716}");
