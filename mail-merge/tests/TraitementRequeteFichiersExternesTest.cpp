@@ -1,6 +1,8 @@
 #include "mail-merge/TraitementRequeteFichiersExternes.h"
 
+#include "CommunProduits/security/CryptageInternet.h"
 #include "CommunProduits/security/Hachage.h"
+#include "web-server/sessions/EnveloppeEchange.h"
 #include "fuzz/GestionSansRsa.h"
 #include "mail-merge/CacheFichiersExternes.h"
 #include "web-server/core/tests/JournalEssai.h"
@@ -39,6 +41,11 @@ protected:
                                                                   uint32_t) override {
         auto it = Reponses.find(AElement.Numero);
         return it == Reponses.end() ? nullptr : std::make_unique<TInfosFichierExterne>(it->second);
+    }
+    // A workspace token {"N": k} is record k.
+    TypeElementJSON ElementDeJSONENT(const plateforme::TObjetJson& AObjet) override {
+        int64_t n = 0;
+        return EntierMembre(AObjet, "N", n) ? TypeElementJSON::Create(static_cast<uint32_t>(n), 1) : TypeElementJSON{};
     }
     bool VerificationDroitFichierExterne(const TypeElementJSON& AElement, uint32_t) override {
         return AElement.Numero != SansDroit;
@@ -174,6 +181,20 @@ TEST_F(RequeteFichiersExternes, RefusEtRedirections) {
         EXPECT_TRUE(r.find(c.Attendu) != std::string::npos || Trace(c.Attendu)) << c.Chemin << "\n" << r;
     }
     EXPECT_TRUE(Traitement->Autorises.empty());
+}
+
+// A link from the workspace needs no session: its token is enciphered with the partners' key.
+TEST_F(RequeteFichiersExternes, JetonDeLEspaceNumeriqueDeTravail) {
+    TCryptageInternet::DefinirCleENT("cle-des-partenaires");
+    const std::string jeton = TCryptageInternet::FluxCrypteString(R"({"N":1})", "cle-des-partenaires", "", false);
+    std::string r = Get("/fichiersexternes/ent/" + jeton + "/photo.jpg");
+    EXPECT_EQ(Statut(r), "200") << r;
+    EXPECT_EQ(r.substr(r.size() - 11), "JPEG-octets");
+    // Enciphered with another key: no record.
+    const std::string autre = TCryptageInternet::FluxCrypteString(R"({"N":1})", "autre-cle", "", false);
+    r = Get("/fichiersexternes/ENT/" + autre + "/photo.jpg");
+    EXPECT_EQ(Statut(r), "404") << r;
+    TCryptageInternet::DefinirCleENT("");
 }
 
 TEST_F(RequeteFichiersExternes, ContenuInterpreteParLeNavigateurEnPieceJointe) {

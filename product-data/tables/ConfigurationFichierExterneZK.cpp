@@ -55,13 +55,6 @@ std::string DossierDe(const std::string& AChemin) {
     return p == std::string::npos ? std::string() : AChemin.substr(0, p + 1);
 }
 
-std::string Rogner(std::string ATexte) {
-    const size_t debut = ATexte.find_first_not_of(' ');
-    if (debut == std::string::npos)
-        return {};
-    return ATexte.substr(debut, ATexte.find_last_not_of(' ') - debut + 1);
-}
-
 } // namespace
 
 std::span<const TypeGenreFichierExterneZK> GenresFichiersExternesZK() {
@@ -93,7 +86,7 @@ void TConfigurationFichierExterneZK::CalculerRepertoires(const std::string& AChe
     // A base /srv/Bases/Ecole.zez keeps its files in /srv/Bases/Ecole.
     std::string nom = ACheminBase.substr(DossierDe(ACheminBase).size());
     const std::string extension = ExtensionFichier(nom);
-    nom = Rogner(nom.substr(0, nom.size() - extension.size()));
+    nom = std::string(Rogner(std::string_view(nom).substr(0, nom.size() - extension.size())));
     FRepertoireRacineParDefaut = nom.empty() ? std::string() : DossierDe(ACheminBase) + nom;
     if (FRepertoireRacineParDefaut.empty() && FDossierSpecial)
         FRepertoireRacineParDefaut =
