@@ -97,8 +97,13 @@ TypeElementJSON TTraitementRequeteFichiersExternes::DecoderAvecSession(const std
     TSecuriteSessionHttp* securite = session ? session->Securite() : nullptr;
     if (!securite)
         return {};
-    std::unique_ptr<plateforme::TObjetJson> objet =
-        LireObjetJsonEchange(securite->DechiffrerAES(AJeton), CProfondeurJetonMax);
+    // Links made before the login are enciphered without the session's key.
+    std::string clair;
+    if (!DechiffrerTexteEchange(AJeton, session->EstAuthentifiee() ? securite->CleAES() : std::string(),
+                                securite->VecteurInitialisationAES(), false,
+                                session->Parametres().TailleMaxDonneesDecompressees, clair))
+        return {};
+    std::unique_ptr<plateforme::TObjetJson> objet = LireObjetJsonEchange(clair, CProfondeurJetonMax);
     if (!objet)
         return {};
     TypeElementJSON element = ElementDeJSONSession(*objet, ASession);

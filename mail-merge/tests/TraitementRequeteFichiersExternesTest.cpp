@@ -9,6 +9,7 @@
 #include "web-server/project/FichiersExternesStockage.h"
 #include "web-server/project/tests/FichiersExternesEssai.h"
 #include "web-server/project/tests/ServeurPagesEssai.h"
+#include "web-server/sessions/tests/SessionsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,32 @@ namespace {
 // The product's side for the tests: a token "n<k>" is record k, whose answer the test sets.
 class TTraitementEssai : public TTraitementRequeteFichiersExternes {
 public:
-    TTraitementEssai(TGestionnaireFichiersPubliesPontrel* APublies, TRef<ICustomJournal> AJournal, TBaseXi* ABase)
-        : TTraitementRequeteFichiersExternes(APublies, nullptr, std::move(AJournal)), FBase(ABase) {}
+    TTraitementEssai(TGestionnaireFichiersPubliesPontrel* APublies, TRef<ICustomJournal> AJournal, TBaseXi* ABase,
+                     TGestionnaireSessionsHttp* ASessions = nullptr)
+        : TTraitementRequeteFichiersExternes(APublies, ASessions, std::move(AJournal)), FBase(ABase) {}
     std::map<uint32_t, TInfosFichierExterne> Reponses;
+    uint32_t DernieresOptions = 0;
     uint32_t SansDroit = 0;
     std::vector<uint32_t> Autorises;
 
 protected:
     TBaseXi* Base() override { return FBase; }
-    TypeElementJSON DecoderAvecSession(const std::string& AJeton, uint32_t, uint32_t& AOptions) override {
+    TypeElementJSON DecoderAvecSession(const std::string& AJeton, uint32_t ASession, uint32_t& AOptions) override {
         AOptions = 0;
         if (AJeton.size() < 2 || AJeton[0] != 'n')
-            return {};
+            return TTraitementRequeteFichiersExternes::DecoderAvecSession(AJeton, ASession, AOptions);
         return TypeElementJSON::Create(static_cast<uint32_t>(std::stoul(AJeton.substr(1))), 1);
     }
     std::unique_ptr<TInfosFichierExterne> CreerInfosFichierExterne(const TypeElementJSON& AElement, uint32_t,
-                                                                  uint32_t) override {
+                                                                  uint32_t AOptions) override {
+        DernieresOptions = AOptions;
         auto it = Reponses.find(AElement.Numero);
         return it == Reponses.end() ? nullptr : std::make_unique<TInfosFichierExterne>(it->second);
     }
-    // A workspace token {"N": k} is record k.
-    TypeElementJSON ElementDeJSONENT(const plateforme::TObjetJson& AObjet) override {
+    // A token {"N": k} is record k.
+    TypeElementJSON ElementDeJSONENT(const plateforme::TObjetJson& AObjet) override { return Element(AObjet); }
+    TypeElementJSON ElementDeJSONSession(const plateforme::TObjetJson& AObjet, uint32_t) override { return Element(AObjet); }
+    static TypeElementJSON Element(const plateforme::TObjetJson& AObjet) {
         int64_t n = 0;
         return EntierMembre(AObjet, "N", n) ? TypeElementJSON::Create(static_cast<uint32_t>(n), 1) : TypeElementJSON{};
     }
@@ -81,6 +87,12 @@ protected:
     essai::TServeurPagesEssai Serveur;
     TGestionnaireCacheFichiersExternes* Cache = nullptr;
     uint32_t Photo = 0, Page = 0;
+    // The web sessions whose keys encipher the links.
+    TParametresSessionsHttp Parametres;
+    TRef<TListeJournauxHttp> Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
+    TDictionnaireExtensions Extensions;
+    std::unique_ptr<essai::TGestionnaireEssai> Sessions;
+    essai::TRequeteEssai Requete;
 
     void SetUp() override {
         BaseXi->Fichiers->SetGestionFichierPhysique(TRef<IGestionFichierPhysiqueFichierExterne>(
@@ -97,7 +109,12 @@ protected:
         Base->AjouterEtat(CEtatChargee);
         Base->DeclencherEvenement(evt_ChargementBaseChange);
 
-        Traitement = Creer<TTraitementEssai>(Publies.get(), TRef<ICustomJournal>(Journal.Get()), BaseXi.get());
+        Extensions.Ajouter<IBlackListServeurHttp>(Creer<essai::TBlackListEssai>());
+        Sessions = std::make_unique<essai::TGestionnaireEssai>(Parametres, Journaux, &Extensions);
+        Sessions->SetBase(BaseXi.get());
+        Sessions->Activer();
+        Traitement = Creer<TTraitementEssai>(Publies.get(), TRef<ICustomJournal>(Journal.Get()), BaseXi.get(),
+                                             Sessions.get());
         Traitement->Reponses[1] = Fichier(Photo, "photo.jpg");
         Traitement->Reponses[2] = Fichier(Photo);
         Traitement->Reponses[2].Autorise = false;
@@ -115,6 +132,7 @@ protected:
         Serveur.Demarrer();
     }
     void TearDown() override {
+        Sessions.reset();
         Publies.reset();
         Base->Detruire();
         Base = nullptr;
@@ -195,6 +213,33 @@ TEST_F(RequeteFichiersExternes, JetonDeLEspaceNumeriqueDeTravail) {
     r = Get("/fichiersexternes/ENT/" + autre + "/photo.jpg");
     EXPECT_EQ(Statut(r), "404") << r;
     TCryptageInternet::DefinirCleENT("");
+}
+
+// The token of a session link is enciphered with the session's IV, and with its key once the user
+// is logged in.
+TEST_F(RequeteFichiersExternes, JetonChiffreParLaSession) {
+    TSessionHttp* session = Sessions->CreerSession(*Requete.Creer(), 3);
+    ASSERT_NE(session, nullptr);
+    TSecuriteSessionHttp* securite = session->Securite();
+    ASSERT_NE(securite, nullptr);
+    const std::string numero = std::to_string(session->GetNumero());
+    const std::string iv = securite->VecteurInitialisationAES();
+    const std::string avant = ChiffrerTexteEchange(R"({"N":1,"urlStat":true})", "", iv, false);
+    std::string r = Get("/fichiersexternes/" + avant + "/photo.jpg?Session=" + numero);
+    EXPECT_EQ(Statut(r), "200") << r;
+    EXPECT_EQ(Traitement->DernieresOptions, COptionUrlStat);
+
+    session->SetNumeroUtilisateur(7);
+    session->AuthentifierSession();
+    const std::string apres =
+        ChiffrerTexteEchange(R"({"N":1,"universalLink":true})", securite->CleAES(), iv, false);
+    r = Get("/fichiersexternes/" + apres + "/photo.jpg?Session=" + numero);
+    EXPECT_EQ(Statut(r), "200") << r;
+    EXPECT_EQ(Traitement->DernieresOptions, COptionLienUniversel);
+    // The key before the login no longer opens links, nor does another session.
+    EXPECT_EQ(Statut(Get("/fichiersexternes/" + avant + "/photo.jpg?Session=" + numero)), "404");
+    EXPECT_EQ(Statut(Get("/fichiersexternes/" + apres + "/photo.jpg?Session=77")), "404");
+    EXPECT_EQ(Statut(Get("/fichiersexternes/zz-pas-hexa/photo.jpg?Session=" + numero)), "404");
 }
 
 TEST_F(RequeteFichiersExternes, ContenuInterpreteParLeNavigateurEnPieceJointe) {
