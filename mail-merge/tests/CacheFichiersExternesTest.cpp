@@ -94,6 +94,8 @@ protected:
         Base->Detruire();
         Base = nullptr;
         BaseXi.reset(); // frees the cache
+        // The cache's timer made the process's task registry: gone before the static objects.
+        TSingletonTachesPlanifiees::Finaliser();
     }
     // A record of kind 1 (kept locally); with AEcrire its file is already on disk, in step.
     uint32_t Fichier(const std::vector<uint8_t>& AContenu, bool AEcrire, uint32_t AGenre = GDocs) {

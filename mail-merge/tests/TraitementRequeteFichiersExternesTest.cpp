@@ -137,6 +137,8 @@ protected:
         Base->Detruire();
         Base = nullptr;
         BaseXi.reset();
+        // The cache's timer made the process's task registry: gone before the static objects.
+        TSingletonTachesPlanifiees::Finaliser();
     }
     uint32_t Ajouter(uint32_t AGenre, const std::string& AChemin, const std::string& AContenu) {
         const std::vector<uint8_t> octets(AContenu.begin(), AContenu.end());
