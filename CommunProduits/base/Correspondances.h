@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,19 +114,40 @@ class TIndexOrdonne {
 public:
     static constexpr int32_t CMaxFeuille = 512;
 
+    TIndexOrdonne() noexcept = default;
+    TIndexOrdonne(const TIndexOrdonne& o) noexcept : FDonnees(o.FDonnees) {}
+    TIndexOrdonne(TIndexOrdonne&& o) noexcept : FDonnees(std::move(o.FDonnees)) {}
+    TIndexOrdonne& operator=(const TIndexOrdonne& o) noexcept {
+        FDonnees = o.FDonnees;
+        return *this;
+    }
+    TIndexOrdonne& operator=(TIndexOrdonne&& o) noexcept {
+        FDonnees = std::move(o.FDonnees);
+        return *this;
+    }
+
     int32_t Nombre() const noexcept { return FDonnees ? FDonnees->FNombre : 0; }
     // Entries reserved in the leaves.
     int32_t Longueur() const noexcept;
     // The slot at rank APos (0 <= APos < Nombre).
     int32_t operator[](int32_t APos) const noexcept {
         const TDonnees& d = *FDonnees;
-        const size_t f = Feuille(d, APos);
+        // A read right after a search usually falls in the leaf the search ended in.
+        size_t f = FDerniereFeuille.load(std::memory_order_relaxed);
+        if (f >= d.FDebuts.size() || APos < d.FDebuts[f] ||
+            APos - d.FDebuts[f] >= static_cast<int32_t>(d.FFeuilles[f]->size()))
+            f = Feuille(d, APos);
         return d.FFeuilles[f]->data()[APos - d.FDebuts[f]];
     }
 
     // The first rank whose slot AComparer (slot) does not place after the searched item (the
     // insertion rank); found when that slot compares equal.
     template <class F> bool Chercher(F&& AComparer, int32_t& APos) const {
+        int32_t slot;
+        return Chercher(AComparer, APos, slot);
+    }
+    // The same, with the slot found.
+    template <class F> bool Chercher(F&& AComparer, int32_t& APos, int32_t& ASlot) const {
         APos = 0;
         if (!FDonnees || FDonnees->FNombre == 0)
             return false;
@@ -163,6 +185,8 @@ public:
             }
         }
         APos = d.FDebuts[bas] + b;
+        ASlot = e[b];
+        FDerniereFeuille.store(static_cast<uint32_t>(bas), std::memory_order_relaxed);
         // With an order, an equal probe means the rank found is equal too; the last entry of the
         // leaf was probed at the leaf level.
         return trouveFeuille || (trouve && b + 1 == static_cast<int32_t>(feuille.size()));
@@ -191,15 +215,26 @@ private:
         int32_t FPas = 10;
     };
 
+    // The last leaf that starts at or before APos; without branches, as ranks come unpredictably.
     static size_t Feuille(const TDonnees& AD, int32_t APos) noexcept {
-        const auto it = std::upper_bound(AD.FDebuts.begin(), AD.FDebuts.end(), APos);
-        return static_cast<size_t>(it - AD.FDebuts.begin()) - 1;
+        const int32_t* debuts = AD.FDebuts.data();
+        const int32_t* b = debuts;
+        size_t n = AD.FDebuts.size();
+        while (n > 1) {
+            const size_t moitie = n / 2;
+            b = b[moitie] <= APos ? b + moitie : b;
+            n -= moitie;
+        }
+        return static_cast<size_t>(b - debuts);
     }
     void Scinder(TDonnees& AD, size_t AFeuille, int32_t ACoupure) noexcept;
     void Fusionner(TDonnees& AD, size_t AGauche) noexcept;
     void Enlever(TDonnees& AD, size_t AFeuille) noexcept;
 
     std::shared_ptr<TDonnees> FDonnees;
+    // The leaf of the last search: only a hint, checked before use, so concurrent readers of one
+    // index may overwrite it freely.
+    mutable std::atomic<uint32_t> FDerniereFeuille{0};
 };
 
 // Slots and their indexes, shared by the mappings and the associations. OC orders the keys, OV the
@@ -231,6 +266,14 @@ protected:
         (void)APremiere;
         const TAssoc* a = FAssocs.Donnees();
         return FIndexParCle.Chercher([&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, APos);
+    }
+    // The association of a key, nullptr when absent.
+    const TAssoc* TrouverCle(const K& ACle) const {
+        const TAssoc* a = FAssocs.Donnees();
+        int32_t pos, slot;
+        return FIndexParCle.Chercher([&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, pos, slot)
+                   ? a + slot
+                   : nullptr;
     }
     // In the key index, by key then value.
     bool ChercherCleValeur(const K& ACle, const V& AValeur, int32_t& APos) const {
@@ -450,15 +493,15 @@ public:
     }
     // The empty value of V when the key is absent.
     V GetValue(const K& ACle) const {
-        int32_t pos;
-        return this->ChercherCle(ACle, pos) ? this->AssocParCle(pos).Valeur : V{};
+        const TAssoc* a = this->TrouverCle(ACle);
+        return a ? a->Valeur : V{};
     }
     // AValeur is left as it is when the key is absent.
     bool TryGetValue(const K& ACle, V& AValeur) const {
-        int32_t pos;
-        if (!this->ChercherCle(ACle, pos))
+        const TAssoc* a = this->TrouverCle(ACle);
+        if (!a)
             return false;
-        AValeur = this->AssocParCle(pos).Valeur;
+        AValeur = a->Valeur;
         return true;
     }
     bool HasKey(const K& ACle) const {
@@ -497,10 +540,8 @@ public:
     template <class W = V>
     requires detail::ValeurCollection<W> std::vector<typename W::TypeElement> GetItems(const K& ACle)
     const {
-        int32_t pos;
-        if (!this->ChercherCle(ACle, pos))
-            return {};
-        return this->AssocParCle(pos).Valeur.EnTableau();
+        const TAssoc* a = this->TrouverCle(ACle);
+        return a ? a->Valeur.EnTableau() : std::vector<typename W::TypeElement>{};
     }
 };
 
