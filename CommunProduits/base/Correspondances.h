@@ -9,7 +9,8 @@
 //       ...
 //
 // Each association is stored once in a slot and never moves; the orders are indexes of slot
-// numbers searched by binary search, so only 32-bit numbers shift when an association comes in.
+// numbers searched by binary search, kept as sorted leaves with ranks (TIndexOrdonne), so an
+// association coming in shifts only the 32-bit numbers of one small leaf.
 // Like the sets and lists, a mapping is a value: a copy shares the arrays, and every change first
 // makes each array it touches private (copy-on-write). Iterators share the arrays too, so a walk
 // sees the mapping as it was when the walk began.
@@ -152,44 +153,46 @@ public:
         if (!FDonnees || FDonnees->FNombre == 0)
             return false;
         const TDonnees& d = *FDonnees;
-        // The first leaf whose last slot is not below the item.
+        // Both levels search without branches (the outcome of each probe is unpredictable): the
+        // answer stays within [p, p + n] until one place is left, decided by a last probe.
+        // First the leaf whose last slot is not below the item.
         const int32_t* derniers = d.FDerniers.data();
-        size_t bas = 0, haut = d.FDerniers.size();
-        bool trouve = false;
-        while (bas < haut) {
-            const size_t milieu = bas + (haut - bas) / 2;
-            const int32_t c = AComparer(derniers[milieu]);
-            if (c <= 0) {
-                trouve = trouve || c == 0;
-                haut = milieu;
-            } else {
-                bas = milieu + 1;
-            }
+        const int32_t* p = derniers;
+        for (size_t n = d.FDerniers.size(); n > 1;) {
+            const size_t moitie = n / 2;
+            p = AComparer(p[moitie - 1]) > 0 ? p + moitie : p;
+            n -= moitie;
         }
-        if (bas == d.FDerniers.size()) {
+        const int32_t cFeuille = AComparer(*p);
+        const size_t f = static_cast<size_t>(p - derniers) + (cFeuille > 0);
+        if (f == d.FDerniers.size()) {
             APos = d.FNombre;
             return false;
         }
-        const std::vector<int32_t>& feuille = *d.FFeuilles[bas];
+        // Then the entry in that leaf; its last one is not below the item.
+        const std::vector<int32_t>& feuille = *d.FFeuilles[f];
         const int32_t* e = feuille.data();
-        int32_t b = 0, h = static_cast<int32_t>(feuille.size()) - 1; // the last one is not below
-        bool trouveFeuille = false;
-        while (b < h) {
-            const int32_t milieu = b + (h - b) / 2;
-            const int32_t c = AComparer(e[milieu]);
-            if (c <= 0) {
-                trouveFeuille = trouveFeuille || c == 0;
-                h = milieu;
-            } else {
-                b = milieu + 1;
+        const int32_t* q = e;
+        int32_t c = cFeuille;
+        if (feuille.size() > 1) {
+            for (size_t n = feuille.size() - 1; n > 1;) {
+                const size_t moitie = n / 2;
+                q = AComparer(q[moitie - 1]) > 0 ? q + moitie : q;
+                n -= moitie;
             }
+            c = AComparer(*q);
+            if (c > 0) {
+                ++q;
+                // The leaf's last entry was probed above when it was that leaf's turn.
+                c = q + 1 == e + feuille.size() && cFeuille <= 0 ? cFeuille : AComparer(*q);
+            }
+        } else if (cFeuille > 0) {
+            c = AComparer(*q);
         }
-        APos = d.FDebuts[bas] + b;
-        ASlot = e[b];
-        FDerniereFeuille.store(static_cast<uint32_t>(bas), std::memory_order_relaxed);
-        // With an order, an equal probe means the rank found is equal too; the last entry of the
-        // leaf was probed at the leaf level.
-        return trouveFeuille || (trouve && b + 1 == static_cast<int32_t>(feuille.size()));
+        APos = d.FDebuts[f] + static_cast<int32_t>(q - e);
+        ASlot = *q;
+        FDerniereFeuille.store(static_cast<uint32_t>(f), std::memory_order_relaxed);
+        return c == 0;
     }
     // The rank of a slot, by a walk; Nombre when absent.
     int32_t Rang(int32_t ASlot) const noexcept;
