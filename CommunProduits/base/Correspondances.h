@@ -133,11 +133,14 @@ public:
     // The slot at rank APos (0 <= APos < Nombre).
     int32_t operator[](int32_t APos) const noexcept {
         const TDonnees& d = *FDonnees;
-        // A read right after a search usually falls in the leaf the search ended in.
+        // A read right after a search, or after the previous rank of a walk, usually falls in the
+        // same leaf.
         size_t f = FDerniereFeuille.load(std::memory_order_relaxed);
         if (f >= d.FDebuts.size() || APos < d.FDebuts[f] ||
-            APos - d.FDebuts[f] >= static_cast<int32_t>(d.FFeuilles[f]->size()))
+            APos - d.FDebuts[f] >= static_cast<int32_t>(d.FFeuilles[f]->size())) {
             f = Feuille(d, APos);
+            FDerniereFeuille.store(static_cast<uint32_t>(f), std::memory_order_relaxed);
+        }
         return d.FFeuilles[f]->data()[APos - d.FDebuts[f]];
     }
 
