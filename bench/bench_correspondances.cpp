@@ -1,6 +1,6 @@
 // Mappings and associations with Cardinal keys: inserting random keys and looking them up (half
 // present, half absent), against std::map and against absl::btree_map holding the same values.
-// Our records keep a sorted index of slot numbers, so an insertion shifts part of that index:
+// Our records keep their orders as sorted leaves of slot numbers, so an insertion shifts one leaf:
 // the insertion cases weigh that against the trees' node allocations.
 #include "bench/BenchCommun.h"
 

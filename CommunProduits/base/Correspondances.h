@@ -9,7 +9,8 @@
 //       ...
 //
 // Each association is stored once in a slot and never moves; the orders are indexes of slot
-// numbers searched by binary search, so only 32-bit numbers shift when an association comes in.
+// numbers searched by binary search, kept as sorted leaves with ranks (TIndexOrdonne), so an
+// association coming in shifts only the 32-bit numbers of one small leaf.
 // Like the sets and lists, a mapping is a value: a copy shares the arrays, and every change first
 // makes each array it touches private (copy-on-write). Iterators share the arrays too, so a walk
 // sees the mapping as it was when the walk began.
@@ -19,7 +20,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -97,6 +101,148 @@ concept ValeurCollection = requires(V v, const V& cv) {
     cv.EnTableau();
 };
 
+// Reserved entries after growth from ANombre: steps of APas while small, then half again (in whole
+// steps), so that filling an array costs linear copying.
+int32_t CroissanceParPas(int32_t ANombre, int32_t APas);
+
+// An ordered sequence of slot numbers with access by rank: sorted leaves of at most CMaxFeuille
+// entries, with the rank of each leaf's first entry and each leaf's last slot kept apart, so that an
+// insertion shifts one leaf and a search probes one small array, then one leaf. The first leaf grows
+// by steps like the flat arrays before it; the others are made full-sized by splits.
+// A copy shares the leaves; every change first makes them private (copy-on-write), so a walk keeps
+// the sequence as it was when the walk began.
+class TIndexOrdonne {
+public:
+    static constexpr int32_t CMaxFeuille = 512;
+
+    TIndexOrdonne() noexcept = default;
+    TIndexOrdonne(const TIndexOrdonne& o) noexcept : FDonnees(o.FDonnees) {}
+    TIndexOrdonne(TIndexOrdonne&& o) noexcept : FDonnees(std::move(o.FDonnees)) {}
+    TIndexOrdonne& operator=(const TIndexOrdonne& o) noexcept {
+        FDonnees = o.FDonnees;
+        return *this;
+    }
+    TIndexOrdonne& operator=(TIndexOrdonne&& o) noexcept {
+        FDonnees = std::move(o.FDonnees);
+        return *this;
+    }
+
+    int32_t Nombre() const noexcept { return FDonnees ? FDonnees->FNombre : 0; }
+    // Entries reserved in the leaves.
+    int32_t Longueur() const noexcept;
+    // The slot at rank APos (0 <= APos < Nombre).
+    int32_t operator[](int32_t APos) const noexcept {
+        const TDonnees& d = *FDonnees;
+        // A read right after a search, or after the previous rank of a walk, usually falls in the
+        // same leaf.
+        size_t f = FDerniereFeuille.load(std::memory_order_relaxed);
+        if (f >= d.FDebuts.size() || APos < d.FDebuts[f] ||
+            APos - d.FDebuts[f] >= static_cast<int32_t>(d.FFeuilles[f]->size())) {
+            f = Feuille(d, APos);
+            FDerniereFeuille.store(static_cast<uint32_t>(f), std::memory_order_relaxed);
+        }
+        return d.FFeuilles[f]->data()[APos - d.FDebuts[f]];
+    }
+
+    // The first rank whose slot AComparer (slot) does not place after the searched item (the
+    // insertion rank); found when that slot compares equal.
+    template <class F> bool Chercher(F&& AComparer, int32_t& APos) const {
+        int32_t slot;
+        return Chercher(AComparer, APos, slot);
+    }
+    // The same, with the slot found.
+    template <class F> bool Chercher(F&& AComparer, int32_t& APos, int32_t& ASlot) const {
+        APos = 0;
+        if (!FDonnees || FDonnees->FNombre == 0)
+            return false;
+        const TDonnees& d = *FDonnees;
+        // Both levels search without branches (the outcome of each probe is unpredictable): the
+        // answer stays within [p, p + n] until one place is left, decided by a last probe.
+        // First the leaf whose last slot is not below the item.
+        const int32_t* derniers = d.FDerniers.data();
+        const int32_t* p = derniers;
+        for (size_t n = d.FDerniers.size(); n > 1;) {
+            const size_t moitie = n / 2;
+            p = AComparer(p[moitie - 1]) > 0 ? p + moitie : p;
+            n -= moitie;
+        }
+        const int32_t cFeuille = AComparer(*p);
+        const size_t f = static_cast<size_t>(p - derniers) + (cFeuille > 0);
+        if (f == d.FDerniers.size()) {
+            APos = d.FNombre;
+            return false;
+        }
+        // Then the entry in that leaf; its last one is not below the item.
+        const std::vector<int32_t>& feuille = *d.FFeuilles[f];
+        const int32_t* e = feuille.data();
+        const int32_t* q = e;
+        int32_t c = cFeuille;
+        if (feuille.size() > 1) {
+            for (size_t n = feuille.size() - 1; n > 1;) {
+                const size_t moitie = n / 2;
+                q = AComparer(q[moitie - 1]) > 0 ? q + moitie : q;
+                n -= moitie;
+            }
+            c = AComparer(*q);
+            if (c > 0) {
+                ++q;
+                // The leaf's last entry was probed above when it was that leaf's turn.
+                c = q + 1 == e + feuille.size() && cFeuille <= 0 ? cFeuille : AComparer(*q);
+            }
+        } else if (cFeuille > 0) {
+            c = AComparer(*q);
+        }
+        APos = d.FDebuts[f] + static_cast<int32_t>(q - e);
+        ASlot = *q;
+        FDerniereFeuille.store(static_cast<uint32_t>(f), std::memory_order_relaxed);
+        return c == 0;
+    }
+    // The rank of a slot, by a walk; Nombre when absent.
+    int32_t Rang(int32_t ASlot) const noexcept;
+
+    // Makes the leaves private and reserves what one insertion needs (growth of the first leaf by
+    // APas, or by the last step given when 0; a spare leaf for a split), so that Inserer and Retirer
+    // then change the sequence without failing.
+    void Preparer(int32_t APas = 0);
+    void Inserer(int32_t APos, int32_t ASlot) noexcept;
+    void Retirer(int32_t APos) noexcept;
+    // Empties the sequence; the first leaf stays allocated when not shared.
+    void Vider() noexcept;
+    void Liberer() noexcept { FDonnees.reset(); }
+
+private:
+    using TFeuille = std::vector<int32_t>;
+    struct TDonnees {
+        std::vector<std::unique_ptr<TFeuille>> FFeuilles;
+        std::vector<int32_t> FDebuts;   // rank of each leaf's first slot
+        std::vector<int32_t> FDerniers; // each leaf's last slot
+        std::unique_ptr<TFeuille> FReserve;
+        int32_t FNombre = 0;
+        int32_t FPas = 10;
+    };
+
+    // The last leaf that starts at or before APos; without branches, as ranks come unpredictably.
+    static size_t Feuille(const TDonnees& AD, int32_t APos) noexcept {
+        const int32_t* debuts = AD.FDebuts.data();
+        const int32_t* b = debuts;
+        size_t n = AD.FDebuts.size();
+        while (n > 1) {
+            const size_t moitie = n / 2;
+            b = b[moitie] <= APos ? b + moitie : b;
+            n -= moitie;
+        }
+        return static_cast<size_t>(b - debuts);
+    }
+    void Scinder(TDonnees& AD, size_t AFeuille, int32_t ACoupure) noexcept;
+    void Fusionner(TDonnees& AD, size_t AGauche) noexcept;
+    void Enlever(TDonnees& AD, size_t AFeuille) noexcept;
+
+    std::shared_ptr<TDonnees> FDonnees;
+    // The leaf of the last search: only a hint, checked before use, so concurrent readers of one
+    // index may overwrite it freely.
+    mutable std::atomic<uint32_t> FDerniereFeuille{0};
+};
+
 // Slots and their indexes, shared by the mappings and the associations. OC orders the keys, OV the
 // values (consulted only when the value order is maintained).
 template <class K, class V, class OC, class OV> class TIndexAssocs {
@@ -111,106 +257,82 @@ public:
     int32_t NbAssocsIndexees() const noexcept { return FNbAssocsIndexees; }
     bool AvecLookupInverse() const noexcept { return FAvecLookupInverse; }
     const TTableauPartage<TAssoc>& Assocs() const noexcept { return FAssocs; }
-    const TTableauPartage<int32_t>& IndexParCle() const noexcept { return FIndexParCle; }
-    const TTableauPartage<int32_t>& IndexParValeur() const noexcept { return FIndexParValeur; }
+    const TIndexOrdonne& IndexParCle() const noexcept { return FIndexParCle; }
+    const TIndexOrdonne& IndexParValeur() const noexcept { return FIndexParValeur; }
     const TTableauPartage<int32_t>& Trous() const noexcept { return FTrous; }
 
 protected:
     const TAssoc& AssocParCle(int32_t APos) const noexcept { return FAssocs[FIndexParCle[APos]]; }
     const TAssoc& AssocParValeur(int32_t APos) const noexcept { return FAssocs[FIndexParValeur[APos]]; }
 
-    // Binary search of an index: AComparer (slot) compares the searched item with the slot's.
-    // A smaller or equal item moves the upper bound down; the search stops at the first equal
-    // probe, or, with APremiere, goes on to the first equal position. Not found: the insertion
-    // position.
-    template <class F>
-    static bool Dichotomie(const int32_t* AIndex, int32_t ANombre, F&& AComparer, int32_t& APos,
-                           bool APremiere) {
-        int32_t bas = 0, haut = ANombre - 1;
-        bool trouve = false;
-        while (bas <= haut) {
-            const int32_t milieu = bas + (haut - bas) / 2;
-            const int32_t c = AComparer(AIndex[milieu]);
-            if (c <= 0) {
-                if (c == 0) {
-                    trouve = true;
-                    if (!APremiere) {
-                        APos = milieu;
-                        return true;
-                    }
-                }
-                haut = milieu - 1;
-            } else {
-                bas = milieu + 1;
-            }
-        }
-        APos = bas;
-        return trouve;
-    }
-
+    // Searches: found with the first equal position, else the insertion position. Keys are unique
+    // in a mapping, and (key, value) pairs in an association, so the first equal is the only one
+    // except for the keys of an association without unique keys, whose callers want the first.
     bool ChercherCle(const K& ACle, int32_t& APos, bool APremiere = false) const {
+        (void)APremiere;
         const TAssoc* a = FAssocs.Donnees();
-        return Dichotomie(
-            FIndexParCle.Donnees(), FNbAssocsIndexees,
-            [&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, APos, APremiere);
+        return FIndexParCle.Chercher([&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, APos);
+    }
+    // The association of a key, nullptr when absent.
+    const TAssoc* TrouverCle(const K& ACle) const {
+        const TAssoc* a = FAssocs.Donnees();
+        int32_t pos, slot;
+        return FIndexParCle.Chercher([&](int32_t s) { return OC::Comparer(ACle, a[s].Cle); }, pos, slot)
+                   ? a + slot
+                   : nullptr;
     }
     // In the key index, by key then value.
     bool ChercherCleValeur(const K& ACle, const V& AValeur, int32_t& APos) const {
         const TAssoc* a = FAssocs.Donnees();
-        return Dichotomie(
-            FIndexParCle.Donnees(), FNbAssocsIndexees,
+        return FIndexParCle.Chercher(
             [&](int32_t s) {
                 const int32_t c = OC::Comparer(ACle, a[s].Cle);
                 return c != 0 ? c : OV::Comparer(AValeur, a[s].Valeur);
             },
-            APos, false);
+            APos);
     }
-    // In the value index (its first ANombre entries), by value then key.
-    bool ChercherValeurCle(const V& AValeur, const K& ACle, int32_t& APos, int32_t ANombre) const {
+    // In the value index, by value then key.
+    bool ChercherValeurCle(const V& AValeur, const K& ACle, int32_t& APos) const {
         const TAssoc* a = FAssocs.Donnees();
-        return Dichotomie(
-            FIndexParValeur.Donnees(), ANombre,
+        return FIndexParValeur.Chercher(
             [&](int32_t s) {
                 const int32_t c = OV::Comparer(AValeur, a[s].Valeur);
                 return c != 0 ? c : OC::Comparer(ACle, a[s].Cle);
             },
-            APos, false);
+            APos);
     }
     // The position of a slot in the value index. Found by search, and by a walk when the search
     // lands elsewhere (values without an order never compare equal).
     int32_t PositionValeurDuSlot(int32_t ASlot) const {
-        const int32_t* iv = FIndexParValeur.Donnees();
         int32_t pos;
         const TAssoc& a = FAssocs[ASlot];
-        if (ChercherValeurCle(a.Valeur, a.Cle, pos, FNbAssocsIndexees) && iv[pos] == ASlot)
+        if (ChercherValeurCle(a.Valeur, a.Cle, pos) && FIndexParValeur[pos] == ASlot)
             return pos;
-        for (pos = 0; pos < FNbAssocsIndexees; ++pos)
-            if (iv[pos] == ASlot)
-                break;
-        return pos;
+        return FIndexParValeur.Rang(ASlot);
     }
 
-    // Adds an association at APosCle of the key index; the arrays grow by APas when full.
+    // Adds an association at APosCle of the key index; the storage grows by APas steps when full.
     // Everything that may fail (growth, private copies) happens before the first change.
     void AjouterAssoc(K ACle, V AValeur, int32_t APosCle, int32_t APas) {
         int32_t posValeur = 0;
         if (FAvecLookupInverse)
-            ChercherValeurCle(AValeur, ACle, posValeur, FNbAssocsIndexees);
+            ChercherValeurCle(AValeur, ACle, posValeur);
         const int32_t trous = FNbAssocs - FNbAssocsIndexees;
         const bool nouveau = trous == 0;
         const int32_t slot = nouveau ? FNbAssocs : FTrous[trous - 1];
         if (nouveau && FNbAssocs == FAssocs.Longueur())
             FAssocs.Reallouer(Croissance(FNbAssocs, APas), FNbAssocs);
         TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
-        int32_t* ic = Preparer(FIndexParCle, APas);
-        int32_t* iv = FAvecLookupInverse ? Preparer(FIndexParValeur, APas) : nullptr;
+        FIndexParCle.Preparer(APas);
+        if (FAvecLookupInverse)
+            FIndexParValeur.Preparer(APas);
         if (nouveau)
             ++FNbAssocs;
         a[slot].Cle = std::move(ACle);
         a[slot].Valeur = std::move(AValeur);
-        Inserer(ic, APosCle, slot);
-        if (iv)
-            Inserer(iv, posValeur, slot);
+        FIndexParCle.Inserer(APosCle, slot);
+        if (FAvecLookupInverse)
+            FIndexParValeur.Inserer(posValeur, slot);
         ++FNbAssocsIndexees;
     }
 
@@ -225,12 +347,12 @@ protected:
         }
         const int32_t ancienne = PositionValeurDuSlot(slot);
         TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
-        int32_t* iv = FIndexParValeur.DonneesPrivees(FNbAssocsIndexees);
-        Retirer(iv, FNbAssocsIndexees, ancienne);
+        FIndexParValeur.Preparer();
+        FIndexParValeur.Retirer(ancienne);
         a[slot].Valeur = std::move(AValeur);
         int32_t pos;
-        ChercherValeurCle(a[slot].Valeur, a[slot].Cle, pos, FNbAssocsIndexees - 1);
-        Inserer(iv, pos, slot);
+        ChercherValeurCle(a[slot].Valeur, a[slot].Cle, pos);
+        FIndexParValeur.Inserer(pos, slot);
     }
 
     // Takes the association at APosCle out of both indexes and frees its slot, whose value becomes
@@ -243,11 +365,12 @@ protected:
             FTrous.Reallouer(Croissance(trous, APas), trous);
         int32_t* t = FTrous.DonneesPrivees(trous);
         TAssoc* a = FAssocs.DonneesPrivees(FNbAssocs);
-        int32_t* ic = FIndexParCle.DonneesPrivees(FNbAssocsIndexees);
-        int32_t* iv = FAvecLookupInverse ? FIndexParValeur.DonneesPrivees(FNbAssocsIndexees) : nullptr;
-        Retirer(ic, FNbAssocsIndexees, APosCle);
-        if (iv)
-            Retirer(iv, FNbAssocsIndexees, APosValeur);
+        FIndexParCle.Preparer(APas);
+        if (FAvecLookupInverse)
+            FIndexParValeur.Preparer(APas);
+        FIndexParCle.Retirer(APosCle);
+        if (FAvecLookupInverse)
+            FIndexParValeur.Retirer(APosValeur);
         --FNbAssocsIndexees;
         t[trous] = slot;
         V ancienne = std::move(a[slot].Valeur);
@@ -256,48 +379,32 @@ protected:
         return ancienne;
     }
 
-    // Forgets every association; the arrays stay allocated.
+    // Forgets every association; the storage stays allocated.
     void Oublier() noexcept {
         FNbAssocs = 0;
         FNbAssocsIndexees = 0;
+        FIndexParCle.Vider();
+        FIndexParValeur.Vider();
     }
     // Forgets every association and releases the arrays.
     void LibererTableaux() noexcept {
         Oublier();
         FAssocs = {};
         FTrous = {};
-        FIndexParCle = {};
-        FIndexParValeur = {};
+        FIndexParCle.Liberer();
+        FIndexParValeur.Liberer();
     }
 
     TTableauPartage<TAssoc> FAssocs;
     TTableauPartage<int32_t> FTrous;
-    TTableauPartage<int32_t> FIndexParCle;
-    TTableauPartage<int32_t> FIndexParValeur;
+    TIndexOrdonne FIndexParCle;
+    TIndexOrdonne FIndexParValeur;
     int32_t FNbAssocs = 0;
     int32_t FNbAssocsIndexees = 0;
     bool FAvecLookupInverse = false;
 
 private:
-    static int32_t Croissance(int32_t ANombre, int32_t APas) {
-        if (ANombre > INT32_MAX - APas)
-            ErreurEtendue();
-        return ANombre + APas;
-    }
-    // An index ready to take one more entry, private.
-    int32_t* Preparer(TTableauPartage<int32_t>& AIndex, int32_t APas) {
-        if (FNbAssocsIndexees == AIndex.Longueur())
-            AIndex.Reallouer(Croissance(FNbAssocsIndexees, APas), FNbAssocsIndexees);
-        return AIndex.DonneesPrivees(FNbAssocsIndexees);
-    }
-    // Inserts into an index of FNbAssocsIndexees entries.
-    void Inserer(int32_t* AIndex, int32_t APos, int32_t ASlot) noexcept {
-        std::memmove(AIndex + APos + 1, AIndex + APos, static_cast<size_t>(FNbAssocsIndexees - APos) * 4);
-        AIndex[APos] = ASlot;
-    }
-    static void Retirer(int32_t* AIndex, int32_t ANombre, int32_t APos) noexcept {
-        std::memmove(AIndex + APos, AIndex + APos + 1, static_cast<size_t>(ANombre - APos - 1) * 4);
-    }
+    static int32_t Croissance(int32_t ANombre, int32_t APas) { return CroissanceParPas(ANombre, APas); }
 };
 
 // The for-each position of an iterator that answers MoveNext and GetCurrent.
@@ -336,7 +443,7 @@ protected:
     const typename M::TAssoc& Courante() const noexcept { return FAssocs[FIndex[FIndexCourant]]; }
 
 private:
-    TTableauPartage<int32_t> FIndex;
+    detail::TIndexOrdonne FIndex;
     int32_t FLimIndex;
     int32_t FIndexCourant;
     bool FReverse;
@@ -392,15 +499,15 @@ public:
     }
     // The empty value of V when the key is absent.
     V GetValue(const K& ACle) const {
-        int32_t pos;
-        return this->ChercherCle(ACle, pos) ? this->AssocParCle(pos).Valeur : V{};
+        const TAssoc* a = this->TrouverCle(ACle);
+        return a ? a->Valeur : V{};
     }
     // AValeur is left as it is when the key is absent.
     bool TryGetValue(const K& ACle, V& AValeur) const {
-        int32_t pos;
-        if (!this->ChercherCle(ACle, pos))
+        const TAssoc* a = this->TrouverCle(ACle);
+        if (!a)
             return false;
-        AValeur = this->AssocParCle(pos).Valeur;
+        AValeur = a->Valeur;
         return true;
     }
     bool HasKey(const K& ACle) const {
@@ -439,10 +546,8 @@ public:
     template <class W = V>
     requires detail::ValeurCollection<W> std::vector<typename W::TypeElement> GetItems(const K& ACle)
     const {
-        int32_t pos;
-        if (!this->ChercherCle(ACle, pos))
-            return {};
-        return this->AssocParCle(pos).Valeur.EnTableau();
+        const TAssoc* a = this->TrouverCle(ACle);
+        return a ? a->Valeur.EnTableau() : std::vector<typename W::TypeElement>{};
     }
 };
 

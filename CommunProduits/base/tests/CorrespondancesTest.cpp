@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -277,4 +278,161 @@ TEST(Correspondances, CroissanceEtClear) {
     EXPECT_EQ(m.Assocs()[0].Cle, 42);
     EXPECT_EQ(m.IndexParCle()[0], 0);
     EXPECT_EQ(Cles(m, true, false), (std::vector<int32_t>{42}));
+}
+
+namespace {
+
+// What a mapping with the value order should show: keys in key order and in (value, key) order.
+struct TAttendu {
+    std::vector<int32_t> ParCle, ParValeur;
+};
+
+TAttendu Attendu(const std::map<int32_t, int32_t>& AModele) {
+    TAttendu r;
+    std::vector<std::pair<int32_t, int32_t>> paires;
+    for (auto [k, v] : AModele) {
+        r.ParCle.push_back(k);
+        paires.emplace_back(v, k);
+    }
+    std::sort(paires.begin(), paires.end());
+    for (auto [v, k] : paires)
+        r.ParValeur.push_back(k);
+    return r;
+}
+
+} // namespace
+
+// Random insertions and replacements, with runs of ascending and descending keys, against a
+// std::map; copies and walks taken on the way must still show the mapping as it was then.
+TEST(Correspondances, ModeleAleatoireAvecInstantanes) {
+    for (const bool avecValeurs : {false, true}) {
+        SCOPED_TRACE(avecValeurs);
+        std::mt19937 gen(11);
+        TMappingIntegerInteger m(avecValeurs);
+        std::map<int32_t, int32_t> modele;
+        struct TInstantane {
+            TMappingIntegerInteger Copie;
+            TMappingIntegerInteger::TIterateurClef ParCle, ParValeur, Inverse;
+            TAttendu Attendu;
+        };
+        std::vector<TInstantane> instantanes;
+        for (int32_t i = 0; i < 30000; ++i) {
+            int32_t k;
+            if (i < 3000)
+                k = 100000 + i; // ascending run
+            else if (i < 6000)
+                k = -i; // descending run
+            else
+                k = static_cast<int32_t>(gen() % 20000) - 10000;
+            const auto v = static_cast<int32_t>(gen() % 500) - 250;
+            m.SetValue(k, v);
+            modele[k] = v;
+            if (i % 4000 == 1999)
+                instantanes.push_back({m, m.Keys(false, false), m.Keys(true, false), m.Keys(false, true),
+                                       Attendu(modele)});
+        }
+        ASSERT_EQ(m.Count(), static_cast<int32_t>(modele.size()));
+        const TAttendu fin = Attendu(modele);
+        EXPECT_EQ(Cles(m), fin.ParCle);
+        EXPECT_EQ(Cles(m, true, false), avecValeurs ? fin.ParValeur : fin.ParCle);
+        for (int32_t k = -11000; k < 11000; k += 7) {
+            const auto it = modele.find(k);
+            int32_t lu = 12345;
+            ASSERT_EQ(m.TryGetValue(k, lu), it != modele.end()) << k;
+            EXPECT_EQ(lu, it != modele.end() ? it->second : 12345);
+        }
+        for (auto [k, v] : modele)
+            ASSERT_EQ(m.GetValue(k), v);
+
+        ASSERT_EQ(instantanes.size(), 8u);
+        for (auto& s : instantanes) {
+            const auto inverse = std::vector<int32_t>(s.Attendu.ParCle.rbegin(), s.Attendu.ParCle.rend());
+            EXPECT_EQ(Tout(s.ParCle), s.Attendu.ParCle);
+            EXPECT_EQ(Tout(s.ParValeur), avecValeurs ? s.Attendu.ParValeur : s.Attendu.ParCle);
+            EXPECT_EQ(Tout(s.Inverse), inverse);
+            EXPECT_EQ(Cles(s.Copie), s.Attendu.ParCle);
+            // The copy changes on its own.
+            s.Copie.SetValue(-20000, 1);
+            EXPECT_EQ(Cles(s.Copie).front(), -20000);
+            EXPECT_EQ(s.Copie.Count(), static_cast<int32_t>(s.Attendu.ParCle.size()) + 1);
+        }
+        EXPECT_FALSE(m.HasKey(-20000));
+        EXPECT_EQ(Cles(m), fin.ParCle);
+    }
+}
+
+// Without a value order the value index puts the most recently placed first: many keys, then
+// replaced values that come back to the front.
+TEST(Correspondances, ValeursSansOrdreNombreuses) {
+    TMappingCardinalDomaine m(true);
+    std::vector<uint32_t> attendu; // most recently placed first
+    for (uint32_t k = 0; k < 3000; ++k) {
+        m.SetValue(k * 3 % 3001, TypeNumerosCycles{1});
+        attendu.insert(attendu.begin(), k * 3 % 3001);
+    }
+    std::mt19937 gen(5);
+    for (int32_t i = 0; i < 500; ++i) {
+        const uint32_t k = attendu[gen() % attendu.size()];
+        m.SetValue(k, TypeNumerosCycles{2});
+        attendu.erase(std::find(attendu.begin(), attendu.end(), k));
+        attendu.insert(attendu.begin(), k);
+    }
+    EXPECT_EQ(Cles(m, true, false), attendu);
+    EXPECT_EQ(m.Count(), 3000);
+}
+
+// The order index alone, against a sorted vector: insertions at the searched place, removals at
+// random ranks, growing past many leaves, shrinking to nothing and growing again; copies taken on
+// the way keep their contents.
+TEST(Correspondances, IndexOrdonneContreModele) {
+    std::mt19937 gen(7);
+    detail::TIndexOrdonne index;
+    std::vector<int32_t> modele;
+    std::vector<std::pair<detail::TIndexOrdonne, std::vector<int32_t>>> copies;
+    const auto verifier = [](const detail::TIndexOrdonne& AIndex, const std::vector<int32_t>& AModele) {
+        ASSERT_EQ(AIndex.Nombre(), static_cast<int32_t>(AModele.size()));
+        EXPECT_GE(AIndex.Longueur(), AIndex.Nombre());
+        for (int32_t i = 0; i < AIndex.Nombre(); ++i)
+            ASSERT_EQ(AIndex[i], AModele[static_cast<size_t>(i)]) << i;
+    };
+    // Phases: target size, share of insertions in percent.
+    const std::vector<std::pair<size_t, uint32_t>> phases = {{6000, 80}, {0, 35}, {3000, 70}, {200, 40}};
+    for (auto [cible, partInsertions] : phases) {
+        while (modele.size() != cible) {
+            if (modele.empty() || gen() % 100 < partInsertions) {
+                const auto v = static_cast<int32_t>(gen() % 100000);
+                int32_t pos;
+                const bool trouve =
+                    index.Chercher([v](int32_t s) { return (v > s) - (v < s); }, pos);
+                const auto it = std::lower_bound(modele.begin(), modele.end(), v);
+                ASSERT_EQ(pos, it - modele.begin());
+                ASSERT_EQ(trouve, it != modele.end() && *it == v);
+                index.Preparer(10);
+                index.Inserer(pos, v);
+                modele.insert(it, v);
+            } else if (!modele.empty()) {
+                const auto pos = static_cast<int32_t>(gen() % modele.size());
+                index.Preparer(10);
+                index.Retirer(pos);
+                modele.erase(modele.begin() + pos);
+            }
+            if (gen() % 1500 == 0)
+                copies.emplace_back(index, modele);
+        }
+        verifier(index, modele);
+        if (!modele.empty()) {
+            const int32_t i = static_cast<int32_t>(modele.size() / 2);
+            EXPECT_EQ(modele[static_cast<size_t>(index.Rang(modele[static_cast<size_t>(i)]))],
+                      modele[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(index.Rang(-1), index.Nombre());
+    }
+    ASSERT_GE(copies.size(), 5u);
+    for (const auto& [copie, attendu] : copies)
+        verifier(copie, attendu);
+    index.Vider();
+    EXPECT_EQ(index.Nombre(), 0);
+    int32_t pos = -1;
+    EXPECT_FALSE(index.Chercher([](int32_t) { return 0; }, pos));
+    EXPECT_EQ(pos, 0);
 }
