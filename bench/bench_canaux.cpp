@@ -1,9 +1,10 @@
 // Remote calls over a real channel between two peers of one process, the server's end pumped by a
-// thread of its own: a synchronous call round trip over a local (Unix) socket, plain and
-// compressed, against an echo of the same bytes over a plain socket pair; then 10 MiB messages
-// against the raw throughput of the same kind of socket. Every channel message is enciphered (the
+// thread of its own: a synchronous call round trip over a local (Unix) socket and over loopback
+// TCP, plain and compressed, against an echo of the same bytes over a plain socket of the same
+// kind; then 10 MiB messages against the raw throughput of that socket. Every channel message is enciphered (the
 // protocol has no clear mode).
 #include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/communication/ClientSocket.h"
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/SecretsCanal.h"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,21 +69,33 @@ private:
     TConnecteurServiceCommunication* FConnecteur;
 };
 
-// Two peers joined by a pipe channel; the server's end runs on its own thread.
+enum class TypeLien { Unix, Tcp };
+
+// Two peers joined by a channel; the server's end runs on its own thread.
 class TLiaison {
 public:
-    explicit TLiaison(int32_t AAutorisations) {
+    TLiaison(TypeLien ALien, int32_t AAutorisations) {
         DeclarerClasses_CommunProduitsBase();
         DeclarerClassesProxies();
         DeclarerClassesInterlocuteurs();
         DeclarerProxyAppelant<IServiceEcho, TProxyEcho>();
         const std::string nom = "\\\\.\\pipe\\Vantrel\\banc\\canaux\\" + std::to_string(getpid()) + "-" +
                                 std::to_string(AAutorisations);
-        FConnecteurServeur = Creer<TConnecteurServeurTubesNommes>(nom, cProtocoleLots, cTubeAccesDuplex, 0);
+        if (ALien == TypeLien::Unix)
+            FConnecteurServeur = Creer<TConnecteurServeurTubesNommes>(nom, cProtocoleLots, cTubeAccesDuplex, 0);
+        else
+            FConnecteurServeur = Creer<TConnecteurServeurSockets>(nullptr, TexteVersAdresse(AF_INET, "127.0.0.1:0"),
+                                                                  cProtocoleLots);
         FServeur = Creer<TInterlocuteurServiceCommunication>(FConnecteurServeur.Get(), 1u);
         FService = Creer<TServiceEcho>(&FServeur->GetListeProxies(), AAutorisations);
         FConnecteurServeur->DefinirActivation(true);
-        FConnecteurClient = Creer<TConnecteurClientTubeNomme>(nom, cProtocoleLots, 0xC0000000u, 0);
+        if (ALien == TypeLien::Unix) {
+            FConnecteurClient = Creer<TConnecteurClientTubeNomme>(nom, cProtocoleLots, 0xC0000000u, 0);
+        } else {
+            sockaddr_storage ecoute{};
+            static_cast<TConnecteurServeurSockets&>(*FConnecteurServeur).PointDAttache()->AdresseEcoute(ecoute);
+            FConnecteurClient = Creer<TConnecteurClientSocket>(ecoute, cProtocoleLots);
+        }
         FClient = Creer<TInterlocuteurServiceCommunication>(FConnecteurClient.Get(), 2u);
         FConnecteurClient->DefinirActivation(true);
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -125,8 +140,8 @@ public:
     TRef<IServiceEcho> Distant;
 
 private:
-    TRef<TConnecteurServeurTubesNommes> FConnecteurServeur;
-    TRef<TConnecteurClientTubeNomme> FConnecteurClient;
+    TRef<TConnecteurServiceCommunication> FConnecteurServeur;
+    TRef<TConnecteurServiceCommunication> FConnecteurClient;
     TRef<TInterlocuteurServiceCommunication> FServeur, FClient;
     TRef<TServiceEcho> FService;
     std::atomic<bool> FArret{false};
@@ -143,8 +158,8 @@ std::string Charge(size_t ATaille) {
     return s;
 }
 
-void AppelNous(benchmark::State& state, int32_t AAutorisations, size_t ATaille) {
-    TLiaison liaison(AAutorisations);
+void AppelNous(benchmark::State& state, TypeLien ALien, int32_t AAutorisations, size_t ATaille) {
+    TLiaison liaison(ALien, AAutorisations);
     const std::string texte = Charge(ATaille);
     for (auto _ : state) {
         std::string r = liaison.Distant->Renvoyer(texte);
@@ -154,11 +169,34 @@ void AppelNous(benchmark::State& state, int32_t AAutorisations, size_t ATaille) 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ATaille * 2));
 }
 
-// The same bytes sent and sent back over a plain local socket pair, the echo on its own thread.
-void EchoPair(benchmark::State& state, size_t ATaille) {
+// Two connected plain sockets: a local pair, or a loopback TCP connection without delayed writes.
+bool PaireSockets(TypeLien ALien, int (&AFd)[2]) {
+    if (ALien == TypeLien::Unix)
+        return socketpair(AF_UNIX, SOCK_STREAM, 0, AFd) == 0;
+    int ecoute = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (ecoute < 0 || bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ecoute, 1) != 0 ||
+        getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+        return false;
+    AFd[0] = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(AFd[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return false;
+    AFd[1] = accept(ecoute, nullptr, nullptr);
+    close(ecoute);
+    const int un = 1;
+    for (int fd : AFd)
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+    return AFd[1] >= 0;
+}
+
+// The same bytes sent and sent back over a plain socket, the echo on its own thread.
+void EchoPair(benchmark::State& state, TypeLien ALien, size_t ATaille) {
     int fd[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-        state.SkipWithError("socketpair");
+    if (!PaireSockets(ALien, fd)) {
+        state.SkipWithError("sockets");
         return;
     }
     auto transferer = [](int AFd, char* ATampon, size_t ATaille, bool AEcrire) {
@@ -193,18 +231,19 @@ constexpr size_t CTailleGros = 10u << 20;
 
 } // namespace
 
-BENCHMARK_CAPTURE(AppelNous, , 0, CTailleAppel)->Name("AppelUnix/Nous")->UseRealTime();
-BENCHMARK_CAPTURE(EchoPair, , CTailleAppel)->Name("AppelUnix/Pair")->UseRealTime();
-BENCHMARK_CAPTURE(AppelNous, , static_cast<int32_t>(aiCompression), CTailleAppel)
-    ->Name("AppelUnixCompresse/Nous")
-    ->UseRealTime();
-BENCHMARK_CAPTURE(EchoPair, , CTailleAppel)->Name("AppelUnixCompresse/Pair")->UseRealTime();
-BENCHMARK_CAPTURE(AppelNous, , 0, CTailleGros)->Name("Message10MioUnix/Nous")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EchoPair, , CTailleGros)->Name("Message10MioUnix/Pair")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AppelNous, , static_cast<int32_t>(aiCompression), CTailleGros)
-    ->Name("Message10MioUnixCompresse/Nous")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EchoPair, , CTailleGros)->Name("Message10MioUnixCompresse/Pair")->UseRealTime()->Unit(benchmark::kMillisecond);
+// Both sides of a case in one time unit: the ratio compares their times as reported.
+#define QV_CAS_CANAL(NOM, LIEN, AUTORISATIONS, TAILLE, UNITE)                                                 \
+    BENCHMARK_CAPTURE(AppelNous, , LIEN, AUTORISATIONS, TAILLE)->Name(NOM "/Nous")->UseRealTime()->Unit(UNITE); \
+    BENCHMARK_CAPTURE(EchoPair, , LIEN, TAILLE)->Name(NOM "/Pair")->UseRealTime()->Unit(UNITE)
+
+constexpr int32_t CCompression = static_cast<int32_t>(aiCompression);
+QV_CAS_CANAL("AppelUnix", TypeLien::Unix, 0, CTailleAppel, benchmark::kMicrosecond);
+QV_CAS_CANAL("AppelUnixCompresse", TypeLien::Unix, CCompression, CTailleAppel, benchmark::kMicrosecond);
+QV_CAS_CANAL("AppelTcp", TypeLien::Tcp, 0, CTailleAppel, benchmark::kMicrosecond);
+QV_CAS_CANAL("AppelTcpCompresse", TypeLien::Tcp, CCompression, CTailleAppel, benchmark::kMicrosecond);
+QV_CAS_CANAL("Message10MioUnix", TypeLien::Unix, 0, CTailleGros, benchmark::kMillisecond);
+QV_CAS_CANAL("Message10MioUnixCompresse", TypeLien::Unix, CCompression, CTailleGros, benchmark::kMillisecond);
+QV_CAS_CANAL("Message10MioTcp", TypeLien::Tcp, 0, CTailleGros, benchmark::kMillisecond);
+QV_CAS_CANAL("Message10MioTcpCompresse", TypeLien::Tcp, CCompression, CTailleGros, benchmark::kMillisecond);
 
 QV_BENCH_MAIN();
