@@ -2,15 +2,6 @@
 
 namespace qv {
 
-uint32_t TPointDAttacheClientSocket::OuvrirCanal(const plateforme::TPortTerminaison&, plateforme::TOverlapped*,
-                                                 std::vector<uint8_t>&, TCanalCommunication& ACanal) {
-    ACanal = cCanalInvalide;
-    if (FCanalOuvert)
-        return 0;
-    FCanalOuvert = true;
-    return FMoteur.ConnecterTcp(FAdresse, ACanal);
-}
-
 bool TPointDAttacheClientSocket::DecrireCanal(TCanalCommunication ACanal, std::string& ATexte) {
     ATexte = "client TCP " + AdresseVersTexte(FAdresse) + " #" + std::to_string(ACanal);
     return true;

@@ -4,26 +4,20 @@
 
 namespace qv {
 
-class TPointDAttacheClientSocket : public TPointDAttacheMoteurCanaux {
+class TPointDAttacheClientSocket : public TPointDAttacheClientUnique {
 public:
     explicit TPointDAttacheClientSocket(const sockaddr_storage& AAdresse) : FAdresse(AAdresse) {}
 
     bool SurveillerInactivite() override { return true; }
-    uint32_t Initialiser(const plateforme::TPortTerminaison&) override {
-        FCanalOuvert = false;
-        return 0;
-    }
-    uint32_t Finaliser() override { return 0; }
-    // The first call connects at once (no packet); later calls give no channel.
-    uint32_t OuvrirCanal(const plateforme::TPortTerminaison& APort, plateforme::TOverlapped* AOverlapped,
-                         std::vector<uint8_t>& ATampon, TCanalCommunication& ACanal) override;
     bool DecrireCanal(TCanalCommunication ACanal, std::string& ATexte) override;
     bool EstModeMessage() override { return false; }
     bool EstErreurGrave(uint32_t ACode) override;
 
+protected:
+    uint32_t Connecter(TCanalCommunication& ACanal) override { return FMoteur.ConnecterTcp(FAdresse, ACanal); }
+
 private:
     sockaddr_storage FAdresse;
-    bool FCanalOuvert = false;
 };
 
 class TConnecteurClientSocket : public TConnecteurServiceCommunication {
