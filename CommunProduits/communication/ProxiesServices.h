@@ -122,7 +122,11 @@ template <class I, class TProxy> void DeclarerProxyAppelant() {
         TEnvoiAppel envoi = [proxy](int32_t AIndice, std::vector<uint8_t> AParametres, uint32_t AAutorisations) {
             return proxy->EnvoyerAppel(AIndice, std::move(AParametres), AAutorisations);
         };
-        TRef<TProxy> p = Creer<TProxy>(AProxy.GetInfoServiceInvocable(), std::move(envoi), TRef<IContexteSerialisation>(),
+        // The invoker's context (its peer): call-back parameters are published with that peer.
+        TRef<IContexteSerialisation> contexte;
+        if (TRef<IInvocateurService> invocateur = AProxy.GetInvocateur())
+            contexte = TRef<IContexteSerialisation>(invocateur->GetContexteSerialisation());
+        TRef<TProxy> p = Creer<TProxy>(AProxy.GetInfoServiceInvocable(), std::move(envoi), std::move(contexte),
                                        AProxy.GetFormat());
         return TRef<IInterface>(static_cast<IInterface*>(static_cast<I*>(p.Get())));
     });

@@ -60,12 +60,16 @@ bool TPointDAttacheServeurTubesNommes::DecrireCanal(TCanalCommunication ACanal, 
 TPointDAttacheClientTubeNomme::TPointDAttacheClientTubeNomme(std::string ANom, uint32_t AAccesDesire, uint32_t AMode)
     : FNom(std::move(ANom)), FAccesDesire(AAccesDesire), FMode(AMode) {}
 
-uint32_t TPointDAttacheClientTubeNomme::OuvrirCanal(const plateforme::TPortTerminaison&, plateforme::TOverlapped*,
-                                                    std::vector<uint8_t>&, TCanalCommunication& ACanal) {
+uint32_t TPointDAttacheClientUnique::OuvrirCanal(const plateforme::TPortTerminaison&, plateforme::TOverlapped*,
+                                                 std::vector<uint8_t>&, TCanalCommunication& ACanal) {
     ACanal = cCanalInvalide;
     if (FCanalOuvert)
         return 0;
     FCanalOuvert = true;
+    return Connecter(ACanal);
+}
+
+uint32_t TPointDAttacheClientTubeNomme::Connecter(TCanalCommunication& ACanal) {
     std::string chemin;
     if (const int erreur = plateforme::CheminTubeNomme(FNom, chemin))
         return CodeChemin(erreur);

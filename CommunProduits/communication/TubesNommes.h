@@ -45,29 +45,43 @@ private:
     plateforme::TDroitsCanalLocal FDroits;
 };
 
-class TPointDAttacheClientTubeNomme : public TPointDAttacheMoteurCanaux {
+// The client end of a channel: one connection, made when the service starts.
+class TPointDAttacheClientUnique : public TPointDAttacheMoteurCanaux {
 public:
-    TPointDAttacheClientTubeNomme(std::string ANom, uint32_t AAccesDesire, uint32_t AMode);
-
-    bool SurveillerInactivite() override { return false; }
     uint32_t Initialiser(const plateforme::TPortTerminaison&) override {
         FCanalOuvert = false;
         return 0;
     }
     uint32_t Finaliser() override { return 0; }
     // The first call connects at once (no packet: the loop completes it with its code); later
-    // calls give no channel. 2 when nobody serves the pipe.
+    // calls give no channel.
     uint32_t OuvrirCanal(const plateforme::TPortTerminaison& APort, plateforme::TOverlapped* AOverlapped,
                          std::vector<uint8_t>& ATampon, TCanalCommunication& ACanal) override;
+
+protected:
+    virtual uint32_t Connecter(TCanalCommunication& ACanal) = 0;
+
+private:
+    bool FCanalOuvert = false;
+};
+
+class TPointDAttacheClientTubeNomme : public TPointDAttacheClientUnique {
+public:
+    TPointDAttacheClientTubeNomme(std::string ANom, uint32_t AAccesDesire, uint32_t AMode);
+
+    bool SurveillerInactivite() override { return false; }
     bool DecrireCanal(TCanalCommunication ACanal, std::string& ATexte) override;
     bool EstModeMessage() override { return (FMode & cTubeLectureMessage) != 0; }
     bool EstErreurGrave(uint32_t) override { return true; }
+
+protected:
+    // 2 when nobody serves the pipe.
+    uint32_t Connecter(TCanalCommunication& ACanal) override;
 
 private:
     std::string FNom;
     uint32_t FAccesDesire;
     uint32_t FMode;
-    bool FCanalOuvert = false;
 };
 
 } // namespace qv

@@ -16,6 +16,8 @@
 #include <map>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -473,6 +475,30 @@ uint32_t TMoteurCanaux::ConnecterUnix(const std::string& AChemin, bool AModeMess
                 (connexion->Flux->connect(TFlux::endpoint(&adresse, longueur, 0), e), e))
                 return Code(e, false);
         }
+        FEtat->Canaux[canal] = connexion;
+        return 0;
+    });
+    if (code == 0)
+        ACanal = canal;
+    return code;
+}
+
+uint32_t TMoteurCanaux::ConnecterTcp(const sockaddr_storage& AAdresse, THandleCanal& ACanal) {
+    ACanal = cCanalInvalide;
+    const int famille = AAdresse.ss_family;
+    if (famille != AF_INET && famille != AF_INET6)
+        return CodeErrno(EAFNOSUPPORT, false);
+    const size_t longueur = famille == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    const THandleCanal canal = FEtat->ProchainCanal++;
+    const uint32_t code = FEtat->Executer([&]() -> uint32_t {
+        TErreur e;
+        auto connexion = std::make_shared<TConnexion>();
+        connexion->Flux = std::make_unique<TFlux::socket>(FEtat->Ioc);
+        if ((connexion->Flux->open(TFlux(famille, IPPROTO_TCP), e), e) ||
+            (connexion->Flux->connect(TFlux::endpoint(&AAdresse, longueur, IPPROTO_TCP), e), e))
+            return Code(e, false);
+        const int un = 1;
+        setsockopt(connexion->Flux->native_handle(), IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
         FEtat->Canaux[canal] = connexion;
         return 0;
     });

@@ -88,6 +88,8 @@ public:
     uint32_t Accepter(const TPortTerminaison& APort, TOverlapped* AOverlapped, THandleCanal& ACanal);
     // Connects to a local listening socket at once (no packet). 0 or a code (2: nobody listens).
     uint32_t ConnecterUnix(const std::string& AChemin, bool AModeMessage, THandleCanal& ACanal);
+    // Connects to a TCP listener at once (no packet), without delaying small writes. 0 or a code.
+    uint32_t ConnecterTcp(const sockaddr_storage& AAdresse, THandleCanal& ACanal);
 
     // --- Channels (loop thread) -------------------------------------------------------------------
     // One read of at most ATaille bytes into ATampon, which must live until the packet: byte count

@@ -113,8 +113,9 @@ void TAdministrationADistanceHttp::EcrireHistorique(const std::string& ATitre, c
         FJournalAdmin->AjouterEvenement({CCategorieHistorique}, CNiveauHistorique,
                                         ATitre.empty() ? ATexte : Formater("%s - %s", {ATitre, ATexte}));
     if (FNotifieurMessages)
-        if (TRef<IMessagesServeur> messages = FNotifieurMessages->GetInvocateurMessagesServeur())
-            messages->MessageServeur(ATexte, ATitre, 0);
+        if (TRef<IInvocateurMultipleInterface> invocateur = FNotifieurMessages->GetInvocateur())
+            if (auto messages = Diffuseur<INotificationMessagesServeur>(*invocateur))
+                messages->SurAjoutMessage(ATexte, ATitre, false);
 }
 
 void TAdministrationADistanceHttp::InstancierJournaux(const std::string& ADossier) {

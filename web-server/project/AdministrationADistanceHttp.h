@@ -14,7 +14,7 @@
 #include "CommunProduits/base/Traductions.h"
 #include "web-server/core/ServeurHttp.h"
 #include "web-server/core/TraitementRequeteHttp.h"
-#include "web-server/project/MessagesServeur.h"
+#include "CommunProduits/communication/NotifieursMessages.h"
 #include "web-server/project/SoapHttp.h"
 
 #include <cstdint>

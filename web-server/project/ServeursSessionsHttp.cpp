@@ -247,8 +247,9 @@ void TGestionServeurHttpEspaces::ChangerUrlEspace(uint32_t ANumeroEspace, const 
 void TGestionServeurHttpEspaces::EcrireHistorique(const std::string& ATitre, const std::string& ATexte) {
     TGestionServeurHttpSession::EcrireHistorique(ATitre, ATexte);
     if (FNotifieurMessages)
-        if (TRef<IMessagesServeur> m = FNotifieurMessages->GetInvocateurMessagesServeur())
-            m->MessageServeur(ATexte, ATitre, 0);
+        if (TRef<IInvocateurMultipleInterface> invocateur = FNotifieurMessages->GetInvocateur())
+            if (auto messages = Diffuseur<INotificationMessagesServeur>(*invocateur))
+                messages->SurAjoutMessage(ATexte, ATitre, false);
 }
 
 void TGestionServeurHttpEspaces::InstancierJournaux(const std::string& ADossier) {

@@ -9,7 +9,7 @@
 #include "CommunProduits/base/JournalEvenements.h"
 #include "web-server/core/GenerationPageHtml.h"
 #include "web-server/project/ConsultationConnexionsHttp.h"
-#include "web-server/project/MessagesServeur.h"
+#include "CommunProduits/communication/NotifieursMessages.h"
 #include "web-server/project/GestionServeurHttp.h"
 #include "web-server/project/JournauxServeurHttp.h"
 

@@ -1,8 +1,10 @@
-// A remote call from one peer to another over a real named-pipe channel: the proxy's request is
-// batched, enciphered and framed, the published service answers, and the reply releases the caller.
+// A remote call from one peer to another over a real channel, a named pipe or loopback TCP: the
+// proxy's request is batched, enciphered and framed, the published service answers, and the reply
+// releases the caller.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurBinaire.h"
+#include "CommunProduits/communication/ClientSocket.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 #include "CommunProduits/communication/ProxyGenerique.h"
@@ -58,22 +60,37 @@ private:
     std::function<void(int32_t)> FPomper;
 };
 
+enum class TypeCanalEssai { TubeNomme, Tcp };
+
 } // namespace essai_appel_canal
 
 using namespace essai_appel_canal;
 
-TEST(AppelDistantCanal, AppelSynchroneParUnTubeNomme) {
+class AppelDistantCanal : public testing::TestWithParam<TypeCanalEssai> {};
+
+TEST_P(AppelDistantCanal, AppelSynchrone) {
     DeclarerClasses_CommunProduitsBase();
     DeclarerClassesProxies();
     DeclarerClassesInterlocuteurs();
     DeclarerProxyAppelant<IServiceCanalEssai, TProxyServiceCanalEssai>();
 
+    const bool tcp = GetParam() == TypeCanalEssai::Tcp;
     const std::string nom = "\\\\.\\pipe\\Vantrel\\essais\\appel\\" + std::to_string(getpid());
-    auto connecteurServeur = Creer<TConnecteurServeurTubesNommes>(nom, cProtocoleLots, cTubeAccesDuplex, 0);
+    TRef<TConnecteurServiceCommunication> connecteurServeur, connecteurClient;
+    if (tcp)
+        connecteurServeur = Creer<TConnecteurServeurSockets>(nullptr, TexteVersAdresse(AF_INET, "127.0.0.1:0"), cProtocoleLots);
+    else
+        connecteurServeur = Creer<TConnecteurServeurTubesNommes>(nom, cProtocoleLots, cTubeAccesDuplex, 0);
     auto serveur = Creer<TInterlocuteurServiceCommunication>(connecteurServeur.Get(), 1u);
     auto service = Creer<TServiceCanalEssai>(&serveur->GetListeProxies());
     connecteurServeur->DefinirActivation(true);
-    auto connecteurClient = Creer<TConnecteurClientTubeNomme>(nom, cProtocoleLots, 0xC0000000u, 0);
+    if (tcp) {
+        sockaddr_storage ecoute{};
+        ASSERT_TRUE(static_cast<TConnecteurServeurSockets&>(*connecteurServeur).PointDAttache()->AdresseEcoute(ecoute));
+        connecteurClient = Creer<TConnecteurClientSocket>(ecoute, cProtocoleLots);
+    } else {
+        connecteurClient = Creer<TConnecteurClientTubeNomme>(nom, cProtocoleLots, 0xC0000000u, 0);
+    }
     auto client = Creer<TInterlocuteurServiceCommunication>(connecteurClient.Get(), 2u);
     connecteurClient->DefinirActivation(true);
     auto pomper = [&](int32_t AAttenteMs) {
@@ -85,6 +102,9 @@ TEST(AppelDistantCanal, AppelSynchroneParUnTubeNomme) {
            std::chrono::steady_clock::now() < fin)
         pomper(5);
     ASSERT_EQ(client->Intermediaires().size(), 1u);
+    if (tcp) {
+        EXPECT_NE(client->Intermediaires()[0]->GetInfoProtection().find("client TCP 127.0.0.1:"), std::string::npos);
+    }
     client->AjouterRouteCanal(serveur->GetIdentifiant(), client->Intermediaires()[0].Get());
 
     // The server's proxy, as a handshake would bring it, bound to the channel.
@@ -123,3 +143,5 @@ TEST(AppelDistantCanal, AppelSynchroneParUnTubeNomme) {
     client->Fermer();
     serveur->Fermer();
 }
+
+INSTANTIATE_TEST_SUITE_P(Canaux, AppelDistantCanal, testing::Values(TypeCanalEssai::TubeNomme, TypeCanalEssai::Tcp));

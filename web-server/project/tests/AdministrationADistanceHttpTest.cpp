@@ -41,10 +41,11 @@ public:
     std::vector<TEntree> Entrees;
 };
 
-class TNotifieurEssai : public TImplemente<TObjetInterfacable, INotifieurMessagesServeur, IMessagesServeur> {
+// A subscriber of the server messages noting (title, text).
+class TAbonneMessagesEssai : public TImplemente<TObjetInterfacable, INotificationMessagesServeur> {
 public:
-    TRef<IMessagesServeur> GetInvocateurMessagesServeur() override { return TRef<IMessagesServeur>(this); }
-    void MessageServeur(const std::string& ATexte, const std::string& ATitre, int32_t) override {
+    TAbonneMessagesEssai() : TImplemente(true) {}
+    void SurAjoutMessage(const std::string& ATexte, const std::string& ATitre, bool) override {
         Messages.emplace_back(ATitre, ATexte);
     }
     std::vector<std::pair<std::string, std::string>> Messages;
@@ -122,7 +123,8 @@ protected:
         std::filesystem::remove_all(Dossier);
     }
     void Construire() {
-        Admin = std::make_unique<TAdministrationEssai>("Administration", Extensions, Dossier, Notifieur, nullptr,
+        Admin = std::make_unique<TAdministrationEssai>("Administration", Extensions, Dossier,
+                                                       TRef<INotifieurMessagesServeur>(Notifieur.Get()), nullptr,
                                                        "urn:vantrel:admin", "urn:vantrel:admin#",
                                                        std::vector<std::string>{"Administration", "Supervision"},
                                                        TRef<IAdministrationJournal>(), Ressources());
@@ -140,7 +142,12 @@ protected:
 
     std::string Dossier;
     TRef<TJournalAdminEssai> JournalAdmin = Creer<TJournalAdminEssai>();
-    TRef<TNotifieurEssai> Notifieur = Creer<TNotifieurEssai>();
+    TRef<TNotifieurMessagesServeur> Notifieur = Creer<TNotifieurMessagesServeur>();
+    TRef<TAbonneMessagesEssai> Abonne = [this] {
+        auto a = Creer<TAbonneMessagesEssai>();
+        Notifieur->GetInvocateur()->Abonner(static_cast<INotificationMessagesServeur*>(a.Get()));
+        return a;
+    }();
     TRef<TFournisseursEssai> Fournisseurs = Creer<TFournisseursEssai>();
     TypeExtensionsAdministrationADistanceHttp Extensions;
     TServeurPagesEssai Serveur;
@@ -240,8 +247,8 @@ TEST_F(AdministrationADistance, JournauxHistoriqueEtAbonne) {
     EXPECT_EQ(JournalAdmin->Entrees[0].Categories, std::vector<std::string>{"HIST"});
     EXPECT_EQ(JournalAdmin->Entrees[0].Statut, 2);
     EXPECT_EQ(JournalAdmin->Entrees[0].Message, "La console d'administration s'est arretée. - port pris");
-    ASSERT_EQ(Notifieur->Messages.size(), 1u);
-    EXPECT_EQ(Notifieur->Messages[0], std::make_pair(std::string("La console d'administration s'est arretée."),
+    ASSERT_EQ(Abonne->Messages.size(), 1u);
+    EXPECT_EQ(Abonne->Messages[0], std::make_pair(std::string("La console d'administration s'est arretée."),
                                                      std::string("port pris")));
     Admin->EcrireHistorique("", "texte seul");
     EXPECT_EQ(JournalAdmin->Entrees.back().Message, "texte seul");

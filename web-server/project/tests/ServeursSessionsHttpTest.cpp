@@ -51,12 +51,13 @@ public:
     std::vector<TEvenement> Evenements;
 };
 
-class TMessagesEssai : public TImplemente<TObjetInterfacable, IMessagesServeur, INotifieurMessagesServeur> {
+// A subscriber of the server messages: text, title, HTML or not.
+class TMessagesEssai : public TImplemente<TObjetInterfacable, INotificationMessagesServeur> {
 public:
-    void MessageServeur(const std::string& ATexte, const std::string& ATitre, int32_t AGenre) override {
-        Messages.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AGenre));
+    TMessagesEssai() : TImplemente(true) {}
+    void SurAjoutMessage(const std::string& ATexte, const std::string& ATitre, bool AFormatHTML) override {
+        Messages.push_back(ATexte + "|" + ATitre + "|" + std::to_string(AFormatHTML));
     }
-    TRef<IMessagesServeur> GetInvocateurMessagesServeur() override { return TRef<IMessagesServeur>(this); }
     std::vector<std::string> Messages;
 };
 
@@ -163,6 +164,8 @@ protected:
         Sessions = Creer<TSessionsEssai>();
         JournalAdmin = Creer<TJournalAdminEssai>();
         Messages = Creer<TMessagesEssai>();
+        Notifieur = Creer<TNotifieurMessagesServeur>();
+        Notifieur->GetInvocateur()->Abonner(static_cast<INotificationMessagesServeur*>(Messages.Get()));
         Application = Creer<TJournalMemoire>("Application");
         std::filesystem::create_directories(Dossier.Chemin + "Travail/Requetes");
     }
@@ -175,7 +178,7 @@ protected:
         Liste->Ajouter(Application);
         Serveur = Creer<TServeurEspacesEssai>(TArguments{
             Dossier.Chemin + "Journaux", Persistance, Parametres, BlackList, Fournisseurs, Sessions,
-            JournalAdmin, Messages, Liste, ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
+            JournalAdmin, TRef<INotifieurMessagesServeur>(Notifieur.Get()), Liste, ASansConsultation, Attente, Dossier.Chemin + "Travail/Requetes/"});
     }
     static std::string LireFichier(const std::string& AChemin) {
         std::ifstream f(AChemin, std::ios::binary);
@@ -191,6 +194,7 @@ protected:
     TRef<TSessionsEssai> Sessions;
     TRef<TJournalAdminEssai> JournalAdmin;
     TRef<TMessagesEssai> Messages;
+    TRef<TNotifieurMessagesServeur> Notifieur;
     TRef<TJournalMemoire> Application;
     TRef<TListeJournauxHttp> Liste;
 };
