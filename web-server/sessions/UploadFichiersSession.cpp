@@ -120,13 +120,7 @@ std::vector<uint8_t> TConvertisseurImage::Convertir(const std::vector<uint8_t>& 
 // --- The session's cache ------------------------------------------------------------------------
 
 TCacheSessionUploadFichier::TCacheSessionUploadFichier(TSessionHttp& ASession, std::shared_ptr<TQuotaUploadsSessions> AQuota)
-    : FSession(&ASession), FQuota(std::move(AQuota)), FVivant(std::make_shared<TCacheSessionUploadFichier*>(this)) {
-    std::weak_ptr<TCacheSessionUploadFichier*> vivant = FVivant;
-    ASession.AjouterNettoyage([vivant] {
-        if (auto p = vivant.lock())
-            (*p)->VerifierExpiration();
-    });
-}
+    : FSession(&ASession), FQuota(std::move(AQuota)), FNettoyage(ASession, [this] { VerifierExpiration(); }) {}
 
 TCacheSessionUploadFichier::~TCacheSessionUploadFichier() {
     if (FDictionnaireFlux && FDictionnaireFlux->Nombre() > 0)

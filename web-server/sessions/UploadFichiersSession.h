@@ -9,6 +9,7 @@
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/core/TraitementRequeteHttp.h"
 #include "web-server/project/DictionnaireFlux.h"
+#include "web-server/sessions/AbonnementNettoyageSession.h"
 #include "web-server/sessions/SessionUploadHttp.h"
 
 #include <cstdint>
@@ -104,8 +105,7 @@ private:
     std::unique_ptr<TUploadEnCours> FUploadEnCours;
     bool FAnnuler = false;
     bool FModeDemo = false;
-    // The cleanup handler outlives the cache when the cache is removed first.
-    std::shared_ptr<TCacheSessionUploadFichier*> FVivant;
+    TAbonnementNettoyageSession FNettoyage;
 };
 
 // Accepts POST requests whose path, in lower case, begins with "/uploadfilesession/".

@@ -2,9 +2,7 @@
 // the image converter, the Content-Range reader, and the route over real loopback HTTP with curl.
 #include "web-server/sessions/UploadFichiersSession.h"
 
-#include "web-server/core/ServeurHttp.h"
-#include "web-server/sessions/SessionRoutesHttp.h"
-#include "web-server/sessions/tests/SessionsEssai.h"
+#include "web-server/sessions/tests/BouclageSessionsEssai.h"
 
 #include "platform/crypto/Crypto.h"
 #include "platform/http/ServiceHttp.h"
@@ -47,32 +45,6 @@ TypeInfosUploadFile Tranche(const std::string& AId, const std::vector<uint8_t>& 
     i.Contenu.assign(AFichier.begin() + ADebut, AFichier.begin() + AFin + 1);
     return i;
 }
-
-// A session of the test space whose user side stores its uploads in the session's cache.
-class TSessionUploadEssai : public TSessionEssai {
-public:
-    using TSessionEssai::TSessionEssai;
-    TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile& AInfos, TObjetJson&) override {
-        return TCacheSessionUploadFichier::DeSession(*this, Quota).AjouterPieceJointe(AInfos);
-    }
-    std::shared_ptr<TQuotaUploadsSessions> Quota;
-};
-
-class TGestionnaireUploadEssai : public TGestionnaireSessionsHttp {
-public:
-    using TGestionnaireSessionsHttp::TGestionnaireSessionsHttp;
-    std::shared_ptr<TQuotaUploadsSessions> Quota = std::make_shared<TQuotaUploadsSessions>();
-
-protected:
-    TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) override { return CreerObjet<TAiguilleurRequetesAjax>(); }
-    TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t) override {
-        auto* s = CreerObjet<TSessionUploadEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, ListeJournaux(),
-                                                  ExtensionsServeur(), Parametres());
-        s->Quota = Quota;
-        s->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*s, AEchange, "", {}), true);
-        return s;
-    }
-};
 
 // A session and its cache, without HTTP.
 class CacheUpload : public ::testing::Test {
@@ -303,110 +275,7 @@ TEST_F(CacheUpload, RequeteSansPieceJointeEtAnnulation) {
     EXPECT_EQ(Quota->Utilise, 0);
 }
 
-namespace {
-
-// The route behind a connection server on a free loopback port, reached with curl.
-class RouteUpload : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TParametresServiceHttp p;
-        p.AdresseEcoute = "127.0.0.1";
-        DefinirParametresHttp(&p);
-        Parametres.Horloge = Horloge.Horloge();
-        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
-        Erreurs = Creer<TJournalEssai>("ErreursSaisie");
-        Journaux->Ajouter(Erreurs);
-        Aiguilleur = CreerObjet<TAiguilleurRequetesAjax>();
-        Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Lire", [](TParametresHttpRequeteCP&) {}));
-        Gestionnaire = std::make_unique<TGestionnaireUploadEssai>(Parametres, Journaux, &Extensions);
-        Gestionnaire->SetAiguilleur(Aiguilleur);
-        Gestionnaire->Activer();
-
-        Attente = Creer<TAttenteServices>();
-        Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr), false,
-                                  BlocsIpBouclage());
-        auto upload = Creer<TTraitementRequeteUploadFileSession>(*Gestionnaire);
-        upload->SetBlocsIpAutorises(BlocsIpBouclage());
-        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUploadFileSession>(), upload);
-        Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
-                                               TServeurConnexionHttp::VerbesParDefaut(), Attente);
-        Serveur->SetRacine("/app");
-        Serveur->Activer(true);
-        ASSERT_TRUE(Serveur->GetActif());
-        Dossier = ::testing::TempDir() + "/upload-sessions-" + std::to_string(Serveur->GetPortEcoute());
-        std::filesystem::create_directories(Dossier);
-
-        // A session whose page has made its first request (order numbers 1 then 2).
-        TRequeteEssai r;
-        TPtrEchangeConnexion e = r.Creer();
-        Session = static_cast<TSessionUploadEssai*>(Gestionnaire->CreerSession(*e, 3));
-        ASSERT_NE(Session, nullptr);
-        Client.Session = Session->GetNumero();
-        const std::string reponse =
-            Poster("/appelfonction/3/" + std::to_string(Client.Session) + "/x", Client.Corps("Lire", R"({"data":{}})", 1));
-        ASSERT_NE(reponse.find("HTTP/1.1 200"), std::string::npos) << reponse;
-        Client.Ordre = 2;
-    }
-    void TearDown() override {
-        Serveur->Detruire();
-        Serveur = nullptr;
-        Gestionnaire.reset();
-        Aiguilleur->Liberer();
-        DefinirParametresHttp(nullptr);
-        std::filesystem::remove_all(Dossier);
-    }
-    std::string Url(const std::string& AChemin) const {
-        return "'http://127.0.0.1:" + std::to_string(Serveur->GetPortEcoute()) + "/app" + AChemin + "'";
-    }
-    std::string Poster(const std::string& AChemin, const std::string& ACorps) {
-        const std::string fichier = Dossier + "/corps.json";
-        std::ofstream(fichier, std::ios::binary) << ACorps;
-        return CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier + " " + Url(AChemin));
-    }
-    // One multipart POST of those bytes, with a Content-Range when given.
-    std::string Envoyer(const std::vector<uint8_t>& AOctets, const std::string& APlage, const std::string& ANomFichier = "f.bin",
-                        const std::string& AId = "pj1") {
-        const std::string fichier = Dossier + "/tranche";
-        std::ofstream(fichier, std::ios::binary).write(reinterpret_cast<const char*>(AOctets.data()),
-                                                        static_cast<std::streamsize>(AOctets.size()));
-        std::string args = "-F 'files[]=@" + fichier + ";filename=" + ANomFichier + "' -F u_ns=" +
-                           std::to_string(Client.Session) + " -F 'u_no=" +
-                           ChiffrerTexteEchange(std::to_string(Client.Ordre + 1), "", "", false) + "' -F u_idF=" + AId +
-                           " -F u_idR=SaisieDevoir";
-        if (!APlage.empty())
-            args += " -H 'Content-Range: " + APlage + "'";
-        return CurlPendantBoucle(*Attente, args + " " + Url("/UploadFileSession/3/x"));
-    }
-    static std::string Corps(const std::string& AReponse) {
-        const size_t p = AReponse.find("\r\n\r\n");
-        return p == std::string::npos ? std::string() : AReponse.substr(p + 4);
-    }
-    static int64_t Etat(const std::string& AReponse) {
-        auto o = LireObjetJsonEchange(Corps(AReponse), 8);
-        int64_t e = -1;
-        return o && EntierMembre(*o, "etat", e) ? e : -1;
-    }
-    TCacheSessionUploadFichier& Cache() { return TCacheSessionUploadFichier::DeSession(*Session, nullptr); }
-
-    THorlogeEssai Horloge;
-    TParametresSessionsHttp Parametres;
-    TRef<TListeJournauxHttp> Journaux;
-    TRef<TJournalEssai> Erreurs;
-    TDictionnaireExtensions Extensions;
-    TAiguilleurRequetesAjax* Aiguilleur = nullptr;
-    std::unique_ptr<TGestionnaireUploadEssai> Gestionnaire;
-    TRef<TAttenteServices> Attente;
-    TRef<TAiguilleurHttp> Routes;
-    TRef<TServeurConnexionHttp> Serveur;
-    std::string Dossier;
-    TSessionUploadEssai* Session = nullptr;
-    TClientEssai Client;
-};
-
-} // namespace
-
-TEST_F(RouteUpload, TroisTranches206206Puis200) {
+TEST_F(ServeurSessionsBouclage, TroisTranches206206Puis200) {
     const std::vector<uint8_t> fichier = Octets(300, 7);
     auto tranche = [&](int d) { return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100); };
     std::string r = Envoyer(tranche(0), "bytes 0-99/300");
@@ -430,7 +299,7 @@ TEST_F(RouteUpload, TroisTranches206206Puis200) {
     EXPECT_EQ(*pjs->GetValeur("pj1"), fichier);
 }
 
-TEST_F(RouteUpload, TrancheRepeteeRepond416EtPerdLUpload) {
+TEST_F(ServeurSessionsBouclage, TrancheRepeteeRepond416EtPerdLUpload) {
     const std::vector<uint8_t> fichier = Octets(300);
     auto tranche = [&](int d) { return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100); };
     EXPECT_EQ(Statut(Envoyer(tranche(0), "bytes 0-99/300")), "HTTP/1.1 206");
@@ -444,7 +313,7 @@ TEST_F(RouteUpload, TrancheRepeteeRepond416EtPerdLUpload) {
     EXPECT_EQ(Cache().NombreFichiers(), 0u);
 }
 
-TEST_F(RouteUpload, FichierEntierSelonLaPlage) {
+TEST_F(ServeurSessionsBouclage, FichierEntierSelonLaPlage) {
     struct Cas {
         const char* Plage;
         const char* Statut;
@@ -465,7 +334,7 @@ TEST_F(RouteUpload, FichierEntierSelonLaPlage) {
     EXPECT_TRUE(Erreurs->Contient("erreur EndFlux"));
 }
 
-TEST_F(RouteUpload, NomAvecCheminEtSessionInconnue) {
+TEST_F(ServeurSessionsBouclage, NomAvecCheminEtSessionInconnue) {
     // The client's path never reaches the stored name (journalled with the file).
     TRef<TJournalEssai> saisie = Creer<TJournalEssai>("Saisie");
     Journaux->Ajouter(saisie);
