@@ -3,6 +3,7 @@
 // upload route and the one-time URLs, and a session whose page has made its first request; curl
 // plays the browser.
 #include "web-server/core/ServeurHttp.h"
+#include "web-server/sessions/NotificationsSessionHttp.h"
 #include "web-server/sessions/SessionRoutesHttp.h"
 #include "web-server/sessions/UploadFichiersSession.h"
 #include "web-server/sessions/UrlUniqueSession.h"
@@ -22,14 +23,23 @@
 
 namespace qv::essai {
 
-// A session of the test space whose user side stores its uploads in the session's cache.
-class TSessionUploadEssai : public TSessionEssai {
+// A session of the test space whose user side stores its uploads in the session's cache and
+// answers its polls from the session's notifications.
+class TSessionBouclageEssai : public TSessionEssai {
 public:
     using TSessionEssai::TSessionEssai;
     TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile& AInfos, plateforme::TObjetJson&) override {
         return TCacheSessionUploadFichier::DeSession(*this, Quota).AjouterPieceJointe(AInfos);
     }
+    bool EstSignalementDu() override {
+        ++VerificationsSignalement;
+        return TNotificationsSessionHttp::DeSession(*this).EstSignalementDu();
+    }
+    void RepondreNotificationsPolling(TParametresHttpRequeteCP& AParametres) override {
+        TNotificationsSessionHttp::DeSession(*this).AjouterSignalementsReponse(AParametres.JSONSignatureReponse());
+    }
     std::shared_ptr<TQuotaUploadsSessions> Quota;
+    int VerificationsSignalement = 0;
 };
 
 class TGestionnaireUploadEssai : public TGestionnaireSessionsHttp {
@@ -40,7 +50,7 @@ public:
 protected:
     TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) override { return CreerObjet<TAiguilleurRequetesAjax>(); }
     TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t) override {
-        auto* s = CreerObjet<TSessionUploadEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, ListeJournaux(),
+        auto* s = CreerObjet<TSessionBouclageEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, ListeJournaux(),
                                                   ExtensionsServeur(), Parametres());
         s->Quota = Quota;
         s->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*s, AEchange, "", {}), true);
@@ -67,7 +77,7 @@ protected:
 
         Attente = Creer<TAttenteServices>();
         Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr), false,
+        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr), true,
                                   BlocsIpBouclage());
         auto upload = Creer<TTraitementRequeteUploadFileSession>(*Gestionnaire);
         upload->SetBlocsIpAutorises(BlocsIpBouclage());
@@ -86,7 +96,7 @@ protected:
         // A session whose page has made its first request (order numbers 1 then 2).
         TRequeteEssai r;
         TPtrEchangeConnexion e = r.Creer();
-        Session = static_cast<TSessionUploadEssai*>(Gestionnaire->CreerSession(*e, 3));
+        Session = static_cast<TSessionBouclageEssai*>(Gestionnaire->CreerSession(*e, 3));
         ASSERT_NE(Session, nullptr);
         Client.Session = Session->GetNumero();
         const std::string reponse =
@@ -146,7 +156,7 @@ protected:
     TRef<TAiguilleurHttp> Routes;
     TRef<TServeurConnexionHttp> Serveur;
     std::string Dossier;
-    TSessionUploadEssai* Session = nullptr;
+    TSessionBouclageEssai* Session = nullptr;
     TClientEssai Client;
 };
 

@@ -57,7 +57,7 @@ protected:
         Journaux->Ajouter(Saisie);
         Journaux->Ajouter(Erreurs);
         Quota = std::make_shared<TQuotaUploadsSessions>();
-        Session = CreerObjet<TSessionUploadEssai>(7u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
+        Session = CreerObjet<TSessionBouclageEssai>(7u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
                                                   Parametres);
         Cache = &TCacheSessionUploadFichier::DeSession(*Session, Quota);
     }
@@ -69,7 +69,7 @@ protected:
     TRef<TJournalEssai> Saisie, Erreurs;
     TDictionnaireExtensions Extensions;
     std::shared_ptr<TQuotaUploadsSessions> Quota;
-    TSessionUploadEssai* Session = nullptr;
+    TSessionBouclageEssai* Session = nullptr;
     TCacheSessionUploadFichier* Cache = nullptr;
 };
 
@@ -213,7 +213,7 @@ TEST_F(CacheUpload, PlafondsParSessionEtGlobal) {
     EXPECT_EQ(Quota->Utilise, 300);
 
     // Another session takes what the server has left, not more.
-    auto* autre = CreerObjet<TSessionUploadEssai>(8u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
+    auto* autre = CreerObjet<TSessionBouclageEssai>(8u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
                                                   Parametres);
     TCacheSessionUploadFichier& cache2 = TCacheSessionUploadFichier::DeSession(*autre, Quota);
     TypeInfosUploadFile d = Tranche("d", f300, 0, 299);
