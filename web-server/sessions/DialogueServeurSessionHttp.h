@@ -10,7 +10,7 @@
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/core/InterfacesServeurHttp.h"
 #include "web-server/project/DictionnaireFlux.h"
-#include "web-server/sessions/AbonnementNettoyageSession.h"
+#include "web-server/sessions/ObjetsDeSession.h"
 
 #include "platform/json/Json.h"
 

@@ -1,5 +1,6 @@
 #include "web-server/sessions/NotificationsSessionHttp.h"
 
+#include "web-server/sessions/ObjetsDeSession.h"
 #include "web-server/sessions/JSONUtilitaire.h"
 #include "web-server/sessions/SessionHttp.h"
 #include "web-server/sessions/SessionSecuriteHttp.h"
@@ -78,12 +79,8 @@ TNotificationsSessionHttp::TNotificationsSessionHttp(TSessionHttp& ASession, TDa
 }
 
 TNotificationsSessionHttp& TNotificationsSessionHttp::DeSession(TSessionHttp& ASession, TDateTime ADateMAJ) {
-    TNotificationsSessionHttp* n = nullptr;
-    if (!ASession.ObjetsParClasse().TryGet_(n) || !n) {
-        n = new TNotificationsSessionHttp(ASession, ADateMAJ);
-        ASession.ObjetsParClasse().EnregistrerObjet(n, true);
-    }
-    return *n;
+    return ObjetDeSession<TNotificationsSessionHttp>(ASession,
+                                                     [&] { return new TNotificationsSessionHttp(ASession, ADateMAJ); });
 }
 
 TDateTime TNotificationsSessionHttp::Maintenant() const {

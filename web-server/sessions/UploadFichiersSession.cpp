@@ -133,12 +133,8 @@ TCacheSessionUploadFichier::~TCacheSessionUploadFichier() {
 
 TCacheSessionUploadFichier& TCacheSessionUploadFichier::DeSession(TSessionHttp& ASession,
                                                                   std::shared_ptr<TQuotaUploadsSessions> AQuota) {
-    TCacheSessionUploadFichier* cache = nullptr;
-    if (!ASession.ObjetsParClasse().TryGet_(cache) || !cache) {
-        cache = new TCacheSessionUploadFichier(ASession, std::move(AQuota));
-        ASession.ObjetsParClasse().EnregistrerObjet(cache, true);
-    }
-    return *cache;
+    return ObjetDeSession<TCacheSessionUploadFichier>(
+        ASession, [&] { return new TCacheSessionUploadFichier(ASession, std::move(AQuota)); });
 }
 
 int64_t TCacheSessionUploadFichier::Tick() const { return FSession->Parametres().Horloge.Compteur(); }

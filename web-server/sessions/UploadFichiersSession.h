@@ -9,7 +9,7 @@
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/core/TraitementRequeteHttp.h"
 #include "web-server/project/DictionnaireFlux.h"
-#include "web-server/sessions/AbonnementNettoyageSession.h"
+#include "web-server/sessions/ObjetsDeSession.h"
 #include "web-server/sessions/SessionUploadHttp.h"
 
 #include <cstdint>

@@ -60,12 +60,7 @@ TJetonStreamUrlUnique::TJetonStreamUrlUnique(TSessionHttp& ASession)
     : TCacheStreamUrlUnique_(ASession), FNettoyage(ASession, [this] { VerifierExpiration(); }) {}
 
 TJetonStreamUrlUnique& TJetonStreamUrlUnique::DeSession(TSessionHttp& ASession) {
-    TJetonStreamUrlUnique* jeton = nullptr;
-    if (!ASession.ObjetsParClasse().TryGet_(jeton) || !jeton) {
-        jeton = new TJetonStreamUrlUnique(ASession);
-        ASession.ObjetsParClasse().EnregistrerObjet(jeton, true);
-    }
-    return *jeton;
+    return ObjetDeSession<TJetonStreamUrlUnique>(ASession, [&] { return new TJetonStreamUrlUnique(ASession); });
 }
 
 void TJetonStreamUrlUnique::Liberer() {
@@ -115,12 +110,7 @@ void TJetonStreamUrlUnique::VerifierExpiration() {
 // --- Attachments of sent e-mails ----------------------------------------------------------------
 
 TCachePJMailUrlUnique& TCachePJMailUrlUnique::DeSession(TSessionHttp& ASession) {
-    TCachePJMailUrlUnique* cache = nullptr;
-    if (!ASession.ObjetsParClasse().TryGet_(cache) || !cache) {
-        cache = new TCachePJMailUrlUnique(ASession);
-        ASession.ObjetsParClasse().EnregistrerObjet(cache, true);
-    }
-    return *cache;
+    return ObjetDeSession<TCachePJMailUrlUnique>(ASession, [&] { return new TCachePJMailUrlUnique(ASession); });
 }
 
 bool TCachePJMailUrlUnique::AjouterPJ(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType,

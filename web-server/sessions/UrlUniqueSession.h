@@ -9,7 +9,7 @@
 //   TJetonStreamUrlUnique::DeSession(session).CreerJeton(pdf, "relevé.pdf", "application/pdf", "", true, url);
 #include "CommunProduits/base/Flux.h"
 #include "web-server/core/TraitementRequeteHttp.h"
-#include "web-server/sessions/AbonnementNettoyageSession.h"
+#include "web-server/sessions/ObjetsDeSession.h"
 
 #include <cstdint>
 #include <memory>

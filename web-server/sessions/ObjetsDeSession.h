@@ -1,5 +1,5 @@
 #pragma once
-// A per-session object's share of the session's cleanup: the handler runs while the subscription
+// Per-session objects: how one is found or made, and its share of the session's cleanup: the handler runs while the subscription
 // lives and does nothing once it is gone (the session keeps its handlers until it ends, and the
 // object may be freed first).
 #include "web-server/sessions/SessionHttp.h"
@@ -23,5 +23,16 @@ public:
 private:
     std::shared_ptr<std::function<void()>> FHandler;
 };
+
+// The session's object of class T (in its per-class objects, freed with it), made by ACreer the
+// first time.
+template <class T, class F> T& ObjetDeSession(TSessionHttp& ASession, F&& ACreer) {
+    T* objet = nullptr;
+    if (!ASession.ObjetsParClasse().TryGet_(objet) || !objet) {
+        objet = ACreer();
+        ASession.ObjetsParClasse().EnregistrerObjet(objet, true);
+    }
+    return *objet;
+}
 
 } // namespace qv
