@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view CSuffixeMarque = "[0]";
 }
 
-std::string EchapperHTML(std::string_view ATexte) { return EchapperTexteXml(ATexte, true); }
+std::string EchapperHTML(std::string_view ATexte) {
+    return EchapperTexteXml(ATexte, true);
+}
 
 std::string TexteEnHtml(std::string_view ATexte) {
     const std::string echappe = EchapperHTML(ATexte);
@@ -45,9 +47,10 @@ bool ExtraireMarqueTexteHtml(std::string_view ATexte, std::string& AHtml) {
 }
 
 std::unique_ptr<TNotificationProps>
-TNotificationProps::CreateUnique(TDateTime ADate, std::string AIdentifiant, std::string ATitle, std::string ACaption,
-                                 std::function<void()> AOnBtnClick, TypeActionBoutonNotif AAction,
-                                 TypeModalitesAffichage AAffichage, TypeSourceGeneration ASourceGeneration) {
+TNotificationProps::CreateUnique(TDateTime ADate, std::string AIdentifiant, std::string ATitle,
+                                 std::string ACaption, std::function<void()> AOnBtnClick,
+                                 TypeActionBoutonNotif AAction, TypeModalitesAffichage AAffichage,
+                                 TypeSourceGeneration ASourceGeneration) {
     auto p = std::make_unique<TNotificationProps>();
     p->Date = ADate;
     p->Identifiant = std::move(AIdentifiant);
@@ -60,7 +63,8 @@ TNotificationProps::CreateUnique(TDateTime ADate, std::string AIdentifiant, std:
     return p;
 }
 
-std::unique_ptr<TNotificationsManager> TNotificationsManager::CreateManager(std::function<TDateTime()> AMaintenant) {
+std::unique_ptr<TNotificationsManager>
+TNotificationsManager::CreateManager(std::function<TDateTime()> AMaintenant) {
     return std::unique_ptr<TNotificationsManager>(new TNotificationsManager(std::move(AMaintenant)));
 }
 
@@ -81,7 +85,8 @@ bool TNotificationsManager::AddOrUpdateNotification(TypeSectionsIdentifiant ASec
     return true;
 }
 
-bool TNotificationsManager::DeleteNotification(TypeSectionsIdentifiant ASection, std::string_view AIdentifiant) {
+bool TNotificationsManager::DeleteNotification(TypeSectionsIdentifiant ASection,
+                                               std::string_view AIdentifiant) {
     auto s = FSections.find(ASection);
     if (s == FSections.end())
         return false;

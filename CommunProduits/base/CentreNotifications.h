@@ -5,7 +5,8 @@
 //
 //   auto m = TNotificationsManager::CreateManager();
 //   m->AddOrUpdateNotification(secSecurite, TNotificationProps::CreateUnique(date, "id", "Titre", "<b>x</b>",
-//                                                                            nullptr, abnFermer, {affZone}, sceBaseProduit));
+//                                                                            nullptr, abnFermer, {affZone},
+//                                                                            sceBaseProduit));
 #include "CommunProduits/base/DateHeure.h"
 
 #include <cstdint>
@@ -50,8 +51,8 @@ class TNotificationProps {
 public:
     static std::unique_ptr<TNotificationProps>
     CreateUnique(TDateTime ADate, std::string AIdentifiant, std::string ATitle, std::string ACaption,
-                 std::function<void()> AOnBtnClick, TypeActionBoutonNotif AAction, TypeModalitesAffichage AAffichage,
-                 TypeSourceGeneration ASourceGeneration);
+                 std::function<void()> AOnBtnClick, TypeActionBoutonNotif AAction,
+                 TypeModalitesAffichage AAffichage, TypeSourceGeneration ASourceGeneration);
 
     TDateTime Date = 0;
     std::string Identifiant;
@@ -79,7 +80,8 @@ public:
 
     // Ignored when its expiry date is past; an identifier already in the section is updated (its
     // counter goes on). False when ignored.
-    bool AddOrUpdateNotification(TypeSectionsIdentifiant ASection, std::unique_ptr<TNotificationProps> AProps);
+    bool AddOrUpdateNotification(TypeSectionsIdentifiant ASection,
+                                 std::unique_ptr<TNotificationProps> AProps);
     // "DELETE_ALL" empties the section. False when nothing went.
     bool DeleteNotification(TypeSectionsIdentifiant ASection, std::string_view AIdentifiant);
     void EffacerSources(const TypeSourcesGeneration& ASources);
@@ -87,7 +89,8 @@ public:
     const std::map<TypeSectionsIdentifiant, TSection>& Sections() const noexcept { return FSections; }
 
 private:
-    explicit TNotificationsManager(std::function<TDateTime()> AMaintenant) : FMaintenant(std::move(AMaintenant)) {}
+    explicit TNotificationsManager(std::function<TDateTime()> AMaintenant)
+        : FMaintenant(std::move(AMaintenant)) {}
     std::function<TDateTime()> FMaintenant;
     std::map<TypeSectionsIdentifiant, TSection> FSections;
 };

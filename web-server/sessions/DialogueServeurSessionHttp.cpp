@@ -29,13 +29,15 @@ void Ecrire(const TRef<IAdministrationJournal>& AJournal, const TJSONObject& ALi
 class TConditionAttenteEchangeDialogueServeur
     : public TImplemente<TConditionAttenteEchangeConnexionHttp, IAttenteEchangeIDSaisie> {
 public:
-    TConditionAttenteEchangeDialogueServeur(TEchangeServeurHttp* AEchange, TRef<IReferenceIndirecte<TSessionHttp>> ASession,
+    TConditionAttenteEchangeDialogueServeur(TEchangeServeurHttp* AEchange,
+                                            TRef<IReferenceIndirecte<TSessionHttp>> ASession,
                                             uint32_t AIdSaisie, int64_t ATickDebut)
-        : TImplemente(AEchange, TDialogueServeurSessionHttp::CDelaiAttenteEchange), FSession(std::move(ASession)),
-          FIdSaisie(AIdSaisie), FTickDebut(ATickDebut) {}
+        : TImplemente(AEchange, TDialogueServeurSessionHttp::CDelaiAttenteEchange),
+          FSession(std::move(ASession)), FIdSaisie(AIdSaisie), FTickDebut(ATickDebut) {}
     bool EstEnAttente() override {
         TSessionHttp* s = FSession->Get();
-        TDialogueServeurSessionHttp* d = s ? s->ObjetsParClasse().Get_<TDialogueServeurSessionHttp>(true) : nullptr;
+        TDialogueServeurSessionHttp* d =
+            s ? s->ObjetsParClasse().Get_<TDialogueServeurSessionHttp>(true) : nullptr;
         return d && d->AttendReponse(FIdSaisie);
     }
     uint32_t GetIdSaisie() override { return FIdSaisie; }
@@ -56,7 +58,9 @@ public:
     TCallback(TSessionHttp& ASession, uint32_t AIdSaisie, std::function<void(bool)> ASurReponse)
         : FSession(ASession.ReferenceIndirecte()), FNumeroSession(ASession.GetNumero()), FIdSaisie(AIdSaisie),
           FSaisie(JournalSession(ASession, "Saisie")), FSurReponse(std::move(ASurReponse)) {}
-    void Saisie(const std::string& AJSON, const std::vector<uint8_t>& AContenu) override { Reponse(AJSON, AContenu); }
+    void Saisie(const std::string& AJSON, const std::vector<uint8_t>& AContenu) override {
+        Reponse(AJSON, AContenu);
+    }
     void Consultation(const std::string& AJSON, const std::vector<uint8_t>& AContenu) override {
         Reponse(AJSON, AContenu);
     }
@@ -65,12 +69,14 @@ private:
     void Reponse(const std::string& AJSON, const std::vector<uint8_t>& AContenu) {
         try {
             TSessionHttp* s = FSession->Get();
-            TDialogueServeurSessionHttp* d = s ? s->ObjetsParClasse().Get_<TDialogueServeurSessionHttp>(true) : nullptr;
+            TDialogueServeurSessionHttp* d =
+                s ? s->ObjetsParClasse().Get_<TDialogueServeurSessionHttp>(true) : nullptr;
             if (d)
                 d->ReceptionReponseSaisiePontrel(FIdSaisie, AJSON, AContenu);
             else {
                 TJSONObject l;
-                l.AjouterChaine("message", "[ECHEC] TCallbackDialogue Reponse serveur - La session n'existe plus")
+                l.AjouterChaine("message",
+                                "[ECHEC] TCallbackDialogue Reponse serveur - La session n'existe plus")
                     .AjouterBooleen("error", true)
                     .AjouterEntier("session", FNumeroSession)
                     .AjouterEntier("idSaisie", FIdSaisie);
@@ -90,9 +96,9 @@ private:
     std::function<void(bool)> FSurReponse;
 };
 
-std::unique_ptr<TObjetJson> CreerParametresAttente(bool ASansBlocageInterface, int32_t ADelaiEnS, int64_t ATickDebut,
-                                                   bool ARepeterContenuRequete, bool AAvecDeserialisation,
-                                                   int64_t AMaintenant) {
+std::unique_ptr<TObjetJson> CreerParametresAttente(bool ASansBlocageInterface, int32_t ADelaiEnS,
+                                                   int64_t ATickDebut, bool ARepeterContenuRequete,
+                                                   bool AAvecDeserialisation, int64_t AMaintenant) {
     auto o = std::make_unique<TObjetJson>();
     if (ASansBlocageInterface)
         o->Ajouter("sansBlocageInterface", std::make_unique<plateforme::TBooleenJson>(true));
@@ -106,16 +112,24 @@ std::unique_ptr<TObjetJson> CreerParametresAttente(bool ASansBlocageInterface, i
     return o;
 }
 
-uint32_t TDialogueServeurSessionHttp::NouvelIdSaisie() { return GIdSaisie++; }
+uint32_t TDialogueServeurSessionHttp::NouvelIdSaisie() {
+    return GIdSaisie++;
+}
 
-TDialogueServeurSessionHttp::TDialogueServeurSessionHttp(TSessionHttp& ASession, std::function<void(bool)> ASurReponse)
-    : FSession(&ASession), FSurReponse(std::move(ASurReponse)), FNettoyage(ASession, [this] { NettoyagePile(); }) {}
+TDialogueServeurSessionHttp::TDialogueServeurSessionHttp(TSessionHttp& ASession,
+                                                         std::function<void(bool)> ASurReponse)
+    : FSession(&ASession), FSurReponse(std::move(ASurReponse)),
+      FNettoyage(ASession, [this] { NettoyagePile(); }) {}
 
 TDialogueServeurSessionHttp::~TDialogueServeurSessionHttp() = default;
 
-bool TDialogueServeurSessionHttp::SessionAvecBase() const { return FSession->GetBase() != nullptr; }
+bool TDialogueServeurSessionHttp::SessionAvecBase() const {
+    return FSession->GetBase() != nullptr;
+}
 
-int64_t TDialogueServeurSessionHttp::Tick() const { return FSession->Parametres().Horloge.Compteur(); }
+int64_t TDialogueServeurSessionHttp::Tick() const {
+    return FSession->Parametres().Horloge.Compteur();
+}
 
 void TDialogueServeurSessionHttp::Journaliser(const char* AJournal, TJSONObject& ALigne) {
     Ecrire(JournalSession(*FSession, AJournal), ALigne);
@@ -130,9 +144,11 @@ bool TDialogueServeurSessionHttp::AttendReponse(uint32_t AIdSaisie) const noexce
     return FSaisieEnCours && FSaisieEnCours->IdSaisie == AIdSaisie && !FSaisieEnCours->Reponse;
 }
 
-void TDialogueServeurSessionHttp::CreerSaisieEnCours(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
-                                                     const std::string& AGenreSaisie, int64_t ADureeDeVieReponse,
-                                                     bool AAvecTrace, uint32_t AId) {
+void TDialogueServeurSessionHttp::CreerSaisieEnCours(TEchangeConnexionHttp& AEchange,
+                                                     TParametresHttpRequeteCP& AParametres,
+                                                     const std::string& AGenreSaisie,
+                                                     int64_t ADureeDeVieReponse, bool AAvecTrace,
+                                                     uint32_t AId) {
     auto s = std::make_unique<TReponseSaisieHttp>();
     if (const TObjetJson* racine = AParametres.JSONRacineParametres())
         s->JSONRacineParametres = racine->ClonerObjet();
@@ -145,15 +161,18 @@ void TDialogueServeurSessionHttp::CreerSaisieEnCours(TEchangeConnexionHttp& AEch
     FSaisieEnCours = std::move(s);
 }
 
-void TDialogueServeurSessionHttp::AttendreReponse(TEchangeConnexionHttp& AEchange, uint32_t AId, int64_t ATickDebutAttente) {
-    auto condition =
-        Creer<TConditionAttenteEchangeDialogueServeur>(&AEchange, FSession->ReferenceIndirecte(), AId, ATickDebutAttente);
+void TDialogueServeurSessionHttp::AttendreReponse(TEchangeConnexionHttp& AEchange, uint32_t AId,
+                                                  int64_t ATickDebutAttente) {
+    auto condition = Creer<TConditionAttenteEchangeDialogueServeur>(&AEchange, FSession->ReferenceIndirecte(),
+                                                                    AId, ATickDebutAttente);
     AEchange.Extensions().Ajouter<IAttenteEchangeIDSaisie>(TRef<IAttenteEchangeIDSaisie>(condition.Get()));
     AEchange.SetTraitementEnCours(TRef<IConditionAttenteEchangeServeurHttp>(condition.Get()));
 }
 
-bool TDialogueServeurSessionHttp::ConsultationPontrel(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
-                                                      const std::string& AGenreSaisie, TRef<TDictionnaireFlux> AFlux,
+bool TDialogueServeurSessionHttp::ConsultationPontrel(TEchangeConnexionHttp& AEchange,
+                                                      TParametresHttpRequeteCP& AParametres,
+                                                      const std::string& AGenreSaisie,
+                                                      TRef<TDictionnaireFlux> AFlux,
                                                       int64_t ADureeDeVieReponse, bool AAccepterEnModeDemo,
                                                       bool AAvecTrace, uint32_t& AIdSaisie) {
     AIdSaisie = 0;
@@ -172,8 +191,8 @@ bool TDialogueServeurSessionHttp::ConsultationPontrel(TEchangeConnexionHttp& AEc
             Journaliser("Saisie", l);
         }
         CreerSaisieEnCours(AEchange, AParametres, AGenreSaisie, ADureeDeVieReponse, AAvecTrace, AIdSaisie);
-        TransmettreConsultation(Creer<TCallback>(*FSession, AIdSaisie, FSurReponse), AParametres.SerialiserPourServeur(),
-                                AFlux);
+        TransmettreConsultation(Creer<TCallback>(*FSession, AIdSaisie, FSurReponse),
+                                AParametres.SerialiserPourServeur(), AFlux);
         AttendreReponse(AEchange, AIdSaisie, AParametres.TickDebutAttente());
         return true;
     } catch (const std::exception&) {
@@ -187,8 +206,9 @@ bool TDialogueServeurSessionHttp::ConsultationPontrel(TEchangeConnexionHttp& AEc
     }
 }
 
-bool TDialogueServeurSessionHttp::SaisiePontrel(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
-                                                bool AAttendreReponse, TRef<TDictionnaireFlux> AFlux,
+bool TDialogueServeurSessionHttp::SaisiePontrel(TEchangeConnexionHttp& AEchange,
+                                                TParametresHttpRequeteCP& AParametres, bool AAttendreReponse,
+                                                TRef<TDictionnaireFlux> AFlux,
                                                 const std::string& AGenreSaisie, int64_t ADureeDeVieReponse,
                                                 bool AAvecTrace, uint32_t& AIdSaisie) {
     AIdSaisie = 0;
@@ -208,7 +228,8 @@ bool TDialogueServeurSessionHttp::SaisiePontrel(TEchangeConnexionHttp& AEchange,
         }
         TRef<ICallbackSaisiePontrel> callback;
         if (AAttendreReponse) {
-            CreerSaisieEnCours(AEchange, AParametres, AGenreSaisie, ADureeDeVieReponse, AAvecTrace, AIdSaisie);
+            CreerSaisieEnCours(AEchange, AParametres, AGenreSaisie, ADureeDeVieReponse, AAvecTrace,
+                               AIdSaisie);
             callback = Creer<TCallback>(*FSession, AIdSaisie, FSurReponse);
         }
         TransmettreSaisie(callback, AParametres.SerialiserPourServeur(), AFlux);
@@ -226,7 +247,8 @@ bool TDialogueServeurSessionHttp::SaisiePontrel(TEchangeConnexionHttp& AEchange,
     }
 }
 
-bool TDialogueServeurSessionHttp::ReceptionReponseSaisiePontrel(uint32_t AIdSaisie, const std::string& AChaineJSON,
+bool TDialogueServeurSessionHttp::ReceptionReponseSaisiePontrel(uint32_t AIdSaisie,
+                                                                const std::string& AChaineJSON,
                                                                 const std::vector<uint8_t>& AContenuReponse) {
     if (!FSaisieEnCours || FSaisieEnCours->IdSaisie != AIdSaisie) {
         TJSONObject l;
@@ -245,11 +267,13 @@ bool TDialogueServeurSessionHttp::ReceptionReponseSaisiePontrel(uint32_t AIdSais
     bool trace = FSaisieEnCours->AvecTrace;
     std::vector<std::string> logs;
     if (const TObjetJson* o = reponse->JSONReponse.get()) {
-        if (const plateforme::TValeurJson* v = o->Trouver("Reponse_Log"); v && v->Type() == plateforme::TypeValeurJson::Tableau) {
+        if (const plateforme::TValeurJson* v = o->Trouver("Reponse_Log");
+            v && v->Type() == plateforme::TypeValeurJson::Tableau) {
             const auto& t = static_cast<const plateforme::TTableauJson&>(*v);
             for (size_t i = 0; i < t.Nombre(); ++i)
                 if (t.Element(i).Type() == plateforme::TypeValeurJson::Chaine) {
-                    logs.push_back("LOG - " + static_cast<const plateforme::TChaineJson&>(t.Element(i)).Valeur());
+                    logs.push_back("LOG - " +
+                                   static_cast<const plateforme::TChaineJson&>(t.Element(i)).Valeur());
                     trace = true;
                 }
         }
@@ -271,7 +295,8 @@ bool TDialogueServeurSessionHttp::ReceptionReponseSaisiePontrel(uint32_t AIdSais
     if (trace) {
         TJSONObject l;
         l.AjouterBooleen("reponse", true)
-            .AjouterChaine("message", reponse->Exception ? "  -> Reponse serveur >>> EXCEPTION SAISIE" : "  -> Reponse serveur")
+            .AjouterChaine("message", reponse->Exception ? "  -> Reponse serveur >>> EXCEPTION SAISIE"
+                                                         : "  -> Reponse serveur")
             .AjouterChaine("genreSaisie", FSaisieEnCours->NomTrace)
             .AjouterEntier("idSaisie", AIdSaisie)
             .AjouterEntier("session", FSession->GetNumero());
@@ -315,24 +340,28 @@ bool TDialogueServeurSessionHttp::DemandeClientReponseServeur(TEchangeConnexionH
         AParametres.CreerReponseErreur("");
         return false;
     };
-    constexpr const char* CIdPerdu = "    <- [ECHEC] Demande client (Expiration saisie) - IDSaisie n'existe plus";
+    constexpr const char* CIdPerdu =
+        "    <- [ECHEC] Demande client (Expiration saisie) - IDSaisie n'existe plus";
     if (!FSaisieEnCours || FSaisieEnCours->IdSaisie != id || id == 0)
         return refus(CIdPerdu, false);
     if (FSaisieEnCours->Reponse) {
         std::unique_ptr<TReponseSaisieHttp> saisie = std::move(FSaisieEnCours);
-        AParametres.SetReponseServeur(std::move(saisie->Reponse->JSONReponse), std::move(saisie->JSONRacineParametres),
+        AParametres.SetReponseServeur(std::move(saisie->Reponse->JSONReponse),
+                                      std::move(saisie->JSONRacineParametres),
                                       std::move(saisie->Reponse->Contenu));
         return true;
     }
     if (FSaisieEnCours->EstExpiree(Tick(), false)) {
-        refus("    <- [ECHEC] Demande client (Expiration saisie) - Pas de reponse du serveur dans les temps", true);
+        refus("    <- [ECHEC] Demande client (Expiration saisie) - Pas de reponse du serveur dans les temps",
+              true);
         SignalerReponse(false);
         return false;
     }
     if (AEchange.GetTraitementEnCours()) {
         auto o = std::make_unique<TObjetJson>();
         o->Ajouter("ParametresAtt",
-                   CreerParametresAttente(false, 0, attente ? attente->GetTickDebutAttente() : 0, false, false, Tick()));
+                   CreerParametresAttente(false, 0, attente ? attente->GetTickDebutAttente() : 0, false,
+                                          false, Tick()));
         auto donnees = std::make_unique<TObjetJson>();
         donnees->Ajouter("IdSaisie", std::make_unique<plateforme::TNombreJson>(int64_t{id}));
         o->Ajouter("Donnees", std::move(donnees));
@@ -349,8 +378,9 @@ void TDialogueServeurSessionHttp::NettoyagePile() {
         return;
     const bool avecReponse = FSaisieEnCours->Reponse != nullptr;
     TJSONObject l;
-    l.AjouterChaine("message", avecReponse ? "  [ECHEC] NettoyagePile (Expiration saisie - avec reponse du serveur)"
-                                           : "  [ECHEC] NettoyagePile (Expiration saisie - Pas de reponse du serveur)")
+    l.AjouterChaine("message",
+                    avecReponse ? "  [ECHEC] NettoyagePile (Expiration saisie - avec reponse du serveur)"
+                                : "  [ECHEC] NettoyagePile (Expiration saisie - Pas de reponse du serveur)")
         .AjouterBooleen("error", true)
         .AjouterBooleen("expiration", true)
         .AjouterBooleen("reponse", avecReponse)

@@ -38,9 +38,9 @@ struct ICallbackConsultationPontrel : virtual IInterface {
 };
 
 // The wait parameters a reply carries for the client's repeat.
-std::unique_ptr<plateforme::TObjetJson> CreerParametresAttente(bool ASansBlocageInterface, int32_t ADelaiEnS,
-                                                               int64_t ATickDebut, bool ARepeterContenuRequete,
-                                                               bool AAvecDeserialisation, int64_t AMaintenant);
+std::unique_ptr<plateforme::TObjetJson>
+CreerParametresAttente(bool ASansBlocageInterface, int32_t ADelaiEnS, int64_t ATickDebut,
+                       bool ARepeterContenuRequete, bool AAvecDeserialisation, int64_t AMaintenant);
 
 class TDialogueServeurSessionHttp {
 public:
@@ -57,11 +57,12 @@ public:
 
     // The exchange is the one the request came by: it is parked until the answer.
     bool ConsultationPontrel(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
-                             const std::string& AGenreSaisie, TRef<TDictionnaireFlux> AFlux, int64_t ADureeDeVieReponse,
-                             bool AAccepterEnModeDemo, bool AAvecTrace, uint32_t& AIdSaisie);
-    bool SaisiePontrel(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres, bool AAttendreReponse,
-                       TRef<TDictionnaireFlux> AFlux, const std::string& AGenreSaisie, int64_t ADureeDeVieReponse,
-                       bool AAvecTrace, uint32_t& AIdSaisie);
+                             const std::string& AGenreSaisie, TRef<TDictionnaireFlux> AFlux,
+                             int64_t ADureeDeVieReponse, bool AAccepterEnModeDemo, bool AAvecTrace,
+                             uint32_t& AIdSaisie);
+    bool SaisiePontrel(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
+                       bool AAttendreReponse, TRef<TDictionnaireFlux> AFlux, const std::string& AGenreSaisie,
+                       int64_t ADureeDeVieReponse, bool AAvecTrace, uint32_t& AIdSaisie);
     bool ReceptionReponseSaisiePontrel(uint32_t AIdSaisie, const std::string& AChaineJSON,
                                        const std::vector<uint8_t>& AContenuReponse);
     // True when the answer has been handed to AParametres.
@@ -81,8 +82,8 @@ protected:
     // What reaches the data server; the answer comes later through the callback.
     virtual void TransmettreSaisie(TRef<ICallbackSaisiePontrel> ACallback, const std::string& AJSON,
                                    TRef<TDictionnaireFlux> AFlux) = 0;
-    virtual void TransmettreConsultation(TRef<ICallbackConsultationPontrel> ACallback, const std::string& AJSON,
-                                         TRef<TDictionnaireFlux> AFlux) = 0;
+    virtual void TransmettreConsultation(TRef<ICallbackConsultationPontrel> ACallback,
+                                         const std::string& AJSON, TRef<TDictionnaireFlux> AFlux) = 0;
 
 private:
     struct TReponseServeur {
@@ -106,7 +107,8 @@ private:
     class TCallback;
 
     void CreerSaisieEnCours(TEchangeConnexionHttp& AEchange, TParametresHttpRequeteCP& AParametres,
-                            const std::string& AGenreSaisie, int64_t ADureeDeVieReponse, bool AAvecTrace, uint32_t AId);
+                            const std::string& AGenreSaisie, int64_t ADureeDeVieReponse, bool AAvecTrace,
+                            uint32_t AId);
     void AttendreReponse(TEchangeConnexionHttp& AEchange, uint32_t AId, int64_t ATickDebutAttente);
     void Journaliser(const char* AJournal, TJSONObject& ALigne);
     void SignalerReponse(bool AReussite);

@@ -1,7 +1,7 @@
 #include "web-server/sessions/NotificationsSessionHttp.h"
 
-#include "web-server/sessions/ObjetsDeSession.h"
 #include "web-server/sessions/JSONUtilitaire.h"
+#include "web-server/sessions/ObjetsDeSession.h"
 #include "web-server/sessions/SessionHttp.h"
 #include "web-server/sessions/SessionSecuriteHttp.h"
 
@@ -74,13 +74,13 @@ std::string RendreUrlsCliquables(const std::string& AHtml) {
 }
 
 TNotificationsSessionHttp::TNotificationsSessionHttp(TSessionHttp& ASession, TDateTime ADateMAJ)
-    : TObjetInterfacable(false), FSession(&ASession) {
+    : FSession(&ASession) {
     ChangerDateMAJ(ADateMAJ);
 }
 
 TNotificationsSessionHttp& TNotificationsSessionHttp::DeSession(TSessionHttp& ASession, TDateTime ADateMAJ) {
-    return ObjetDeSession<TNotificationsSessionHttp>(ASession,
-                                                     [&] { return new TNotificationsSessionHttp(ASession, ADateMAJ); });
+    return ObjetDeSession<TNotificationsSessionHttp>(
+        ASession, [&] { return CreerObjet<TNotificationsSessionHttp>(ASession, ADateMAJ); });
 }
 
 TDateTime TNotificationsSessionHttp::Maintenant() const {
@@ -118,7 +118,8 @@ void TNotificationsSessionHttp::SignalerChangementModeExclusif(bool A) {
 }
 
 bool TNotificationsSessionHttp::EstSignalementDu() const {
-    return FEcheance != 0 && FSession && FSession->GetEtatModeExclusif() != emeh_BaseARechargerApresModeExclusif &&
+    return FEcheance != 0 && FSession &&
+           FSession->GetEtatModeExclusif() != emeh_BaseARechargerApresModeExclusif &&
            FSession->Parametres().Horloge.Compteur() >= FEcheance;
 }
 
@@ -150,7 +151,8 @@ void TNotificationsSessionHttp::AjouterSignalementsReponse(TObjetJson& AReponse)
         return;
     if (FSignalerModeExclusif) {
         FSignalerModeExclusif = false;
-        AReponse.Ajouter("ModeExclusif", std::make_unique<plateforme::TBooleenJson>(FSession->EstModeExclusif()));
+        AReponse.Ajouter("ModeExclusif",
+                         std::make_unique<plateforme::TBooleenJson>(FSession->EstModeExclusif()));
     }
     if (FEtatMAJ == 1) {
         const TDateTime maintenant = Maintenant();
@@ -174,13 +176,14 @@ void TNotificationsSessionHttp::AjouterSignalementsReponse(TObjetJson& AReponse)
     if (FSignalerCompteur && FManager && ParametresUtilisateurEnvoyes()) {
         FSignalerCompteur = false;
         ObjetMembreAjoute(AReponse, "notifications")
-            .Ajouter("compteurCentraleNotif",
-                     std::make_unique<plateforme::TNombreJson>(static_cast<int64_t>(FManager->GetNotificationCount())));
+            .Ajouter("compteurCentraleNotif", std::make_unique<plateforme::TNombreJson>(
+                                                  static_cast<int64_t>(FManager->GetNotificationCount())));
     }
     FEcheance = 0;
 }
 
-const TNotificationProps* TNotificationsSessionHttp::ChercherNotification(const std::string& AIdentifiant) const {
+const TNotificationProps*
+TNotificationsSessionHttp::ChercherNotification(const std::string& AIdentifiant) const {
     if (!FManager)
         return nullptr;
     for (const auto& [id, section] : FManager->Sections())
@@ -197,14 +200,14 @@ int32_t TNotificationsSessionHttp::GetCompteurNotification(const std::string& AI
 
 std::string TNotificationsSessionHttp::IdentifiantNotification(uint8_t AGenre, uint32_t ANumero) const {
     const TSecuriteSessionHttp* securite = FSession ? FSession->Securite() : nullptr;
-    return "not_app_" + std::to_string(AGenre) + "_" + (securite ? securite->ChiffrerAES(std::to_string(ANumero)) : "");
+    return "not_app_" + std::to_string(AGenre) + "_" +
+           (securite ? securite->ChiffrerAES(std::to_string(ANumero)) : "");
 }
 
-void TNotificationsSessionHttp::AjouterNotification(uint8_t AGenre, uint32_t ANumero, const std::string& ATitre,
-                                                    const std::string& AMessage, TDateTime ADate, TDateTime AExpiration,
-                                                    TypeActionBoutonNotif AAction, bool ALu,
-                                                    std::function<void()> ASurBouton, std::function<void()> ASurClic,
-                                                    TypeSourceGeneration ASource) {
+void TNotificationsSessionHttp::AjouterNotification(
+    uint8_t AGenre, uint32_t ANumero, const std::string& ATitre, const std::string& AMessage, TDateTime ADate,
+    TDateTime AExpiration, TypeActionBoutonNotif AAction, bool ALu, std::function<void()> ASurBouton,
+    std::function<void()> ASurClic, TypeSourceGeneration ASource) {
     if (!FManager || AGenre == GNotifApp_ImportExportAuto)
         return;
     std::string message;
@@ -213,9 +216,9 @@ void TNotificationsSessionHttp::AjouterNotification(uint8_t AGenre, uint32_t ANu
             AGenre != GNotifApp_VoteElecModifCoord)
             message = RendreUrlsCliquables(TexteEnHtml(AMessage));
     }
-    auto props = TNotificationProps::CreateUnique(ADate, IdentifiantNotification(AGenre, ANumero), EchapperHTML(ATitre),
-                                                  std::move(message), FModeDemo ? nullptr : std::move(ASurBouton),
-                                                  AAction, {ALu ? affHistorique : affZone}, ASource);
+    auto props = TNotificationProps::CreateUnique(
+        ADate, IdentifiantNotification(AGenre, ANumero), EchapperHTML(ATitre), std::move(message),
+        FModeDemo ? nullptr : std::move(ASurBouton), AAction, {ALu ? affHistorique : affZone}, ASource);
     props->DateExpiration = AExpiration;
     props->Numero = ANumero;
     if (!FModeDemo)
@@ -227,16 +230,16 @@ void TNotificationsSessionHttp::SignalerMDPInvalide() {
     if (!FManager)
         return;
     FManager->AddOrUpdateNotification(
-        secSecurite,
-        TNotificationProps::CreateUnique(
-            Maintenant(), CIdNotificationMDPInvalide, "Votre mot de passe n'est plus conforme",
-            "Votre établissement ayant renforcé sa politique de sécurité, nous vous conseillons de modifier votre mot "
-            "de passe en respectant les nouvelles règles.",
-            [this] {
-                if (FManager)
-                    FManager->DeleteNotification(secSecurite, CIdNotificationMDPInvalide);
-            },
-            abnFermer, {affZone}, sceBaseProduit));
+        secSecurite, TNotificationProps::CreateUnique(
+                         Maintenant(), CIdNotificationMDPInvalide, "Votre mot de passe n'est plus conforme",
+                         "Votre établissement ayant renforcé sa politique de sécurité, nous vous conseillons "
+                         "de modifier votre mot "
+                         "de passe en respectant les nouvelles règles.",
+                         [this] {
+                             if (FManager)
+                                 FManager->DeleteNotification(secSecurite, CIdNotificationMDPInvalide);
+                         },
+                         abnFermer, {affZone}, sceBaseProduit));
     FSignalerCompteur = true;
     ProgrammerSignalement(1);
 }

@@ -94,10 +94,10 @@ public:
     TNotificationsManager* GetManager() const noexcept { return FManager.get(); }
     // Adds or updates a notification in the section of its kind; nothing without the centre or
     // for automatic imports and exports.
-    void AjouterNotification(uint8_t AGenre, uint32_t ANumero, const std::string& ATitre, const std::string& AMessage,
-                             TDateTime ADate, TDateTime AExpiration, TypeActionBoutonNotif AAction, bool ALu,
-                             std::function<void()> ASurBouton, std::function<void()> ASurClic,
-                             TypeSourceGeneration ASource);
+    void AjouterNotification(uint8_t AGenre, uint32_t ANumero, const std::string& ATitre,
+                             const std::string& AMessage, TDateTime ADate, TDateTime AExpiration,
+                             TypeActionBoutonNotif AAction, bool ALu, std::function<void()> ASurBouton,
+                             std::function<void()> ASurClic, TypeSourceGeneration ASource);
     // "not_app_<kind>_<number enciphered with the session's key>": differs from session to session.
     std::string IdentifiantNotification(uint8_t AGenre, uint32_t ANumero) const;
     void SignalerMDPInvalide();

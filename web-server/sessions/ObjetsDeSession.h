@@ -1,7 +1,7 @@
 #pragma once
-// Per-session objects: how one is found or made, and its share of the session's cleanup: the handler runs while the subscription
-// lives and does nothing once it is gone (the session keeps its handlers until it ends, and the
-// object may be freed first).
+// Per-session objects: how one is found or made, and its share of the session's cleanup: the handler runs
+// while the subscription lives and does nothing once it is gone (the session keeps its handlers until it
+// ends, and the object may be freed first).
 #include "web-server/sessions/SessionHttp.h"
 
 #include <functional>

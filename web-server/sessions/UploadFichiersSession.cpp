@@ -35,7 +35,8 @@ int64_t LireNombre(std::string_view ATexte) {
 
 std::string EnMinuscules(std::string_view ATexte) {
     std::string s(ATexte);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -119,27 +120,33 @@ std::vector<uint8_t> TConvertisseurImage::Convertir(const std::vector<uint8_t>& 
 
 // --- The session's cache ------------------------------------------------------------------------
 
-TCacheSessionUploadFichier::TCacheSessionUploadFichier(TSessionHttp& ASession, std::shared_ptr<TQuotaUploadsSessions> AQuota)
-    : FSession(&ASession), FQuota(std::move(AQuota)), FNettoyage(ASession, [this] { VerifierExpiration(); }) {}
+TCacheSessionUploadFichier::TCacheSessionUploadFichier(TSessionHttp& ASession,
+                                                       std::shared_ptr<TQuotaUploadsSessions> AQuota)
+    : FSession(&ASession), FQuota(std::move(AQuota)), FNettoyage(ASession, [this] { VerifierExpiration(); }) {
+}
 
 TCacheSessionUploadFichier::~TCacheSessionUploadFichier() {
     if (FDictionnaireFlux && FDictionnaireFlux->Nombre() > 0)
         Journaliser("  !! Une PJ existe sur la destruction de session", {}, true);
     if (FUploadEnCours)
-        Journaliser("  !! Un upload est en cours sur la destruction de session", FUploadEnCours->IdFichier, true);
+        Journaliser("  !! Un upload est en cours sur la destruction de session", FUploadEnCours->IdFichier,
+                    true);
     FUploadEnCours.reset();
     ViderFichiers();
 }
 
-TCacheSessionUploadFichier& TCacheSessionUploadFichier::DeSession(TSessionHttp& ASession,
-                                                                  std::shared_ptr<TQuotaUploadsSessions> AQuota) {
+TCacheSessionUploadFichier&
+TCacheSessionUploadFichier::DeSession(TSessionHttp& ASession, std::shared_ptr<TQuotaUploadsSessions> AQuota) {
     return ObjetDeSession<TCacheSessionUploadFichier>(
         ASession, [&] { return new TCacheSessionUploadFichier(ASession, std::move(AQuota)); });
 }
 
-int64_t TCacheSessionUploadFichier::Tick() const { return FSession->Parametres().Horloge.Compteur(); }
+int64_t TCacheSessionUploadFichier::Tick() const {
+    return FSession->Parametres().Horloge.Compteur();
+}
 
-void TCacheSessionUploadFichier::Journaliser(const std::string& AMessage, const std::string& AIdFichier, bool AErreur,
+void TCacheSessionUploadFichier::Journaliser(const std::string& AMessage, const std::string& AIdFichier,
+                                             bool AErreur,
                                              const std::function<void(TJSONObject&)>& AComplement) {
     const TRef<IListeJournauxHttp>& journaux = FSession->ListeJournaux();
     if (!journaux)
@@ -202,8 +209,10 @@ void TCacheSessionUploadFichier::ViderFichiers() {
     FDictionnaireFlux = nullptr;
 }
 
-TypeEtatUpload TCacheSessionUploadFichier::AjouterFichier(const std::string& AIdFichier, const std::string& ANomFichier,
-                                                          const std::vector<uint8_t>& AMD5, std::vector<uint8_t>& AOctets,
+TypeEtatUpload TCacheSessionUploadFichier::AjouterFichier(const std::string& AIdFichier,
+                                                          const std::string& ANomFichier,
+                                                          const std::vector<uint8_t>& AMD5,
+                                                          std::vector<uint8_t>& AOctets,
                                                           IConvertisseur* AConvertisseur) {
     FAnnuler = false;
     if (AOctets.empty()) {
@@ -220,7 +229,8 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterFichier(const std::string& AId
         const std::span<const uint8_t> serveur(empreinte.data(), taille);
         if (!std::equal(serveur.begin(), serveur.end(), AMD5.begin(), AMD5.end())) {
             Journaliser("  !! Echec upload MD5 incorrect", AIdFichier, true, [&](TJSONObject& o) {
-                o.AjouterChaine("MD5Serveur", OctetsVersHexa(serveur)).AjouterChaine("MD5Client", OctetsVersHexa(AMD5));
+                o.AjouterChaine("MD5Serveur", OctetsVersHexa(serveur))
+                    .AjouterChaine("MD5Client", OctetsVersHexa(AMD5));
             });
             return TEU_Erreur;
         }
@@ -283,8 +293,8 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterPieceJointe(TypeInfosUploadFil
             }
             if (!PlaceDisponible(taille, AInfos.IdFichier))
                 return TEU_Erreur;
-            const TypeEtatUpload etat = AjouterFichier(AInfos.IdFichier, AInfos.NomFichier, AInfos.MD5, AInfos.Contenu,
-                                                       AInfos.Convertisseur.Get());
+            const TypeEtatUpload etat = AjouterFichier(AInfos.IdFichier, AInfos.NomFichier, AInfos.MD5,
+                                                       AInfos.Contenu, AInfos.Convertisseur.Get());
             if (etat == TEU_Reussi)
                 AInfos.DetacherFlux();
             return etat;
@@ -315,7 +325,8 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterPieceJointe(TypeInfosUploadFil
             return TEU_EnCours;
         }
         if (!FUploadEnCours) {
-            Journaliser("  !! Echec upload pj par tranche, upload démarré non trouvé", AInfos.IdFichier, true);
+            Journaliser("  !! Echec upload pj par tranche, upload démarré non trouvé", AInfos.IdFichier,
+                        true);
             return TEU_Erreur;
         }
         if (static_cast<int64_t>(FUploadEnCours->Contenu.size()) != AInfos.StartFlux) {
@@ -327,7 +338,8 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterPieceJointe(TypeInfosUploadFil
             SupprimerUploadEnCours();
             return TEU_Erreur;
         }
-        FUploadEnCours->Contenu.insert(FUploadEnCours->Contenu.end(), AInfos.Contenu.begin(), AInfos.Contenu.end());
+        FUploadEnCours->Contenu.insert(FUploadEnCours->Contenu.end(), AInfos.Contenu.begin(),
+                                       AInfos.Contenu.end());
         if (FQuota)
             FQuota->Utilise += taille;
         FUploadEnCours->TickcountMax = Tick() + CDelaiUploadEnCours;
@@ -339,7 +351,8 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterPieceJointe(TypeInfosUploadFil
         if (FQuota)
             FQuota->Utilise -= static_cast<int64_t>(octets.size());
         SupprimerUploadEnCours();
-        return AjouterFichier(AInfos.IdFichier, AInfos.NomFichier, AInfos.MD5, octets, AInfos.Convertisseur.Get());
+        return AjouterFichier(AInfos.IdFichier, AInfos.NomFichier, AInfos.MD5, octets,
+                              AInfos.Convertisseur.Get());
     } catch (const std::exception& e) {
         SupprimerUploadEnCours();
         Journaliser("  !! Echec upload pj par tranche", AInfos.IdFichier, true,
@@ -349,13 +362,14 @@ TypeEtatUpload TCacheSessionUploadFichier::AjouterPieceJointe(TypeInfosUploadFil
 }
 
 TRef<TDictionnaireFlux> TCacheSessionUploadFichier::GetPieceJointe(int64_t ATailleMax, bool ADetacherFlux,
-                                                                             bool& AEstAnnule) {
+                                                                   bool& AEstAnnule) {
     AEstAnnule = FAnnuler;
     if (ADetacherFlux)
         FAnnuler = false;
     try {
         if (FUploadEnCours) {
-            Journaliser("GetPieceJointe : un upload est en cours, il est supprimé", FUploadEnCours->IdFichier, true);
+            Journaliser("GetPieceJointe : un upload est en cours, il est supprimé", FUploadEnCours->IdFichier,
+                        true);
             SupprimerUploadEnCours();
         }
         if (!FDictionnaireFlux)
@@ -404,7 +418,8 @@ bool TCacheSessionUploadFichier::Effacer() {
         std::string ids;
         for (const std::string& id : FDictionnaireFlux->Cles())
             ids += (ids.empty() ? "" : ",") + id;
-        Journaliser("  -> Effacer pjs finies", {}, false, [&](TJSONObject& o) { o.AjouterChaine("IDs", ids); });
+        Journaliser("  -> Effacer pjs finies", {}, false,
+                    [&](TJSONObject& o) { o.AjouterChaine("IDs", ids); });
         ViderFichiers();
         efface = true;
     }
@@ -431,7 +446,8 @@ void TCacheSessionUploadFichier::VerifierExpiration() {
         FTickcountMaxModification = 0;
     }
     if (FUploadEnCours && maintenant > FUploadEnCours->TickcountMax) {
-        Journaliser("  !! [Expiration Piece jointe en cours] Upload non terminée", FUploadEnCours->IdFichier, true);
+        Journaliser("  !! [Expiration Piece jointe en cours] Upload non terminée", FUploadEnCours->IdFichier,
+                    true);
         SupprimerUploadEnCours();
     }
 }
@@ -442,7 +458,8 @@ bool TFiltreRequeteUploadFileSession::EstConcernePar(TEchangeConnexionHttp&, con
     return EnMinuscules(std::string_view(AUriChemin).substr(0, 19)) == "/uploadfilesession/";
 }
 
-TTraitementRequeteUploadFileSession::TTraitementRequeteUploadFileSession(TGestionnaireSessionsHttp& AGestionnaire)
+TTraitementRequeteUploadFileSession::TTraitementRequeteUploadFileSession(
+    TGestionnaireSessionsHttp& AGestionnaire)
     : FGestionnaire(&AGestionnaire), FConvertisseurImage(Creer<TConvertisseurImage>()) {
     SetTailleMaxUpload(CTailleMaxRequete);
 }
@@ -456,7 +473,8 @@ void TTraitementRequeteUploadFileSession::TraiterRequete(TEchangeConnexionHttp& 
     {
         const std::string ns = AEchange.GetParametreRequete("u_ns");
         const auto [fin, err] = std::from_chars(ns.data(), ns.data() + ns.size(), numeroSession);
-        if (err != std::errc() || fin != ns.data() + ns.size() || numeroSession < 0 || numeroSession > UINT32_MAX)
+        if (err != std::errc() || fin != ns.data() + ns.size() || numeroSession < 0 ||
+            numeroSession > UINT32_MAX)
             numeroSession = 0;
     }
     const std::string numeroOrdre = AEchange.GetParametreRequete("u_no");
@@ -465,7 +483,8 @@ void TTraitementRequeteUploadFileSession::TraiterRequete(TEchangeConnexionHttp& 
     infos.MD5 = HexaVersOctets(AEchange.GetParametreRequete("MD5"));
 
     int64_t debut = 0, fin = 0, total = 0;
-    if (LirePlageContenu(AEchange.GetEnteteRequete(plateforme::HttpEnteteContentRange), debut, fin, total) && total != 0) {
+    if (LirePlageContenu(AEchange.GetEnteteRequete(plateforme::HttpEnteteContentRange), debut, fin, total) &&
+        total != 0) {
         infos.StartFlux = debut;
         infos.EndFlux = fin;
         infos.LengthFlux = total;
@@ -478,8 +497,8 @@ void TTraitementRequeteUploadFileSession::TraiterRequete(TEchangeConnexionHttp& 
         infos.Convertisseur = FConvertisseurImage;
 
     TypeEtatUpload etat = TEU_Inconnu;
-    std::string reponse =
-        FGestionnaire->UploadFichierParTranche(AEchange, static_cast<uint32_t>(numeroSession), numeroOrdre, infos, etat);
+    std::string reponse = FGestionnaire->UploadFichierParTranche(
+        AEchange, static_cast<uint32_t>(numeroSession), numeroOrdre, infos, etat);
     AEchange.SetTypeMime("application/json");
     AEchange.SetTexteReponse(std::move(reponse));
     switch (etat) {

@@ -60,7 +60,8 @@ public:
     TCacheSessionUploadFichier& operator=(const TCacheSessionUploadFichier&) = delete;
 
     // The session's cache, created and registered the first time.
-    static TCacheSessionUploadFichier& DeSession(TSessionHttp& ASession, std::shared_ptr<TQuotaUploadsSessions> AQuota);
+    static TCacheSessionUploadFichier& DeSession(TSessionHttp& ASession,
+                                                 std::shared_ptr<TQuotaUploadsSessions> AQuota);
 
     TypeEtatUpload AjouterPieceJointe(TypeInfosUploadFile& AInfos);
     // The finished files (null when none). Detached, the caller owns them and the cache forgets
@@ -76,7 +77,9 @@ public:
     bool UploadEnCours() const noexcept { return FUploadEnCours != nullptr; }
     size_t NombreFichiers() const noexcept { return FDictionnaireFlux ? FDictionnaireFlux->Nombre() : 0; }
     // Bytes held: finished files and the upload in progress.
-    int64_t TailleRetenue() const noexcept { return FTailleFichiers + (FUploadEnCours ? static_cast<int64_t>(FUploadEnCours->Contenu.size()) : 0); }
+    int64_t TailleRetenue() const noexcept {
+        return FTailleFichiers + (FUploadEnCours ? static_cast<int64_t>(FUploadEnCours->Contenu.size()) : 0);
+    }
 
 private:
     struct TUploadEnCours {

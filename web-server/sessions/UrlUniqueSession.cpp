@@ -20,7 +20,8 @@ namespace {
 
 std::string EnMajuscules(std::string_view ATexte) {
     std::string s(ATexte);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -42,8 +43,10 @@ std::string TCacheStreamUrlUnique_::NouvelIdentifiant(std::string_view APrefixe)
                         std::to_string(ms));
 }
 
-std::string TCacheStreamUrlUnique_::ConstruireUrl(std::string_view ANom, std::string_view AIdentifiant) const {
-    return std::string(CRouteUrlUnique) + "/" + EncoderUrlOptions(ANom, URL_ESCAPE_SEGMENT_ONLY | URL_ESCAPE_PERCENT) +
+std::string TCacheStreamUrlUnique_::ConstruireUrl(std::string_view ANom,
+                                                  std::string_view AIdentifiant) const {
+    return std::string(CRouteUrlUnique) + "/" +
+           EncoderUrlOptions(ANom, URL_ESCAPE_SEGMENT_ONLY | URL_ESCAPE_PERCENT) +
            "?S=" + std::to_string(FSession->GetNumero()) + "&ID=" + std::string(AIdentifiant);
 }
 
@@ -60,7 +63,8 @@ TJetonStreamUrlUnique::TJetonStreamUrlUnique(TSessionHttp& ASession)
     : TCacheStreamUrlUnique_(ASession), FNettoyage(ASession, [this] { VerifierExpiration(); }) {}
 
 TJetonStreamUrlUnique& TJetonStreamUrlUnique::DeSession(TSessionHttp& ASession) {
-    return ObjetDeSession<TJetonStreamUrlUnique>(ASession, [&] { return new TJetonStreamUrlUnique(ASession); });
+    return ObjetDeSession<TJetonStreamUrlUnique>(ASession,
+                                                 [&] { return new TJetonStreamUrlUnique(ASession); });
 }
 
 void TJetonStreamUrlUnique::Liberer() {
@@ -69,8 +73,9 @@ void TJetonStreamUrlUnique::Liberer() {
     FJeton.Tenu = false;
 }
 
-bool TJetonStreamUrlUnique::CreerJeton(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType,
-                                       std::string ACharset, bool AAttachment, std::string& AUrl) {
+bool TJetonStreamUrlUnique::CreerJeton(std::vector<uint8_t> AContenu, std::string_view ANom,
+                                       std::string AContentType, std::string ACharset, bool AAttachment,
+                                       std::string& AUrl) {
     Liberer();
     FJeton.GUID = NouvelIdentifiant("");
     FJeton.TickcountMax = FSession->Parametres().Horloge.Compteur() + CDureeJetonUrlUnique;
@@ -85,7 +90,8 @@ bool TJetonStreamUrlUnique::CreerJeton(std::vector<uint8_t> AContenu, std::strin
 }
 
 bool TJetonStreamUrlUnique::ExtraireStreamDeGUID(std::string_view AGUID, std::unique_ptr<TFlux>& AStream,
-                                                 std::string& AContentType, std::string& ACharset, bool& AAttachment) {
+                                                 std::string& AContentType, std::string& ACharset,
+                                                 bool& AAttachment) {
     try {
         if (!FJeton.Tenu || !IdentifiantsEgaux(AGUID, FJeton.GUID))
             return false;
@@ -110,11 +116,12 @@ void TJetonStreamUrlUnique::VerifierExpiration() {
 // --- Attachments of sent e-mails ----------------------------------------------------------------
 
 TCachePJMailUrlUnique& TCachePJMailUrlUnique::DeSession(TSessionHttp& ASession) {
-    return ObjetDeSession<TCachePJMailUrlUnique>(ASession, [&] { return new TCachePJMailUrlUnique(ASession); });
+    return ObjetDeSession<TCachePJMailUrlUnique>(ASession,
+                                                 [&] { return new TCachePJMailUrlUnique(ASession); });
 }
 
-bool TCachePJMailUrlUnique::AjouterPJ(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType,
-                                      std::string& AUrl) {
+bool TCachePJMailUrlUnique::AjouterPJ(std::vector<uint8_t> AContenu, std::string_view ANom,
+                                      std::string AContentType, std::string& AUrl) {
     TypePJ pj{NouvelIdentifiant("PJMail"), std::move(AContenu), std::move(AContentType)};
     AUrl = ConstruireUrl(ANom, pj.GUID);
     FListe.push_back(std::move(pj));
@@ -136,7 +143,8 @@ bool TCachePJMailUrlUnique::ExtraireStreamDeGUID(std::string_view AGUID, std::ve
 
 bool TFiltreRequeteUrlUnique::EstConcernePar(TEchangeConnexionHttp&, const std::string& AUriChemin) {
     static const std::string motif = "/" + EnMajuscules(CRouteUrlUnique);
-    return AUriChemin.size() >= motif.size() && EnMajuscules(std::string_view(AUriChemin).substr(0, motif.size())) == motif;
+    return AUriChemin.size() >= motif.size() &&
+           EnMajuscules(std::string_view(AUriChemin).substr(0, motif.size())) == motif;
 }
 
 void TTraitementRequeteUrlUnique::TraiterRequete(TEchangeConnexionHttp& AEchange) {
@@ -162,7 +170,8 @@ void TTraitementRequeteUrlUnique::TraiterRequete(TEchangeConnexionHttp& AEchange
     } else {
         TCachePJMailUrlUnique* pjs = nullptr;
         std::vector<uint8_t> contenu;
-        if (session->ObjetsParClasse().TryGet_(pjs) && pjs && pjs->ExtraireStreamDeGUID(id, contenu, typeMime))
+        if (session->ObjetsParClasse().TryGet_(pjs) && pjs &&
+            pjs->ExtraireStreamDeGUID(id, contenu, typeMime))
             corps = std::make_unique<TFluxMemoire>(std::move(contenu));
     }
     if (!corps) {

@@ -6,7 +6,8 @@
 // session lives. Identifiers come from the secure random source and are compared in constant time.
 //
 //   std::string url;
-//   TJetonStreamUrlUnique::DeSession(session).CreerJeton(pdf, "relevé.pdf", "application/pdf", "", true, url);
+//   TJetonStreamUrlUnique::DeSession(session).CreerJeton(pdf, "relevé.pdf", "application/pdf", "", true,
+//   url);
 #include "CommunProduits/base/Flux.h"
 #include "web-server/core/TraitementRequeteHttp.h"
 #include "web-server/sessions/ObjetsDeSession.h"
@@ -53,12 +54,12 @@ public:
     static TJetonStreamUrlUnique& DeSession(TSessionHttp& ASession);
 
     // Replaces the document held (whose URL then answers 404); always true.
-    bool CreerJeton(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType, std::string ACharset,
-                    bool AAttachment, std::string& AUrl);
+    bool CreerJeton(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType,
+                    std::string ACharset, bool AAttachment, std::string& AUrl);
     // A copy of the document when AGUID is its identifier and it is still held; the second service
     // releases it.
-    bool ExtraireStreamDeGUID(std::string_view AGUID, std::unique_ptr<TFlux>& AStream, std::string& AContentType,
-                              std::string& ACharset, bool& AAttachment);
+    bool ExtraireStreamDeGUID(std::string_view AGUID, std::unique_ptr<TFlux>& AStream,
+                              std::string& AContentType, std::string& ACharset, bool& AAttachment);
     bool Tenu() const noexcept { return FJeton.Tenu; }
     void VerifierExpiration();
 
@@ -85,9 +86,11 @@ public:
     static TCachePJMailUrlUnique& DeSession(TSessionHttp& ASession);
 
     // Always true.
-    bool AjouterPJ(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType, std::string& AUrl);
+    bool AjouterPJ(std::vector<uint8_t> AContenu, std::string_view ANom, std::string AContentType,
+                   std::string& AUrl);
     // The attachment of that identifier, any number of times; false when none has it.
-    bool ExtraireStreamDeGUID(std::string_view AGUID, std::vector<uint8_t>& AContenu, std::string& AContentType) const;
+    bool ExtraireStreamDeGUID(std::string_view AGUID, std::vector<uint8_t>& AContenu,
+                              std::string& AContentType) const;
 
 private:
     struct TypePJ {
@@ -108,7 +111,8 @@ public:
 // Serves a session's document or e-mail attachment; 404 for anything else.
 class TTraitementRequeteUrlUnique : public TTraitementRequeteHttp {
 public:
-    explicit TTraitementRequeteUrlUnique(TGestionnaireSessionsHttp& AGestionnaire) : FGestionnaire(&AGestionnaire) {}
+    explicit TTraitementRequeteUrlUnique(TGestionnaireSessionsHttp& AGestionnaire)
+        : FGestionnaire(&AGestionnaire) {}
 
 protected:
     void TraiterRequete(TEchangeConnexionHttp& AEchange) override;

@@ -7,7 +7,8 @@ using namespace qv;
 
 namespace {
 
-std::unique_ptr<TNotificationProps> Notif(const std::string& AId, TypeSourceGeneration ASource, TDateTime AExpiration = 0) {
+std::unique_ptr<TNotificationProps> Notif(const std::string& AId, TypeSourceGeneration ASource,
+                                          TDateTime AExpiration = 0) {
     auto p = TNotificationProps::CreateUnique(100, AId, "t", "m", nullptr, abnLu, {affZone}, ASource);
     p->DateExpiration = AExpiration;
     return p;

@@ -28,7 +28,8 @@ namespace qv::essai {
 class TSessionBouclageEssai : public TSessionEssai {
 public:
     using TSessionEssai::TSessionEssai;
-    TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile& AInfos, plateforme::TObjetJson&) override {
+    TypeEtatUpload UploadFichier(TEchangeConnexionHttp&, TypeInfosUploadFile& AInfos,
+                                 plateforme::TObjetJson&) override {
         return TCacheSessionUploadFichier::DeSession(*this, Quota).AjouterPieceJointe(AInfos);
     }
     bool EstSignalementDu() override {
@@ -36,7 +37,8 @@ public:
         return TNotificationsSessionHttp::DeSession(*this).EstSignalementDu();
     }
     void RepondreNotificationsPolling(TParametresHttpRequeteCP& AParametres) override {
-        TNotificationsSessionHttp::DeSession(*this).AjouterSignalementsReponse(AParametres.JSONSignatureReponse());
+        TNotificationsSessionHttp::DeSession(*this).AjouterSignalementsReponse(
+            AParametres.JSONSignatureReponse());
     }
     std::shared_ptr<TQuotaUploadsSessions> Quota;
     int VerificationsSignalement = 0;
@@ -48,10 +50,12 @@ public:
     std::shared_ptr<TQuotaUploadsSessions> Quota = std::make_shared<TQuotaUploadsSessions>();
 
 protected:
-    TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) override { return CreerObjet<TAiguilleurRequetesAjax>(); }
+    TAiguilleurRequetesAjax* CreerAiguilleur(TBaseXi*) override {
+        return CreerObjet<TAiguilleurRequetesAjax>();
+    }
     TSessionHttp* CreerSessionHttp(TEchangeConnexionHttp& AEchange, uint32_t ANumero, uint8_t) override {
-        auto* s = CreerObjet<TSessionBouclageEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, ListeJournaux(),
-                                                  ExtensionsServeur(), Parametres());
+        auto* s = CreerObjet<TSessionBouclageEssai>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0},
+                                                    ListeJournaux(), ExtensionsServeur(), Parametres());
         s->Quota = Quota;
         s->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*s, AEchange, "", {}), true);
         return s;
@@ -77,8 +81,9 @@ protected:
 
         Attente = Creer<TAttenteServices>();
         Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr), true,
-                                  BlocsIpBouclage());
+        EnregistrerRoutesSessions(*Routes,
+                                  Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr),
+                                  true, BlocsIpBouclage());
         auto upload = Creer<TTraitementRequeteUploadFileSession>(*Gestionnaire);
         upload->SetBlocsIpAutorises(BlocsIpBouclage());
         Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUploadFileSession>(), upload);
@@ -99,8 +104,8 @@ protected:
         Session = static_cast<TSessionBouclageEssai*>(Gestionnaire->CreerSession(*e, 3));
         ASSERT_NE(Session, nullptr);
         Client.Session = Session->GetNumero();
-        const std::string reponse =
-            Poster("/appelfonction/3/" + std::to_string(Client.Session) + "/x", Client.Corps("Lire", R"({"data":{}})", 1));
+        const std::string reponse = Poster("/appelfonction/3/" + std::to_string(Client.Session) + "/x",
+                                           Client.Corps("Lire", R"({"data":{}})", 1));
         ASSERT_NE(reponse.find("HTTP/1.1 200"), std::string::npos) << reponse;
         Client.Ordre = 2;
     }
@@ -118,18 +123,20 @@ protected:
     std::string Poster(const std::string& AChemin, const std::string& ACorps) {
         const std::string fichier = Dossier + "/corps.json";
         std::ofstream(fichier, std::ios::binary) << ACorps;
-        return CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier + " " + Url(AChemin));
+        return CurlPendantBoucle(*Attente, "-H 'Content-Type: application/json' --data-binary @" + fichier +
+                                               " " + Url(AChemin));
     }
     // One multipart POST of those bytes, with a Content-Range when given.
-    std::string Envoyer(const std::vector<uint8_t>& AOctets, const std::string& APlage, const std::string& ANomFichier = "f.bin",
-                        const std::string& AId = "pj1") {
+    std::string Envoyer(const std::vector<uint8_t>& AOctets, const std::string& APlage,
+                        const std::string& ANomFichier = "f.bin", const std::string& AId = "pj1") {
         const std::string fichier = Dossier + "/tranche";
-        std::ofstream(fichier, std::ios::binary).write(reinterpret_cast<const char*>(AOctets.data()),
-                                                        static_cast<std::streamsize>(AOctets.size()));
-        std::string args = "-F 'files[]=@" + fichier + ";filename=" + ANomFichier + "' -F u_ns=" +
-                           std::to_string(Client.Session) + " -F 'u_no=" +
-                           ChiffrerTexteEchange(std::to_string(Client.Ordre + 1), "", "", false) + "' -F u_idF=" + AId +
-                           " -F u_idR=SaisieDevoir";
+        std::ofstream(fichier, std::ios::binary)
+            .write(reinterpret_cast<const char*>(AOctets.data()),
+                   static_cast<std::streamsize>(AOctets.size()));
+        std::string args = "-F 'files[]=@" + fichier + ";filename=" + ANomFichier +
+                           "' -F u_ns=" + std::to_string(Client.Session) + " -F 'u_no=" +
+                           ChiffrerTexteEchange(std::to_string(Client.Ordre + 1), "", "", false) +
+                           "' -F u_idF=" + AId + " -F u_idR=SaisieDevoir";
         if (!APlage.empty())
             args += " -H 'Content-Range: " + APlage + "'";
         return CurlPendantBoucle(*Attente, args + " " + Url("/UploadFileSession/3/x"));

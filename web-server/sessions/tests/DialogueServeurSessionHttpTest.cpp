@@ -38,7 +38,8 @@ protected:
 };
 
 std::unique_ptr<TParametresAppelFonction> Enveloppe(const std::string& ADonnees) {
-    return TParametresAppelFonction::Lire(R"({"session":1,"no":"","id":"SaisieNotes","dataSec":)" + ADonnees + "}", 32);
+    return TParametresAppelFonction::Lire(
+        R"({"session":1,"no":"","id":"SaisieNotes","dataSec":)" + ADonnees + "}", 32);
 }
 
 class DialogueServeur : public ::testing::Test {
@@ -50,7 +51,8 @@ protected:
         Erreurs = Creer<TJournalEssai>("ErreursSaisie");
         Journaux->Ajouter(Saisie);
         Journaux->Ajouter(Erreurs);
-        Session = CreerObjet<TSessionEssai>(9u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions, Parametres);
+        Session = CreerObjet<TSessionEssai>(9u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
+                                            Parametres);
         Dialogue = new TDialogueEssai(*Session, [this](bool A) { Issues.push_back(A); });
         Session->ObjetsParClasse().EnregistrerObjet<TDialogueServeurSessionHttp>(Dialogue, true);
     }
@@ -63,8 +65,9 @@ protected:
         auto env = Enveloppe(R"({"data":{"note":12}})");
         TParametresHttpRequeteCP p(Session, env.get(), Horloge.Compteur);
         uint32_t id = 0;
-        const bool ok = ASaisie ? Dialogue->SaisiePontrel(*AEchange, p, true, nullptr, "Notes", 0, true, id)
-                                : Dialogue->ConsultationPontrel(*AEchange, p, "Notes", nullptr, 0, false, true, id);
+        const bool ok =
+            ASaisie ? Dialogue->SaisiePontrel(*AEchange, p, true, nullptr, "Notes", 0, true, id)
+                    : Dialogue->ConsultationPontrel(*AEchange, p, "Notes", nullptr, 0, false, true, id);
         EXPECT_TRUE(ok);
         return id;
     }
@@ -84,8 +87,9 @@ protected:
 
 TEST(ParametresAttente, MembresSelonLesOptions) {
     EXPECT_EQ(TexteJson(*CreerParametresAttente(false, 0, 0, false, false, 77)), R"({"date":77})");
-    EXPECT_EQ(TexteJson(*CreerParametresAttente(true, 5, 12, true, true, 77)),
-              R"({"sansBlocageInterface":true,"delai":5,"date":12,"repeterRequete":true,"deserialisation":true})");
+    EXPECT_EQ(
+        TexteJson(*CreerParametresAttente(true, 5, 12, true, true, 77)),
+        R"({"sansBlocageInterface":true,"delai":5,"date":12,"repeterRequete":true,"deserialisation":true})");
 }
 
 TEST_F(DialogueServeur, ReponseArriveePendantLAttente) {
@@ -124,8 +128,9 @@ TEST_F(DialogueServeur, AttenteTermineeSansReponsePuisRepetition) {
     EXPECT_FALSE(Dialogue->DemandeClientReponseServeur(*e, p));
     EXPECT_EQ(e->GetTraitementEnCours(), nullptr);
     const std::string racine = TexteJson(*p.PrendreRacineReponse());
-    EXPECT_NE(racine.find(R"("SignatureAttente":{"ParametresAtt":{"date":)" + std::to_string(Horloge.Compteur) +
-                          R"(},"Donnees":{"IdSaisie":)" + std::to_string(id) + "}}"),
+    EXPECT_NE(racine.find(R"("SignatureAttente":{"ParametresAtt":{"date":)" +
+                          std::to_string(Horloge.Compteur) + R"(},"Donnees":{"IdSaisie":)" +
+                          std::to_string(id) + "}}"),
               std::string::npos)
         << racine;
 
@@ -145,7 +150,8 @@ TEST_F(DialogueServeur, RepetitionAvecUnAutreIdentifiant) {
     TPtrEchangeConnexion e = Requete.Creer();
     const uint32_t id = Envoyer(e);
     TPtrEchangeConnexion e2 = Requete.Creer();
-    auto env = Enveloppe(R"({"SignatureAttente":{"Donnees":{"IdSaisie":)" + std::to_string(id + 1000) + "}}}");
+    auto env =
+        Enveloppe(R"({"SignatureAttente":{"Donnees":{"IdSaisie":)" + std::to_string(id + 1000) + "}}}");
     TParametresHttpRequeteCP rep(Session, env.get(), Horloge.Compteur);
     EXPECT_FALSE(Dialogue->DemandeClientReponseServeur(*e2, rep));
     EXPECT_FALSE(Dialogue->EstAttenteEnCours());
@@ -193,7 +199,8 @@ TEST_F(DialogueServeur, ErreurDuServeurEtSessionsSansEnvoi) {
         SCOPED_TRACE(c.G);
         TPtrEchangeConnexion e = Requete.Creer();
         Envoyer(e);
-        Dialogue->Saisie->Saisie(R"({"Message_Exception":{"G":)" + std::to_string(c.G) + R"(,"L":"refus"}})", {});
+        Dialogue->Saisie->Saisie(R"({"Message_Exception":{"G":)" + std::to_string(c.G) + R"(,"L":"refus"}})",
+                                 {});
         EXPECT_TRUE(Erreurs->Contient(R"("messageException":"refus")"));
         EXPECT_TRUE(Saisie->Contient("EXCEPTION SAISIE"));
         EXPECT_EQ(Session->Fermee(), c.Fermee);

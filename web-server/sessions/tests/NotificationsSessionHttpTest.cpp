@@ -26,8 +26,8 @@ class NotificationsSession : public ::testing::Test {
 protected:
     void SetUp() override {
         Parametres.Horloge = Horloge.Horloge();
-        Session = CreerObjet<TSessionBouclageEssai>(5u, uint8_t{1}, emeh_Normal, uint16_t{0}, TRef<IListeJournauxHttp>(),
-                                                    &Extensions, Parametres);
+        Session = CreerObjet<TSessionBouclageEssai>(5u, uint8_t{1}, emeh_Normal, uint16_t{0},
+                                                    TRef<IListeJournauxHttp>(), &Extensions, Parametres);
         Notifs = &TNotificationsSessionHttp::DeSession(*Session);
     }
     void TearDown() override { Session->Liberer(); }
@@ -63,11 +63,20 @@ TEST(SectionsNotifications, SectionSelonLeGenre) {
         uint8_t Genre;
         TypeSectionsIdentifiant Section;
     };
-    for (const Cas& c : std::initializer_list<Cas>{{5, secSecurite}, {33, secSecurite}, {2, secAdministration},
-                                                   {14, secAdministration}, {1, secMessagerie}, {30, secMessagerie},
-                                                   {24, secPeriscolaire}, {20, secPartenaires}, {31, secSignature},
-                                                   {25, secAutres}, {34, secAutres}, {200, secAutres},
-                                                   {0, secMesInformations}, {28, secMesInformations},
+    for (const Cas& c : std::initializer_list<Cas>{{5, secSecurite},
+                                                   {33, secSecurite},
+                                                   {2, secAdministration},
+                                                   {14, secAdministration},
+                                                   {1, secMessagerie},
+                                                   {30, secMessagerie},
+                                                   {24, secPeriscolaire},
+                                                   {20, secPartenaires},
+                                                   {31, secSignature},
+                                                   {25, secAutres},
+                                                   {34, secAutres},
+                                                   {200, secAutres},
+                                                   {0, secMesInformations},
+                                                   {28, secMesInformations},
                                                    {12, secMesInformations}}) {
         SCOPED_TRACE(int{c.Genre});
         EXPECT_EQ(SectionDeGenreNotification(c.Genre), c.Section);
@@ -139,14 +148,15 @@ TEST_F(NotificationsSession, CentreDeNotifications) {
 
     const TDateTime maintenant = Maintenant();
     int clics = 0;
-    Notifs->AjouterNotification(GNotifApp_Devoir, 12, "Devoir <maths>", "Voir https://exemple.test/d?a=1\nmerci",
-                                maintenant, 0, abnLu, false, [&] { ++clics; }, nullptr, sceBaseUTI);
-    Notifs->AjouterNotification(GNotifApp_ImportExportAuto, 13, "Import", "fini", maintenant, 0, abnLu, false, nullptr,
-                                nullptr, sceBaseUTI);
-    Notifs->AjouterNotification(GNotifApp_Sondage, 14, "Expiré", "x", maintenant, maintenant - 1, abnLu, false, nullptr,
-                                nullptr, sceBaseUTI);
-    Notifs->AjouterNotification(GNotifApp_Sondage, 15, "Html", MarquerTexteHtml("<b>gras</b>"), maintenant, 0, abnLu,
-                                true, nullptr, nullptr, sceBaseProduit);
+    Notifs->AjouterNotification(
+        GNotifApp_Devoir, 12, "Devoir <maths>", "Voir https://exemple.test/d?a=1\nmerci", maintenant, 0,
+        abnLu, false, [&] { ++clics; }, nullptr, sceBaseUTI);
+    Notifs->AjouterNotification(GNotifApp_ImportExportAuto, 13, "Import", "fini", maintenant, 0, abnLu, false,
+                                nullptr, nullptr, sceBaseUTI);
+    Notifs->AjouterNotification(GNotifApp_Sondage, 14, "Expiré", "x", maintenant, maintenant - 1, abnLu,
+                                false, nullptr, nullptr, sceBaseUTI);
+    Notifs->AjouterNotification(GNotifApp_Sondage, 15, "Html", MarquerTexteHtml("<b>gras</b>"), maintenant, 0,
+                                abnLu, true, nullptr, nullptr, sceBaseProduit);
     EXPECT_EQ(Notifs->GetManager()->GetNotificationCount(), 2u);
 
     const std::string id = Notifs->IdentifiantNotification(GNotifApp_Devoir, 12);
@@ -155,19 +165,21 @@ TEST_F(NotificationsSession, CentreDeNotifications) {
     const TNotificationProps* n = Notifs->ChercherNotification(id);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Titre, "Devoir &lt;maths&gt;");
-    EXPECT_EQ(n->Message,
-              R"(Voir <a href="https://exemple.test/d?a=1" target="_blank">https://exemple.test/d?a=1</a><br>merci)");
+    EXPECT_EQ(
+        n->Message,
+        R"(Voir <a href="https://exemple.test/d?a=1" target="_blank">https://exemple.test/d?a=1</a><br>merci)");
     EXPECT_EQ(n->Affichage, TypeModalitesAffichage{affZone});
     ASSERT_TRUE(n->OnBtnClick);
     n->OnBtnClick();
     EXPECT_EQ(clics, 1);
-    const TNotificationProps* html = Notifs->ChercherNotification(Notifs->IdentifiantNotification(GNotifApp_Sondage, 15));
+    const TNotificationProps* html =
+        Notifs->ChercherNotification(Notifs->IdentifiantNotification(GNotifApp_Sondage, 15));
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->Message, "<b>gras</b>");
     EXPECT_EQ(html->Affichage, TypeModalitesAffichage{affHistorique});
     EXPECT_EQ(Notifs->GetCompteurNotification(id), 1);
-    Notifs->AjouterNotification(GNotifApp_Devoir, 12, "Devoir", "bis", maintenant, 0, abnLu, false, nullptr, nullptr,
-                                sceBaseUTI);
+    Notifs->AjouterNotification(GNotifApp_Devoir, 12, "Devoir", "bis", maintenant, 0, abnLu, false, nullptr,
+                                nullptr, sceBaseUTI);
     EXPECT_EQ(Notifs->GetCompteurNotification(id), 2);
 
     // The product's notifications are rebuilt alone; the counter goes out with the next poll.
@@ -194,8 +206,10 @@ TEST_F(NotificationsSession, SessionDeDemonstrationSansActions) {
     Authentifier();
     Notifs->Activer();
     Notifs->SetModeDemo(true);
-    Notifs->AjouterNotification(GNotifApp_Devoir, 1, "t", "m", Maintenant(), 0, abnLu, false, [] {}, [] {}, sceBaseUTI);
-    const TNotificationProps* n = Notifs->ChercherNotification(Notifs->IdentifiantNotification(GNotifApp_Devoir, 1));
+    Notifs->AjouterNotification(
+        GNotifApp_Devoir, 1, "t", "m", Maintenant(), 0, abnLu, false, [] {}, [] {}, sceBaseUTI);
+    const TNotificationProps* n =
+        Notifs->ChercherNotification(Notifs->IdentifiantNotification(GNotifApp_Devoir, 1));
     ASSERT_NE(n, nullptr);
     EXPECT_FALSE(n->OnBtnClick);
     EXPECT_FALSE(n->OnClick);
@@ -210,8 +224,9 @@ TEST_F(ServeurSessionsBouclage, PollingReponduParUneNotification) {
     const std::string fichier = Dossier + "/polling.json";
     std::ofstream(fichier, std::ios::binary) << o.ToJSON();
     auto curl = std::async(std::launch::async, [&] {
-        return ExecuterCommande("curl -s -i --max-time 20 -H 'Content-Type: application/json' --data-binary @" +
-                                fichier + " " + Url("/appelpolling/3/" + std::to_string(Client.Session) + "/x"));
+        return ExecuterCommande(
+            "curl -s -i --max-time 20 -H 'Content-Type: application/json' --data-binary @" + fichier + " " +
+            Url("/appelpolling/3/" + std::to_string(Client.Session) + "/x"));
     });
     // Once the parked poll has looked at the session, the server announces an update 30 s away.
     bool annonce = false;
@@ -223,7 +238,8 @@ TEST_F(ServeurSessionsBouclage, PollingReponduParUneNotification) {
             std::tm local{};
             localtime_r(&s, &local);
             TNotificationsSessionHttp::DeSession(*Session).SurNotificationMAJServeur(
-                25569.0 + static_cast<double>(instant + int64_t{local.tm_gmtoff} * 1000 + 30000) / 86400000.0);
+                25569.0 +
+                static_cast<double>(instant + int64_t{local.tm_gmtoff} * 1000 + 30000) / 86400000.0);
         }
         return curl.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
@@ -234,7 +250,10 @@ TEST_F(ServeurSessionsBouclage, PollingReponduParUneNotification) {
     int32_t ordre = 0;
     std::string racine;
     ASSERT_TRUE(Client.LireReponse(Corps(r), "", ordre, racine)) << r;
-    EXPECT_EQ(racine.rfind(R"({"nom":"polling","data":{},"Signature":{"ModeExclusif":false,"notifications":{"dureeMAJServeur":)", 0),
-              0u)
+    EXPECT_EQ(
+        racine.rfind(
+            R"({"nom":"polling","data":{},"Signature":{"ModeExclusif":false,"notifications":{"dureeMAJServeur":)",
+            0),
+        0u)
         << racine;
 }

@@ -35,7 +35,8 @@ std::vector<uint8_t> Md5(const std::vector<uint8_t>& AOctets) {
     return {e.begin(), e.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-TypeInfosUploadFile Tranche(const std::string& AId, const std::vector<uint8_t>& AFichier, int64_t ADebut, int64_t AFin) {
+TypeInfosUploadFile Tranche(const std::string& AId, const std::vector<uint8_t>& AFichier, int64_t ADebut,
+                            int64_t AFin) {
     TypeInfosUploadFile i;
     i.IdFichier = AId;
     i.NomFichier = "f.bin";
@@ -57,8 +58,8 @@ protected:
         Journaux->Ajouter(Saisie);
         Journaux->Ajouter(Erreurs);
         Quota = std::make_shared<TQuotaUploadsSessions>();
-        Session = CreerObjet<TSessionBouclageEssai>(7u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
-                                                  Parametres);
+        Session = CreerObjet<TSessionBouclageEssai>(7u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux,
+                                                    &Extensions, Parametres);
         Cache = &TCacheSessionUploadFichier::DeSession(*Session, Quota);
     }
     void TearDown() override { Session->Liberer(); }
@@ -134,7 +135,8 @@ TEST(ConvertisseurImage, GrandeImageRameneeA1500) {
 
 TEST_F(CacheUpload, TranchesAssembleesPuisRemises) {
     const std::vector<uint8_t> fichier = Octets(300);
-    for (auto [d, f, attendu] : {std::tuple{0, 99, TEU_EnCours}, {100, 199, TEU_EnCours}, {200, 299, TEU_Reussi}}) {
+    for (auto [d, f, attendu] :
+         {std::tuple{0, 99, TEU_EnCours}, {100, 199, TEU_EnCours}, {200, 299, TEU_Reussi}}) {
         TypeInfosUploadFile t = Tranche("pj1", fichier, d, f);
         t.MD5 = Md5(fichier);
         EXPECT_EQ(Cache->AjouterPieceJointe(t), attendu) << d;
@@ -163,8 +165,18 @@ TEST_F(CacheUpload, RefusJournalises) {
     for (const Cas& c : std::initializer_list<Cas>{
              {"EndFlux", [](TypeInfosUploadFile& i) { i.EndFlux = 300; }, "erreur EndFlux"},
              {"MD5", [](TypeInfosUploadFile& i) { i.MD5 = std::vector<uint8_t>(16, 0); }, "MD5 incorrect"},
-             {"vide", [](TypeInfosUploadFile& i) { i.Contenu.clear(); i.LengthFlux = 0; i.EndFlux = 0; }, "Fichier vide"},
-             {"suite sans debut", [](TypeInfosUploadFile& i) { i.StartFlux = 100; i.EndFlux = 199; },
+             {"vide",
+              [](TypeInfosUploadFile& i) {
+                  i.Contenu.clear();
+                  i.LengthFlux = 0;
+                  i.EndFlux = 0;
+              },
+              "Fichier vide"},
+             {"suite sans debut",
+              [](TypeInfosUploadFile& i) {
+                  i.StartFlux = 100;
+                  i.EndFlux = 199;
+              },
               "upload démarré non trouvé"},
          }) {
         SCOPED_TRACE(c.Nom);
@@ -213,8 +225,8 @@ TEST_F(CacheUpload, PlafondsParSessionEtGlobal) {
     EXPECT_EQ(Quota->Utilise, 300);
 
     // Another session takes what the server has left, not more.
-    auto* autre = CreerObjet<TSessionBouclageEssai>(8u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
-                                                  Parametres);
+    auto* autre = CreerObjet<TSessionBouclageEssai>(8u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux,
+                                                    &Extensions, Parametres);
     TCacheSessionUploadFichier& cache2 = TCacheSessionUploadFichier::DeSession(*autre, Quota);
     TypeInfosUploadFile d = Tranche("d", f300, 0, 299);
     Erreurs->Lignes.clear();
@@ -277,7 +289,9 @@ TEST_F(CacheUpload, RequeteSansPieceJointeEtAnnulation) {
 
 TEST_F(ServeurSessionsBouclage, TroisTranches206206Puis200) {
     const std::vector<uint8_t> fichier = Octets(300, 7);
-    auto tranche = [&](int d) { return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100); };
+    auto tranche = [&](int d) {
+        return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100);
+    };
     std::string r = Envoyer(tranche(0), "bytes 0-99/300");
     EXPECT_EQ(Statut(r), "HTTP/1.1 206") << r;
     EXPECT_EQ(EnteteReponse(r, "Content-Type").rfind("application/json", 0), 0u) << r;
@@ -301,7 +315,9 @@ TEST_F(ServeurSessionsBouclage, TroisTranches206206Puis200) {
 
 TEST_F(ServeurSessionsBouclage, TrancheRepeteeRepond416EtPerdLUpload) {
     const std::vector<uint8_t> fichier = Octets(300);
-    auto tranche = [&](int d) { return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100); };
+    auto tranche = [&](int d) {
+        return std::vector<uint8_t>(fichier.begin() + d, fichier.begin() + d + 100);
+    };
     EXPECT_EQ(Statut(Envoyer(tranche(0), "bytes 0-99/300")), "HTTP/1.1 206");
     EXPECT_EQ(Statut(Envoyer(tranche(100), "bytes 100-199/300")), "HTTP/1.1 206");
     const std::string r = Envoyer(tranche(100), "bytes 100-199/300");

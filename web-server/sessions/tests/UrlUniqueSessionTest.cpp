@@ -13,7 +13,9 @@ using namespace qv::essai;
 
 namespace {
 
-std::vector<uint8_t> Document(const std::string& ATexte) { return {ATexte.begin(), ATexte.end()}; }
+std::vector<uint8_t> Document(const std::string& ATexte) {
+    return {ATexte.begin(), ATexte.end()};
+}
 
 class UrlUnique : public ServeurSessionsBouclage {
 protected:
@@ -46,8 +48,8 @@ TEST_F(UrlUnique, IdentifiantsEtUrl) {
     ASSERT_TRUE(jeton.CreerJeton(Document("a"), "b.pdf", "application/pdf", "", false, url2));
     // The name is one escaped segment; the identifier 32 random hexadecimal digits, the day
     // number and the milliseconds of the day.
-    const std::regex forme(R"(UrlUnique/relev%C3%A9%201%25%2F2\.pdf\?S=)" + std::to_string(Session->GetNumero()) +
-                           R"(&ID=[0-9A-F]{32}[0-9]{6}[0-9]{1,8})");
+    const std::regex forme(R"(UrlUnique/relev%C3%A9%201%25%2F2\.pdf\?S=)" +
+                           std::to_string(Session->GetNumero()) + R"(&ID=[0-9A-F]{32}[0-9]{6}[0-9]{1,8})");
     EXPECT_TRUE(std::regex_match(url1, forme)) << url1;
     EXPECT_NE(Identifiant(url1).substr(0, 32), Identifiant(url2).substr(0, 32));
     std::string pj;
@@ -57,13 +59,14 @@ TEST_F(UrlUnique, IdentifiantsEtUrl) {
 
 TEST_F(UrlUnique, DocumentServiDeuxFoisPuis404) {
     std::string url;
-    ASSERT_TRUE(TJetonStreamUrlUnique::DeSession(*Session).CreerJeton(Document("%PDF-1.4 contenu"), "relevé.pdf",
-                                                                       "application/pdf", "", true, url));
+    ASSERT_TRUE(TJetonStreamUrlUnique::DeSession(*Session).CreerJeton(
+        Document("%PDF-1.4 contenu"), "relevé.pdf", "application/pdf", "", true, url));
     // The identifier is matched whatever its case, and the name segment does not matter.
     std::string bas = Identifiant(url);
     for (char& c : bas)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string autreNom = "UrlUnique/autre.pdf?S=" + std::to_string(Session->GetNumero()) + "&ID=" + bas;
+    const std::string autreNom =
+        "UrlUnique/autre.pdf?S=" + std::to_string(Session->GetNumero()) + "&ID=" + bas;
     for (const std::string& u : {url, autreNom}) {
         const std::string r = Ouvrir(u);
         EXPECT_EQ(Statut(r), "HTTP/1.1 200") << r;
@@ -83,7 +86,7 @@ TEST_F(UrlUnique, RefusEn404) {
     jeton.CreerJeton(Document("deux"), "a.txt", "text/plain", "utf-8", false, url);
     const std::string id = Identifiant(url);
     const std::string s = std::to_string(Session->GetNumero());
-    for (const std::string& u : {ancien,                                       // replaced by the next one
+    for (const std::string& u : {ancien,                                           // replaced by the next one
                                  "UrlUnique/a.txt?S=" + s + "&ID=" + id.substr(1), // cut short
                                  "UrlUnique/a.txt?S=" + s,                         // no identifier
                                  "UrlUnique/a.txt?S=999999&ID=" + id,              // another session
