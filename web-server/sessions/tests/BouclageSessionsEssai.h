@@ -44,6 +44,33 @@ public:
     int VerificationsSignalement = 0;
 };
 
+// A session of the test space alone (no HTTP), with its "Saisie" and "ErreursSaisie" journals and
+// a clock the test moves.
+template <class TSession, uint32_t ANumero> class SessionSeuleEssai : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Parametres.Horloge = Horloge.Horloge();
+        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
+        Saisie = Creer<TJournalEssai>("Saisie");
+        Erreurs = Creer<TJournalEssai>("ErreursSaisie");
+        Journaux->Ajouter(Saisie);
+        Journaux->Ajouter(Erreurs);
+        Session = CreerObjet<TSession>(ANumero, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
+                                       Parametres);
+    }
+    void TearDown() override {
+        if (Session)
+            Session->Liberer();
+    }
+
+    THorlogeEssai Horloge;
+    TParametresSessionsHttp Parametres;
+    TRef<TListeJournauxHttp> Journaux;
+    TRef<TJournalEssai> Saisie, Erreurs;
+    TDictionnaireExtensions Extensions;
+    TSession* Session = nullptr;
+};
+
 class TGestionnaireUploadEssai : public TGestionnaireSessionsHttp {
 public:
     using TGestionnaireSessionsHttp::TGestionnaireSessionsHttp;

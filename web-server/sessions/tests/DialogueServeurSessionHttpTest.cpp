@@ -4,7 +4,7 @@
 
 #include "web-server/sessions/DispatchRequetesAjax.h"
 #include "web-server/sessions/EnveloppeEchange.h"
-#include "web-server/sessions/tests/SessionsEssai.h"
+#include "web-server/sessions/tests/BouclageSessionsEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +42,12 @@ std::unique_ptr<TParametresAppelFonction> Enveloppe(const std::string& ADonnees)
         R"({"session":1,"no":"","id":"SaisieNotes","dataSec":)" + ADonnees + "}", 32);
 }
 
-class DialogueServeur : public ::testing::Test {
+class DialogueServeur : public SessionSeuleEssai<TSessionEssai, 9> {
 protected:
     void SetUp() override {
-        Parametres.Horloge = Horloge.Horloge();
-        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
-        Saisie = Creer<TJournalEssai>("Saisie");
-        Erreurs = Creer<TJournalEssai>("ErreursSaisie");
-        Journaux->Ajouter(Saisie);
-        Journaux->Ajouter(Erreurs);
-        Session = CreerObjet<TSessionEssai>(9u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux, &Extensions,
-                                            Parametres);
+        SessionSeuleEssai::SetUp();
         Dialogue = new TDialogueEssai(*Session, [this](bool A) { Issues.push_back(A); });
         Session->ObjetsParClasse().EnregistrerObjet<TDialogueServeurSessionHttp>(Dialogue, true);
-    }
-    void TearDown() override {
-        if (Session)
-            Session->Liberer();
     }
     // A first request on its own exchange; the id sent.
     uint32_t Envoyer(TPtrEchangeConnexion& AEchange, bool ASaisie = true) {
@@ -72,12 +61,6 @@ protected:
         return id;
     }
 
-    THorlogeEssai Horloge;
-    TParametresSessionsHttp Parametres;
-    TRef<TListeJournauxHttp> Journaux;
-    TRef<TJournalEssai> Saisie, Erreurs;
-    TDictionnaireExtensions Extensions;
-    TSessionEssai* Session = nullptr;
     TDialogueEssai* Dialogue = nullptr;
     std::vector<bool> Issues;
     TRequeteEssai Requete;

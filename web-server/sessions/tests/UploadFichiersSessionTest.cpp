@@ -48,29 +48,15 @@ TypeInfosUploadFile Tranche(const std::string& AId, const std::vector<uint8_t>& 
 }
 
 // A session and its cache, without HTTP.
-class CacheUpload : public ::testing::Test {
+class CacheUpload : public SessionSeuleEssai<TSessionBouclageEssai, 7> {
 protected:
     void SetUp() override {
-        Parametres.Horloge = Horloge.Horloge();
-        Journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
-        Saisie = Creer<TJournalEssai>("Saisie");
-        Erreurs = Creer<TJournalEssai>("ErreursSaisie");
-        Journaux->Ajouter(Saisie);
-        Journaux->Ajouter(Erreurs);
+        SessionSeuleEssai::SetUp();
         Quota = std::make_shared<TQuotaUploadsSessions>();
-        Session = CreerObjet<TSessionBouclageEssai>(7u, uint8_t{1}, emeh_Normal, uint16_t{0}, Journaux,
-                                                    &Extensions, Parametres);
         Cache = &TCacheSessionUploadFichier::DeSession(*Session, Quota);
     }
-    void TearDown() override { Session->Liberer(); }
 
-    THorlogeEssai Horloge;
-    TParametresSessionsHttp Parametres;
-    TRef<TListeJournauxHttp> Journaux;
-    TRef<TJournalEssai> Saisie, Erreurs;
-    TDictionnaireExtensions Extensions;
     std::shared_ptr<TQuotaUploadsSessions> Quota;
-    TSessionBouclageEssai* Session = nullptr;
     TCacheSessionUploadFichier* Cache = nullptr;
 };
 
