@@ -89,8 +89,11 @@ struct ISWSurveillanceServeurHttp : virtual IInterface {
     virtual std::string GetInformations() = 0;
 };
 
+// The entry a parked exchange waits for the data server's answer of, and since when.
 struct IAttenteEchangeIDSaisie : virtual IInterface {
     QV_INTERFACE("{98AC33CD-11FB-4118-9ED2-2B57717350D2}");
+    virtual uint32_t GetIdSaisie() = 0;
+    virtual int64_t GetTickDebutAttente() = 0;
 };
 
 struct IGestionnaireVersionApplicationMobile : virtual IInterface {
