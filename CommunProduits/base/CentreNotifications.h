@@ -7,6 +7,7 @@
 //   m->AddOrUpdateNotification(secSecurite, TNotificationProps::CreateUnique(date, "id", "Titre", "<b>x</b>",
 //                                                                            nullptr, abnFermer, {affZone},
 //                                                                            sceBaseProduit));
+#include "CommunProduits/base/PoliceIcones.h"
 #include "CommunProduits/base/DateHeure.h"
 
 #include <cstdint>
@@ -31,16 +32,6 @@ std::string MarquerTexteHtml(std::string_view ATexte);
 // True, and the text without its marker, when it carries one.
 bool ExtraireMarqueTexteHtml(std::string_view ATexte, std::string& AHtml);
 
-enum TypeSectionsIdentifiant : uint8_t {
-    secSecurite,
-    secAdministration,
-    secMessagerie,
-    secPeriscolaire,
-    secPartenaires,
-    secSignature,
-    secAutres,
-    secMesInformations,
-};
 enum TypeActionBoutonNotif : uint8_t { abnAucune, abnLu, abnFermer };
 enum TypeModaliteAffichage : uint8_t { affZone, affHistorique };
 enum TypeSourceGeneration : uint8_t { sceBaseProduit, sceBaseUTI };

@@ -40,30 +40,30 @@ TypeSectionsIdentifiant SectionDeGenreNotification(uint8_t AGenre) noexcept {
     case GNotifApp_AnalyseSecurite:
     case GNotifApp_VoteElecReinitMdp:
     case GNotifApp_VoteElecModifCoord:
-        return secSecurite;
+        return TypeSectionsIdentifiant::secSecurite;
     case GNotifApp_ReservationSalle:
     case GNotifApp_DroitsIENAValider:
     case GNotifApp_DroitsCollectiviteAValider:
-        return secAdministration;
+        return TypeSectionsIdentifiant::secAdministration;
     case GNotifApp_Sondage:
     case GNotifApp_CommEtablissement:
     case GNotifApp_NouveauBilletBlog:
     case GNotifApp_RelanceActu:
     case GNotifApp_DocSignatureFinalise:
     case GNotifApp_RendezVous:
-        return secMessagerie;
+        return TypeSectionsIdentifiant::secMessagerie;
     case GNotifApp_Periscolaire:
-        return secPeriscolaire;
+        return TypeSectionsIdentifiant::secPeriscolaire;
     case GNotifApp_NotifPartenaire:
-        return secPartenaires;
+        return TypeSectionsIdentifiant::secPartenaires;
     case GNotifApp_EmargementNumerique:
-        return secSignature;
+        return TypeSectionsIdentifiant::secSignature;
     case GNotifApp_VerifSuperpositionCours:
     case GNotifApp_VerifCoursPLG:
     case GNotifApp_ImportExportAuto:
-        return secAutres;
+        return TypeSectionsIdentifiant::secAutres;
     default:
-        return AGenre >= 34 ? secAutres : secMesInformations;
+        return AGenre >= 34 ? TypeSectionsIdentifiant::secAutres : TypeSectionsIdentifiant::secMesInformations;
     }
 }
 
@@ -230,14 +230,14 @@ void TNotificationsSessionHttp::SignalerMDPInvalide() {
     if (!FManager)
         return;
     FManager->AddOrUpdateNotification(
-        secSecurite, TNotificationProps::CreateUnique(
+        TypeSectionsIdentifiant::secSecurite, TNotificationProps::CreateUnique(
                          Maintenant(), CIdNotificationMDPInvalide, "Votre mot de passe n'est plus conforme",
                          "Votre établissement ayant renforcé sa politique de sécurité, nous vous conseillons "
                          "de modifier votre mot "
                          "de passe en respectant les nouvelles règles.",
                          [this] {
                              if (FManager)
-                                 FManager->DeleteNotification(secSecurite, CIdNotificationMDPInvalide);
+                                 FManager->DeleteNotification(TypeSectionsIdentifiant::secSecurite, CIdNotificationMDPInvalide);
                          },
                          abnFermer, {affZone}, sceBaseProduit));
     FSignalerCompteur = true;

@@ -28,17 +28,17 @@ TEST(CentreNotifications, TexteHtml) {
 
 TEST(CentreNotifications, SectionsMisesAJourExpirationEtSources) {
     auto m = TNotificationsManager::CreateManager([] { return 200.0; });
-    EXPECT_TRUE(m->AddOrUpdateNotification(secSecurite, Notif("a", sceBaseProduit)));
-    EXPECT_TRUE(m->AddOrUpdateNotification(secSecurite, Notif("a", sceBaseProduit)));
-    EXPECT_TRUE(m->AddOrUpdateNotification(secMessagerie, Notif("b", sceBaseUTI, 300)));
-    EXPECT_FALSE(m->AddOrUpdateNotification(secMessagerie, Notif("c", sceBaseUTI, 150))); // expired
+    EXPECT_TRUE(m->AddOrUpdateNotification(TypeSectionsIdentifiant::secSecurite, Notif("a", sceBaseProduit)));
+    EXPECT_TRUE(m->AddOrUpdateNotification(TypeSectionsIdentifiant::secSecurite, Notif("a", sceBaseProduit)));
+    EXPECT_TRUE(m->AddOrUpdateNotification(TypeSectionsIdentifiant::secMessagerie, Notif("b", sceBaseUTI, 300)));
+    EXPECT_FALSE(m->AddOrUpdateNotification(TypeSectionsIdentifiant::secMessagerie, Notif("c", sceBaseUTI, 150))); // expired
     EXPECT_EQ(m->GetNotificationCount(), 2u);
-    EXPECT_EQ(m->Sections().at(secSecurite).Notifications.front()->FCompteur, 2);
+    EXPECT_EQ(m->Sections().at(TypeSectionsIdentifiant::secSecurite).Notifications.front()->FCompteur, 2);
     m->EffacerSources({sceBaseUTI});
     EXPECT_EQ(m->GetNotificationCount(), 1u);
-    EXPECT_FALSE(m->DeleteNotification(secSecurite, "x"));
-    EXPECT_FALSE(m->DeleteNotification(secAutres, "a"));
-    m->AddOrUpdateNotification(secSecurite, Notif("d", sceBaseUTI));
-    EXPECT_TRUE(m->DeleteNotification(secSecurite, "DELETE_ALL"));
+    EXPECT_FALSE(m->DeleteNotification(TypeSectionsIdentifiant::secSecurite, "x"));
+    EXPECT_FALSE(m->DeleteNotification(TypeSectionsIdentifiant::secAutres, "a"));
+    m->AddOrUpdateNotification(TypeSectionsIdentifiant::secSecurite, Notif("d", sceBaseUTI));
+    EXPECT_TRUE(m->DeleteNotification(TypeSectionsIdentifiant::secSecurite, "DELETE_ALL"));
     EXPECT_EQ(m->GetNotificationCount(), 0u);
 }

@@ -63,21 +63,21 @@ TEST(SectionsNotifications, SectionSelonLeGenre) {
         uint8_t Genre;
         TypeSectionsIdentifiant Section;
     };
-    for (const Cas& c : std::initializer_list<Cas>{{5, secSecurite},
-                                                   {33, secSecurite},
-                                                   {2, secAdministration},
-                                                   {14, secAdministration},
-                                                   {1, secMessagerie},
-                                                   {30, secMessagerie},
-                                                   {24, secPeriscolaire},
-                                                   {20, secPartenaires},
-                                                   {31, secSignature},
-                                                   {25, secAutres},
-                                                   {34, secAutres},
-                                                   {200, secAutres},
-                                                   {0, secMesInformations},
-                                                   {28, secMesInformations},
-                                                   {12, secMesInformations}}) {
+    for (const Cas& c : std::initializer_list<Cas>{{5, TypeSectionsIdentifiant::secSecurite},
+                                                   {33, TypeSectionsIdentifiant::secSecurite},
+                                                   {2, TypeSectionsIdentifiant::secAdministration},
+                                                   {14, TypeSectionsIdentifiant::secAdministration},
+                                                   {1, TypeSectionsIdentifiant::secMessagerie},
+                                                   {30, TypeSectionsIdentifiant::secMessagerie},
+                                                   {24, TypeSectionsIdentifiant::secPeriscolaire},
+                                                   {20, TypeSectionsIdentifiant::secPartenaires},
+                                                   {31, TypeSectionsIdentifiant::secSignature},
+                                                   {25, TypeSectionsIdentifiant::secAutres},
+                                                   {34, TypeSectionsIdentifiant::secAutres},
+                                                   {200, TypeSectionsIdentifiant::secAutres},
+                                                   {0, TypeSectionsIdentifiant::secMesInformations},
+                                                   {28, TypeSectionsIdentifiant::secMesInformations},
+                                                   {12, TypeSectionsIdentifiant::secMesInformations}}) {
         SCOPED_TRACE(int{c.Genre});
         EXPECT_EQ(SectionDeGenreNotification(c.Genre), c.Section);
     }
