@@ -13,6 +13,8 @@
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/project/tests/ServeurPublicationEssai.h"
 
+#include "JournalAdminEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -40,15 +42,6 @@ public:
 protected:
     void InstancierJournaux(const std::string&) override {}
     void AjouterAiguillages() override { FAiguilleur->AjouterLien(GRH_Get, "espace", Creer<TTexteEssai>()); }
-};
-
-class TJournalAdminEssai final : public TImplemente<TObjetInterfacable, IAdminJournalEvenement> {
-public:
-    std::vector<std::string> Entrees;
-    void AjouterEvenement(const std::vector<std::string>& ACategories, int32_t AStatut,
-                          const std::string& AMessage) override {
-        Entrees.push_back(ACategories.at(0) + "," + std::to_string(AStatut) + "," + AMessage);
-    }
 };
 
 class TInstanciateurEssai : public TImplemente<TObjetInterfacable, IInstanciateurBase> {
