@@ -3,6 +3,8 @@
 // server's peer; the automatic-publication setting.
 #include "Halvane/application/AbonnesAuxGestionPublicationEspacesClientTcp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
+#include "Halvane/application/ImplServiceASPublicationServeurHttp.h"
+#include "CommunProduits/communication/ProxiesServices.h"
 
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/Exceptions.h"
@@ -51,8 +53,9 @@ public:
         AZezBase = Creer<TZezBase>(static_cast<uint32_t>(ARang), baseXi.get(), 0, nullptr, nullptr);
         ABaseXi = std::move(baseXi);
     }
-    TZezBase* GetBasePubliee() override { return nullptr; }
-    void SetBasePubliee(TZezBase*) override {}
+    TZezBase* GetBasePubliee() override { return Publiee; }
+    void SetBasePubliee(TZezBase* ABase) override { Publiee = ABase; }
+    TZezBase* Publiee = nullptr;
 };
 
 // The local endpoint of the client link: keeps its peer subscribers.
@@ -297,4 +300,57 @@ TEST_F(Publication, LaPerteDuServeurDeDonneesArreteDepuisLaBouclePrincipale) {
     differe->Arreter();
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionTraitementDiffere::IID);
     TServicesApplication::SetBouclePrincipaleActive(false);
+}
+
+TEST_F(Publication, ServiceDAdministrationDeLaPublication) {
+    Construire();
+    TZezBase* base = LireBase();
+    base->SetNomFichier("/srv/bases/ecole.zez");
+    TListeProxiesServicesInvocables proxies;
+    TRef<TServiceASPublicationServeurHttp> service = Creer<TServiceASPublicationServeurHttp>(
+        &proxies, TRef<IAccesseurLectureSessionCourante>(), TRef<IGestionPublicationServeurHttpEspaces>(Gestion.Get()),
+        TRef<IParametresPublicationServeurHttp>(Parametres.Get()), TRef<IInterface>(), TRef<IServeurHttp>(Serveur.Get()));
+
+    // Its proxy: every operation with the common options, GetInfos silent on a lost answer.
+    TRef<IAvecInfoServiceInvocable> proxy = Supports<IAvecInfoServiceInvocable>(
+        proxies.GetProxy(IServiceASPublicationServeurHttp::IID).Get());
+    ASSERT_TRUE(proxy);
+    TRef<IInfoServiceInvocable> description = proxy->GetInfoServiceInvocable();
+    EXPECT_EQ(description->GetMethodeParNom("GetInfos")->GetAutorisationsSpeciales(), 0x1100);
+    EXPECT_EQ(description->GetAutorisationsSpeciales(), 0x100);
+
+    IServiceASPublicationServeurHttp& s = *service;
+    s.SetPortEcoute(0);
+    s.SetRacine("app");
+    s.SetAutoriserLogADistance(true);
+    s.Publier();
+    ASSERT_TRUE(Serveur->EstDemarre());
+    EXPECT_EQ(Corps(Curl(Url("espace"))), "espaces");
+
+    TypeInfosEtatServeur etat;
+    TypeParametresPublication parametres;
+    s.GetInfos(etat, parametres);
+    EXPECT_TRUE(etat.Publie);
+    // Without the list in the extension dictionary the base is not known.
+    EXPECT_FALSE(etat.BaseChargee);
+    EXPECT_EQ(etat.NomBaseAssociee, "");
+    EXPECT_TRUE(etat.AutoriserLogADistance);
+    EXPECT_EQ(parametres.Racine, "app");
+
+    Instanciateur->Publiee = base;
+    base->AjouterEtat(CEtatChargee);
+    TSingletonDictionnaireExtensions::AjouterExtension(IListeZezBases::IID, Liste.Get());
+    s.GetInfos(etat, parametres);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IListeZezBases::IID);
+    EXPECT_TRUE(etat.BaseChargee);
+    EXPECT_EQ(etat.NomBaseAssociee, "ecole.zez");
+
+    s.ArreterPublication();
+    EXPECT_FALSE(Serveur->EstDemarre());
+    EXPECT_FALSE(Gestion->GetPublicationAutomatique());
+    // A stop while not published still runs.
+    s.ArreterPublication();
+    EXPECT_EQ(Evenements, (std::vector<bool>{true, false, false}));
+    s.GetInfos(etat, parametres);
+    EXPECT_FALSE(etat.Publie);
 }
