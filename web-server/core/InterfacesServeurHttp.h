@@ -5,6 +5,7 @@
 // exception of a publication that cannot change; the wait-timeout manager of the server's peers;
 // the character classes of the request-text filter.
 #include "CommunProduits/base/ExceptionSerialisable.h"
+#include "CommunProduits/base/GestionGlobaleEvenements.h"
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/communication/AttenteMax.h"
@@ -44,8 +45,27 @@ struct IInfosPublicationEnCours : virtual IInterface {
     QV_INTERFACE("{2463493C-9A37-4A3C-B6AF-2548135862A8}");
 };
 
+// Origins of a stop of the publication.
+inline constexpr uint8_t COrigineArretAdministrateur = 0;
+inline constexpr uint8_t COrigineArretApplication = 1;
+inline constexpr uint8_t COrigineArretPerteServeur = 2;
+inline constexpr uint8_t COrigineArretErreurServeurHttp = 4;
+inline constexpr uint8_t COrigineArretRePublication = 5;
+
 struct IGestionPublicationServeurHttpEspaces : virtual IInterface {
     QV_INTERFACE("{38D3A48B-5F68-4295-90DF-6F03495EBE0E}");
+    virtual void Publier(bool AAutomatique) = 0;
+    virtual void Arreter(uint8_t AOrigine) = 0;
+    virtual void SetPublie(bool APublie) = 0;
+    virtual bool GetPublie() = 0;
+    // Saved at once.
+    virtual void SetPublicationAutomatique(bool AAutomatique) = 0;
+    virtual bool GetPublicationAutomatique() = 0;
+};
+
+// Raised after each start and each stop of the publication, with the new state.
+struct TEvenementChangementPublicationServeurHttpEspaces {
+    using Invocateur = TInvocateurMultiple<bool>;
 };
 
 struct TypeInfosEtatServeur {

@@ -2,9 +2,12 @@
 
 #include "CommunProduits/base/Exceptions.h"
 
+#include "JournalAdminEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
+using essai::TJournalAdminEssai;
 
 namespace {
 
@@ -12,15 +15,6 @@ class TServiceEssai final : public TImplemente<TObjetInterfacable, IServiceRappo
 public:
     std::vector<TInfosRapportErreur> Rapports;
     void Envoyer(const TInfosRapportErreur& AInfos) override { Rapports.push_back(AInfos); }
-};
-
-class TJournalAdminEssai final : public TImplemente<TObjetInterfacable, IAdminJournalEvenement> {
-public:
-    std::vector<std::string> Entrees;
-    void AjouterEvenement(const std::vector<std::string>& ACategories, int32_t AStatut,
-                          const std::string& AMessage) override {
-        Entrees.push_back(ACategories.at(0) + "," + std::to_string(AStatut) + "," + AMessage);
-    }
 };
 
 class TJournalExceptionEssai final : public TImplemente<TObjetInterfacable, IJournalException> {
