@@ -1,0 +1,111 @@
+#include "web-server/sessions/UtilitairesWeb.h"
+
+#include "CommunProduits/base/DictionnaireExtensions.h"
+#include "CommunProduits/base/JournalException.h"
+#include "CommunProduits/base/ObjetJSON.h"
+#include "web-server/sessions/SessionHttp.h"
+#include "web-server/sessions/SessionSecuriteHttp.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qv {
+
+using plateforme::TChaineJson;
+using plateforme::TObjetJson;
+using plateforme::TTableauJson;
+using plateforme::TypeValeurJson;
+
+namespace {
+
+std::string Minuscules(std::string ATexte) {
+    std::transform(ATexte.begin(), ATexte.end(), ATexte.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ATexte;
+}
+
+std::unique_ptr<TObjetJson> Message(const std::string& AId, const std::string& AHtml,
+                                    IRemplacementBaliseInfosDynamiques* ARemplacement) {
+    auto o = std::make_unique<TObjetJson>();
+    TJSONUtilitaire::SetString(o.get(), "id", AId);
+    TJSONUtilitaire::SetHtmlSafe(o.get(), "contenu", ARemplacement ? ARemplacement->RemplacerBalises(AHtml) : AHtml);
+    return o;
+}
+
+} // namespace
+
+void TUtilitaireHttpMessagesDynamiquesCP::ConstruireMessagesDynamiques(
+    TObjetJson& AReponse, const TypeContexteMessagesDynamiques& AContexte, const std::string& AIdEspace,
+    IRemplacementBaliseInfosDynamiques* ARemplacementBalise) {
+    if (AContexte.ModeDemo || !AContexte.Infos)
+        return;
+    try {
+        const auto infos = AContexte.Infos->GetInformations(Minuscules(AIdEspace), AContexte.IdentUtilisateur);
+        auto tableau = std::make_unique<TTableauJson>();
+        for (const TypeInfoDynamique& i : infos)
+            tableau->Ajouter(
+                Message(i.Identifiant, i.Traductions.empty() ? std::string() : i.Traductions.front().Html,
+                        ARemplacementBalise));
+        if (tableau->Nombre() == 0 && AContexte.Simuler)
+            tableau->Ajouter(
+                Message(CIdMessageDynamiqueSimulation, CContenuMessageDynamiqueSimulation, ARemplacementBalise));
+        if (tableau->Nombre() != 0)
+            AReponse.Ajouter("messagesDyn", std::move(tableau));
+    } catch (const std::exception& e) {
+        if (AContexte.JournalExceptions) {
+            auto o = std::make_unique<TJSONObject>();
+            o->AjouterChaine("message", "exception messages dyn")
+                .AjouterEntier("session", AContexte.NumeroSession)
+                .AjouterChaine("espace", AIdEspace)
+                .AjouterEntier("userId", AContexte.IdentUtilisateur)
+                .AjouterChaine("classException", NomClasseException(e))
+                .AjouterChaine("messageException", e.what());
+            AContexte.JournalExceptions->TracerJSON(std::move(o));
+        }
+    }
+}
+
+void TUtilitaireHttpMessagesDynamiquesCP::SaisieMessagesDynamiques(const TObjetJson* AParametres,
+                                                                   const TypeContexteMessagesDynamiques& AContexte,
+                                                                   const std::string& AIdEspace) {
+    if (AContexte.ModeDemo || !AContexte.Infos)
+        return;
+    std::vector<std::string> lus;
+    if (AParametres)
+        if (const auto* t = AParametres->Trouver("tab"); t && t->Type() == TypeValeurJson::Tableau) {
+            const auto& tableau = static_cast<const TTableauJson&>(*t);
+            for (size_t i = 0; i < tableau.Nombre(); ++i)
+                if (tableau.Element(i).Type() == TypeValeurJson::Chaine)
+                    lus.push_back(static_cast<const TChaineJson&>(tableau.Element(i)).Valeur());
+        }
+    if (AContexte.Simuler)
+        lus.emplace_back(CIdMessageDynamiqueSimulation);
+    if (!lus.empty())
+        AContexte.Infos->MarquerLu(Minuscules(AIdEspace), AContexte.IdentUtilisateur, lus);
+}
+
+void TUtilitaireHttpParametresCP::AjouterVersionAppliMobile(TObjetJson& ajson, const TSessionHttp* ASession,
+                                                            TypeGenreNomNavigateur ATypeAppOfficiel) {
+    if (!ASession || !ASession->Securite())
+        return;
+    TRef<IGestionnaireVersionApplicationMobile> gestionnaire =
+        TSingletonDictionnaireExtensions::Get<IGestionnaireVersionApplicationMobile>(true);
+    AjouterVersionAppliMobile(ajson, ASession->Securite()->UserAgent(), gestionnaire.Get(), ATypeAppOfficiel);
+}
+
+void TUtilitaireHttpParametresCP::AjouterVersionAppliMobile(TObjetJson& ajson, const TypeUserAgent& AUserAgent,
+                                                            IGestionnaireVersionApplicationMobile* AGestionnaire,
+                                                            TypeGenreNomNavigateur ATypeAppOfficiel) {
+    if (!AGestionnaire || AUserAgent.NomNavigateur != ATypeAppOfficiel || !(AUserAgent.VersionNavigateur > TypeVersion{}))
+        return;
+    const typeVersionApplicationMobile versions = AGestionnaire->GetVersionsApplicationMobile();
+    const TypeVersion* derniere = AUserAgent.NomSysteme == Android ? &versions.Android
+                                  : AUserAgent.NomSysteme == iOS   ? &versions.IOS
+                                                                   : nullptr;
+    if (!derniere || !(*derniere > AUserAgent.VersionNavigateur))
+        return;
+    TJSONUtilitaire::SetString(&ajson, "versionAppliMobile", AUserAgent.VersionNavigateur.EnChaine(".", 0));
+    TJSONUtilitaire::SetString(&ajson, "derniereVersionAppliMobile", derniere->EnChaine(".", 0));
+}
+
+} // namespace qv
