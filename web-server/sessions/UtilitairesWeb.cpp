@@ -3,6 +3,10 @@
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ObjetJSON.h"
+#include "CommunProduits/security/ChiffreurNumeroArticle.h"
+#include "web-server/core/ErreursRequeteHttp.h"
+#include "web-server/core/EchangeServeurHttp.h"
+#include "web-server/sessions/DispatchRequetesAjax.h"
 #include "web-server/sessions/SessionHttp.h"
 #include "web-server/sessions/SessionSecuriteHttp.h"
 
@@ -82,6 +86,56 @@ void TUtilitaireHttpMessagesDynamiquesCP::SaisieMessagesDynamiques(const TObjetJ
         lus.emplace_back(CIdMessageDynamiqueSimulation);
     if (!lus.empty())
         AContexte.Infos->MarquerLu(Minuscules(AIdEspace), AContexte.IdentUtilisateur, lus);
+}
+
+bool TUtilitaireHttpDiversCP::TraiterException(const std::exception& AException, TParametresHttpRequeteCP& AParametres,
+                                               TEchangeServeurHttp* AEchange, const std::string& AOnglet) {
+    if (AEchange)
+        AEchange->SetTraitementEnCours(nullptr);
+    if (dynamic_cast<const EExceptionChiffrementNumeroArticle*>(&AException) ||
+        dynamic_cast<const EExceptionSecuriteHttpExpiration*>(&AException))
+        return false;
+    if (dynamic_cast<const EExceptionSecuriteHttp*>(&AException))
+        AParametres.CreerReponseErreur(SDroitsInsuffisantsOperation);
+    else if (dynamic_cast<const EExceptionRequeteHttpAvecMessage*>(&AException))
+        AParametres.CreerReponseErreur(AException.what());
+    else
+        AParametres.CreerReponseErreur({});
+    if (dynamic_cast<const EExceptionRequeteHttpAvecMessageSansLog*>(&AException) || !FJournalExceptionHttp)
+        return true;
+    try {
+        auto o = std::make_unique<TJSONObject>();
+        o->AjouterChaine("message", "TraiterException")
+            .AjouterChaine("requete", AParametres.NomRequete())
+            .AjouterChaine("classException", NomClasseException(AException))
+            .AjouterChaine("messageException", AException.what());
+        if (const TSessionHttp* s = AParametres.Session())
+            o->AjouterChaine("espace", s->GetNomEspace())
+                .AjouterEntier("userId", s->IdentUtilisateur())
+                .AjouterEntier("session", s->GetNumero());
+        if (!AOnglet.empty())
+            o->AjouterChaine("onglet", AOnglet);
+        FJournalExceptionHttp->TracerJSON(std::move(o));
+    } catch (const std::exception&) {
+        // The reply is made; a journal that cannot write must not replace it with another error.
+    }
+    return true;
+}
+
+std::unique_ptr<TJSONObject> TUtilitaireHttpDiversCP::GetJSONTraceGenerationPDF(const std::string& AEspace,
+                                                                               const std::string& AOnglet,
+                                                                               uint32_t ANumeroSession,
+                                                                               uint32_t AIdentUtilisateur,
+                                                                               int32_t AGenreGenerationPDF,
+                                                                               int64_t ADureeGeneration) {
+    auto o = std::make_unique<TJSONObject>();
+    o->AjouterChaine("espace", AEspace)
+        .AjouterEntier("userId", AIdentUtilisateur)
+        .AjouterEntier("session", ANumeroSession)
+        .AjouterChaine("onglet", AOnglet)
+        .AjouterEntier("dureeGeneration", ADureeGeneration)
+        .AjouterEntier("genreGenerationPDF", AGenreGenerationPDF);
+    return o;
 }
 
 void TUtilitaireHttpParametresCP::AjouterVersionAppliMobile(TObjetJson& ajson, const TSessionHttp* ASession,

@@ -2,6 +2,7 @@
 // Helpers the web spaces share to fill their JSON replies the same way everywhere: the dynamic
 // messages of the spaces and the version of the mobile application. Main thread only.
 #include "CommunProduits/base/Journaux.h"
+#include "CommunProduits/base/ObjetJSON.h"
 #include "web-server/core/InterfacesServeurHttp.h"
 #include "web-server/core/UserAgent.h"
 #include "web-server/sessions/InformationsDynamiques.h"
@@ -13,6 +14,8 @@
 namespace qv {
 
 class TSessionHttp;
+class TParametresHttpRequeteCP;
+class TEchangeServeurHttp;
 
 // Replaces the tags of a dynamic message ("[[RNE]]"...) with the space's values.
 struct IRemplacementBaliseInfosDynamiques : virtual IInterface {
@@ -43,6 +46,28 @@ public:
     // Marks read the messages of the parameter "tab" (a list of identifiers).
     static void SaisieMessagesDynamiques(const plateforme::TObjetJson* AParametres,
                                          const TypeContexteMessagesDynamiques& AContexte, const std::string& AIdEspace);
+};
+
+inline constexpr const char* SDroitsInsuffisantsOperation = "Vos droits sont insuffisants pour effectuer cette opération.";
+
+class TUtilitaireHttpDiversCP {
+public:
+    explicit TUtilitaireHttpDiversCP(TRef<ICustomJournal> AJournalExceptionHttp)
+        : FJournalExceptionHttp(std::move(AJournalExceptionHttp)) {}
+
+    // Turns a failed request into an error reply and a line of the HTTP exception journal; False
+    // (nothing done) for the exceptions the session layer itself must see: article-number cipher
+    // failures and expired security. AEchange: the request's exchange, whose wait condition is
+    // let go; AOnglet: the request's tab.
+    bool TraiterException(const std::exception& AException, TParametresHttpRequeteCP& AParametres,
+                          TEchangeServeurHttp* AEchange = nullptr, const std::string& AOnglet = {});
+    // The record of a PDF generation for the PDF journal.
+    static std::unique_ptr<TJSONObject> GetJSONTraceGenerationPDF(const std::string& AEspace, const std::string& AOnglet,
+                                                                  uint32_t ANumeroSession, uint32_t AIdentUtilisateur,
+                                                                  int32_t AGenreGenerationPDF, int64_t ADureeGeneration);
+
+private:
+    TRef<ICustomJournal> FJournalExceptionHttp;
 };
 
 class TUtilitaireHttpParametresCP {

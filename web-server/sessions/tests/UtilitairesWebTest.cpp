@@ -3,7 +3,13 @@
 #include "CommunProduits/security/tests/ServeursHttpEssai.h"
 #include "web-server/core/tests/JournalEssai.h"
 
+#include "web-server/core/ErreursRequeteHttp.h"
+#include "web-server/sessions/DispatchRequetesAjax.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace qv;
 using plateforme::TObjetJson;
@@ -30,7 +36,11 @@ public:
     }
 };
 
-std::string Texte(const TObjetJson& AObjet) { return TJSONUtilitaire::ToStr(&AObjet); }
+std::string Texte(const TObjetJson& AObjet) {
+    std::string r;
+    plateforme::EcrireJson(AObjet, r);
+    return r;
+}
 
 } // namespace
 
@@ -116,4 +126,45 @@ TEST_F(UtilitaireHttpMessagesDynamiquesCP, SimulationQuandAucunMessage) {
     EXPECT_NE(t.find("\"id\":\"id_bidon_simulation\""), std::string::npos) << t;
     EXPECT_NE(t.find("test message dynamique, balise RNE : 0750001A"), std::string::npos) << t;
     EXPECT_TRUE(Journal->LignesJSON.empty());
+}
+
+TEST(UtilitaireHttpDiversCP, ExceptionsEnReponseDErreurEtJournal) {
+    TRef<essai::TJournalTraces<>> journal = Creer<essai::TJournalTraces<>>();
+    TUtilitaireHttpDiversCP divers{TRef<ICustomJournal>(journal.Get())};
+    struct Cas {
+        std::function<void()> Lever;
+        bool Traitee;
+        std::string Signature;
+        bool Journalisee;
+    };
+    const std::string droits = R"({"Erreur":true,"MessageErreur":"Vos droits sont insuffisants pour effectuer cette opération."})";
+    for (const Cas& c : {
+             Cas{[] { throw EExceptionSecuriteHttpExpiration("expirée"); }, false, "{}", false},
+             Cas{[] { throw EExceptionSecuriteHttp("refus"); }, true, droits, true},
+             Cas{[] { throw EExceptionRequeteHttpAvecMessage("Date incorrecte"); }, true,
+                 R"({"Erreur":true,"MessageErreur":"Date incorrecte"})", true},
+             Cas{[] { throw EExceptionRequeteHttpAvecMessageSansLog("Déjà saisi"); }, true,
+                 R"({"Erreur":true,"MessageErreur":"Déjà saisi"})", false},
+             Cas{[] { throw std::runtime_error("interne"); }, true, R"({"Erreur":true})", true},
+         }) {
+        journal->LignesJSON.clear();
+        TParametresHttpRequeteCP p(nullptr, nullptr, 0);
+        p.SetNomRequete("SaisieNotes");
+        try {
+            c.Lever();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(divers.TraiterException(e, p, nullptr, "onglet3"), c.Traitee) << e.what();
+            EXPECT_EQ(Texte(p.JSONSignatureReponse()), c.Signature) << e.what();
+            ASSERT_EQ(journal->LignesJSON.size(), c.Journalisee ? 1u : 0u) << e.what();
+            if (c.Journalisee) {
+                EXPECT_NE(journal->LignesJSON[0].find("\"message\":\"TraiterException\",\"requete\":\"SaisieNotes\""),
+                          std::string::npos);
+                EXPECT_NE(journal->LignesJSON[0].find(std::string("\"messageException\":\"") + e.what()),
+                          std::string::npos);
+                EXPECT_NE(journal->LignesJSON[0].find("\"onglet\":\"onglet3\""), std::string::npos);
+            }
+        }
+    }
+    EXPECT_EQ(TUtilitaireHttpDiversCP::GetJSONTraceGenerationPDF("etudiant", "o2", 12, 7, 3, 250)->ToJSON(),
+              R"({"espace":"etudiant","userId":7,"session":12,"onglet":"o2","dureeGeneration":250,"genreGenerationPDF":3})");
 }
