@@ -1,5 +1,6 @@
 #include "web-server/sessions/InformationsDynamiques.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/CollationIcu.h"
 #include "CommunProduits/base/ConversionsTexte.h"
 #include "CommunProduits/base/FormateurBinaire.h"
@@ -7,7 +8,6 @@
 #include "platform/xml/Xml.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,21 +22,7 @@ namespace {
 
 constexpr double CSecondesParJour = 86400.0;
 
-std::string Minuscules(std::string ATexte) {
-    std::transform(ATexte.begin(), ATexte.end(), ATexte.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ATexte;
-}
 
-std::string Hexa(const std::vector<uint8_t>& AOctets) {
-    static const char* chiffres = "0123456789ABCDEF";
-    std::string r;
-    for (uint8_t o : AOctets) {
-        r += chiffres[o >> 4];
-        r += chiffres[o & 15];
-    }
-    return r;
-}
 
 void JournaliserCourante(IJournalException* AJournal, std::string_view AContexte) {
     if (!AJournal)
@@ -67,13 +53,13 @@ TypeIdLangue LanguePrimaireDeNomLocale(std::string_view ANomLocale) {
             try {
                 const std::string nom = NomLocaleDeLcid(0x0400u | p);
                 if (!nom.empty())
-                    t.emplace(Minuscules(nom.substr(0, nom.find('-'))), p);
+                    t.emplace(MinusculesAscii(nom.substr(0, nom.find('-'))), p);
             } catch (const std::exception&) {
             }
         }
         return t;
     }();
-    const std::string langue = Minuscules(std::string(ANomLocale.substr(0, ANomLocale.find_first_of("-_"))));
+    const std::string langue = MinusculesAscii(std::string(ANomLocale.substr(0, ANomLocale.find_first_of("-_"))));
     auto i = table.find(langue);
     return i != table.end() ? i->second : 0;
 }
@@ -145,7 +131,7 @@ std::string TInfosDynamiquesEspaces::GetNomFichierMemorisationLecture(const std:
 std::vector<TypeInfoDynamique> TInfosDynamiquesEspaces::GetInformations(const std::string& AEspace,
                                                                          uint32_t AIdent) const {
     std::vector<TypeInfoDynamique> r;
-    auto infos = FInfosDynamiques.find(Minuscules(AEspace));
+    auto infos = FInfosDynamiques.find(MinusculesAscii(AEspace));
     if (infos == FInfosDynamiques.end())
         return r;
     const std::vector<TypeMemorisationLecture>* lectures = nullptr;
@@ -227,7 +213,7 @@ void TInfosDynamiquesEspaces::TraiterNouvellesInfosDynamiques(const std::vector<
             for (const TNoeudXml& l : n.Elements())
                 if (l.Nom() == "langue")
                     info.Traductions.push_back({LanguePrimaireDeNomLocale(l.Attribut("langid")), TexteCData(l)});
-            FInfosDynamiques[Minuscules(n.Attribut("profil"))].push_back(std::move(info));
+            FInfosDynamiques[MinusculesAscii(n.Attribut("profil"))].push_back(std::move(info));
         }
     } catch (...) {
         JournaliserCourante(FJournalException.Get(), contexte);
@@ -326,7 +312,7 @@ void TInfosDynamiquesEspaces::LancerMiseAJour() {
     const std::string& id = FParametres.IdClient;
     if (FLogin.ValeurOffusquee.Longueur() == 0 || FLogin.ValeurEnClair() != id) {
         FLogin = TypeLoginOffusque::Create(id);
-        FMotDePasse = TypeMotDePasseOffusque::Create(Hexa(HacherChaineSHA256(id + FParametres.SecretService)));
+        FMotDePasse = TypeMotDePasseOffusque::Create(OctetsVersHexa(HacherChaineSHA256(id + FParametres.SecretService)));
     }
     // A new update does not wait for the previous one: that one's answer is still taken.
     TRef<TServiceMiseAJourInfosDyn> service = Creer<TServiceMiseAJourInfosDyn>(

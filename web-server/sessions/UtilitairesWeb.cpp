@@ -1,5 +1,6 @@
 #include "web-server/sessions/UtilitairesWeb.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ObjetJSON.h"
@@ -10,8 +11,6 @@
 #include "web-server/sessions/SessionHttp.h"
 #include "web-server/sessions/SessionSecuriteHttp.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace qv {
 
@@ -22,11 +21,6 @@ using plateforme::TypeValeurJson;
 
 namespace {
 
-std::string Minuscules(std::string ATexte) {
-    std::transform(ATexte.begin(), ATexte.end(), ATexte.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ATexte;
-}
 
 std::unique_ptr<TObjetJson> Message(const std::string& AId, const std::string& AHtml,
                                     IRemplacementBaliseInfosDynamiques* ARemplacement) {
@@ -44,7 +38,7 @@ void TUtilitaireHttpMessagesDynamiquesCP::ConstruireMessagesDynamiques(
     if (AContexte.ModeDemo || !AContexte.Infos)
         return;
     try {
-        const auto infos = AContexte.Infos->GetInformations(Minuscules(AIdEspace), AContexte.IdentUtilisateur);
+        const auto infos = AContexte.Infos->GetInformations(MinusculesAscii(AIdEspace), AContexte.IdentUtilisateur);
         auto tableau = std::make_unique<TTableauJson>();
         for (const TypeInfoDynamique& i : infos)
             tableau->Ajouter(
@@ -85,7 +79,7 @@ void TUtilitaireHttpMessagesDynamiquesCP::SaisieMessagesDynamiques(const TObjetJ
     if (AContexte.Simuler)
         lus.emplace_back(CIdMessageDynamiqueSimulation);
     if (!lus.empty())
-        AContexte.Infos->MarquerLu(Minuscules(AIdEspace), AContexte.IdentUtilisateur, lus);
+        AContexte.Infos->MarquerLu(MinusculesAscii(AIdEspace), AContexte.IdentUtilisateur, lus);
 }
 
 bool TUtilitaireHttpDiversCP::TraiterException(const std::exception& AException, TParametresHttpRequeteCP& AParametres,

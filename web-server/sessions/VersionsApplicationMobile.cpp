@@ -1,5 +1,6 @@
 #include "web-server/sessions/VersionsApplicationMobile.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ObjetJSON.h"
 #include "CommunProduits/base/Traductions.h"
 #include "platform/json/Json.h"
@@ -32,12 +33,6 @@ TypeVersion VersionDe(const plateforme::TObjetJson& APlateforme) {
     return r;
 }
 
-std::string MinusculesAscii(std::string ATexte) {
-    for (char& c : ATexte)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ATexte;
-}
 
 } // namespace
 

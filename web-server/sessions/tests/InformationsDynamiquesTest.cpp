@@ -1,5 +1,6 @@
 #include "web-server/sessions/InformationsDynamiques.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/ConversionsTexte.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "CommunProduits/security/Hachage.h"
@@ -230,13 +231,7 @@ TEST_F(InformationsDynamiques, MiseAJourParLeServiceWebSurLeThreadSecondaire) {
     auto r = serveur.Requetes();
     ASSERT_EQ(r.size(), 1u);
     const auto empreinte = HacherChaineSHA256("client-1partage");
-    std::string hexa;
-    for (uint8_t o : empreinte) {
-        char t[3];
-        std::snprintf(t, sizeof t, "%02X", o);
-        hexa += t;
-    }
-    const std::string identite = "client-1:" + hexa;
+    const std::string identite = "client-1:" + OctetsVersHexa(empreinte);
     EXPECT_EQ(r[0].first.rfind("POST /MessagesDynamiques.php HTTP/1.1\r\n", 0), 0u);
     EXPECT_NE(r[0].first.find("\r\nAuthorization: Basic " +
                               EncoderBase64(std::span(reinterpret_cast<const uint8_t*>(identite.data()),
