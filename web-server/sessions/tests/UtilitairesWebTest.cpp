@@ -3,6 +3,7 @@
 #include "CommunProduits/security/tests/ServeursHttpEssai.h"
 #include "web-server/core/tests/JournalEssai.h"
 
+#include "web-server/core/EchangeServeurHttp.h"
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/sessions/DispatchRequetesAjax.h"
 
@@ -165,6 +166,21 @@ TEST(UtilitaireHttpDiversCP, ExceptionsEnReponseDErreurEtJournal) {
             }
         }
     }
+
+    // The request's exchange no longer waits once its failure is answered.
+    class TC : public TConditionAttenteEchangeConnexionHttp {
+    public:
+        using TConditionAttenteEchangeConnexionHttp::TConditionAttenteEchangeConnexionHttp;
+        bool EstEnAttente() override { return true; }
+    };
+    TEchangeServeurHttp* e = CreerObjet<TEchangeServeurHttp>();
+    Creer<TC>(e, 0);
+    ASSERT_NE(e->GetTraitementEnCours(), nullptr);
+    TParametresHttpRequeteCP p(nullptr, nullptr, 0);
+    EXPECT_TRUE(divers.TraiterException(EExceptionRequeteHttp("x"), p, e));
+    EXPECT_EQ(e->GetTraitementEnCours(), nullptr);
+    e->Liberer();
+
     EXPECT_EQ(TUtilitaireHttpDiversCP::GetJSONTraceGenerationPDF("etudiant", "o2", 12, 7, 3, 250)->ToJSON(),
               R"({"espace":"etudiant","userId":7,"session":12,"onglet":"o2","dureeGeneration":250,"genreGenerationPDF":3})");
 }
