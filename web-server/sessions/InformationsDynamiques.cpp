@@ -111,7 +111,35 @@ TInfosDynamiquesEspaces::TInfosDynamiquesEspaces(std::string ADossierDonnees, TR
     LireFichierInfosDynamiques();
 }
 
+namespace {
+
+class TExtensionInfosDynamiques final : public TImplemente<TObjetInterfacable, IInfosDynamiquesEspaces> {
+public:
+    explicit TExtensionInfosDynamiques(TInfosDynamiquesEspaces* AInfos) : FInfos(AInfos) {}
+    TInfosDynamiquesEspaces* InfosDynamiques() override { return FInfos; }
+
+private:
+    TInfosDynamiquesEspaces* FInfos;
+};
+
+} // namespace
+
+void TInfosDynamiquesEspaces::EnregistrerDansBase(TDictionnaireExtensions* AExtensionsBase) {
+    if (!AExtensionsBase)
+        return;
+    FExtensionsBase = AExtensionsBase;
+    FExtension = Creer<TExtensionInfosDynamiques>(this);
+    FExtensionsBase->Ajouter(FExtension);
+}
+
+TInfosDynamiquesEspaces* TInfosDynamiquesEspaces::DeBase(TDictionnaireExtensions* AExtensionsBase) {
+    TRef<IInfosDynamiquesEspaces> e;
+    return AExtensionsBase && AExtensionsBase->TryGet(e) && e ? e->InfosDynamiques() : nullptr;
+}
+
 TInfosDynamiquesEspaces::~TInfosDynamiquesEspaces() {
+    if (FExtensionsBase)
+        FExtensionsBase->SupprimerExtensionParInstance(FExtension.Get());
     if (FTachePlanifiee)
         FTachePlanifiee->SetActif(false);
     if (FServiceMiseAjourInfosDyn)

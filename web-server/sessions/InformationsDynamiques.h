@@ -3,6 +3,7 @@
 // the dynamic-messages web service, kept per space profile, each user getting the ones not read
 // yet in the user's language. Read marks are kept in the data folder. Main thread only (the
 // request itself runs on a secondary thread).
+#include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/Langues.h"
 #include "CommunProduits/base/Offuscation.h"
@@ -55,6 +56,14 @@ struct IServiceMiseAjourInfosDyn : virtual IInterface {
     virtual void Lancer() = 0;
 };
 
+class TInfosDynamiquesEspaces;
+
+// How the base's extensions give the dynamic messages of the base.
+struct IInfosDynamiquesEspaces : virtual IInterface {
+    QV_INTERFACE("{E1CF13BB-56FA-40C7-9448-68ED96746865}");
+    virtual TInfosDynamiquesEspaces* InfosDynamiques() = 0;
+};
+
 class TInfosDynamiquesEspaces {
 public:
     // ASessionsHttp may be null: no update is then asked. The read marks, then the stored
@@ -64,6 +73,10 @@ public:
                             int32_t ANombreSecondeEntreMiseAJour, int32_t ANombreSecondeEntreEcriture,
                             TLectureDateHeure AMaintenant = DateHeureLocaleActuelle);
     virtual ~TInfosDynamiquesEspaces();
+    // Registers the object in the base's extensions (under IInfosDynamiquesEspaces) until its end.
+    void EnregistrerDansBase(TDictionnaireExtensions* AExtensionsBase);
+    // The object registered in a base's extensions; null when none.
+    static TInfosDynamiquesEspaces* DeBase(TDictionnaireExtensions* AExtensionsBase);
     TInfosDynamiquesEspaces(const TInfosDynamiquesEspaces&) = delete;
     TInfosDynamiquesEspaces& operator=(const TInfosDynamiquesEspaces&) = delete;
 
@@ -108,6 +121,8 @@ private:
     std::unordered_map<std::string, std::vector<TypeInfoDynamique>> FInfosDynamiques;
     std::unordered_map<std::string, std::vector<TypeMemorisationLecture>> FMemorisationLecture;
     TRef<IServiceMiseAjourInfosDyn> FServiceMiseAjourInfosDyn;
+    TDictionnaireExtensions* FExtensionsBase = nullptr;
+    TRef<IInfosDynamiquesEspaces> FExtension;
 };
 
 // The request body sent to the service.

@@ -4,6 +4,7 @@
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ObjetJSON.h"
+#include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/security/ChiffreurNumeroArticle.h"
 #include "web-server/core/ErreursRequeteHttp.h"
 #include "web-server/core/EchangeServeurHttp.h"
@@ -31,6 +32,33 @@ std::unique_ptr<TObjetJson> Message(const std::string& AId, const std::string& A
 }
 
 } // namespace
+
+TypeContexteMessagesDynamiques TUtilitaireHttpMessagesDynamiquesCP::ContexteDe(
+    const TParametresHttpRequeteCP& AParametres) {
+    TypeContexteMessagesDynamiques c;
+    c.Simuler = OptionsCommunProduitsServeurHttp().SimulerMessageDynamiqueEspace;
+    const TSessionHttp* s = AParametres.Session();
+    if (!s)
+        return c;
+    if (s->GetBase())
+        c.Infos = TInfosDynamiquesEspaces::DeBase(s->GetBase()->GetExtensions());
+    c.IdentUtilisateur = s->IdentUtilisateur();
+    c.NumeroSession = s->GetNumero();
+    if (s->ListeJournaux())
+        c.JournalExceptions = s->ListeJournaux()->GetJournal("Exceptions");
+    return c;
+}
+
+void TUtilitaireHttpMessagesDynamiquesCP::ConstruireMessagesDynamiques(
+    TParametresHttpRequeteCP& AParametres, const std::string& AIdEspace,
+    IRemplacementBaliseInfosDynamiques* ARemplacementBalise) {
+    ConstruireMessagesDynamiques(AParametres.JSONReponse(), ContexteDe(AParametres), AIdEspace, ARemplacementBalise);
+}
+
+void TUtilitaireHttpMessagesDynamiquesCP::SaisieMessagesDynamiques(TParametresHttpRequeteCP& AParametres,
+                                                                   const std::string& AIdEspace) {
+    SaisieMessagesDynamiques(AParametres.JSONParametres(), ContexteDe(AParametres), AIdEspace);
+}
 
 void TUtilitaireHttpMessagesDynamiquesCP::ConstruireMessagesDynamiques(
     TObjetJson& AReponse, const TypeContexteMessagesDynamiques& AContexte, const std::string& AIdEspace,

@@ -38,6 +38,12 @@ struct TypeContexteMessagesDynamiques {
 
 class TUtilitaireHttpMessagesDynamiquesCP {
 public:
+    // The context of the request's session: the messages registered in its base's extensions,
+    // its user, its "Exceptions" journal and the server's simulation option.
+    static TypeContexteMessagesDynamiques ContexteDe(const TParametresHttpRequeteCP& AParametres);
+    static void ConstruireMessagesDynamiques(TParametresHttpRequeteCP& AParametres, const std::string& AIdEspace,
+                                             IRemplacementBaliseInfosDynamiques* ARemplacementBalise);
+    static void SaisieMessagesDynamiques(TParametresHttpRequeteCP& AParametres, const std::string& AIdEspace);
     // Writes "messagesDyn" [{"id", "contenu"}] with the user's unread messages of the space
     // (contents as safe HTML, tags replaced); failures go to the session's journal only.
     static void ConstruireMessagesDynamiques(plateforme::TObjetJson& AReponse, const TypeContexteMessagesDynamiques& AContexte,

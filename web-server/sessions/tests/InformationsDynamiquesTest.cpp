@@ -280,3 +280,14 @@ TEST_F(InformationsDynamiques, MiseAJourParLeServiceWebSurLeThreadSecondaire) {
     EXPECT_FALSE(std::filesystem::exists(fichier));
     TServicesApplication::Finaliser();
 }
+
+TEST_F(InformationsDynamiques, EnregistreDansLesExtensionsDeLaBaseJusquASaFin) {
+    TDictionnaireExtensions extensions;
+    EXPECT_EQ(TInfosDynamiquesEspaces::DeBase(&extensions), nullptr);
+    EXPECT_EQ(TInfosDynamiquesEspaces::DeBase(nullptr), nullptr);
+    auto infos = Creer();
+    infos->EnregistrerDansBase(&extensions);
+    EXPECT_EQ(TInfosDynamiquesEspaces::DeBase(&extensions), infos.get());
+    infos.reset();
+    EXPECT_EQ(TInfosDynamiquesEspaces::DeBase(&extensions), nullptr);
+}
