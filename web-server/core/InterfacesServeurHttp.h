@@ -8,6 +8,7 @@
 #include "CommunProduits/base/GestionGlobaleEvenements.h"
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "CommunProduits/base/Version.h"
 #include "CommunProduits/communication/AttenteMax.h"
 #include "platform/regex/Regex.h"
 
@@ -116,8 +117,17 @@ struct IAttenteEchangeIDSaisie : virtual IInterface {
     virtual int64_t GetTickDebutAttente() = 0;
 };
 
+// The current versions of the mobile applications; an empty version is not known yet.
+struct typeVersionApplicationMobile {
+    TypeVersion Android;
+    TypeVersion IOS;
+};
+
 struct IGestionnaireVersionApplicationMobile : virtual IInterface {
     QV_INTERFACE("{64060590-1542-486F-B193-84933296EFE4}");
+    // When a version is still unknown, also asks for the file to be fetched again (the answer
+    // stays the current one).
+    virtual typeVersionApplicationMobile GetVersionsApplicationMobile() = 0;
 };
 
 struct IAbonneEventsModeExclusifServeurEspaces : virtual IInterface {
