@@ -58,14 +58,6 @@ public:
     }
 };
 
-class TProxyMessagesServeur : public TProxyAppelant<INotificationMessagesServeur> {
-public:
-    using TProxyAppelant::TProxyAppelant;
-    void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) override {
-        Appeler<&INotificationMessagesServeur::SurAjoutMessage>(AMessage, ATitre, AFormatHTML);
-    }
-};
-
 class TProxyProgression : public TProxyAppelant<IFabriqueProgressionAsync> {
 public:
     using TProxyAppelant::TProxyAppelant;
@@ -107,7 +99,7 @@ void TImplNotifieurCSProgression::DefinirProxies() {
 void DeclarerClassesNotifieursAdministration() {
     DeclarerProxyAppelant<INotifieurCSAdministrationApplicatifServeur, TProxyAdministrationApplicatif>();
     DeclarerProxyAppelant<INotifASIntegrationSaml, TProxyIntegrationSaml>();
-    DeclarerProxyAppelant<INotificationMessagesServeur, TProxyMessagesServeur>();
+    DeclarerNotificationMessagesServeur();
     DeclarerProxyAppelant<IFabriqueProgressionAsync, TProxyProgression>();
 }
 

@@ -4,6 +4,7 @@
 // from then on a notification raised in the server on that interface also reaches that peer.
 #include "CommunProduits/base/Progression.h"
 #include "CommunProduits/communication/InvocateursMultiplesCS.h"
+#include "CommunProduits/communication/NotifieursMessages.h"
 
 #include <string>
 #include <vector>
@@ -69,12 +70,6 @@ QV_SERVICE_INVOCABLE(INotifASIntegrationSaml,
                      QV_METHODE(SurErreurVerificationMetadata, "AIdAppel", "AMessage", "AServeurSamlContacte"),
                      QV_METHODE(SurReussiteVerificationMetadata, "AIdAppel", "AUrlLogin", "AClaims",
                                 "AServeurSamlContacte"));
-
-struct INotificationMessagesServeur : virtual IInterface {
-    QV_INTERFACE("{757DC463-0148-4955-9BF3-E6E829CC350D}");
-    virtual void SurAjoutMessage(const std::string& AMessage, const std::string& ATitre, bool AFormatHTML) = 0;
-};
-QV_SERVICE_INVOCABLE(INotificationMessagesServeur, QV_METHODE(SurAjoutMessage, "AMessage", "ATitre", "AFormatHTML"));
 
 // The call flag set on the operations of the administration interfaces, and the client types
 // their proxies serve.
