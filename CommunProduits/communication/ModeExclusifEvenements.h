@@ -124,6 +124,34 @@ private:
     TypeAbonnementsChangementModeExclusif FTypeAbonnements;
 };
 
+// The program's functional access: modification (1) or consultation (2), and whether a
+// consultation is only the temporary one of another client's exclusive mode. Read by the web
+// layer to refuse changes.
+enum TypeNiveauAutorisationFonctionnelle : uint8_t {
+    nafModification = 1,
+    nafConsultation = 2,
+};
+
+struct IAutorisationFonctionnelle : virtual IInterface {
+    QV_INTERFACE("{C7EC2C18-7F9C-4F62-A562-02F4A4B9AD2D}");
+    virtual TypeNiveauAutorisationFonctionnelle GetNiveau() = 0;
+    virtual void SetNiveau(TypeNiveauAutorisationFonctionnelle ANiveau) = 0;
+    virtual bool GetConsultationTemporaire() = 0;
+    virtual void SetConsultationTemporaire(bool AValeur) = 0;
+};
+
+class TAutorisationFonctionnelle : public TImplemente<TObjetInterfacable, IAutorisationFonctionnelle> {
+public:
+    TypeNiveauAutorisationFonctionnelle GetNiveau() override { return FNiveau; }
+    void SetNiveau(TypeNiveauAutorisationFonctionnelle ANiveau) override { FNiveau = ANiveau; }
+    bool GetConsultationTemporaire() override { return FConsultationTemporaire; }
+    void SetConsultationTemporaire(bool AValeur) override { FConsultationTemporaire = AValeur; }
+
+private:
+    TypeNiveauAutorisationFonctionnelle FNiveau = nafModification;
+    bool FConsultationTemporaire = false;
+};
+
 class TWrapperConsultationEtatModeExclusif {
 public:
     // The data server is in exclusive mode for another client: this program is in temporary
