@@ -4,6 +4,8 @@
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/communication/DonneesAnnexes.h"
 #include "web-server/core/SecurisationCompte.h"
+#include "web-server/sessions/ReponsesLogin.h"
+#include "CommunProduits/data/ZezXi.h"
 
 namespace qv {
 
@@ -131,6 +133,124 @@ TRef<IGestionDonneesAnnexes> CreerGestionDonneesAnnexesAdministration(TRef<IGest
 void DeclarerClassesDonneesAnnexesSessions() {
     TGestionDonneesAnnexesPreferencesLinguistiques::DeclarerMetaInfoClasse();
     TGestionDonneesAnnexesSession::DeclarerMetaInfoClasse();
+    TGestionDonneesAnnexesZezBase::DeclarerMetaInfoClasse();
+}
+
+} // namespace qv
+
+namespace qv {
+
+// --- Data base -----------------------------------------------------------------------------------
+
+void TGestionDonneesAnnexesZezBase::SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TObjetSerialisable::SerialiserTout(AFormateur, AFormat);
+    AFormateur.EcrireBoolean(FEtatModeExclusif != nullptr);
+}
+
+void TGestionDonneesAnnexesZezBase::DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    TObjetSerialisable::DeserialiserTout(AFormateur, AFormat);
+    const bool avecEtat = AFormateur.LireBoolean();
+    auto contexte = Supports<IContexteSerialisation>(AFormateur.GetContexte());
+    if (!contexte)
+        throw EReadError(SErreurLectureFlux);
+    FZezBase = dynamic_cast<TZezBase*>(contexte->GetObjet("ZezBase"));
+    if (!FZezBase || !FZezBase->GetBaseXi())
+        throw EReadError(SErreurLectureFlux);
+    FBaseXi = FZezBase->GetBaseXi();
+    FAccesseur = nullptr;
+    FEtatModeExclusif = nullptr;
+    if (avecEtat) {
+        if (auto g = TSingletonDictionnaireExtensions::Get<IGestionSessionsUtilisateurs>(true))
+            FAccesseur = g->GetAccesseurSessionCourante();
+        if (TDictionnaireExtensions* e = FBaseXi->GetExtensions())
+            e->TryGet(FEtatModeExclusif);
+    }
+}
+
+void TGestionDonneesAnnexesZezBase::ControlerConsultation() {
+    if (!FAccesseur)
+        return;
+    TRef<ISessionUtilisateur> session = FAccesseur->GetSessionCourante();
+    if (session && session->GetInfosConnexion().Statut == AutoriseConsult)
+        throw Exception(SOperationInterditeConsultation);
+}
+
+void TGestionDonneesAnnexesZezBase::EcrireDonneesAnnexes(IFormatter& AFormateur, uint32_t AAutorisations) {
+    if (ControlesApplicables(AAutorisations)) {
+        if (FEtatModeExclusif->GetModeExclusifServeur()) {
+            if (FEtatModeExclusif->GetModeExclusifClient()) {
+                if (!(AAutorisations & DA_AccepteClientExclusif))
+                    throw Exception(SOperationInterditeModeExclusif);
+            } else if (!(AAutorisations & DA_AccepteAutreClientExclusif))
+                throw Exception(SOperationInterditeServeurExclusif);
+        }
+        if (!(AAutorisations & DA_SansControleConsultation))
+            ControlerConsultation();
+    }
+    if (!(AAutorisations & (DA_SansDonneesAnnexes | DA_SansTransactionBase)))
+        AFormateur.EcrireBoolean(FBaseXi && FBaseXi->DrapeauBaseTrans());
+}
+
+TRef<ITransactionBackendServices> TGestionDonneesAnnexesZezBase::CreerTransaction(IFormatter& AFormateur,
+                                                                                  uint32_t AAutorisations) {
+    const bool controles = ControlesApplicables(AAutorisations);
+    if (controles && FEtatModeExclusif->GetModeExclusifServeur() &&
+        !(AAutorisations & (DA_AccepteAutreClientExclusif | DA_AccepteClientExclusif)))
+        throw Exception(SOperationInterditeServeurExclusif);
+    if (AAutorisations & (DA_SansDonneesAnnexes | DA_SansTransactionBase))
+        return {};
+    const bool mode = AFormateur.LireBoolean();
+    return TRef<ITransactionBackendServices>(
+        Creer<TTransactionBackendServicesZezBase>(TRef<TGestionDonneesAnnexesZezBase>(this), mode, AAutorisations,
+                                                  controles)
+            .Get());
+}
+
+void TTransactionBackendServicesZezBase::Debuter(IJournalInvocationsServices*) {
+    if (FControles && !(FAutorisations & DA_SansControleConsultation))
+        FGestion->ControlerConsultation();
+    TBaseXi* base = FGestion->GetBaseXi();
+    if (!base)
+        throw Exception(SOperationInterditeServeurExclusif);
+    // The mode received: True (provisional changes on the caller's side) opens a simulation.
+    FTransaction = base->DebuterTransaction(FModeTransaction);
+}
+
+void TTransactionBackendServicesZezBase::Terminer(bool ASucces) {
+    TRef<ITransactionZezBase> t = std::move(FTransaction);
+    FTransaction = nullptr;
+    if (!t)
+        return;
+    if (ASucces && !FModeTransaction)
+        t->Commit();
+    else
+        t->Rollback();
+}
+
+// --- Serialisation context -----------------------------------------------------------------------
+
+TContexteSerialisationZezBase::TContexteSerialisationZezBase(TGestionSessionsUtilisateurs* AGestionSessions,
+                                                             TZezBase* AZezBase)
+    : FZezBase(AZezBase) {
+    if (AGestionSessions)
+        SetObjet("GestionSessionsUtilisateurs", AGestionSessions);
+    SetObjet("ZezBase", AZezBase);
+}
+
+bool TContexteSerialisationZezBase::TryGetObjet(std::string_view ANom, TObjetInterfacable*& AObjet) {
+    if (FZezBase)
+        if (TCustomZezDonnee* d = FZezBase->GetZezDonnee(std::string(ANom))) {
+            AObjet = d;
+            return true;
+        }
+    return TContexteSerialisation::TryGetObjet(ANom, AObjet);
+}
+
+TObjetInterfacable* TContexteSerialisationZezBase::GetObjet(std::string_view ANom) {
+    if (FZezBase)
+        if (TCustomZezDonnee* d = FZezBase->GetZezDonnee(std::string(ANom)))
+            return d;
+    return TContexteSerialisation::GetObjet(ANom);
 }
 
 } // namespace qv
