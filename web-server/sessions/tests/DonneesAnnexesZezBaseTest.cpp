@@ -7,6 +7,7 @@
 #include "CommunProduits/data/tests/ZezBaseTransEssai.h"
 #include "web-server/sessions/NotifieursSessionsUtilisateurs.h"
 #include "web-server/sessions/ReponsesLogin.h"
+#include "web-server/sessions/tests/ModeExclusifEssai.h"
 #include "web-server/sessions/tests/SessionsUtilisateursEssai.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,6 @@
 using namespace qv;
 
 namespace {
-
-class TEtatMEEssai : public TImplemente<TObjetInterfacable, IConsultationEtatModeExclusif> {
-public:
-    bool GetModeExclusifServeur() override { return Serveur; }
-    bool GetModeExclusifClients(const TGuid&) override { return false; }
-    bool GetModeExclusifClient() override { return Client; }
-    bool GetVerrouModeExclusifServeur() override { return false; }
-    bool GetVerrouModeExclusifClients(const TGuid&) override { return false; }
-    bool GetVerrouModeExclusifClient() override { return false; }
-    TypeActionExclusive GetActionModeExclusif() override { return AE_ChangementManuelMode; }
-    bool GetModificationsValidees() override { return false; }
-    TGuid GetIdInterlocuteurDemandeur() override { return {}; }
-    uint32_t GetIdentUtilisateurDemandeur() override { return 0; }
-    void ViderAbonnes() override {}
-    TypeTableauInfosAnciensVerrous GetAnciensVerrousEnCours(TDateTime) override { return {}; }
-    bool DeverrouillerNotificationsApplicatif() override { return false; }
-    bool Serveur = false, Client = false;
-};
 
 class DonneesAnnexesZezBase : public ::testing::Test {
 protected:
@@ -71,7 +54,7 @@ protected:
     TRef<IAccesseurLectureSessionCourante> Accesseur;
     TRef<TGestionSessionsUtilisateurs> Sessions;
     TRef<ISessionUtilisateur> Session;
-    TRef<TEtatMEEssai> Etat = Creer<TEtatMEEssai>();
+    TRef<essai::TEtatModeExclusifEssai> Etat = Creer<essai::TEtatModeExclusifEssai>();
     TRef<TGestionDonneesAnnexesZezBase> Gestion;
     TFluxMemoire Flux;
     TBinaryFormatter F{TEncodage::UTF8(), &Flux};

@@ -1,6 +1,7 @@
 // The data server's exclusive mode seen by the web side: the link's events turned into the
 // session map's notifications, and the sessions following them.
 #include "web-server/sessions/ModeExclusifNotificateurEspaces.h"
+#include "web-server/sessions/tests/ModeExclusifEssai.h"
 #include "web-server/sessions/tests/SessionsEssai.h"
 
 #include "CommunProduits/base/DictionnaireExtensions.h"
@@ -11,24 +12,6 @@ using namespace qv;
 using namespace qv::essai;
 
 namespace {
-
-class TEtatModeExclusifEssai : public TImplemente<TObjetInterfacable, IConsultationEtatModeExclusif> {
-public:
-    bool GetModeExclusifServeur() override { return Serveur; }
-    bool GetModeExclusifClients(const TGuid&) override { return false; }
-    bool GetModeExclusifClient() override { return Client; }
-    bool GetVerrouModeExclusifServeur() override { return false; }
-    bool GetVerrouModeExclusifClients(const TGuid&) override { return false; }
-    bool GetVerrouModeExclusifClient() override { return VerrouClient; }
-    TypeActionExclusive GetActionModeExclusif() override { return AE_ChangementManuelMode; }
-    bool GetModificationsValidees() override { return false; }
-    TGuid GetIdInterlocuteurDemandeur() override { return {}; }
-    uint32_t GetIdentUtilisateurDemandeur() override { return 0; }
-    void ViderAbonnes() override {}
-    TypeTableauInfosAnciensVerrous GetAnciensVerrousEnCours(TDateTime) override { return {}; }
-    bool DeverrouillerNotificationsApplicatif() override { return false; }
-    bool Serveur = false, Client = false, VerrouClient = false;
-};
 
 // Records the notifications, in order.
 class TAbonneEspacesEssai : public TImplemente<TObjetInterfacable, IAbonneEventsModeExclusifServeurEspaces> {
