@@ -29,7 +29,7 @@ class TNotificateurEventsModeExclusifServeurEspacesClientTCP
     : public TImplemente<TObjetInterfacable, INotificateurEventsModeExclusifServeurEspaces> {
 public:
     // AConsultation null: the one of the application's extension dictionary, looked up at each
-    // question.
+    // question. ASource outlives the notifier.
     TNotificateurEventsModeExclusifServeurEspacesClientTCP(TGestionnaireInvocateursMultiples& ASource,
                                                            TRef<IConsultationEtatModeExclusif> AConsultation = {});
     ~TNotificateurEventsModeExclusifServeurEspacesClientTCP() override;

@@ -170,9 +170,10 @@ TEST(NotificateurModeExclusifEspaces, LesSessionsSuiventLeModeExclusif) {
     TParametresSessionsHttp parametres;
     parametres.Horloge = horloge.Horloge();
     auto journaux = Creer<TListeJournauxHttp>(nullptr, "Essai");
+    // The event source outlives the notifier the extensions hold.
+    TGestionnaireInvocateursMultiples evenements;
     TDictionnaireExtensions extensions;
     extensions.Ajouter<IBlackListServeurHttp>(Creer<TBlackListEssai>());
-    TGestionnaireInvocateursMultiples evenements;
     auto etat = Creer<TEtatModeExclusifEssai>();
     auto notificateur = Creer<TNotificateurEventsModeExclusifServeurEspacesClientTCP>(evenements, etat);
     extensions.Ajouter<INotificateurEventsModeExclusifServeurEspaces>(notificateur);
