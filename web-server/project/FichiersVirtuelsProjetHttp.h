@@ -5,6 +5,7 @@
 #include "CommunProduits/base/Ensembles.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "web-server/core/MiseAJourFichiers.h"
+#include "web-server/project/RequiresProjet.h"
 #include "web-server/project/TraductionsHttp.h"
 
 #include <cstdint>
@@ -33,7 +34,8 @@ struct IFichierVirtuelProjetHttp : virtual IInterface {
 using TFichiersVirtuelsProjetHttp = std::vector<TRef<IFichierVirtuelProjetHttp>>;
 
 // "traductions.js": the client's texts used by the scripts of the space that loads it.
-class TImplFichierVirtuelTraductions : public TImplemente<TObjetInterfacable, IFichierVirtuelProjetHttp> {
+class TImplFichierVirtuelTraductions
+    : public TImplemente<TObjetInterfacable, IFichierVirtuelProjetHttp, ITraitementGenerationTraduction> {
 public:
     // Without a catalogue function the file has no cache and is inactive.
     TImplFichierVirtuelTraductions(TFonctionCreationBlocTraduction ACreateBloc, bool ACacheActif);
@@ -45,6 +47,12 @@ public:
                        const TypeEnsemble<std::string>& AListeFichiersJS) override;
     bool EstActif() override { return FCache != nullptr; }
     void ViderCache() override;
+
+    // The TypeScript declarations of the text keys beside the sources (development projects).
+    void Generer(const TypeListe<std::string>& AListe) override {
+        if (FCache)
+            FCache->GenererTS(AListe);
+    }
 
     TCacheTraductionHttp* Cache() const noexcept { return FCache.get(); }
 

@@ -26,6 +26,16 @@ private:
 
 using TFonctionCreationBlocTraduction = std::function<TBlocTraductionRacineHttp()>;
 
+inline constexpr const char* CDebutPartieProtegeeTraductions =
+    "/*»»»»»»»»»» PARTIE PROTÉGÉE TRADUCTIONS A NE PAS MODIFIER ! ««««««««««*/";
+inline constexpr const char* CFinPartieProtegeeTraductions = "/*»»»»»»»»»» FIN PARTIE PROTÉGÉE TRADUCTIONS ««««««««««*/";
+inline constexpr const char* CImportTraductionsModule = "import {TraductionsModule} from 'ObjetTraduction';";
+
+// Rewrites the protected part of the TypeScript source AChemin with the declaration of the module
+// AModule's keys (dotted keys make nested objects); True when the file was written.
+bool GenererFichierTS(const std::string& AModule, const std::map<std::string, std::string>& ATextes,
+                      const std::string& AChemin, bool AAvecExport = true);
+
 class TCacheTraductionHttp {
 public:
     explicit TCacheTraductionHttp(TFonctionCreationBlocTraduction ACreateBloc) : FCreateBloc(std::move(ACreateBloc)) {}
@@ -42,6 +52,10 @@ public:
     std::string GetCRC(uint32_t AEspace, const std::string& ANomEspace, const TypeEnsemble<std::string>& AListeFichiersJS,
                        const std::string& ALangue);
     void ViderCache();
+    // Development aid: for each script of the catalogue, the first path of AListe that ends with
+    // "/" or "\\", the script's name and ".tsx" gets the TypeScript declarations of the script's text
+    // keys in its protected part, rewritten only when they changed. Errors of file access go up.
+    void GenererTS(const TypeListe<std::string>& AListe);
 
     // How many times the catalogue was built (the cache's effect can be seen).
     int32_t NombreConstructions() const noexcept { return FNombreConstructions; }

@@ -5,10 +5,17 @@
 #include "ClientEssai.h"
 
 #include "CommunProduits/base/DictionnaireExtensions.h"
+#include "CommunProduits/base/Exceptions.h"
 #include "CommunProduits/base/ValeursSimples.h"
 #include "web-server/project/ProtectionCRC.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 
 using namespace qv;
@@ -113,3 +120,58 @@ TEST(FichierVirtuelImagesConnexionSansService, ErreurDuDictionnaire) {
 }
 
 } // namespace
+
+namespace {
+
+std::string LireFichierTS(const std::filesystem::path& AChemin) {
+    std::ifstream f(AChemin, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(DeclarationsTraductionsTS, PartieProtegeeEcriteSeulementQuandElleChange) {
+    const std::filesystem::path dossier =
+        std::filesystem::temp_directory_path() / ("traductions-ts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dossier / "src");
+    const std::filesystem::path fichier = dossier / "src" / "textareamax.tsx";
+    std::ofstream(fichier, std::ios::binary) << "export function f() {}\r\n";
+
+    TImplFichierVirtuelTraductions traductions(
+        [] {
+            TBlocTraductionRacineHttp b;
+            b.Ajouter("TextareaMax", "XCaracteresMax_D", "%d caractères maximum");
+            b.Ajouter("TextareaMax", "SaisieVocale.NoSpeech", "Aucune parole détectée");
+            b.Ajouter("Absent", "Cle", "texte");
+            return b;
+        },
+        false);
+    TypeListe<std::string> liste;
+    liste.Ajouter((dossier / "autre.tsx").string());
+    liste.Ajouter(fichier.string());
+    static_cast<ITraitementGenerationTraduction&>(traductions).Generer(liste);
+
+    const std::string declaration =
+        "\r\nconst TradTextareamax = TraductionsModule.getModule('textareamax', {\r\n"
+        "  SaisieVocale: {\r\n    NoSpeech: ''\r\n  },\r\n  XCaracteresMax_D: ''\r\n});\r\nexport {TradTextareamax};\r\n";
+    const std::string attendu = "\xEF\xBB\xBF" "export function f() {}\r\n\r\n" + std::string(CImportTraductionsModule) +
+                                "\r\n\r\n" + CDebutPartieProtegeeTraductions + declaration +
+                                CFinPartieProtegeeTraductions;
+    EXPECT_EQ(LireFichierTS(fichier), attendu);
+
+    // Unchanged declarations: the file is not written again.
+    EXPECT_FALSE(GenererFichierTS("textareamax", {{"SaisieVocale.NoSpeech", ""}, {"XCaracteresMax_D", ""}},
+                                  fichier.string()));
+    // Changed: only the protected part changes, the tail stays.
+    std::ofstream(fichier, std::ios::binary | std::ios::app) << "\r\n// fin";
+    EXPECT_TRUE(GenererFichierTS("textareamax", {{"Nouvelle", ""}}, fichier.string()));
+    const std::string apres = LireFichierTS(fichier);
+    EXPECT_NE(apres.find("getModule('textareamax', {\r\n  Nouvelle: ''\r\n});"), std::string::npos) << apres;
+    EXPECT_EQ(apres.substr(apres.size() - 8), "\r\n// fin");
+    EXPECT_EQ(apres.find(CImportTraductionsModule), apres.rfind(CImportTraductionsModule)); // imported once
+
+    // A listed source that cannot be read lets the error go up.
+    std::filesystem::remove(fichier);
+    EXPECT_THROW(static_cast<ITraitementGenerationTraduction&>(traductions).Generer(liste), Exception);
+    std::filesystem::remove_all(dossier);
+}
