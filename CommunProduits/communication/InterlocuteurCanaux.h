@@ -3,9 +3,10 @@
 // intermediary of one channel (messages to bytes and back, batches, deferred and bounced
 // messages, keep-alives, the older protocol 3) and the peer built on a connector.
 //
-// A message's source is checked against the channel it came through: a source first heard on one
-// channel belongs to it, and a message claiming this peer, a peer of this process or a peer of
-// another channel as its source is dropped.
+// A message's source is checked against the channel it came through: only the announcements of
+// the route table come from peers not yet routed; any other message whose source is not reached
+// through that very channel (this peer, a peer of this process, a peer of another channel, an
+// unknown one) is dropped.
 #include "CommunProduits/communication/CanauxSockets.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
 #include "CommunProduits/communication/MessagesCanal.h"
@@ -90,7 +91,9 @@ public:
                                        const std::string& ADescription);
     ~TIntermediaireServiceCommunication() override;
 
-    const std::string& GetInfoProtection() const noexcept { return FDescriptionCanal; }
+    const std::string& DescriptionCanal() const noexcept { return FDescriptionCanal; }
+    // The channel description as a JSON object, shown in itineraries.
+    TRef<IRefJsonObject> GetInfoProtection() override;
     TCanalCommunication Canal() const noexcept { return FCanal; }
     bool EstAttache() const noexcept { return FCanal != cCanalInvalide; }
     // Sends one message (raises SCanalFerme once detached, SCleChiffrementNonDefinie
@@ -142,7 +145,8 @@ public:
     std::vector<TRef<TIntermediaireServiceCommunication>> Intermediaires() const { return FIntermediaires; }
     // The peer's own closing, then the connector's.
     void Fermer();
-    // AIdCible is reached through that channel (and messages from it must come through it).
+    // AIdCible is reached through that channel without being announced (the older protocol's
+    // peers, tests).
     void AjouterRouteCanal(const TGuid& AIdCible, TIntermediaireServiceCommunication* AIntermediaire);
 
     // What the peer's subscribers hear.
@@ -155,15 +159,14 @@ protected:
 private:
     friend class TIntermediaireServiceCommunication;
     class TDelegue;
-    // Whether a message from AIdSource may come through AIntermediaire; the first channel a source
-    // is heard on becomes its route.
-    bool AccepterSource(TIntermediaireServiceCommunication* AIntermediaire, const TGuid& AIdSource);
+    // Whether a message from AIdSource may come through AIntermediaire.
+    bool AccepterSource(TIntermediaireServiceCommunication* AIntermediaire, const TGuid& AIdSource,
+                        uint32_t AAutorisations);
     void RetirerIntermediaire(TIntermediaireServiceCommunication* AIntermediaire);
 
     TRef<TConnecteurServiceCommunication> FConnecteur;
     TRef<TDelegue> FDelegue;
     std::vector<TRef<TIntermediaireServiceCommunication>> FIntermediaires;
-    std::map<TGuid, TIntermediaireServiceCommunication*> FSources;
 };
 
 // A new GUID from the secure random source.
