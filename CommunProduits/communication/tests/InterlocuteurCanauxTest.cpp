@@ -115,8 +115,9 @@ struct TDeuxPairs {
             VersClient = Serveur->Intermediaires()[0];
             VersServeur = Client->Intermediaires()[0];
         }
-        // Each side announces itself on opening.
-        EXPECT_TRUE(Attendre([&] { return Serveur->Annonces >= 1 && Client->Annonces >= 1; }));
+        // Each side announces itself on opening, then the image it made of the other: two
+        // announcements reach each side, and nothing more follows.
+        EXPECT_TRUE(Attendre([&] { return Serveur->Annonces >= 2 && Client->Annonces >= 2; }));
     }
     ~TDeuxPairs() {
         Client->Fermer();
