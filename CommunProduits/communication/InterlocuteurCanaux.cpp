@@ -447,7 +447,7 @@ public:
 
 TInterlocuteurServiceCommunication::TInterlocuteurServiceCommunication(TConnecteurServiceCommunication* AConnecteur,
                                                                        uint32_t ARoles)
-    : TInterlocuteur(ARoles), FConnecteur(AConnecteur) {
+    : TInterlocuteur(ARoles, static_cast<IConnecteurInterlocuteur*>(AConnecteur)), FConnecteur(AConnecteur) {
     FDelegue = Creer<TDelegue>(this);
     FConnecteur->Abonnes().Abonner(FDelegue.Get());
 }

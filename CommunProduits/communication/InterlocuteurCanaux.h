@@ -9,6 +9,7 @@
 // unknown one) is dropped.
 #include "CommunProduits/communication/CanauxSockets.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/MessagesCanal.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
 #include "CommunProduits/communication/ServiceCommunication.h"
@@ -25,10 +26,18 @@ inline constexpr const char* SConnexionRejetee =
 // An idle socket channel sends an empty batch this often, in each direction.
 inline constexpr int64_t cDelaiInactiviteCanal = 30000;
 
-class TConnecteurServiceCommunication : public TObjetInterfacable {
+class TConnecteurServiceCommunication : public TImplemente<TObjetInterfacable, IConnecteurInterlocuteur> {
 public:
     explicit TConnecteurServiceCommunication(uint32_t AValeurProtocole);
     ~TConnecteurServiceCommunication() override;
+
+    // What a peer built on this connector (and its images) asks of it.
+    bool GetActif() override { return EstActive(); }
+    void SetActif(bool AActif) override { DefinirActivation(AActif); }
+    TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabriqueInvocateurs; }
+    void DefinirFabriqueInvocateurs(IFabriqueInvocateursInterlocuteurs* AFabrique) {
+        FFabriqueInvocateurs = TRef<IFabriqueInvocateursInterlocuteurs>(AFabrique);
+    }
 
     uint32_t ValeurProtocole() const noexcept { return FValeurProtocole; }
     TListeAbonnes<IAbonneCommunication>& Abonnes() noexcept { return FAbonnes; }
@@ -53,6 +62,7 @@ private:
     TListeAbonnes<IAbonneCommunication> FAbonnes;
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees> FAbonnesDemandesDifferees;
     TRef<TServiceCommPointDAttache> FService;
+    TRef<IFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
 };
 
 class TConnecteurServeurTubesNommes : public TConnecteurServiceCommunication {
@@ -84,7 +94,7 @@ private:
 
 class TInterlocuteurServiceCommunication;
 
-class TIntermediaireServiceCommunication : public TImplemente<TObjetInterfacable, IIntermediaire> {
+class TIntermediaireServiceCommunication : public TImplemente<TObjetInterfacable, IIntermediaireCommunication> {
 public:
     TIntermediaireServiceCommunication(TInterlocuteurServiceCommunication& AInterlocuteur,
                                        TConnecteurServiceCommunication& AConnecteur, TCanalCommunication ACanal,
@@ -101,8 +111,8 @@ public:
     void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override;
     // Installs (or, empty, removes) the channel cipher.
-    void DefinirSecretCanal(std::span<const uint8_t> ASecret);
-    void DemanderFermeture();
+    void DefinirSecretCanal(std::span<const uint8_t> ASecret) override;
+    void DemanderFermeture() override;
 
     // For tests: the millisecond clock of inactivity.
     using THorloge = int64_t (*)();
