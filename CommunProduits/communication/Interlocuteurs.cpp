@@ -144,18 +144,19 @@ void TInterlocuteur::SetActif(bool AActif) {
     if (FEstImage)
         FEtatServices = 0;
     FContexte = {};
-    std::vector<TInterlocuteur*> voisins;
+    // Held while they are told: an image among them may lose its last route meanwhile.
+    std::vector<TRef<TInterlocuteur>> voisins;
     for (const auto& [id, r] : FRoutes)
         if (auto* pair = dynamic_cast<TInterlocuteur*>(r.Intermediaire))
-            if (std::find(voisins.begin(), voisins.end(), pair) == voisins.end())
-                voisins.push_back(pair);
+            if (std::find(voisins.begin(), voisins.end(), TRef<TInterlocuteur>(pair)) == voisins.end())
+                voisins.emplace_back(pair);
     try {
         RetirerInterlocuteursConnectes(ListerInterlocuteursConnectes(nullptr, false), nullptr);
     } catch (const std::exception&) {
     }
     // Whatever the isolation filters kept from them, the linked peers forget every route through
     // or to this one: nothing may reach a closed peer, nor a freed one.
-    for (TInterlocuteur* voisin : voisins) {
+    for (const TRef<TInterlocuteur>& voisin : voisins) {
         std::vector<TGuid> aRetirer;
         for (const auto& [id, r] : voisin->FRoutes)
             if (r.Intermediaire == this || (r.Cible == this && id != voisin->FIdentifiant))

@@ -298,6 +298,7 @@ private:
     // Routes hold peers weakly (linked peers unlink when they deactivate), images and channel
     // intermediaries strongly: an image lives while a route leads to it.
     std::map<TGuid, TypeInfoRoutageInterlocuteur> FRoutes;
+
     std::vector<TInterlocuteur*> FConnectes;
     std::vector<TGuid> FIdentifiantsImage;
     std::vector<TRef<IAbonneInterlocuteur>> FAbonnes;

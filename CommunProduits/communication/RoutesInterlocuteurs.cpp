@@ -332,8 +332,8 @@ void TInterlocuteur::RecevoirAnnonceConnectes(IIntermediaire* AIntermediaire, st
             AIntermediaire->TraiterMessage(this, FIdentifiant, IdAdresseAnnonce, 0, AutorisationsAnnonceDeconnectes,
                                            r.Serialiser());
         }
+        bool verifier = true;
         if (!liste.empty()) {
-            bool verifier = true;
             for (const auto& [id, r] : FRoutes)
                 if (r.Intermediaire == AIntermediaire) {
                     verifier = false;
@@ -344,13 +344,20 @@ void TInterlocuteur::RecevoirAnnonceConnectes(IIntermediaire* AIntermediaire, st
                 e.InfoItineraire.push_back(etape);
             AjouterInterlocuteursConnectes(liste, AIntermediaire, verifier);
         }
+        bool desactivees = false;
         for (const TRef<TInterlocuteur>& i : images) {
             auto it = FRoutes.find(i->GetIdInterlocuteurOrig());
-            if (i->EstActif() && it != FRoutes.end() && it->second.Cible == i.Get())
+            if (i->EstActif() && it != FRoutes.end() && it->second.Cible == i.Get()) {
                 RelierInterlocuteurs(*this, *i);
-            else
+            } else {
                 i->SetActif(false);
+                desactivees = true;
+            }
         }
+        // Other keys of the announcement may still lead to an image just closed: they go now
+        // rather than at the next removal.
+        if (desactivees)
+            RetirerInterlocuteursConnectes({}, AIntermediaire);
     } catch (const std::exception&) {
         for (const TRef<TInterlocuteur>& i : images)
             i->SetActif(false);
