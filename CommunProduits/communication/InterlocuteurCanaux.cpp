@@ -1,6 +1,8 @@
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 
+#include "CommunProduits/base/Threads.h"
 #include "CommunProduits/security/Chiffrement.h"
+#include "platform/json/Json.h"
 
 #include <atomic>
 #include <chrono>
@@ -201,6 +203,15 @@ void TIntermediaireServiceCommunication::DefinirSecretCanal(std::span<const uint
     FChiffrement.Canal = ASecret.empty() ? TRef<IChiffreur>() : CreerChiffreurCanal(ASecret);
 }
 
+TRef<IRefJsonObject> TIntermediaireServiceCommunication::GetInfoProtection() {
+    std::unique_ptr<plateforme::TValeurJson> v;
+    plateforme::LireJson(FDescriptionCanal, v);
+    if (!v || v->Type() != plateforme::TypeValeurJson::Objet)
+        return {};
+    return TRef<IRefJsonObject>(
+        Creer<TRefJsonObject>(static_cast<plateforme::TObjetJson*>(v.release()), true).Get());
+}
+
 void TIntermediaireServiceCommunication::DemanderFermeture() {
     if (EstAttache())
         FConnecteur->FermerCanal(FCanal, "", gecPonctuelle);
@@ -244,7 +255,7 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
             i.Identifiant = i.IdCible = i.IdInterlocuteurOrig = FIdDistant;
             annonce.Interlocuteurs.push_back(i);
             TRef<TIntermediaireServiceCommunication> garde(this);
-            // Through the source check, so that the stand-in becomes reachable by this channel.
+            // As if received: the stand-in becomes an image reached by this channel.
             RecevoirMessage({FIdDistant, AIdCible, AIdEchange, a, annonce.Serialiser()});
             return;
         }
@@ -321,7 +332,7 @@ void TIntermediaireServiceCommunication::Recevoir(std::vector<uint8_t>& ADonnees
 }
 
 void TIntermediaireServiceCommunication::RecevoirMessage(const TMessageCanal& AMessage) {
-    if (!FInterlocuteur || !FInterlocuteur->AccepterSource(this, AMessage.IdSource))
+    if (!FInterlocuteur || !FInterlocuteur->AccepterSource(this, AMessage.IdSource, AMessage.Autorisations))
         return;
     FInterlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
                                    AMessage.Autorisations, AMessage.Donnees);
@@ -407,10 +418,16 @@ public:
     void TraiterOuvertureCanal(TCanalCommunication ACanal, const std::string& ANom) override {
         if (!Cible || !Cible->EstActif())
             return;
+        TRef<TInterlocuteurServiceCommunication> garde(Cible);
+        TRef<TIntermediaireServiceCommunication> i;
         try {
-            Cible->FIntermediaires.push_back(
-                Creer<TIntermediaireServiceCommunication>(*Cible, *Cible->FConnecteur, ACanal, ANom));
+            i = Creer<TIntermediaireServiceCommunication>(*Cible, *Cible->FConnecteur, ACanal, ANom);
+            Cible->FIntermediaires.push_back(i);
+            Cible->AnnoncerInterlocuteursConnectes(i.Get());
         } catch (const std::exception& e) {
+            if (i)
+                std::erase_if(Cible->FIntermediaires,
+                              [&](const TRef<TIntermediaireServiceCommunication>& x) { return x.Get() == i.Get(); });
             Cible->FConnecteur->FermerCanal(ACanal, e.what(), gecPonctuelle);
         }
     }
@@ -430,7 +447,7 @@ public:
 
 TInterlocuteurServiceCommunication::TInterlocuteurServiceCommunication(TConnecteurServiceCommunication* AConnecteur,
                                                                        uint32_t ARoles)
-    : TInterlocuteur(ARoles), FConnecteur(AConnecteur) {
+    : TInterlocuteur(ARoles, static_cast<IConnecteurInterlocuteur*>(AConnecteur)), FConnecteur(AConnecteur) {
     FDelegue = Creer<TDelegue>(this);
     FConnecteur->Abonnes().Abonner(FDelegue.Get());
 }
@@ -457,32 +474,35 @@ void TInterlocuteurServiceCommunication::Fermer() {
 }
 
 bool TInterlocuteurServiceCommunication::AccepterSource(TIntermediaireServiceCommunication* AIntermediaire,
-                                                        const TGuid& AIdSource) {
+                                                        const TGuid& AIdSource, uint32_t AAutorisations) {
     if (AIdSource == GetIdentifiant())
         return false;
-    if (auto it = FSources.find(AIdSource); it != FSources.end())
-        return it->second == AIntermediaire;
-    if (ARoute(AIdSource))
-        return false;
-    FSources[AIdSource] = AIntermediaire;
-    AjouterRoute(AIdSource, AIntermediaire);
-    return true;
+    switch (GenreMessage(AAutorisations)) {
+    case TypeGenreMessage::AnnonceConnectes:
+    case TypeGenreMessage::AnnonceDeconnectes:
+    case TypeGenreMessage::Sonde:
+        // Their effects are bounded by the table: routes through this very channel only.
+        return true;
+    default:
+        return ARoute(AIdSource) && IntermediaireRoute(AIdSource) == AIntermediaire;
+    }
 }
 
 void TInterlocuteurServiceCommunication::AjouterRouteCanal(const TGuid& AIdCible,
                                                            TIntermediaireServiceCommunication* AIntermediaire) {
-    FSources[AIdCible] = AIntermediaire;
     AjouterRoute(AIdCible, AIntermediaire);
 }
 
 void TInterlocuteurServiceCommunication::RetirerIntermediaire(TIntermediaireServiceCommunication* AIntermediaire) {
-    for (auto it = FSources.begin(); it != FSources.end();) {
-        if (it->second == AIntermediaire) {
-            RetirerRoute(it->first);
-            it = FSources.erase(it);
-        } else {
-            ++it;
-        }
+    TRef<TInterlocuteurServiceCommunication> garde(this);
+    std::vector<TypeInfoInterlocuteurConnecte> routes;
+    for (const TypeInfoInterlocuteurConnecte& e : ListerInterlocuteursConnectes(nullptr, false))
+        if (IntermediaireRoute(e.Identifiant) == AIntermediaire)
+            routes.push_back(e);
+    try {
+        if (!routes.empty())
+            RetirerInterlocuteursConnectes(routes, AIntermediaire);
+    } catch (const std::exception&) {
     }
     std::erase_if(FIntermediaires, [&](const TRef<TIntermediaireServiceCommunication>& i) {
         return i.Get() == AIntermediaire;

@@ -3,11 +3,13 @@
 // intermediary of one channel (messages to bytes and back, batches, deferred and bounced
 // messages, keep-alives, the older protocol 3) and the peer built on a connector.
 //
-// A message's source is checked against the channel it came through: a source first heard on one
-// channel belongs to it, and a message claiming this peer, a peer of this process or a peer of
-// another channel as its source is dropped.
+// A message's source is checked against the channel it came through: only the announcements of
+// the route table come from peers not yet routed; any other message whose source is not reached
+// through that very channel (this peer, a peer of this process, a peer of another channel, an
+// unknown one) is dropped.
 #include "CommunProduits/communication/CanauxSockets.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/MessagesCanal.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
 #include "CommunProduits/communication/ServiceCommunication.h"
@@ -24,10 +26,18 @@ inline constexpr const char* SConnexionRejetee =
 // An idle socket channel sends an empty batch this often, in each direction.
 inline constexpr int64_t cDelaiInactiviteCanal = 30000;
 
-class TConnecteurServiceCommunication : public TObjetInterfacable {
+class TConnecteurServiceCommunication : public TImplemente<TObjetInterfacable, IConnecteurInterlocuteur> {
 public:
     explicit TConnecteurServiceCommunication(uint32_t AValeurProtocole);
     ~TConnecteurServiceCommunication() override;
+
+    // What a peer built on this connector (and its images) asks of it.
+    bool GetActif() override { return EstActive(); }
+    void SetActif(bool AActif) override { DefinirActivation(AActif); }
+    TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() override { return FFabriqueInvocateurs; }
+    void DefinirFabriqueInvocateurs(IFabriqueInvocateursInterlocuteurs* AFabrique) {
+        FFabriqueInvocateurs = TRef<IFabriqueInvocateursInterlocuteurs>(AFabrique);
+    }
 
     uint32_t ValeurProtocole() const noexcept { return FValeurProtocole; }
     TListeAbonnes<IAbonneCommunication>& Abonnes() noexcept { return FAbonnes; }
@@ -52,6 +62,7 @@ private:
     TListeAbonnes<IAbonneCommunication> FAbonnes;
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees> FAbonnesDemandesDifferees;
     TRef<TServiceCommPointDAttache> FService;
+    TRef<IFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
 };
 
 class TConnecteurServeurTubesNommes : public TConnecteurServiceCommunication {
@@ -83,14 +94,16 @@ private:
 
 class TInterlocuteurServiceCommunication;
 
-class TIntermediaireServiceCommunication : public TImplemente<TObjetInterfacable, IIntermediaire> {
+class TIntermediaireServiceCommunication : public TImplemente<TObjetInterfacable, IIntermediaireCommunication> {
 public:
     TIntermediaireServiceCommunication(TInterlocuteurServiceCommunication& AInterlocuteur,
                                        TConnecteurServiceCommunication& AConnecteur, TCanalCommunication ACanal,
                                        const std::string& ADescription);
     ~TIntermediaireServiceCommunication() override;
 
-    const std::string& GetInfoProtection() const noexcept { return FDescriptionCanal; }
+    const std::string& DescriptionCanal() const noexcept { return FDescriptionCanal; }
+    // The channel description as a JSON object, shown in itineraries.
+    TRef<IRefJsonObject> GetInfoProtection() override;
     TCanalCommunication Canal() const noexcept { return FCanal; }
     bool EstAttache() const noexcept { return FCanal != cCanalInvalide; }
     // Sends one message (raises SCanalFerme once detached, SCleChiffrementNonDefinie
@@ -98,8 +111,8 @@ public:
     void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override;
     // Installs (or, empty, removes) the channel cipher.
-    void DefinirSecretCanal(std::span<const uint8_t> ASecret);
-    void DemanderFermeture();
+    void DefinirSecretCanal(std::span<const uint8_t> ASecret) override;
+    void DemanderFermeture() override;
 
     // For tests: the millisecond clock of inactivity.
     using THorloge = int64_t (*)();
@@ -142,7 +155,8 @@ public:
     std::vector<TRef<TIntermediaireServiceCommunication>> Intermediaires() const { return FIntermediaires; }
     // The peer's own closing, then the connector's.
     void Fermer();
-    // AIdCible is reached through that channel (and messages from it must come through it).
+    // AIdCible is reached through that channel without being announced (the older protocol's
+    // peers, tests).
     void AjouterRouteCanal(const TGuid& AIdCible, TIntermediaireServiceCommunication* AIntermediaire);
 
     // What the peer's subscribers hear.
@@ -155,15 +169,14 @@ protected:
 private:
     friend class TIntermediaireServiceCommunication;
     class TDelegue;
-    // Whether a message from AIdSource may come through AIntermediaire; the first channel a source
-    // is heard on becomes its route.
-    bool AccepterSource(TIntermediaireServiceCommunication* AIntermediaire, const TGuid& AIdSource);
+    // Whether a message from AIdSource may come through AIntermediaire.
+    bool AccepterSource(TIntermediaireServiceCommunication* AIntermediaire, const TGuid& AIdSource,
+                        uint32_t AAutorisations);
     void RetirerIntermediaire(TIntermediaireServiceCommunication* AIntermediaire);
 
     TRef<TConnecteurServiceCommunication> FConnecteur;
     TRef<TDelegue> FDelegue;
     std::vector<TRef<TIntermediaireServiceCommunication>> FIntermediaires;
-    std::map<TGuid, TIntermediaireServiceCommunication*> FSources;
 };
 
 // A new GUID from the secure random source.

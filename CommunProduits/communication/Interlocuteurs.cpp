@@ -132,7 +132,10 @@ void TInterlocuteur::SetActif(bool AActif) {
     if (AActif == EstActif())
         return;
     if (AActif) {
-        FRoutes[FIdentifiant] = nullptr;
+        TypeInfoRoutageInterlocuteur r;
+        r.Cible = this;
+        r.IdIsolation = FIdIsolation;
+        FRoutes[FIdentifiant] = std::move(r);
         return;
     }
     TRef<TInterlocuteur> garde(this);
@@ -141,37 +144,60 @@ void TInterlocuteur::SetActif(bool AActif) {
     if (FEstImage)
         FEtatServices = 0;
     FContexte = {};
-    // The peers of this process that route through this one lose those routes: nothing may
-    // reach a closed peer, nor a freed one.
-    for (TInterlocuteur* voisin : std::vector<TInterlocuteur*>(FConnectes)) {
+    // Held while they are told: an image among them may lose its last route meanwhile.
+    std::vector<TRef<TInterlocuteur>> voisins;
+    for (const auto& [id, r] : FRoutes)
+        if (auto* pair = dynamic_cast<TInterlocuteur*>(r.Intermediaire))
+            if (std::find(voisins.begin(), voisins.end(), TRef<TInterlocuteur>(pair)) == voisins.end())
+                voisins.emplace_back(pair);
+    try {
+        RetirerInterlocuteursConnectes(ListerInterlocuteursConnectes(nullptr, false), nullptr);
+    } catch (const std::exception&) {
+    }
+    // Whatever the isolation filters kept from them, the linked peers forget every route through
+    // or to this one: nothing may reach a closed peer, nor a freed one.
+    for (const TRef<TInterlocuteur>& voisin : voisins) {
         std::vector<TGuid> aRetirer;
-        for (const auto& [id, intermediaire] : voisin->FRoutes)
-            if (intermediaire == this)
+        for (const auto& [id, r] : voisin->FRoutes)
+            if (r.Intermediaire == this || (r.Cible == this && id != voisin->FIdentifiant))
                 aRetirer.push_back(id);
         for (const TGuid& id : aRetirer)
             voisin->RetirerRoute(id);
     }
+    FConnectes.clear();
     FRoutes.clear();
-    ComparerConnectes();
     if (!FReponses->AucuneReponseEnAttente())
         FReponses->Interrompre(0, true, SCanalFerme);
     SetConnecteurActif(false);
 }
 
 void TInterlocuteur::AjouterRoute(const TGuid& AIdCible, IIntermediaire* AIntermediaire) {
-    FRoutes[AIdCible] = AIntermediaire;
+    TypeInfoRoutageInterlocuteur r;
+    if (!AIntermediaire)
+        r.Cible = this;
+    r.DefinirIntermediaire(AIntermediaire);
+    FRoutes[AIdCible] = std::move(r);
     ComparerConnectes();
 }
 
 void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
     if (AIdCible != FIdentifiant && FRoutes.erase(AIdCible) != 0) {
         ComparerConnectes();
-        // Blocks of sources that can no longer reach this peer end with their routes.
-        const int64_t maintenant = GTickCount.load()();
-        for (size_t k = FBlocages.size(); k-- > 0;)
-            if (FBlocages[k].TickcountMax < maintenant || !FRoutes.count(FBlocages[k].IdSource))
-                FBlocages.erase(FBlocages.begin() + static_cast<ptrdiff_t>(k));
+        PurgerBlocages();
     }
+}
+
+IIntermediaire* TInterlocuteur::IntermediaireRoute(const TGuid& AIdCible) const {
+    auto it = FRoutes.find(AIdCible);
+    return it == FRoutes.end() ? nullptr : it->second.Intermediaire;
+}
+
+void TInterlocuteur::PurgerBlocages() {
+    // Blocks of sources that can no longer reach this peer end with their routes.
+    const int64_t maintenant = GTickCount.load()();
+    for (size_t k = FBlocages.size(); k-- > 0;)
+        if (FBlocages[k].TickcountMax < maintenant || !FRoutes.count(FBlocages[k].IdSource))
+            FBlocages.erase(FBlocages.begin() + static_cast<ptrdiff_t>(k));
 }
 
 std::vector<TRef<TInterlocuteur>> TInterlocuteur::GetInterlocuteursConnectes() const {
@@ -180,10 +206,14 @@ std::vector<TRef<TInterlocuteur>> TInterlocuteur::GetInterlocuteursConnectes() c
 
 void TInterlocuteur::ComparerConnectes() {
     std::vector<TInterlocuteur*> connectes;
-    for (const auto& [id, intermediaire] : FRoutes)
-        if (auto* pair = dynamic_cast<TInterlocuteur*>(intermediaire))
-            if (pair != this && std::find(connectes.begin(), connectes.end(), pair) == connectes.end())
-                connectes.push_back(pair);
+    std::vector<TGuid> images;
+    for (const auto& [id, r] : FRoutes) {
+        if (r.Cible && r.Cible != this && std::find(connectes.begin(), connectes.end(), r.Cible) == connectes.end())
+            connectes.push_back(r.Cible);
+        if (r.Cible == this && id != FIdentifiant)
+            images.push_back(id);
+    }
+    std::sort(connectes.begin(), connectes.end());
     std::vector<TInterlocuteur*> precedents = std::exchange(FConnectes, connectes);
     for (TInterlocuteur* p : precedents)
         if (std::find(connectes.begin(), connectes.end(), p) == connectes.end())
@@ -191,6 +221,8 @@ void TInterlocuteur::ComparerConnectes() {
     for (TInterlocuteur* p : connectes)
         if (std::find(precedents.begin(), precedents.end(), p) == precedents.end())
             p->NotifierAbonnes([this](IAbonneInterlocuteur& A) { A.SurConnexion(this); });
+    if (images != FIdentifiantsImage && !(images.empty() && !EstActif()))
+        SetIdentifiantsImage(std::move(images));
 }
 
 void TInterlocuteur::SetIdentifiantsImage(std::vector<TGuid> AIdentifiants) {
@@ -256,7 +288,7 @@ void TInterlocuteur::ControlerContraintesApplicatives() {
 IIntermediaire* TInterlocuteur::Route(const TGuid& AIdCible, bool& ATrouve) const {
     auto it = FRoutes.find(AIdCible);
     ATrouve = it != FRoutes.end();
-    return ATrouve ? it->second : nullptr;
+    return ATrouve ? it->second.Intermediaire : nullptr;
 }
 
 void TInterlocuteur::TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
@@ -291,8 +323,16 @@ void TInterlocuteur::TraiterMessage(IIntermediaire* AIntermediaire, const TGuid&
     case TypeGenreMessage::FermetureCanal:
         TransmettreFermetureCanal(AIdSource, AIdCible, LireFermetureCanal(ADonnees));
         break;
+    case TypeGenreMessage::AnnonceConnectes:
+        RecevoirAnnonceConnectes(AIntermediaire, ADonnees);
+        break;
+    case TypeGenreMessage::AnnonceDeconnectes:
+        RecevoirAnnonceDeconnectes(AIntermediaire, ADonnees);
+        break;
+    case TypeGenreMessage::Sonde:
+        RecevoirSonde(AIntermediaire, AIdSource, AIdCible, AAutorisations);
+        break;
     default:
-        // Announcements and probes belong to the route table.
         break;
     }
 }
@@ -495,16 +535,6 @@ std::vector<uint8_t> TInterlocuteur::SerialiserException(const std::exception& A
 
 std::unique_ptr<Exception> TInterlocuteur::DeserialiserException(std::span<const uint8_t> AOctets) {
     return qv::DeserialiserException(AOctets, FContexteParent.Get());
-}
-
-void RelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B) {
-    A.AjouterRoute(B.GetIdentifiant(), &B);
-    B.AjouterRoute(A.GetIdentifiant(), &A);
-}
-
-void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B) {
-    A.RetirerRoute(B.GetIdentifiant());
-    B.RetirerRoute(A.GetIdentifiant());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace qv {
 
@@ -81,6 +82,37 @@ struct IConnecteurInterlocuteur : virtual IInterface {
     virtual TRef<IFabriqueInvocateursInterlocuteurs> GetFabriqueInvocateurs() = 0;
 };
 
+class TInterlocuteur;
+
+// A route: the local object standing for the reachable peer (this peer, a peer of this process or
+// an image), its isolation group, the neighbour messages go to (null only for this peer itself)
+// and the itinerary the announcement travelled.
+struct TypeInfoRoutageInterlocuteur {
+    TInterlocuteur* Cible = nullptr;
+    TRef<TInterlocuteur> GardeImage;
+    TGuid IdIsolation;
+    IIntermediaire* Intermediaire = nullptr;
+    // A channel's intermediary lives as long as a route goes through it; a peer is held weakly.
+    TRef<IIntermediaire> GardeIntermediaire;
+    std::vector<TypeInfoEtapeItineraire> InfoItineraire;
+    bool InfoItineraireProvisoire = false;
+
+    void DefinirIntermediaire(IIntermediaire* AIntermediaire);
+};
+
+// One element of a route list exchanged between peers.
+struct TypeInfoInterlocuteurConnecte {
+    TGuid Identifiant;
+    TRef<TInterlocuteur> Cible;
+    TGuid IdIsolation;
+    std::vector<TypeInfoEtapeItineraire> InfoItineraire;
+    bool InfoItineraireProvisoire = false;
+};
+
+inline constexpr const char* SCanalPrecedentNonFerme =
+    "Le canal de communication utilisé précédemment n'est pas encore fermé. Veuillez retenter de vous connecter "
+    "ultérieurement.";
+
 class TInterlocuteur
     : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire, IAvecGestionDonneesAnnexes> {
 public:
@@ -134,17 +166,37 @@ public:
     // Deactivates, then lets the connector and the annex-data manager go.
     virtual void Fermer();
 
-    // Routes: AIdCible is reached through AIntermediaire (null: this peer itself). The connected
-    // peers (the peers of this process that routes lead through) are compared after each change:
-    // each one that left, then each one that arrived, tells its own subscribers.
+    // Low-level route: AIdCible is reached through AIntermediaire (null: this peer itself), with no
+    // local object standing for it. The announcements below are the ordinary way routes arrive.
     void AjouterRoute(const TGuid& AIdCible, IIntermediaire* AIntermediaire);
     void RetirerRoute(const TGuid& AIdCible);
     bool ARoute(const TGuid& AIdCible) const { return FRoutes.count(AIdCible) != 0; }
+    // The intermediary of the route to AIdCible (null for this peer itself or without route).
+    IIntermediaire* IntermediaireRoute(const TGuid& AIdCible) const;
+
+    // The route table (see RoutesInterlocuteurs.cpp). AIntermediaire given and isolation on: only
+    // what that neighbour may learn; AAvecEtape: this peer appended to every itinerary.
+    std::vector<TypeInfoInterlocuteurConnecte> ListerInterlocuteursConnectes(IIntermediaire* AIntermediaire,
+                                                                             bool AAvecEtape);
+    // Raises ERoutageImpossibleSilencieux (after probing the old route) when a peer arrives by a
+    // new channel while its old route still goes through another one.
+    void AjouterInterlocuteursConnectes(std::vector<TypeInfoInterlocuteurConnecte> AInfos,
+                                        IIntermediaire* AIntermediaire, bool AVerifierCanal);
+    // Also drops every route whose target is no longer active. AIntermediaire null: whatever the route.
+    void RetirerInterlocuteursConnectes(const std::vector<TypeInfoInterlocuteurConnecte>& AInfos,
+                                        IIntermediaire* AIntermediaire);
+    std::vector<TypeInfoEtapeItineraire> GetInfoItineraire(const TGuid& AIdentifiant);
+    // The description of a step: a peer step's current one when its peer is routed here.
+    TRef<IRefJsonObject> GetInfoProtectionEtape(const TypeInfoEtapeItineraire& AEtape);
+    // Called when a channel has just been attached: tells the other side what this peer reaches.
+    void AnnoncerInterlocuteursConnectes(IIntermediaire* AIntermediaire);
     std::vector<TRef<TInterlocuteur>> GetInterlocuteursConnectes() const;
 
-    // The identifiers of the remote peer an image stands for. Setting them tells the subscribers
-    // of each identifier that left, then of each one that arrived.
+    // The identifiers of the remote peer an image stands for: the keys, other than its own, whose
+    // route has this peer as target.
     const std::vector<TGuid>& GetIdentifiantsImage() const noexcept { return FIdentifiantsImage; }
+    // Tells the subscribers of each identifier that left, then of each one that arrived; the
+    // table sets them again after each of its changes.
     void SetIdentifiantsImage(std::vector<TGuid> AIdentifiants);
 
     // Subscribers, told in subscription order; one that raises does not stop the others.
@@ -209,7 +261,20 @@ private:
     };
     IIntermediaire* Route(const TGuid& AIdCible, bool& ATrouve) const;
     void VerifierBlocages(const TGuid& AIdSource);
+    void PurgerBlocages();
+    // Recomputes the connected peers and the image identifiers and tells whom it concerns.
     void ComparerConnectes();
+    void RecevoirAnnonceConnectes(IIntermediaire* AIntermediaire, std::span<const uint8_t> ADonnees);
+    void RecevoirAnnonceDeconnectes(IIntermediaire* AIntermediaire, std::span<const uint8_t> ADonnees);
+    void RecevoirSonde(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
+                       uint32_t AAutorisations);
+    void EnvoyerAnnonce(IIntermediaire* AIntermediaire, const std::vector<TypeInfoInterlocuteurConnecte>& AInfos,
+                        uint32_t AAutorisations);
+    // Per intermediary of the table other than AExclu: empty optional = unrestricted.
+    std::map<IIntermediaire*, std::optional<std::vector<TGuid>>> FiltresIsolation(IIntermediaire* AExclu) const;
+    std::vector<TypeInfoInterlocuteurConnecte>
+    Filtrer(const std::optional<std::vector<TGuid>>& AFiltre, const std::vector<TypeInfoInterlocuteurConnecte>& AInfos) const;
+    TypeInfoEtapeItineraire EtapeInterlocuteur();
     // Closed peer: SCanalFerme; otherwise AAgir with the route's intermediary (null: this peer),
     // nothing without route, and whatever it raises dropped.
     template <class F> void Acheminer(const TGuid& AIdCible, F&& AAgir);
@@ -230,8 +295,10 @@ private:
     int32_t FEtatServices;
     std::vector<TypeNotificationCSEnAttente> FNotificationsEnAttente;
     TRef<TGestionnaireReponsesServicesInvocables> FReponses;
-    // Routes to other peers hold them weakly: linked peers unlink when they go.
-    std::map<TGuid, IIntermediaire*> FRoutes;
+    // Routes hold peers weakly (linked peers unlink when they deactivate), images and channel
+    // intermediaries strongly: an image lives while a route leads to it.
+    std::map<TGuid, TypeInfoRoutageInterlocuteur> FRoutes;
+
     std::vector<TInterlocuteur*> FConnectes;
     std::vector<TGuid> FIdentifiantsImage;
     std::vector<TRef<IAbonneInterlocuteur>> FAbonnes;
@@ -249,7 +316,7 @@ private:
 TRef<TInterlocuteur> GetInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles);
 TRef<TInterlocuteur> ExigerInterlocuteurDeRole(TInterlocuteur* AInterlocuteur, uint32_t ARoles);
 
-// Links two peers of one process: each routes to the other directly.
+// Links two peers of one process: each learns the other's routes (Delier: forgets them).
 void RelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
 void DelierInterlocuteurs(TInterlocuteur& A, TInterlocuteur& B);
 

@@ -118,15 +118,21 @@ TGuid LireFermetureCanal(std::span<const uint8_t> ADonnees);
 
 // ---- Announcements of reachable peers ----
 
+class TInterlocuteur;
 
 struct TypeInfoEtapeItineraire {
     std::vector<uint8_t> InfoProtection_; // JSON text in UTF-8, empty when none
     bool EstInterlocuteur = false;
     TGuid IDInterlocuteur;                 // travels only when EstInterlocuteur
+    // The local peer of a peer step, once known here; never serialised, never compared.
+    TInterlocuteur* Interlocuteur = nullptr;
 
     void SerialiserDans(IFormatter& AFormateur) const;
     void DeserialiserDepuis(IFormatter& AFormateur);
-    bool operator==(const TypeInfoEtapeItineraire&) const = default;
+    bool operator==(const TypeInfoEtapeItineraire& A) const {
+        return InfoProtection_ == A.InfoProtection_ && EstInterlocuteur == A.EstInterlocuteur &&
+               IDInterlocuteur == A.IDInterlocuteur;
+    }
 };
 
 struct TypeInfoInterlocuteurConnectePortable {

@@ -1,6 +1,8 @@
 #include "CommunProduits/communication/SecretsCanal.h"
 
+#include "CommunProduits/base/Threads.h"
 #include "CommunProduits/security/Chiffrement.h"
+#include "platform/json/Json.h"
 
 namespace qv {
 
@@ -52,6 +54,67 @@ std::vector<uint8_t> GenererOctetsSecretCanal() {
     std::vector<uint8_t> secret(cTailleSecretCanal);
     RemplirOctetsAleatoires(secret.data(), secret.size());
     return secret;
+}
+
+namespace {
+
+using TRechercheVoisin = bool (*)(const TGuid&, const std::vector<TypeInfoEtapeItineraire>&, TGuid&);
+
+bool TransmettreSecret(TInterlocuteur& AInterlocuteur, const TGuid& ACible, TRechercheVoisin ARecherche,
+                       std::span<const uint8_t> ASecret, bool ALever) {
+    TGuid voisin;
+    if (ACible.EstNul() || !ARecherche(AInterlocuteur.GetIdentifiant(), AInterlocuteur.GetInfoItineraire(ACible), voisin)) {
+        if (ALever)
+            throw Exception(SCanalAChiffrerNonIdentifie);
+        return false;
+    }
+    AInterlocuteur.TransmettreSecretCanal(AInterlocuteur.GetIdentifiant(), ACible, voisin, ASecret);
+    return true;
+}
+
+} // namespace
+
+bool GenererSecretCanal(TInterlocuteur& AInterlocuteur, std::vector<uint8_t>& ASecret) {
+    std::vector<uint8_t> secret = GenererOctetsSecretCanal();
+    if (!TransmettreSecret(AInterlocuteur, AInterlocuteur.GetIdAppelantCourant(), &VoisinCanalDepuisDebut, secret, false))
+        return false;
+    ASecret = std::move(secret);
+    return true;
+}
+
+std::vector<uint8_t> ExigerSecretCanal(TInterlocuteur& AInterlocuteur) {
+    std::vector<uint8_t> secret = GenererOctetsSecretCanal();
+    TransmettreSecret(AInterlocuteur, AInterlocuteur.GetIdAppelantCourant(), &VoisinCanalDepuisDebut, secret, true);
+    return secret;
+}
+
+bool EffacerSecretCanalAppelant(TInterlocuteur& AInterlocuteur, bool ALever) {
+    return TransmettreSecret(AInterlocuteur, AInterlocuteur.GetIdAppelantCourant(), &VoisinCanalDepuisDebut, {}, ALever);
+}
+
+bool InstallerSecretCanalOrigine(TInterlocuteur& AInterlocuteur, std::span<const uint8_t> ASecret, bool ALever) {
+    return TransmettreSecret(AInterlocuteur, AInterlocuteur.GetIdInterlocuteurOrig(), &VoisinCanalDepuisFin, ASecret,
+                             ALever);
+}
+
+TRef<IRefJsonObject> InfoProtectionPremiereImage(const std::vector<TypeInfoEtapeItineraire>& AItineraire) {
+    for (const TypeInfoEtapeItineraire& e : AItineraire) {
+        if (!e.EstInterlocuteur)
+            break;
+        if (!e.Interlocuteur || !e.Interlocuteur->EstImage())
+            continue;
+        TRef<IRefJsonObject> info = e.Interlocuteur->GetInfoProtection();
+        if (info && info->GetObjet() && info->GetObjet()->Nombre() != 0)
+            return info;
+    }
+    return {};
+}
+
+bool ItineraireAvecRoles(const std::vector<TypeInfoEtapeItineraire>& AItineraire, uint32_t ARoles) {
+    for (const TypeInfoEtapeItineraire& e : AItineraire)
+        if (e.EstInterlocuteur && e.Interlocuteur && (e.Interlocuteur->GetRoles() & ARoles))
+            return true;
+    return false;
 }
 
 } // namespace qv

@@ -62,14 +62,16 @@ TEST_F(AbonneurInterlocuteur, UnAbonneArriveApresLaConnexionEstPrevenuAussitot) 
 }
 
 TEST_F(AbonneurInterlocuteur, LeRoleRelaisTrouveLeServeurDerriereUnIntermediaire) {
-    // Serveur is reached through a relay (role 0x10), not directly from the published peer.
+    // Serveur is reached through a relay (role 0x10), not linked to the published peer.
     auto relais = Creer<TInterlocuteur>(0x10u);
     RelierInterlocuteurs(*Publie, *relais);
     RelierInterlocuteurs(*relais, *Serveur);
     auto abonne = Creer<TAbonneEssai>(), sansRelais = Creer<TAbonneEssai>();
     Abonneur->Abonner(0x2, 0, sansRelais.Get());
     Abonneur->Abonner(0x2, 0x10, abonne.Get());
-    EXPECT_TRUE(sansRelais->Notes.empty());
+    // The relay announces the server to the published peer: the route table makes it a connected
+    // peer there, found with or without the relay role.
+    EXPECT_EQ(sansRelais->Notes, (std::vector<std::string>{"+6"}));
     EXPECT_EQ(abonne->Notes, (std::vector<std::string>{"+6"}));
     relais->SetActif(false);
 }

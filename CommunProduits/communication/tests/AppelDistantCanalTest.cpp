@@ -103,9 +103,28 @@ TEST_P(AppelDistantCanal, AppelSynchrone) {
         pomper(5);
     ASSERT_EQ(client->Intermediaires().size(), 1u);
     if (tcp) {
-        EXPECT_NE(client->Intermediaires()[0]->GetInfoProtection().find("client TCP 127.0.0.1:"), std::string::npos);
+        EXPECT_NE(client->Intermediaires()[0]->DescriptionCanal().find("client TCP 127.0.0.1:"), std::string::npos);
     }
-    client->AjouterRouteCanal(serveur->GetIdentifiant(), client->Intermediaires()[0].Get());
+    // Each side learns the other from the announcements made on opening, as an image.
+    while ((!client->ARoute(serveur->GetIdentifiant()) || !serveur->ARoute(client->GetIdentifiant())) &&
+           std::chrono::steady_clock::now() < fin)
+        pomper(5);
+    ASSERT_EQ(client->IntermediaireRoute(serveur->GetIdentifiant()),
+              static_cast<IIntermediaire*>(client->Intermediaires()[0].Get()));
+    TRef<TInterlocuteur> imageServeur = GetInterlocuteurDeRole(client.Get(), 1u);
+    TRef<TInterlocuteur> imageClient = GetInterlocuteurDeRole(serveur.Get(), 2u);
+    ASSERT_TRUE(imageServeur && imageClient);
+    EXPECT_TRUE(imageServeur->EstImage());
+    EXPECT_EQ(imageServeur->GetIdInterlocuteurOrig(), serveur->GetIdentifiant());
+    // The itinerary to the server: the server, its end of the channel, this end, this peer.
+    const auto itineraire = imageServeur->GetInfoItineraire(serveur->GetIdentifiant());
+    ASSERT_EQ(itineraire.size(), 4u);
+    EXPECT_EQ(itineraire[0].IDInterlocuteur, serveur->GetIdentifiant());
+    EXPECT_FALSE(itineraire[1].EstInterlocuteur);
+    EXPECT_FALSE(itineraire[2].EstInterlocuteur);
+    EXPECT_EQ(itineraire[3].Interlocuteur, client.Get());
+    EXPECT_TRUE(ItineraireAvecRoles(itineraire, 2u));
+    EXPECT_FALSE(ItineraireAvecRoles(itineraire, 4u));
 
     // The server's proxy, as a handshake would bring it, bound to the channel.
     TFluxMemoire flux;
@@ -130,13 +149,37 @@ TEST_P(AppelDistantCanal, AppelSynchrone) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), SCleChiffrementNonDefinie);
     }
+    // Outside a call there is no caller whose channel could be found.
+    try {
+        ExigerSecretCanal(*serveur);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalAChiffrerNonIdentifie);
+    }
+    // Each side installs the secret on its end of the channel towards the peer its image stands for.
     const std::vector<uint8_t> secret = GenererOctetsSecretCanal();
-    client->Intermediaires()[0]->DefinirSecretCanal(secret);
-    serveur->Intermediaires()[0]->DefinirSecretCanal(secret);
+    EXPECT_TRUE(InstallerSecretCanalOrigine(*imageServeur, secret, true));
+    EXPECT_TRUE(InstallerSecretCanalOrigine(*imageClient, secret, true));
     EXPECT_EQ(distant->Saluer("Ana"), "bonjour Ana");
     EXPECT_EQ(distant->Saluer(std::string(100000, 'x')), "bonjour " + std::string(100000, 'x'));
-    // The server learned the caller's route from the channel it came through.
-    EXPECT_TRUE(serveur->ARoute(client->GetIdentifiant()));
+    // Removed at both ends: calls need the key again.
+    EXPECT_TRUE(InstallerSecretCanalOrigine(*imageClient, {}, true));
+    EXPECT_TRUE(InstallerSecretCanalOrigine(*imageServeur, {}, true));
+    try {
+        distant->Saluer("sans clé");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), SCleChiffrementNonDefinie);
+    }
+    // A closing asked through the peer reaches the channel; the routes through it go with it and
+    // the images close.
+    client->TransmettreFermetureCanal(client->GetIdentifiant(), serveur->GetIdentifiant(), client->GetIdentifiant());
+    while (client->ARoute(serveur->GetIdentifiant()) && std::chrono::steady_clock::now() < fin)
+        pomper(5);
+    EXPECT_FALSE(client->ARoute(serveur->GetIdentifiant()));
+    EXPECT_FALSE(imageServeur->EstActif());
+    imageServeur = {};
+    imageClient = {};
 
     client->GetListeProxies().Vider();
     serveur->GetListeProxies().Vider();

@@ -28,10 +28,20 @@ public:
     using TInterlocuteurServiceCommunication::TInterlocuteurServiceCommunication;
     std::vector<TMessageCanal> Recus;
     std::vector<IIntermediaire*> Par;
+    int Annonces = 0;
     std::vector<std::pair<std::string, bool>> Erreurs;
 
+    // The route table keeps its announcements; everything else is recorded.
     void TraiterMessage(IIntermediaire* AIntermediaire, const TGuid& AIdSource, const TGuid& AIdCible,
                         int32_t AIdEchange, uint32_t AAutorisations, std::span<const uint8_t> ADonnees) override {
+        const TypeGenreMessage g = GenreMessage(AAutorisations);
+        if (g == TypeGenreMessage::AnnonceConnectes || g == TypeGenreMessage::AnnonceDeconnectes ||
+            g == TypeGenreMessage::Sonde) {
+            ++Annonces;
+            TInterlocuteurServiceCommunication::TraiterMessage(AIntermediaire, AIdSource, AIdCible, AIdEchange,
+                                                               AAutorisations, ADonnees);
+            return;
+        }
         Recus.push_back({AIdSource, AIdCible, AIdEchange, AAutorisations, {ADonnees.begin(), ADonnees.end()}});
         Par.push_back(AIntermediaire);
     }
@@ -105,6 +115,9 @@ struct TDeuxPairs {
             VersClient = Serveur->Intermediaires()[0];
             VersServeur = Client->Intermediaires()[0];
         }
+        // Each side announces itself on opening, then the image it made of the other: two
+        // announcements reach each side, and nothing more follows.
+        EXPECT_TRUE(Attendre([&] { return Serveur->Annonces >= 2 && Client->Annonces >= 2; }));
     }
     ~TDeuxPairs() {
         Client->Fermer();
@@ -120,11 +133,12 @@ struct TDeuxPairs {
 TEST(InterlocuteurCanaux, LotsChiffresRegroupesEtSecretDeCanal) {
     TDeuxPairs p("lots", cProtocoleLots, false);
     ASSERT_TRUE(p.VersServeur && p.VersClient);
-    EXPECT_NE(p.VersClient->GetInfoProtection().find("\"role\":\"server\""), std::string::npos);
+    EXPECT_NE(p.VersClient->DescriptionCanal().find("\"role\":\"server\""), std::string::npos);
     const TGuid idClient = p.Client->GetIdentifiant(), idServeur = p.Serveur->GetIdentifiant();
     const uint32_t amorce = aiChiffrementAmorce | aiCompression | aiRequete;
 
     // Three grouped messages then one more leave as a single batch of four, in order.
+    const size_t receptions = p.Trafic->DeGenre("reception").size();
     for (int k = 1; k <= 3; ++k)
         p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, k, amorce | aiRegroupable,
                                       std::vector<uint8_t>(size_t(k), uint8_t(k)));
@@ -136,7 +150,7 @@ TEST(InterlocuteurCanaux, LotsChiffresRegroupesEtSecretDeCanal) {
         EXPECT_EQ(p.Serveur->Par[size_t(k)], p.VersClient.Get());
     }
     EXPECT_EQ(p.Serveur->Recus[3].Donnees, Octets("quatre"));
-    EXPECT_EQ(p.Trafic->DeGenre("reception").size(), 1u);
+    EXPECT_EQ(p.Trafic->DeGenre("reception").size(), receptions + 1);
 
     // Grouped messages alone leave at the next turn of the service.
     p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 5, amorce | aiRegroupable, Octets("seul"));
@@ -164,15 +178,19 @@ TEST(InterlocuteurCanaux, SourceVerifieeRebondEtFermetureNegociee) {
     const TGuid idClient = p.Client->GetIdentifiant(), idServeur = p.Serveur->GetIdentifiant();
     const uint32_t a = aiChiffrementAmorce | aiRequete;
 
-    // A message claiming the server itself as its source is dropped; the next one passes and its
-    // source becomes reachable through this channel.
+    // The announcements gave each side a route to the other through this channel. A message
+    // claiming the server itself, or a peer no announcement brought, as its source is dropped; the
+    // client's own passes.
+    ASSERT_TRUE(p.Attendre([&] { return p.Serveur->ARoute(idClient) && p.Client->ARoute(idServeur); }));
+    EXPECT_EQ(p.Serveur->IntermediaireRoute(idClient), p.VersClient.Get());
     p.VersServeur->TraiterMessage(nullptr, idServeur, idServeur, 1, a, Octets("usurpe"));
     const TGuid tiers = NouveauGuidCanal();
     p.VersServeur->TraiterMessage(nullptr, tiers, idServeur, 2, a, Octets("tiers"));
+    p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 2, a, Octets("client"));
     ASSERT_TRUE(p.Attendre([&] { return !p.Serveur->Recus.empty(); }));
     ASSERT_EQ(p.Serveur->Recus.size(), 1u);
-    EXPECT_EQ(p.Serveur->Recus[0].Donnees, Octets("tiers"));
-    EXPECT_TRUE(p.Serveur->ARoute(tiers));
+    EXPECT_EQ(p.Serveur->Recus[0].Donnees, Octets("client"));
+    EXPECT_FALSE(p.Serveur->ARoute(tiers));
 
     // A bounced message is not written: the sender's peer gets it back, source and target swapped.
     p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 3, a | aiRebond, Octets("rebond"));
@@ -186,7 +204,9 @@ TEST(InterlocuteurCanaux, SourceVerifieeRebondEtFermetureNegociee) {
     p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 4, a | aiFermetureCanal, Octets("adieu"));
     ASSERT_TRUE(p.Attendre([&] { return !p.VersServeur->EstAttache() && !p.VersClient->EstAttache(); }));
     EXPECT_EQ(p.Serveur->Recus.back().Donnees, Octets("adieu"));
-    EXPECT_FALSE(p.Serveur->ARoute(tiers));
+    // The routes through the closed channel went with it.
+    EXPECT_FALSE(p.Serveur->ARoute(idClient));
+    EXPECT_TRUE(p.Serveur->GetInterlocuteursConnectes().empty());
     EXPECT_EQ(Exception_([&] { p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 5, a, Octets("x")); }),
               SCanalFerme);
     p.VersServeur->TraiterMessage(nullptr, idClient, idServeur, 5, aiAnnonceDeconnectes, {});
@@ -227,16 +247,15 @@ TEST(InterlocuteurCanaux, ProtocoleAncienEnModeMessage) {
     ASSERT_TRUE(p.VersServeur && p.VersClient);
     const TGuid idClient = p.Client->GetIdentifiant();
 
-    // Announcing the connected peers is answered at once by the remote side's stand-in.
-    p.VersServeur->TraiterMessage(nullptr, idClient, idClient, 0, aiAnnonceConnectes, {});
-    ASSERT_EQ(p.Client->Recus.size(), 1u);
-    const TGuid distant = p.Client->Recus[0].IdSource;
-    TypeInfoInterlocuteursConnectesPortableEtDeclarant annonce;
-    annonce.Deserialiser(p.Client->Recus[0].Donnees);
-    EXPECT_EQ(annonce.IdInterlocuteurDeclarant, distant);
-    ASSERT_EQ(annonce.Interlocuteurs.size(), 1u);
-    EXPECT_EQ(annonce.Interlocuteurs[0].Identifiant, distant);
-    EXPECT_TRUE(p.Client->ARoute(distant));
+    // The announcement made on opening was answered at once by the remote side's stand-in, which
+    // became an image reached through the channel.
+    ASSERT_EQ(p.Client->GetInterlocuteursConnectes().size(), 1u);
+    TRef<TInterlocuteur> image = p.Client->GetInterlocuteursConnectes()[0];
+    EXPECT_TRUE(image->EstImage());
+    const TGuid distant = image->GetIdInterlocuteurOrig();
+    EXPECT_EQ(p.Client->IntermediaireRoute(distant), p.VersServeur.Get());
+    EXPECT_TRUE(p.Client->Recus.empty());
+    image = {};
 
     // A request reaches the server's peer from the remote stand-in; the reply goes back to the
     // last requester.
@@ -251,10 +270,10 @@ TEST(InterlocuteurCanaux, ProtocoleAncienEnModeMessage) {
     const std::vector<uint8_t> reponse = {0, 3, 0, 0, 0, 'o', 'u', 'i'};
     p.VersClient->TraiterMessage(nullptr, p.Serveur->GetIdentifiant(), recue.IdSource, 8,
                                  aiChiffrementAmorce | aiReponse, reponse);
-    ASSERT_TRUE(p.Attendre([&] { return p.Client->Recus.size() == 2; }));
-    EXPECT_EQ(p.Client->Recus[1].IdCible, idClient);
-    EXPECT_EQ(p.Client->Recus[1].IdSource, distant);
-    EXPECT_EQ(p.Client->Recus[1].Donnees, reponse);
+    ASSERT_TRUE(p.Attendre([&] { return p.Client->Recus.size() == 1; }));
+    EXPECT_EQ(p.Client->Recus[0].IdCible, idClient);
+    EXPECT_EQ(p.Client->Recus[0].IdSource, distant);
+    EXPECT_EQ(p.Client->Recus[0].Donnees, reponse);
     EXPECT_EQ(Exception_([&] { p.VersClient->TraiterMessage(nullptr, idClient, idClient, 9, aiSonde, {}); }),
               SFormatDonneesIncorrect);
 }
@@ -321,24 +340,32 @@ TEST(InterlocuteurCanaux, CanalTcpInactifEnvoieUnLotVideToutesLesTrenteSecondes)
     GHorlogeEssai += 1;
     connecteur->Pomper(5);
     const std::vector<uint8_t> attendu = EncapsulerMessage(std::vector<uint8_t>{17, 0, 0, 0, 0, 0, 0, 0});
-    std::vector<uint8_t> recu(attendu.size() + 1);
-    size_t n = 0;
-    while (n < attendu.size()) {
+    // The peer's announcement, sent on opening, comes first.
+    std::vector<uint8_t> recu;
+    auto termine = [&] {
+        return recu.size() > attendu.size() && std::equal(attendu.begin(), attendu.end(), recu.end() - ptrdiff_t(attendu.size()));
+    };
+    while (!termine()) {
         pollfd p{fd, POLLIN, 0};
         ASSERT_GT(poll(&p, 1, 30000), 0);
-        const ssize_t r = recv(fd, recu.data() + n, recu.size() - n, 0);
+        uint8_t tampon[4096];
+        const ssize_t r = recv(fd, tampon, sizeof tampon, 0);
         ASSERT_GT(r, 0);
-        n += size_t(r);
+        recu.insert(recu.end(), tampon, tampon + r);
     }
-    recu.resize(n);
-    EXPECT_EQ(recu, attendu);
 
-    // The other side's empty batch is taken quietly; a message after it comes through.
+    // The other side's empty batch is taken quietly; once it has announced itself, its message
+    // comes through.
     pair->Ecouter();
     TChiffrementCanal chiffrement{CreerChiffreurAmorce(), {}};
     TMessageCanal m{NouveauGuidCanal(), pair->GetIdentifiant(), 3, aiChiffrementAmorce | aiRequete, Octets("apres")};
+    TypeInfoInterlocuteursConnectesPortableEtDeclarant annonce;
+    annonce.IdInterlocuteurDeclarant = m.IdSource;
+    annonce.Interlocuteurs.push_back({m.IdSource, m.IdSource, m.IdSource, {}, 0, {}, {}, {}});
+    TMessageCanal ma{m.IdSource, IdAdresseAnnonce, 0, AutorisationsAnnonceConnectes, annonce.Serialiser()};
     std::vector<uint8_t> octets = attendu;
-    const std::vector<uint8_t> message = EncapsulerMessage(ConstruireLot({EncoderMessageLot(m, chiffrement)}));
+    const std::vector<uint8_t> message =
+        EncapsulerMessage(ConstruireLot({EncoderMessageLot(ma, chiffrement), EncoderMessageLot(m, chiffrement)}));
     octets.insert(octets.end(), message.begin(), message.end());
     ASSERT_EQ(send(fd, octets.data(), octets.size(), MSG_NOSIGNAL), ssize_t(octets.size()));
     ASSERT_TRUE(Pomper({connecteur.Get()}, [&] { return !pair->Recus.empty(); }));

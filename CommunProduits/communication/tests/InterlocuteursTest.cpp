@@ -284,12 +284,13 @@ TEST(InterlocuteursVoisinage, ConnexionsIdentifiantsImageEtAbonnesEnEchec) {
     EXPECT_EQ(journal2.size(), 3u);
     a->RetirerAbonne(premier.Get());
 
-    // A deactivated peer leaves its neighbours' routes: nothing reaches it any more.
+    // A deactivated peer leaves its neighbours' routes: nothing reaches it any more. A's own table
+    // changes first (B left it), then B's, which A told.
     journal.clear();
     a->SetActif(false);
     EXPECT_FALSE(b->ARoute(a->GetIdentifiant()));
     EXPECT_TRUE(b->GetInterlocuteursConnectes().empty());
-    EXPECT_EQ(journal, (std::vector<std::string>{"A déconnexion (connu)", "B déconnexion (connu)"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"B déconnexion (connu)", "A déconnexion (connu)"}));
     // Image identifiers stay across a deactivation.
     EXPECT_EQ(a->GetIdentifiantsImage(), std::vector<TGuid>{IdB});
     b->SetActif(false);
