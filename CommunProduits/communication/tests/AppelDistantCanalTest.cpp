@@ -10,6 +10,8 @@
 #include "CommunProduits/communication/ProxyGenerique.h"
 #include "CommunProduits/communication/SecretsCanal.h"
 
+#include "CommunProduits/communication/tests/AttentePompeEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -39,25 +41,6 @@ public:
                          .Get());
     }
     std::string Saluer(const std::string& ANom) override { return "bonjour " + ANom; }
-};
-
-// The caller's wait: its blocks pump both ends of the channel.
-class TAttentePompe : public TAttenteBloquante {
-public:
-    explicit TAttentePompe(std::function<void(int32_t)> APomper) : FPomper(std::move(APomper)) {}
-
-protected:
-    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
-        AAttendre = true;
-        AVerifier = true;
-    }
-    bool BloquerSurEvenement(int64_t ADelai) override {
-        FPomper(ADelai < 0 || ADelai > 5 ? 5 : static_cast<int32_t>(ADelai));
-        return true;
-    }
-
-private:
-    std::function<void(int32_t)> FPomper;
 };
 
 enum class TypeCanalEssai { TubeNomme, Tcp };
@@ -136,7 +119,7 @@ TEST_P(AppelDistantCanal, AppelSynchrone) {
     TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
     ASSERT_TRUE(proxy);
     proxy->SetInvocateur(Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, serveur->GetIdentifiant(),
-                                                                Creer<TAttentePompe>(pomper).Get())
+                                                                Creer<essai::TAttentePompe>(pomper).Get())
                              .Get());
     client->GetListeProxies().AjouterProxy(proxy.Get());
 

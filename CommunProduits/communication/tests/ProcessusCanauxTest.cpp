@@ -1,12 +1,14 @@
-// Peers of several processes over real named-pipe channels (Unix sockets): routes learnt from the
-// announcements alone, calls and one-way notes to a published service, a route through an
-// intermediary process, and the disconnection of the far process noticed along the chain.
+// Peers of two processes over a real named-pipe channel (a Unix socket): routes learnt from the
+// announcements alone, calls and one-way notes to a published service, and the end of the far
+// process noticed.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/ProxyGenerique.h"
+
+#include "CommunProduits/communication/tests/AttentePompeEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -59,24 +61,6 @@ public:
     int32_t NombreNotes() override { return static_cast<int32_t>(Notes.size()); }
     void Noter(const std::string& ATexte) override { Notes.push_back(ATexte); }
     std::vector<std::string> Notes;
-};
-
-class TAttentePompe : public TAttenteBloquante {
-public:
-    explicit TAttentePompe(std::function<void(int32_t)> APomper) : FPomper(std::move(APomper)) {}
-
-protected:
-    void EvaluerAttente(bool& AAttendre, bool& AVerifier) override {
-        AAttendre = true;
-        AVerifier = true;
-    }
-    bool BloquerSurEvenement(int64_t ADelai) override {
-        FPomper(ADelai < 0 || ADelai > 5 ? 5 : static_cast<int32_t>(ADelai));
-        return true;
-    }
-
-private:
-    std::function<void(int32_t)> FPomper;
 };
 
 void Declarer() {
@@ -172,8 +156,13 @@ bool LireTout(int AFd, void* A, size_t N) {
                 cs->Pomper(2);
                 if (cc)
                     cc->Pomper(2);
+                const size_t avant = chiffres.size();
                 ChiffrerNouveauxCanaux(ps.Get(), chiffres);
                 ChiffrerNouveauxCanaux(pc.Get(), chiffres);
+                // Tells the parent that a new channel end holds its secret: its calls may come.
+                const uint8_t pret = 1;
+                if (chiffres.size() > avant && !EcrireTout(AFdSortie, &pret, 1))
+                    break;
             }
             code = 0;
         }
@@ -217,6 +206,16 @@ struct TEnfant {
         Proxy.resize(taille);
         return LireTout(Sortie, Proxy.data(), Proxy.size());
     }
+    // True once the process has said that a channel end of its holds the channel secret (never
+    // blocks: the caller keeps its own channel pumped meanwhile).
+    bool CanalChiffre() {
+        pollfd p{Sortie, POLLIN, 0};
+        uint8_t pret = 0;
+        if (!Chiffre && poll(&p, 1, 0) == 1 && read(Sortie, &pret, 1) == 1)
+            Chiffre = pret == 1;
+        return Chiffre;
+    }
+    bool Chiffre = false;
     // Closes its control pipe: the process closes its peers and ends.
     int Arreter() {
         if (Controle >= 0)
@@ -251,6 +250,8 @@ void AppelerParLaRoute(const std::string& ANom, TEnfant& AServeur, size_t AEtape
     };
     // The route to the serving peer is learnt from announcements only.
     ASSERT_TRUE(attendre([&] { return client->ARoute(AServeur.Id); }));
+    // The serving process installs the secret on its end of the channel after it opened.
+    ASSERT_TRUE(attendre([&] { return AServeur.CanalChiffre(); }));
     EXPECT_EQ(client->IntermediaireRoute(AServeur.Id), static_cast<IIntermediaire*>(client->Intermediaires().at(0).Get()));
     size_t etapesCanal = 0;
     for (const auto& e : client->GetInfoItineraire(AServeur.Id))
@@ -259,7 +260,7 @@ void AppelerParLaRoute(const std::string& ANom, TEnfant& AServeur, size_t AEtape
 
     TFluxMemoire flux(AServeur.Proxy);
     TBinaryFormatter f(TEncodage::UTF8(), &flux);
-    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, AServeur.Id, Creer<TAttentePompe>(pomper).Get());
+    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, AServeur.Id, Creer<essai::TAttentePompe>(pomper).Get());
     for (int k = 0; k < 2; ++k) {
         TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
         ASSERT_TRUE(proxy);
@@ -269,7 +270,20 @@ void AppelerParLaRoute(const std::string& ANom, TEnfant& AServeur, size_t AEtape
     TRef<IServiceLointain> service = client->GetListeProxies().GetService<IServiceLointain>();
     TRef<INotesLointaines> notes = client->GetListeProxies().GetService<INotesLointaines>();
     ASSERT_TRUE(service && notes);
-    EXPECT_EQ(service->Saluer("Ana"), "bonjour Ana de " + std::to_string(AServeur.Pid));
+    // The far end installs the secret on its end of the channel once it has seen that end: until
+    // then a call is refused for the missing key, and the first call waits for it.
+    std::string salut;
+    ASSERT_TRUE(attendre([&] {
+        try {
+            salut = service->Saluer("Ana");
+            return true;
+        } catch (const std::exception& e) {
+            if (std::string_view(e.what()) != SCleChiffrementNonDefinie)
+                throw;
+            return false;
+        }
+    }));
+    EXPECT_EQ(salut, "bonjour Ana de " + std::to_string(AServeur.Pid));
     notes->Noter("une");
     notes->Noter("deux");
     EXPECT_EQ(service->NombreNotes(), 2);
