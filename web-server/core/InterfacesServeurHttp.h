@@ -152,7 +152,12 @@ enum TypeEvenementAccesSurSite : uint8_t {
     E_A_AccesSurPagePublique = 1,
     E_A_AccesSurPagePriveRefuse = 3,
     E_A_AccesSurPagePriveAutorise = 4,
+    E_A_RecuperationMotDePasse = 12,
+    E_A_RecuperationMotDePasseMailInvalide = 13,
+    E_A_RecuperationMotDePasseCodeInvalide = 14,
     E_A_LimiteDepasseeRequetesParMin = 15,
+    E_A_VerificationCodePinAccepte = 17,
+    E_A_VerificationCodePinEchec = 18,
 };
 
 // The IP blacklist of the server; request handling reaches it without its implementation.

@@ -6,6 +6,7 @@
 #include "CommunProduits/security/CertificatsRessources.h"
 #include "CommunProduits/security/EmpreintesSecrets.h"
 #include "CommunProduits/security/tests/PkiEssai.h"
+#include "web-server/core/tests/SecurisationCompteEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace qv {
 namespace {
+
+using namespace essai_securisation;
 
 const std::string CConseil = "\r\n\r\nSi vous n'êtes pas à l'origine de cette action, nous vous conseillons de modifier "
                              "au plus vite vos identifiants et de prévenir votre administrateur.";
@@ -30,101 +33,6 @@ template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
 TypeMotDePasseOffusque M(std::string_view ATexte) {
     return TypeMotDePasseOffusque::Create(ATexte);
 }
-
-struct TNotice {
-    std::string Titre, Message;
-    bool AnalyseSecurite;
-};
-
-// The data server's side: records what the manager sends. The reset-code call-back is kept
-// uncounted, as the manager it belongs to outlives the test's use of it.
-class TModificationEssai final : public TImplemente<TObjetInterfacable, IModificationSecurisationCompteServeurBase> {
-public:
-    std::vector<TNotice> Notices;
-    std::vector<TypeInfosSecurisationCompte> Choix;
-    std::vector<std::string> Appels;
-    std::vector<uint32_t> Sources;
-    ICallbackVerifierCodeReinitialisationPIN* CallbackReinit = nullptr;
-    std::string CodeReinit;
-
-    void EnregistrerChoixUtilisateur(ICallbackStatutOperation*, const TypeInfosSecurisationCompte& AInfos) override {
-        Choix.push_back(AInfos);
-    }
-    void SupprimerSourceConnexionConnue(ICallbackStatutOperation*, uint32_t ANumero) override {
-        Appels.push_back("SupprimerSource " + std::to_string(ANumero));
-    }
-    void AffecterMotDePassePersonnalise(ICallbackStatutOperation*, const TypeMotDePasseOffusque& A) override {
-        Appels.push_back("MotDePasse " + A.ValeurEnClair());
-    }
-    void ModifierLogin(ICallbackStatutOperation*, const TypeLoginOffusque& A) override {
-        Appels.push_back("Login " + A.ValeurEnClair());
-    }
-    void RenommerSourceConnexionConnue(ICallbackStatutOperation*, TypeGenreSourceConnexion AGenre,
-                                       const TypeMotDePasseOffusque& AId, const TypeMotDePasseOffusque& ALibelle) override {
-        Appels.push_back("Renommer " + std::to_string(AGenre) + " " + AId.ValeurEnClair() + " " + ALibelle.ValeurEnClair());
-    }
-    void MettreAJourDateDerniereConnexion(uint32_t ANumero) override { Sources.push_back(ANumero); }
-    void CreerNotificationApplicative(const std::string& ATitre, const std::string& AMessage, bool AAnalyse) override {
-        Notices.push_back({ATitre, AMessage, AAnalyse});
-    }
-    void DemanderReinitialisationCodePIN() override { Appels.push_back("DemanderReinit"); }
-    void VerifierCodeReinitialisationPIN(const TypeMotDePasseOffusque& ACode,
-                                         ICallbackVerifierCodeReinitialisationPIN* ACallback) override {
-        CodeReinit = ACode.ValeurEnClair();
-        CallbackReinit = ACallback;
-        Appels.push_back("VerifierReinit");
-    }
-    void ModificationMotDePassePINSurDemandeSAV(bool AMdp, IInterface*, bool APin, IInterface*, bool ASources,
-                                                IInterface*, ICallbackStatutOperation*) override {
-        Appels.push_back(std::string("SAV ") + (AMdp ? "1" : "0") + (APin ? "1" : "0") + (ASources ? "1" : "0"));
-    }
-    void AffecterDatePremierSignalementMDPExpire() override { Appels.push_back("PremierSignalement"); }
-};
-
-class TAccesBaseEssai final : public TImplemente<TObjetInterfacable, IAccesBaseSecurisationCompte> {
-public:
-    TypePolitiqueSecurite Politique;
-    bool InactiveParDefaut = false;
-    int32_t Grace = 15;
-    TypeGenreIndividuAuthentifiable GenreDemande = GIAU_Indefini;
-    TypePolitiqueSecurite GetPolitiqueSecurite(TypeGenreIndividuAuthentifiable AGenre) override {
-        GenreDemande = AGenre;
-        return Politique;
-    }
-    bool StrategieInactiveParDefaut() override { return InactiveParDefaut; }
-    int32_t DelaiGraceMotDePasseExpire() override { return Grace; }
-};
-
-class TComptesEssai final : public TImplemente<TObjetInterfacable, IComptesSecurisationZK> {
-public:
-    std::map<uint32_t, TypeCompteSecuriseZK> Comptes;
-    std::map<uint32_t, std::vector<std::vector<uint8_t>>> Jetons;
-    bool LireCompte(uint32_t ANumero, TypeCompteSecuriseZK& ACompte) override {
-        auto i = Comptes.find(ANumero);
-        if (i == Comptes.end())
-            return false;
-        ACompte = i->second;
-        return true;
-    }
-    bool LoginAttribue(const TypeLoginOffusque& ALogin, uint32_t ASauf) override {
-        for (const auto& [n, c] : Comptes)
-            if (n != ASauf && c.Login.MemeValeurQue(ALogin))
-                return true;
-        return false;
-    }
-    void AjouterEmpreinteJeton(uint32_t ACompte, const std::vector<uint8_t>& AEmpreinte) override {
-        Jetons[ACompte].push_back(AEmpreinte);
-    }
-    bool RetirerEmpreinteJeton(uint32_t ACompte, const std::vector<uint8_t>& AEmpreinte) override {
-        auto& l = Jetons[ACompte];
-        for (auto i = l.begin(); i != l.end(); ++i)
-            if (*i == AEmpreinte) {
-                l.erase(i);
-                return true;
-            }
-        return false;
-    }
-};
 
 class TAnalyseurEssai final : public TImplemente<TObjetInterfacable, IAnalyseurFrequenceAppareilInconnu> {
 public:
