@@ -151,6 +151,22 @@ std::string TUtilitaireRecuperationMDP::CorpsMail(bool ACreation, const std::str
     return corps;
 }
 
+bool TUtilitaireRecuperationMDP::LireDonneeChiffree(IChiffreur& AChiffreur, std::string_view ADonnee, std::string& AClair) {
+    AClair.clear();
+    std::vector<uint8_t> clair;
+    try {
+        if (!AChiffreur.TryDechiffrer(DecoderBase64(ADonnee), clair))
+            return false;
+    } catch (const Exception&) {
+        return false;
+    }
+    AClair.assign(clair.begin(), clair.end());
+    if (EstUtf8Valide(AClair))
+        return true;
+    AClair.clear();
+    return false;
+}
+
 bool TUtilitaireRecuperationMDP::CodeAccepte(const std::string& ACode) const {
     if (FCodeSecurite.empty() || FDatimeEmission == 0 || FMaintenant() > FDatimeEmission + CDureeValiditeJours)
         return false;
@@ -171,15 +187,10 @@ bool TUtilitaireRecuperationMDP::Traiter(TParametresHttpRequeteCP& AParametres, 
         return false;
     }
     if (AEtape == 3) {
-        std::vector<uint8_t> clair;
-        bool lu = false;
-        try {
-            const std::vector<uint8_t> chiffre = DecoderBase64(donnee);
-            lu = FChiffreurAsymetrique && FChiffreurAsymetrique->TryDechiffrer(chiffre, clair);
-        } catch (const Exception&) {
-        }
-        donnee.assign(clair.begin(), clair.end());
-        if (!lu || !EstUtf8Valide(donnee)) {
+        std::string clair;
+        const bool lu = FChiffreurAsymetrique && LireDonneeChiffree(*FChiffreurAsymetrique, donnee, clair);
+        donnee = std::move(clair);
+        if (!lu) {
             Erreur(AParametres, SServeurOccupe);
             ExpirerSession(AParametres);
             Evenement(AParametres, E_A_RecuperationMotDePasse);

@@ -60,6 +60,10 @@ public:
                                  const std::string& AExpiration, const std::string& ANomEspace,
                                  const std::string& ANomProduit);
 
+    // Step 3's data: Base64, deciphered, UTF-8. Never raises: false, with an empty text, when it
+    // does not read.
+    static bool LireDonneeChiffree(IChiffreur& AChiffreur, std::string_view ADonnee, std::string& AClair);
+
     uint32_t NumeroUtilisateur() const noexcept { return FNumeroUtilisateur; }
     bool CodeEnCours() const noexcept { return !FCodeSecurite.empty(); }
 
