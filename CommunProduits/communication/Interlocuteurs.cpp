@@ -359,16 +359,26 @@ void TInterlocuteur::BloquerInterlocuteur(const TGuid& AIdSource, int32_t ADuree
 void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
                              const TGuid& AGuidService, int32_t AIndiceMethode, std::span<const uint8_t> AParametres,
                              std::span<const uint8_t> ADonneesAnnexes) {
-    if (!EstActif())
-        throw Exception(SCanalFerme);
+    TRef<TInterlocuteur> garde(this); // a service may unlink or release this peer
+    // The call-backs of a request this peer sends: nobody will call them back or end them when
+    // the request does not leave.
+    std::vector<int32_t> rappels;
+    if (AIdSource == FIdentifiant)
+        rappels = std::exchange(FNumerosEnvoi, {});
     const bool reponseAttendue = AIdEchange != 0 && !(AAutorisations & aiSansReponse);
     bool trouve;
-    if (reponseAttendue) {
-        Route(AIdSource, trouve);
-        if (!trouve)
-            RoutageImpossible(SRoutageImpossibleDepuis, AIdSource, AAutorisations);
+    try {
+        if (!EstActif())
+            throw Exception(SCanalFerme);
+        if (reponseAttendue) {
+            Route(AIdSource, trouve);
+            if (!trouve)
+                RoutageImpossible(SRoutageImpossibleDepuis, AIdSource, AAutorisations);
+        }
+    } catch (const std::exception& e) {
+        AbandonnerNumerosEnvoi(rappels, e.what());
+        throw;
     }
-    TRef<TInterlocuteur> garde(this); // a service may unlink or release this peer
     std::vector<uint8_t> resultat;
     bool exception = false, aRepondre = false;
     try {
@@ -388,6 +398,7 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         }
         if (AIdCible != FIdentifiant)
             RoutageImpossible(SRoutageImpossibleVers, AIdCible, 0);
+        rappels.clear(); // delivered here: the service's call-back proxies end the exchanges
         VerifierBlocages(AIdSource);
         TGuid appelant = FIdAppelantCourant;
         int32_t echange = FIdEchangeCourant;
@@ -423,6 +434,7 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         // What asks for the communication to stop leaves the peer instead of becoming a reply.
         if (dynamic_cast<const IArretCommunicationNecessaire*>(&e))
             throw;
+        AbandonnerNumerosEnvoi(rappels, e.what());
         if (!reponseAttendue)
             return;
         resultat = SerialiserException(e);
@@ -515,18 +527,47 @@ void TInterlocuteur::InterrompreAttente(const TGuid& AIdSource, const TGuid& AId
 }
 
 std::vector<uint8_t> TInterlocuteur::ConstruireDonneesAnnexes(uint32_t AAutorisations) {
-    if (!FGestionDonneesAnnexes)
-        return {};
-    TFluxMemoire flux;
-    TBinaryFormatter f(TEncodage::UTF8(), &flux);
-    try {
-        FGestionDonneesAnnexes->EcrireDonneesAnnexes(f, AAutorisations);
-    } catch (const std::exception& e) {
-        FReponses->InterrompreNumerosRecents(e.what());
-        throw;
+    std::vector<uint8_t> octets;
+    if (FGestionDonneesAnnexes) {
+        TFluxMemoire flux;
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        try {
+            FGestionDonneesAnnexes->EcrireDonneesAnnexes(f, AAutorisations);
+        } catch (const std::exception& e) {
+            FNumerosEnvoi.clear();
+            FReponses->InterrompreNumerosRecents(e.what());
+            throw;
+        }
+        octets = flux.Copier();
     }
+    FNumerosEnvoi = FReponses->NumerosRecents();
     FReponses->OublierNumerosRecents();
-    return flux.Copier();
+    return octets;
+}
+
+void TInterlocuteur::AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage) {
+    for (int32_t n : std::exchange(ANumeros, {}))
+        FReponses->Interrompre(n, true, AMessage);
+}
+
+std::vector<uint8_t> TInterlocuteur::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                                     const std::vector<uint8_t>& AParametresAppel,
+                                                     const std::vector<uint8_t>& ADonneesAnnexes,
+                                                     uint32_t AAutorisations) {
+    TRef<TInterlocuteur> garde(this);
+    return FGestionnaireCS.InvoquerService(AGuidService, AIndiceMethode, AParametresAppel, ADonneesAnnexes,
+                                           FGestionDonneesAnnexes.Get(), GetContexteSerialisation(), AAutorisations);
+}
+
+void TInterlocuteur::TerminerRequete(int32_t ANumeroRequete) {
+    FReponses->Interrompre(ANumeroRequete, false, {});
+}
+
+void TInterlocuteur::DelivrerReponse(int32_t ANumeroRequete, int32_t AIndiceMethode,
+                                     const std::vector<uint8_t>& AParametresAppel, uint32_t AAutorisations) {
+    TRef<TInterlocuteur> garde(this);
+    FReponses->TraiterReponse(ANumeroRequete, AIndiceMethode, GetContexteSerialisation(), AParametresAppel,
+                              AAutorisations);
 }
 
 std::vector<uint8_t> TInterlocuteur::SerialiserException(const std::exception& AException) {

@@ -68,6 +68,8 @@ std::vector<uint8_t> TInvocateurServiceInterlocuteur::Invoquer(const TGuid& AGui
     auto abonne = Creer<TAbonneReponseServiceInvocableSynchrone>(!(AAutorisations & aiAttenteNonInterruptible));
     IGestionnaireReponsesServicesInvocables& reponses = i.GetGestionnaireReponses();
     const int32_t numero = reponses.AjouterAbonne(abonne.Get());
+    // This number ends with the call itself; the recent numbers are those of the next message.
+    reponses.OublierNumerosRecents();
     // A number whose call cannot be sent or waited for would stay pending for ever.
     auto abandonner = [&] { reponses.Interrompre(numero, true, {}); };
     try {
