@@ -5,6 +5,7 @@
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
+#include "CommunProduits/communication/ServicesGestionProxies.h"
 
 #include "CommunProduits/base/Threads.h"
 
@@ -136,6 +137,11 @@ void TInterlocuteur::SetActif(bool AActif) {
         r.Cible = this;
         r.IdIsolation = FIdIsolation;
         FRoutes[FIdentifiant] = std::move(r);
+        // What a connecting peer asks first; they publish themselves in the proxy list.
+        if (!FEstImage) {
+            Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
+            Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
+        }
         return;
     }
     TRef<TInterlocuteur> garde(this);
@@ -579,11 +585,19 @@ std::unique_ptr<Exception> TInterlocuteur::DeserialiserException(std::span<const
 }
 
 namespace {
-std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{nullptr};
+
+void RecuperationParEchange(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
+                            TGestionnaireInvocateursMultiplesCS& AGestionnaireCS, TypeClasseFormatSerialisation AFiltre,
+                            TRef<IGestionDonneesAnnexes>& AGestionDonneesAnnexes) {
+    AGestionDonneesAnnexes = RecupererProxiesDistants(AListe, AInvocateur, &AGestionnaireCS, AFiltre);
+}
+
+std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{&RecuperationParEchange};
+
 } // namespace
 
 void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept {
-    GRecuperationProxiesDistants = ARecuperation;
+    GRecuperationProxiesDistants = ARecuperation ? ARecuperation : &RecuperationParEchange;
 }
 
 void TInterlocuteur::ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {

@@ -67,8 +67,8 @@ struct TypeNotificationCSEnAttente {
 };
 
 // How an image fetches the proxies of the remote peer it stands for, through AInvocateur: into
-// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. The proxy
-// exchange service provides it.
+// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. By default
+// the proxy exchange (RecupererProxiesDistants); null restores it.
 using TRecuperationProxiesDistants = void (*)(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
                                               TGestionnaireInvocateursMultiplesCS& AGestionnaireCS,
                                               TypeClasseFormatSerialisation AFiltre,
