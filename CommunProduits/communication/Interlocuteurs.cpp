@@ -172,6 +172,7 @@ void TInterlocuteur::SetActif(bool AActif) {
     }
     FConnectes.clear();
     FRoutes.clear();
+    FEchangesSuivis.clear();
     if (!FReponses->AucuneReponseEnAttente())
         FReponses->Interrompre(0, true, SCanalFerme);
     SetConnecteurActif(false);
@@ -190,6 +191,18 @@ void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
     if (AIdCible != FIdentifiant && FRoutes.erase(AIdCible) != 0) {
         ComparerConnectes();
         PurgerBlocages();
+        InterrompreEchangesSansRoute();
+    }
+}
+
+void TInterlocuteur::InterrompreEchangesSansRoute() {
+    std::vector<int32_t> perdus;
+    for (const auto& [numero, cible] : FEchangesSuivis)
+        if (!FRoutes.count(cible))
+            perdus.push_back(numero);
+    for (int32_t n : perdus) {
+        FEchangesSuivis.erase(n);
+        FReponses->Interrompre(n, true, SCanalFerme);
     }
 }
 

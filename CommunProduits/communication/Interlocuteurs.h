@@ -243,6 +243,10 @@ public:
     // that bounces back to it.
     void InterrompreAttente(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
                             const std::string& AMessage);
+    // A synchronous call waiting for exchange ANumero from AIdCible: when the route to AIdCible
+    // goes, no reply can come back, and the wait ends at once with SCanalFerme.
+    void SuivreEchange(int32_t ANumero, const TGuid& AIdCible) { FEchangesSuivis[ANumero] = AIdCible; }
+    void OublierEchange(int32_t ANumero) { FEchangesSuivis.erase(ANumero); }
     // Requests from AIdSource are refused with ARaison for ADureeEnMinutes (0: for ever).
     void BloquerInterlocuteur(const TGuid& AIdSource, int32_t ADureeEnMinutes, const std::string& ARaison);
 
@@ -276,6 +280,7 @@ private:
     IIntermediaire* Route(const TGuid& AIdCible, bool& ATrouve) const;
     void VerifierBlocages(const TGuid& AIdSource);
     void PurgerBlocages();
+    void InterrompreEchangesSansRoute();
     void AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage);
     // Recomputes the connected peers and the image identifiers and tells whom it concerns.
     void ComparerConnectes();
@@ -325,6 +330,7 @@ private:
     std::vector<TBlocage> FBlocages;
     TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
     std::vector<int32_t> FNumerosEnvoi;
+    std::map<int32_t, TGuid> FEchangesSuivis;
 };
 
 // The first peer connected to AInterlocuteur whose roles share a bit with ARoles; null when none
