@@ -5,6 +5,7 @@
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
+#include "CommunProduits/communication/ServicesGestionProxies.h"
 
 #include "CommunProduits/base/Threads.h"
 
@@ -136,6 +137,11 @@ void TInterlocuteur::SetActif(bool AActif) {
         r.Cible = this;
         r.IdIsolation = FIdIsolation;
         FRoutes[FIdentifiant] = std::move(r);
+        // What a connecting peer asks first; they publish themselves in the proxy list.
+        if (!FEstImage) {
+            Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
+            Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
+        }
         return;
     }
     TRef<TInterlocuteur> garde(this);
@@ -166,6 +172,7 @@ void TInterlocuteur::SetActif(bool AActif) {
     }
     FConnectes.clear();
     FRoutes.clear();
+    FEchangesSuivis.clear();
     if (!FReponses->AucuneReponseEnAttente())
         FReponses->Interrompre(0, true, SCanalFerme);
     SetConnecteurActif(false);
@@ -184,6 +191,18 @@ void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
     if (AIdCible != FIdentifiant && FRoutes.erase(AIdCible) != 0) {
         ComparerConnectes();
         PurgerBlocages();
+        InterrompreEchangesSansRoute();
+    }
+}
+
+void TInterlocuteur::InterrompreEchangesSansRoute() {
+    std::vector<int32_t> perdus;
+    for (const auto& [numero, cible] : FEchangesSuivis)
+        if (!FRoutes.count(cible))
+            perdus.push_back(numero);
+    for (int32_t n : perdus) {
+        FEchangesSuivis.erase(n);
+        FReponses->Interrompre(n, true, SCanalFerme);
     }
 }
 
@@ -359,16 +378,26 @@ void TInterlocuteur::BloquerInterlocuteur(const TGuid& AIdSource, int32_t ADuree
 void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
                              const TGuid& AGuidService, int32_t AIndiceMethode, std::span<const uint8_t> AParametres,
                              std::span<const uint8_t> ADonneesAnnexes) {
-    if (!EstActif())
-        throw Exception(SCanalFerme);
+    TRef<TInterlocuteur> garde(this); // a service may unlink or release this peer
+    // The call-backs of a request this peer sends: nobody will call them back or end them when
+    // the request does not leave.
+    std::vector<int32_t> rappels;
+    if (AIdSource == FIdentifiant)
+        rappels = std::exchange(FNumerosEnvoi, {});
     const bool reponseAttendue = AIdEchange != 0 && !(AAutorisations & aiSansReponse);
     bool trouve;
-    if (reponseAttendue) {
-        Route(AIdSource, trouve);
-        if (!trouve)
-            RoutageImpossible(SRoutageImpossibleDepuis, AIdSource, AAutorisations);
+    try {
+        if (!EstActif())
+            throw Exception(SCanalFerme);
+        if (reponseAttendue) {
+            Route(AIdSource, trouve);
+            if (!trouve)
+                RoutageImpossible(SRoutageImpossibleDepuis, AIdSource, AAutorisations);
+        }
+    } catch (const std::exception& e) {
+        AbandonnerNumerosEnvoi(rappels, e.what());
+        throw;
     }
-    TRef<TInterlocuteur> garde(this); // a service may unlink or release this peer
     std::vector<uint8_t> resultat;
     bool exception = false, aRepondre = false;
     try {
@@ -388,6 +417,7 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         }
         if (AIdCible != FIdentifiant)
             RoutageImpossible(SRoutageImpossibleVers, AIdCible, 0);
+        rappels.clear(); // delivered here: the service's call-back proxies end the exchanges
         VerifierBlocages(AIdSource);
         TGuid appelant = FIdAppelantCourant;
         int32_t echange = FIdEchangeCourant;
@@ -423,6 +453,7 @@ void TInterlocuteur::Requete(const TGuid& AIdSource, const TGuid& AIdCible, int3
         // What asks for the communication to stop leaves the peer instead of becoming a reply.
         if (dynamic_cast<const IArretCommunicationNecessaire*>(&e))
             throw;
+        AbandonnerNumerosEnvoi(rappels, e.what());
         if (!reponseAttendue)
             return;
         resultat = SerialiserException(e);
@@ -515,18 +546,47 @@ void TInterlocuteur::InterrompreAttente(const TGuid& AIdSource, const TGuid& AId
 }
 
 std::vector<uint8_t> TInterlocuteur::ConstruireDonneesAnnexes(uint32_t AAutorisations) {
-    if (!FGestionDonneesAnnexes)
-        return {};
-    TFluxMemoire flux;
-    TBinaryFormatter f(TEncodage::UTF8(), &flux);
-    try {
-        FGestionDonneesAnnexes->EcrireDonneesAnnexes(f, AAutorisations);
-    } catch (const std::exception& e) {
-        FReponses->InterrompreNumerosRecents(e.what());
-        throw;
+    std::vector<uint8_t> octets;
+    if (FGestionDonneesAnnexes) {
+        TFluxMemoire flux;
+        TBinaryFormatter f(TEncodage::UTF8(), &flux);
+        try {
+            FGestionDonneesAnnexes->EcrireDonneesAnnexes(f, AAutorisations);
+        } catch (const std::exception& e) {
+            FNumerosEnvoi.clear();
+            FReponses->InterrompreNumerosRecents(e.what());
+            throw;
+        }
+        octets = flux.Copier();
     }
+    FNumerosEnvoi = FReponses->NumerosRecents();
     FReponses->OublierNumerosRecents();
-    return flux.Copier();
+    return octets;
+}
+
+void TInterlocuteur::AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage) {
+    for (int32_t n : std::exchange(ANumeros, {}))
+        FReponses->Interrompre(n, true, AMessage);
+}
+
+std::vector<uint8_t> TInterlocuteur::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                                     const std::vector<uint8_t>& AParametresAppel,
+                                                     const std::vector<uint8_t>& ADonneesAnnexes,
+                                                     uint32_t AAutorisations) {
+    TRef<TInterlocuteur> garde(this);
+    return FGestionnaireCS.InvoquerService(AGuidService, AIndiceMethode, AParametresAppel, ADonneesAnnexes,
+                                           FGestionDonneesAnnexes.Get(), GetContexteSerialisation(), AAutorisations);
+}
+
+void TInterlocuteur::TerminerRequete(int32_t ANumeroRequete) {
+    FReponses->Interrompre(ANumeroRequete, false, {});
+}
+
+void TInterlocuteur::DelivrerReponse(int32_t ANumeroRequete, int32_t AIndiceMethode,
+                                     const std::vector<uint8_t>& AParametresAppel, uint32_t AAutorisations) {
+    TRef<TInterlocuteur> garde(this);
+    FReponses->TraiterReponse(ANumeroRequete, AIndiceMethode, GetContexteSerialisation(), AParametresAppel,
+                              AAutorisations);
 }
 
 std::vector<uint8_t> TInterlocuteur::SerialiserException(const std::exception& AException) {
@@ -538,11 +598,19 @@ std::unique_ptr<Exception> TInterlocuteur::DeserialiserException(std::span<const
 }
 
 namespace {
-std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{nullptr};
+
+void RecuperationParEchange(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
+                            TGestionnaireInvocateursMultiplesCS& AGestionnaireCS, TypeClasseFormatSerialisation AFiltre,
+                            TRef<IGestionDonneesAnnexes>& AGestionDonneesAnnexes) {
+    AGestionDonneesAnnexes = RecupererProxiesDistants(AListe, AInvocateur, &AGestionnaireCS, AFiltre);
+}
+
+std::atomic<TRecuperationProxiesDistants> GRecuperationProxiesDistants{&RecuperationParEchange};
+
 } // namespace
 
 void DefinirRecuperationProxiesDistants(TRecuperationProxiesDistants ARecuperation) noexcept {
-    GRecuperationProxiesDistants = ARecuperation;
+    GRecuperationProxiesDistants = ARecuperation ? ARecuperation : &RecuperationParEchange;
 }
 
 void TInterlocuteur::ChargerServices(TGestionnaireInvocateursMultiplesCS* AGestInvocateursCS) {

@@ -8,6 +8,7 @@
 #include "CommunProduits/communication/MessagesInvocation.h"
 #include "CommunProduits/communication/ProxiesServices.h"
 #include "CommunProduits/communication/ReponsesServicesInvocables.h"
+#include "CommunProduits/data/CommandesModification.h"
 #include "CommunProduits/data/ExceptionsZez.h"
 #include "CommunProduits/data/Interlocuteur.h"
 
@@ -66,8 +67,8 @@ struct TypeNotificationCSEnAttente {
 };
 
 // How an image fetches the proxies of the remote peer it stands for, through AInvocateur: into
-// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. The proxy
-// exchange service provides it.
+// AListe and AGestionnaireCS, with AFiltre, giving back the remote annex-data manager. By default
+// the proxy exchange (RecupererProxiesDistants); null restores it.
 using TRecuperationProxiesDistants = void (*)(IInvocateurService& AInvocateur, TListeProxiesServicesInvocables& AListe,
                                               TGestionnaireInvocateursMultiplesCS& AGestionnaireCS,
                                               TypeClasseFormatSerialisation AFiltre,
@@ -113,8 +114,8 @@ inline constexpr const char* SCanalPrecedentNonFerme =
     "Le canal de communication utilisé précédemment n'est pas encore fermé. Veuillez retenter de vous connecter "
     "ultérieurement.";
 
-class TInterlocuteur
-    : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire, IAvecGestionDonneesAnnexes> {
+class TInterlocuteur : public TImplemente<TObjetInterfacable, IInterlocuteur, IIntermediaire, IAvecGestionDonneesAnnexes,
+                                          IInterlocuteurNotificationsCommandes> {
 public:
     // AConnecteur must support IConnecteurInterlocuteur (EInvalidCast otherwise); an image uses it
     // only for its invoker factory. A peer that is not an image describes itself in a copy of
@@ -145,7 +146,9 @@ public:
         FGestionDonneesAnnexes = TRef<IGestionDonneesAnnexes>(AGestion);
     }
     // The annex data of an outgoing call (empty without a manager). When writing them fails, the
-    // replies registered since the last success are interrupted and the error propagates.
+    // replies registered since the last success are interrupted and the error propagates. The
+    // numbers registered meanwhile (the call-backs among the call's parameters) go with the
+    // request this peer sends next: they end at once when it cannot be sent.
     std::vector<uint8_t> ConstruireDonneesAnnexes(uint32_t AAutorisations);
     const TGuid& GetIdAppelantCourant() const noexcept { return FIdAppelantCourant; }
     int32_t GetIdEchangeCourant() const noexcept { return FIdEchangeCourant; }
@@ -240,8 +243,23 @@ public:
     // that bounces back to it.
     void InterrompreAttente(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange, uint32_t AAutorisations,
                             const std::string& AMessage);
+    // A synchronous call waiting for exchange ANumero from AIdCible: when the route to AIdCible
+    // goes, no reply can come back, and the wait ends at once with SCanalFerme.
+    void SuivreEchange(int32_t ANumero, const TGuid& AIdCible) { FEchangesSuivis[ANumero] = AIdCible; }
+    void OublierEchange(int32_t ANumero) { FEchangesSuivis.erase(ANumero); }
     // Requests from AIdSource are refused with ARaison for ADureeEnMinutes (0: for ever).
     void BloquerInterlocuteur(const TGuid& AIdSource, int32_t ADureeEnMinutes, const std::string& ARaison);
+
+    // The replay of stored notification commands: notifications go to the multicast manager's
+    // proxies, replies and ends of exchanges to the pending replies. The proxy list is known by
+    // the peer's identifier.
+    TGuid GetIdentifiantListeProxies() override { return FIdentifiant; }
+    std::vector<uint8_t> InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
+                                         const std::vector<uint8_t>& AParametresAppel,
+                                         const std::vector<uint8_t>& ADonneesAnnexes, uint32_t AAutorisations) override;
+    void TerminerRequete(int32_t ANumeroRequete) override;
+    void DelivrerReponse(int32_t ANumeroRequete, int32_t AIndiceMethode, const std::vector<uint8_t>& AParametresAppel,
+                         uint32_t AAutorisations) override;
 
     std::vector<uint8_t> SerialiserException(const std::exception& AException);
     std::unique_ptr<Exception> DeserialiserException(std::span<const uint8_t> AOctets);
@@ -262,6 +280,8 @@ private:
     IIntermediaire* Route(const TGuid& AIdCible, bool& ATrouve) const;
     void VerifierBlocages(const TGuid& AIdSource);
     void PurgerBlocages();
+    void InterrompreEchangesSansRoute();
+    void AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage);
     // Recomputes the connected peers and the image identifiers and tells whom it concerns.
     void ComparerConnectes();
     void RecevoirAnnonceConnectes(IIntermediaire* AIntermediaire, std::span<const uint8_t> ADonnees);
@@ -309,6 +329,8 @@ private:
     TGuid FIdCibleNotifications;
     std::vector<TBlocage> FBlocages;
     TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
+    std::vector<int32_t> FNumerosEnvoi;
+    std::map<int32_t, TGuid> FEchangesSuivis;
 };
 
 // The first peer connected to AInterlocuteur whose roles share a bit with ARoles; null when none

@@ -68,7 +68,16 @@ std::vector<uint8_t> TInvocateurServiceInterlocuteur::Invoquer(const TGuid& AGui
     auto abonne = Creer<TAbonneReponseServiceInvocableSynchrone>(!(AAutorisations & aiAttenteNonInterruptible));
     IGestionnaireReponsesServicesInvocables& reponses = i.GetGestionnaireReponses();
     const int32_t numero = reponses.AjouterAbonne(abonne.Get());
+    // This number ends with the call itself; the recent numbers are those of the next message.
+    reponses.OublierNumerosRecents();
     // A number whose call cannot be sent or waited for would stay pending for ever.
+    // Followed while it waits: the loss of the route to the target ends it.
+    i.SuivreEchange(numero, FIdCible);
+    struct TOublier {
+        TInterlocuteur& Interlocuteur;
+        int32_t Numero;
+        ~TOublier() { Interlocuteur.OublierEchange(Numero); }
+    } oublier{i, numero};
     auto abandonner = [&] { reponses.Interrompre(numero, true, {}); };
     try {
         i.Requete(source, FIdCible, numero, AAutorisations, AGuidService, AIndiceMethode, AParametres, annexes);

@@ -44,16 +44,39 @@ void TGestionnaireInvocateursMultiplesCS::Dissocier(IProxyServiceInvocable* APro
     InvocateurDe(*AProxy)->Desabonner(abonnement.Objet.Get());
 }
 
+namespace {
+
+// A proxy received from a peer carries a description that replays nothing: the one this process
+// declares for the interface serves the notifications it receives, under the received flags.
+TRef<IProxyServiceInvocable> ProxyServant(IProxyServiceInvocable* AProxy) {
+    auto* generique = dynamic_cast<TProxyGeneriqueServiceInvocable*>(AProxy);
+    TRef<IInfoServiceInvocable> d = generique ? generique->GetInfoServiceInvocable() : TRef<IInfoServiceInvocable>();
+    if (!d || d->GetNombreMethodes() <= 3 || d->GetMethode(3).GetRejeu())
+        return TRef<IProxyServiceInvocable>(AProxy);
+    TRef<IInfoServiceInvocable> locale = DescriptionLocale(*d);
+    if (!locale)
+        return TRef<IProxyServiceInvocable>(AProxy);
+    auto p = Creer<TProxyGeneriqueServiceInvocable>(locale, AProxy->GetTypesDeClients(), AProxy->GetAsynchronePossible(),
+                                                    generique->GetFormat());
+    p->SetInvocateur(AProxy->GetInvocateur().Get());
+    return TRef<IProxyServiceInvocable>(p.Get());
+}
+
+} // namespace
+
 void TGestionnaireInvocateursMultiplesCS::AjouterProxy(IProxyServiceInvocable* AProxy,
                                                        TypeAssocProxyInvocateurMultiple AAssoc) {
-    const TGuid guid = AProxy->GetGuidService();
+    TRef<IProxyServiceInvocable> servant =
+        AAssoc == apiProxyDelencheInvocateur ? ProxyServant(AProxy) : TRef<IProxyServiceInvocable>(AProxy);
+    IProxyServiceInvocable* proxy = servant.Get();
+    const TGuid guid = proxy->GetGuidService();
     if (FListeProxies.ProxyRecense(guid)) {
         TRef<IProxyServiceInvocable> ancien = FListeProxies.GetProxy(guid);
-        if (ancien.Get() != AProxy)
+        if (ancien.Get() != proxy)
             Dissocier(ancien.Get());
     }
-    FListeProxies.AjouterProxy(AProxy);
-    Associer(AProxy, AAssoc);
+    FListeProxies.AjouterProxy(proxy);
+    Associer(proxy, AAssoc);
 }
 
 std::vector<uint8_t> TGestionnaireInvocateursMultiplesCS::InvoquerService(

@@ -66,6 +66,10 @@ TRegistreFabriques<TFabriqueDiffuseur>& FabriquesDiffuseurs() {
     static TRegistreFabriques<TFabriqueDiffuseur> r;
     return r;
 }
+TRegistreFabriques<TFabriqueDescriptionLocale>& FabriquesDescriptions() {
+    static TRegistreFabriques<TFabriqueDescriptionLocale> r;
+    return r;
+}
 
 } // namespace
 
@@ -83,6 +87,22 @@ void DeclarerFabriqueProxyAppelant(const TGuid& AGuid, TFabriqueProxyAppelant AF
 
 TFabriqueProxyAppelant FabriqueProxyAppelant(const TGuid& AGuid) {
     return FabriquesProxies().Trouver(AGuid);
+}
+
+void DeclarerFabriqueDescriptionLocale(const TGuid& AGuid, TFabriqueDescriptionLocale AFabrique) {
+    FabriquesDescriptions().Declarer(AGuid, AFabrique);
+}
+
+TRef<IInfoServiceInvocable> DescriptionLocale(IInfoServiceInvocable& ARecue) {
+    TFabriqueDescriptionLocale fabrique = FabriquesDescriptions().Trouver(ARecue.GetGuidService());
+    if (!fabrique)
+        return {};
+    TRef<IInfoServiceInvocable> d = fabrique(ARecue.GetAutorisationsSpeciales());
+    if (d->GetNombreMethodes() != ARecue.GetNombreMethodes())
+        return {};
+    for (int32_t k = 3; k < d->GetNombreMethodes(); ++k)
+        d->GetMethode(k).SetAutorisationsSpeciales(ARecue.GetMethode(k).GetAutorisationsSpeciales());
+    return d;
 }
 
 TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(TRef<IInfoServiceInvocable> ADescription,

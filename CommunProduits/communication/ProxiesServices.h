@@ -110,9 +110,18 @@ using TFabriqueDiffuseur = TRef<IInterface> (*)(TRef<IInfoServiceInvocable> ADes
 void DeclarerFabriqueDiffuseur(const TGuid& AGuid, TFabriqueDiffuseur AFabrique);
 TFabriqueDiffuseur FabriqueDiffuseur(const TGuid& AGuid);
 
+// The description of an interface as this process declares it, so that its calls can be replayed
+// on an implementation, carrying the service and method flags of ARecue (a description received
+// from a peer, which replays nothing); null when the interface is not declared here or its
+// methods differ in number.
+using TFabriqueDescriptionLocale = TRef<IInfoServiceInvocable> (*)(int32_t AAutorisationsSpeciales);
+void DeclarerFabriqueDescriptionLocale(const TGuid& AGuid, TFabriqueDescriptionLocale AFabrique);
+TRef<IInfoServiceInvocable> DescriptionLocale(IInfoServiceInvocable& ARecue);
+
 // Declares TProxy (a TProxyAppelant<I>) as the proxy class of I over generic proxies and over
-// relays of calls.
+// relays of calls, and I's own description.
 template <class I, class TProxy> void DeclarerProxyAppelant() {
+    DeclarerFabriqueDescriptionLocale(I::IID, [](int32_t AAutorisations) { return CreerInfoServiceInvocableAuto<I>(AAutorisations); });
     DeclarerFabriqueDiffuseur(I::IID, [](TRef<IInfoServiceInvocable> ADescription, TRelaisAppel ARelais) {
         TRef<TProxy> p = Creer<TProxy>(std::move(ADescription), std::move(ARelais));
         return TRef<IInterface>(static_cast<IInterface*>(static_cast<I*>(p.Get())));

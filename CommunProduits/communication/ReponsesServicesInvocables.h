@@ -58,6 +58,7 @@ public:
     void TraiterException(int32_t ANumero, std::unique_ptr<Exception> AException) override;
     void Interrompre(int32_t ANumero, bool AInterrompu, const std::string& AMessage) override;
     bool AucuneReponseEnAttente() override { return FAbonnes.empty(); }
+    const std::vector<int32_t>& NumerosRecents() const noexcept { return FNumerosRecents; }
 
     // For tests: the next number issued follows this one.
     void SetDernierNumero(int32_t ANumero) noexcept { FDernierNumero = ANumero; }

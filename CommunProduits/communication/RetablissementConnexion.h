@@ -60,4 +60,40 @@ public:
     }
 };
 
+struct IAbonneGestionRetablissementConnexion : IAbonneGestionRetablissementConnexion_ {
+    QV_INTERFACE("{1D73D31A-D006-42E2-BE9F-C44265289EBD}");
+    virtual void Desabonner() = 0;
+};
+
+// Base of the subscribers to the re-establishment mode: subscribed at creation to the invoker it
+// is given (after the others), until Desabonner.
+class TAbonneGestionRetablissementConnexion
+    : public TImplemente<TObjetInterfacable, IAbonneGestionRetablissementConnexion> {
+public:
+    explicit TAbonneGestionRetablissementConnexion(TRef<IInvocateurMultipleInterface> AInvocateur)
+        : TImplemente(true), FInvocateur(std::move(AInvocateur)) {
+        if (FInvocateur)
+            FInvocateur->Abonner(static_cast<IAbonneGestionRetablissementConnexion_*>(this));
+    }
+    void Desabonner() override {
+        if (FInvocateur)
+            FInvocateur->Desabonner(static_cast<IAbonneGestionRetablissementConnexion_*>(this));
+    }
+    // The invoker asks for the parent interface.
+    bool ObtenirInterface(const TGuid& AIID, void** AObj) override {
+        if (AIID == IAbonneGestionRetablissementConnexion_::IID) {
+            *AObj = static_cast<IAbonneGestionRetablissementConnexion_*>(this);
+            _AddRef();
+            return true;
+        }
+        return TImplemente::ObtenirInterface(AIID, AObj);
+    }
+
+protected:
+    ~TAbonneGestionRetablissementConnexion() override = default;
+
+private:
+    TRef<IInvocateurMultipleInterface> FInvocateur;
+};
+
 } // namespace qv

@@ -267,6 +267,7 @@ void TInterlocuteur::RetirerInterlocuteursConnectes(const std::vector<TypeInfoIn
     if (!FRoutes.count(FIdInterlocuteurOrig))
         SetActif(false);
     PurgerBlocages();
+    InterrompreEchangesSansRoute();
 }
 
 std::vector<TypeInfoEtapeItineraire> TInterlocuteur::GetInfoItineraire(const TGuid& AIdentifiant) {

@@ -63,8 +63,8 @@ private:
 class TAbonneDeconnexions : public TImplemente<TObjetInterfacable, IAbonneDeconnexions> {
 public:
     explicit TAbonneDeconnexions(TGestionSessionsUtilisateurs* AGestion) : FGestion(AGestion) {}
-    void SurSuppressionIdentifiantImageClient(const TGuid& AIdInterlocuteur, IInterlocuteur* AInterlocuteur) override {
-        FGestion->FermerSessionsInterlocuteur(AIdInterlocuteur, AInterlocuteur, {}, false);
+    void SurSuppressionIdentifiantImageClient(const TGuid& AIdInterlocuteur, TRef<IInterlocuteur> AInterlocuteur) override {
+        FGestion->FermerSessionsInterlocuteur(AIdInterlocuteur, AInterlocuteur.Get(), {}, false);
     }
 
 private:
@@ -127,7 +127,7 @@ TGestionSessionsUtilisateurs::TGestionSessionsUtilisateurs(TRef<IInformationAppl
     }
     if (FGestionDeconnexions) {
         FAbonneDeconnexions = Creer<TAbonneDeconnexions>(this);
-        FGestionDeconnexions->AjouterAbonne(FAbonneDeconnexions.Get());
+        FGestionDeconnexions->GetInvocateurAbonnesDeconnexions()->Abonner(FAbonneDeconnexions.Get());
     }
     if (FNotifieurEvents) {
         FAbonneEvents = Creer<TAbonneEventImpactantSession>(this);
@@ -141,7 +141,7 @@ TGestionSessionsUtilisateurs::~TGestionSessionsUtilisateurs() {
     if (FTachePurge)
         FTachePurge->Detacher();
     if (FGestionDeconnexions && FAbonneDeconnexions)
-        FGestionDeconnexions->RetirerAbonne(FAbonneDeconnexions.Get());
+        FGestionDeconnexions->GetInvocateurAbonnesDeconnexions()->Desabonner(FAbonneDeconnexions.Get());
     if (FNotifieurEvents && FAbonneEvents)
         FNotifieurEvents->GetInvocateurNotifImpact().Desabonner(FAbonneEvents.Get());
     if (FTraceur && TSessionUtilisateur::Traceur() == FTraceur.Get())
@@ -227,7 +227,7 @@ TRef<ISessionUtilisateur> TGestionSessionsUtilisateurs::CreerEtEnregistrerSessio
     }
     EnregistrerSession(session.Get());
     if (FGestionDeconnexions && AInterlocuteur)
-        FGestionDeconnexions->SurveillerIdentifiantImage(
+        FGestionDeconnexions->DemarrerSurveillance(
             AIdInterlocuteur, AInterlocuteur,
             "pour TGestionSessionsUtilisateurs (suite à une création de la session " +
                 session->GetIdSession().ToString() + ")");
@@ -364,8 +364,8 @@ void TGestionSessionsUtilisateurs::FermerSessionInterlocuteur(ISessionUtilisateu
     const TypeIdSession id = ASession->GetIdSession();
     FermerSession(ASession, ADefinitive);
     if (FGestionDeconnexions && AInterlocuteur)
-        FGestionDeconnexions->NePlusSurveillerIdentifiantImage(
-            AIdInterlocuteur, AInterlocuteur,
+        FGestionDeconnexions->ArreterSurveillance(
+            AIdInterlocuteur, IdentifiantInterlocuteur(AInterlocuteur),
             "pour TGestionSessionsUtilisateurs suite à la fermeture de la session " + id.ToString());
 }
 
@@ -463,7 +463,7 @@ void TGestionSessionsUtilisateurs::PartagerJeton(const TGuid& AAncien, const TGu
         return;
     s->SetIdInterlocuteur(ANouveau);
     if (FGestionDeconnexions && AInterlocuteur)
-        FGestionDeconnexions->SurveillerIdentifiantImage(
+        FGestionDeconnexions->DemarrerSurveillance(
             ANouveau, AInterlocuteur, "pour TGestionSessionsUtilisateurs (suite au partage du jeton " + AIdSession.ToString() + ")");
 }
 
@@ -769,7 +769,7 @@ TRef<ISessionUtilisateur> TGestionSessionsUtilisateurs::DegelerSession(const TGu
     s->Revalider(ANouveauJeton, AIdInterlocuteur, AInfos);
     FSessionsOuvertes[s->GetIdSession()] = s;
     if (FGestionDeconnexions && AInterlocuteur)
-        FGestionDeconnexions->SurveillerIdentifiantImage(AIdInterlocuteur, AInterlocuteur, "Dégel de la session");
+        FGestionDeconnexions->DemarrerSurveillance(AIdInterlocuteur, AInterlocuteur, "Dégel de la session");
     if (FTraceur)
         FTraceur->TracerDegel(s->GetIdSession(), NbOuvertes(), NbGelees());
     if (!s->GetExtensions().Connait(guidInfos))

@@ -7,6 +7,7 @@
 // thread only.
 #include "CommunProduits/base/DossierSpecial.h"
 #include "CommunProduits/base/InformationApplication.h"
+#include "CommunProduits/communication/GestionDeconnexions.h"
 #include "CommunProduits/data/Interlocuteur.h"
 #include "web-server/core/TachePlanifiee.h"
 #include "web-server/sessions/NotifieursSessionsUtilisateurs.h"
@@ -22,25 +23,6 @@
 namespace qv {
 
 struct ITraceurSessionsUtilisateurs;
-
-// --- What the manager needs of the peers layer -------------------------------------------------
-
-// Told when a client image of a peer is gone.
-struct IAbonneDeconnexions : virtual IInterface {
-    QV_INTERFACE("{8D3F0B6A-71C2-4E95-A0D4-2B6E9F1C3A57}");
-    virtual void SurSuppressionIdentifiantImageClient(const TGuid& AIdInterlocuteur, IInterlocuteur* AInterlocuteur) = 0;
-};
-
-// Watches the client images (program instances) of peers.
-struct IGestionDeconnexions : virtual IInterface {
-    QV_INTERFACE("{2A7C95E1-3F48-4B0D-8E61-C9D4A7B2F013}");
-    virtual void SurveillerIdentifiantImage(const TGuid& AIdInterlocuteur, IInterlocuteur* AInterlocuteur,
-                                            const std::string& ARaison) = 0;
-    virtual void NePlusSurveillerIdentifiantImage(const TGuid& AIdInterlocuteur, IInterlocuteur* AInterlocuteur,
-                                                  const std::string& ARaison) = 0;
-    virtual void AjouterAbonne(IAbonneDeconnexions* AAbonne) = 0;
-    virtual void RetirerAbonne(IAbonneDeconnexions* AAbonne) = 0;
-};
 
 // --- Current session ---------------------------------------------------------------------------
 

@@ -5,25 +5,12 @@
 // descendant per kind of server; they decide what the answer means.
 #include "CommunProduits/base/GestionGlobaleEvenements.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "CommunProduits/communication/StatutConnexion.h"
 
 #include <cstdint>
 #include <string>
 
 namespace qv {
-
-// The access status of a connection: asked for (Demande...) or granted.
-enum TypeStatutConnexion : uint8_t {
-    AutoriseModif,
-    AutoriseModifRestreinte,
-    AutoriseConsult,
-    DemandeModif,
-    DemandeModifRestreinte,
-    DemandeConsult,
-    NonAutorise,
-    DemandeInvite,
-    DemandeAdmin,
-    DemandeAutomatique
-};
 
 // The data server's outcome of a login; it crosses to the peer, so each value keeps its ordinal
 // (7, 8, 9 and 12 are not used).

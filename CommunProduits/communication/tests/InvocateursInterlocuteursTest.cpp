@@ -194,6 +194,37 @@ TEST_F(InvocateursInterlocuteurs, PeerFermePendantLAttente) {
     }
 }
 
+// The route to the callee goes while the caller waits (its channel closed): no reply can come,
+// the call ends at once although the caller's peer stays active. Losing another route does not.
+TEST_F(InvocateursInterlocuteurs, RouteDisparuePendantLAttente) {
+    auto canal = Creer<TCanalNote>();
+    Client->AjouterRoute(IdDistantA, canal.Get());
+    Client->AjouterRoute(IdDistantB, canal.Get());
+    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*Client, 0x1u, IdDistantA, Attente.Get());
+    int tours = 0;
+    Attente->Tour = [&] {
+        ++tours;
+        if (tours == 1)
+            Client->RetirerRoute(IdDistantB);
+        if (tours == 3)
+            Client->RetirerRoute(IdDistantA);
+    };
+    try {
+        Appeler(*invocateur, 3, 1);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_EQ(tours, 3);
+    EXPECT_TRUE(Client->EstActif());
+    EXPECT_TRUE(Client->GetGestionnaireReponses().AucuneReponseEnAttente());
+    // A later call whose route is back waits for its reply as usual.
+    Client->AjouterRoute(IdDistantA, canal.Get());
+    tours = 0;
+    Attente->Tour = [&] { Repondre(*canal, 8); };
+    EXPECT_EQ(Entier(Appeler(*invocateur, 3, 4)), 8);
+}
+
 TEST(AbonneReponseSynchrone, SurFinGardeLaPremiereException) {
     auto a = Creer<TAbonneReponseServiceInvocableSynchrone>(true);
     a->SurException(std::make_unique<EInterruptionAttenteReponse>("première"));

@@ -162,6 +162,32 @@ TEST_F(ParametresCallback, LesRappelsReviennentALAppelantPuisLEchangeSeTermine) 
     EXPECT_TRUE(Client->GetGestionnaireReponses().AucuneReponseEnAttente());
 }
 
+// A call that cannot leave (no route to the callee, or the caller's peer closed): the call-back's
+// number ends with it instead of waiting for a deactivation.
+TEST_F(ParametresCallback, UnEnvoiImpossibleTermineLeNumeroDuRappel) {
+    DelierInterlocuteurs(*Client, *Serveur);
+    auto rappel = Creer<TCallbackEssai>();
+    EXPECT_THROW(Distant->Garder(TRef<ICallbackEssai>(rappel.Get())), ERoutageImpossible);
+    EXPECT_TRUE(Client->GetGestionnaireReponses().AucuneReponseEnAttente());
+    ASSERT_EQ(rappel->Fins.size(), 1u);
+    EXPECT_TRUE(rappel->Fins[0].first);
+    EXPECT_NE(rappel->Fins[0].second.find("Routage impossible vers"), std::string::npos);
+
+    Client->SetActif(false);
+    auto ferme = Creer<TCallbackEssai>();
+    try {
+        Distant->Garder(TRef<ICallbackEssai>(ferme.Get()));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_TRUE(Client->GetGestionnaireReponses().AucuneReponseEnAttente());
+    ASSERT_EQ(ferme->Fins.size(), 1u);
+    EXPECT_EQ(ferme->Fins[0], std::make_pair(true, std::string(SCanalFerme)));
+    // Delivered calls keep their call-backs: nothing else was ended.
+    EXPECT_EQ(rappel->Fins.size(), 1u);
+}
+
 TEST_F(ParametresCallback, UnRappelGardeSertJusquAuRelachement) {
     auto rappel = Creer<TCallbackEssai>();
     Distant->Garder(TRef<ICallbackEssai>(rappel.Get()));

@@ -109,8 +109,16 @@ protected:
 };
 
 TEST_F(AdministrationSecuriteHttp, PublieSeulementPourLAdministration) {
-    EXPECT_TRUE(Serveur->GetListeProxies().TableauProxies(1u).empty());
-    auto proxies = Serveur->GetListeProxies().TableauProxies(128u);
+    // Besides the peer's own exchange services.
+    auto offerts = [&](uint32_t ARoles) {
+        std::vector<TRef<IProxyServiceInvocable>> r;
+        for (const auto& p : Serveur->GetListeProxies().TableauProxies(ARoles))
+            if (p->GetGuidService() == IServiceASSecuriteHttp::IID)
+                r.push_back(p);
+        return r;
+    };
+    EXPECT_TRUE(offerts(1u).empty());
+    auto proxies = offerts(128u);
     ASSERT_EQ(proxies.size(), 1u);
     TRef<IInfoServiceInvocable> d = dynamic_cast<IAvecInfoServiceInvocable&>(*proxies[0]).GetInfoServiceInvocable();
     for (int32_t k = 3; k < d->GetNombreMethodes(); ++k)

@@ -185,9 +185,17 @@ TEST_F(NotifieursAdministration, InfoServeurDonneLIdentifiantSeul) {
     source->Identifiant = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
     auto service = Creer<TServiceASInfoServeur>(&serveur->GetListeProxies(), TRef<ISourceIdentifiantServeur>(source.Get()));
     // Published for administration clients, synchronous only, the flag on its operation.
-    ASSERT_EQ(serveur->GetListeProxies().TableauProxies(128u).size(), 1u);
-    EXPECT_TRUE(serveur->GetListeProxies().TableauProxies(1u).empty());
-    auto publie = serveur->GetListeProxies().TableauProxies(128u)[0];
+    // Besides the peer's own exchange services.
+    auto offerts = [&](uint32_t ARoles) {
+        std::vector<TRef<IProxyServiceInvocable>> r;
+        for (const auto& p : serveur->GetListeProxies().TableauProxies(ARoles))
+            if (p->GetGuidService() == IServiceASInfoServeur::IID)
+                r.push_back(p);
+        return r;
+    };
+    ASSERT_EQ(offerts(128u).size(), 1u);
+    EXPECT_TRUE(offerts(1u).empty());
+    auto publie = offerts(128u)[0];
     EXPECT_FALSE(publie->GetAsynchronePossible());
     TRef<IInfoServiceInvocable> d = dynamic_cast<IAvecInfoServiceInvocable&>(*publie).GetInfoServiceInvocable();
     EXPECT_EQ(d->GetMethodeParNom("GetInformations")->GetAutorisationsSpeciales(), 256);

@@ -38,15 +38,18 @@ public:
 
 class TGestionDeconnexionsEssai : public TImplemente<TObjetInterfacable, IGestionDeconnexions> {
 public:
-    void SurveillerIdentifiantImage(const TGuid&, IInterlocuteur*, const std::string& ARaison) override {
+    void DemarrerSurveillance(const TGuid&, IInterlocuteur*, const std::string& ARaison) override {
         Surveillances.push_back(ARaison);
     }
-    void NePlusSurveillerIdentifiantImage(const TGuid&, IInterlocuteur*, const std::string& ARaison) override {
+    void ArreterSurveillance(const TGuid&, const TGuid&, const std::string& ARaison) override {
         FinsSurveillance.push_back(ARaison);
     }
-    void AjouterAbonne(IAbonneDeconnexions* A) override { Abonne = A; }
-    void RetirerAbonne(IAbonneDeconnexions*) override { Abonne = nullptr; }
-    TRef<IAbonneDeconnexions> Abonne;
+    TRef<IInvocateurMultipleInterface> GetInvocateurAbonnesDeconnexions() override { return Abonnes; }
+    void LibererSurveillances() override {}
+    TRef<IInvocateurMultipleInterface> Abonnes = [] {
+        DeclarerClassesGestionDeconnexions();
+        return CreerInvocateurMultiple<IAbonneDeconnexions>(geiPoursuivre);
+    }();
     std::vector<std::string> Surveillances;
     std::vector<std::string> FinsSurveillance;
 };
@@ -113,7 +116,7 @@ struct TMonde {
                                      bool ALocale = false, TypeGenreApplicationVantrel AGenre = GAI_Client,
                                      bool ACourante = false) {
         return Gestion->CreerSessionClientExecutable(pvKalendra, AGenre, TypeVersion::DepuisChaine("1.0.0.0"), APoste,
-                                                     true, {}, ALocale, {AId, 0}, AJeton, CInterlocuteur, &Interlocuteur,
+                                                     true, {}, ALocale, {AId, 0}, AJeton, CInterlocuteur, Interlocuteur.Get(),
                                                      {1, 0, GU_BaseUti, 7, 0}, 1, ACourante, 0);
     }
     TRef<ISessionUtilisateur> Http(const TGuid& AId, const std::string& AEspace = "Professeurs") {
@@ -130,7 +133,7 @@ struct TMonde {
     TRef<TGestionSessionsUtilisateurs> Gestion;
     TRef<TInstanciateurQuiEssai> Instanciateur;
     TRef<TRemplisseurEssai> Remplisseur;
-    TInterlocuteurEssai Interlocuteur;
+    TRef<TInterlocuteurEssai> Interlocuteur = Creer<TInterlocuteurEssai>();
 };
 
 std::string LireJournal(const std::string& ADossier) {
@@ -204,7 +207,7 @@ TEST(GestionSessionsUtilisateurs, MemeIdSessionFermeLaPremiereDefinitivement) {
 TEST(GestionSessionsUtilisateurs, SansGelUneSessionFermeeNeRevientPas) {
     TMonde m(0);
     TRef<ISessionUtilisateur> a = m.Client(CId1, CJeton);
-    m.Gestion->FermerSessionsInterlocuteur(CInterlocuteur, &m.Interlocuteur, {}, false);
+    m.Gestion->FermerSessionsInterlocuteur(CInterlocuteur, m.Interlocuteur.Get(), {}, false);
     EXPECT_EQ(m.Gestion->NombreSessionsGelees(), 0u);
     EXPECT_FALSE(m.Gestion->TrouverSessionGelee(EmpreinteSimpleJeton(CJeton)));
     TRef<ISessionUtilisateur> b = m.Client(CId1, CJeton);
@@ -214,7 +217,7 @@ TEST(GestionSessionsUtilisateurs, SansGelUneSessionFermeeNeRevientPas) {
 TEST(GestionSessionsUtilisateurs, GelPuisDegelRendLaMemeSession) {
     TMonde m(60000);
     TRef<ISessionUtilisateur> a = m.Client(CId1, CJeton, "poste1");
-    EXPECT_EQ(m.Gestion->FermerSessionsInterlocuteur(CInterlocuteur, &m.Interlocuteur, {}, false),
+    EXPECT_EQ(m.Gestion->FermerSessionsInterlocuteur(CInterlocuteur, m.Interlocuteur.Get(), {}, false),
               std::vector<TypeIdSession>{CId1});
     EXPECT_EQ(m.Gestion->NombreSessionsGelees(), 1u);
     EXPECT_FALSE(a->EstSessionValide());
@@ -368,10 +371,11 @@ TEST(GestionSessionsUtilisateurs, SurveillanceEtDecomptes) {
 TEST(GestionSessionsUtilisateurs, DeconnexionDUnClientFermeSesSessions) {
     TMonde m;
     TRef<ISessionUtilisateur> a = m.Client(CId1);
-    ASSERT_TRUE(m.Deconnexions->Abonne);
+    ASSERT_EQ(m.Deconnexions->Abonnes->NbAbonnes(), 1);
     EXPECT_EQ(m.Deconnexions->Surveillances.back(),
               "pour TGestionSessionsUtilisateurs (suite à une création de la session " + CId1.ToString() + ")");
-    m.Deconnexions->Abonne->SurSuppressionIdentifiantImageClient(CInterlocuteur, &m.Interlocuteur);
+    Diffuseur<IAbonneDeconnexions>(*m.Deconnexions->Abonnes)
+        ->SurSuppressionIdentifiantImageClient(CInterlocuteur, TRef<IInterlocuteur>(m.Interlocuteur.Get()));
     EXPECT_FALSE(a->EstSessionValide());
     EXPECT_EQ(m.Deconnexions->FinsSurveillance.back(),
               "pour TGestionSessionsUtilisateurs suite à la fermeture de la session " + CId1.ToString());
