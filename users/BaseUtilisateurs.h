@@ -12,6 +12,7 @@
 #include "CommunProduits/data/InfosChamps.h"
 #include "web-server/core/SecurisationCompte.h"
 #include "web-server/sessions/SecretsAuthentification.h"
+#include "web-server/sessions/SessionUtilisateur.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,6 @@
 namespace qv {
 
 inline constexpr const char* SPolitiqueSecuriteAbsente = "Aucune politique de sécurité pour ce genre d'individu (%d)";
-
-enum TypeGenreUtilisateur : uint8_t { GU_BaseUti, GU_ServeurDonnees };
 
 // ---- Records ----
 
