@@ -14,6 +14,8 @@
 #include "CommunProduits/communication/tests/AttentePompeEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
+#include "RetablissementEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,18 +56,6 @@ public:
     void SurSuppressionIdentifiantImageClient(const TGuid& AId, TRef<IInterlocuteur>) override { Sources.push_back(AId); }
 };
 
-class TAbonneRetablissement : public TAbonneGestionRetablissementConnexion {
-public:
-    using TAbonneGestionRetablissementConnexion::TAbonneGestionRetablissementConnexion;
-    std::vector<std::string> Evenements;
-    void SurEntreeModeRetablissementConnexion(TRef<IInfosRetablissementConnexion>, int32_t ANbMaxSecondes) override {
-        Evenements.push_back("entree " + std::to_string(ANbMaxSecondes));
-    }
-    void SurSortieModeRetablissementConnexion(TypeRaisonSortieModeRetablissementConnexion ARaison,
-                                              TRef<IInfosRetablissementConnexion>) override {
-        Evenements.push_back("sortie " + std::to_string(ARaison));
-    }
-};
 
 // The client's side of the disconnection: the image of the server leaves, the mode begins.
 class TAbonneImageServeur : public TAbonneInterlocuteurVide {
@@ -156,7 +146,7 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(abonneServeur.Get()));
     gestion->DemarrerSurveillance(client->GetIdentifiant(), imageClient.Get(), "session du client");
     auto machine = Creer<TInformationsMachineAEtats>(true);
-    auto retablissement = Creer<TAbonneRetablissement>(machine->GetInvocateurRetablissement());
+    auto retablissement = Creer<::essai::TAbonneRetablissementNote>(machine->GetInvocateurRetablissement());
     imageServeur->AjouterAbonne(Creer<TAbonneImageServeur>(*machine).Get());
 
     // A call of the client's own peer waits when its channel closes: it ends at once, the peer

@@ -7,6 +7,8 @@
 
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
+#include "RetablissementEssai.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -226,26 +228,14 @@ TEST(TraceFormatEchanges, SeparateurALActivationDuClient) {
     EXPECT_EQ(texte.find(std::string(46, '-')), std::string::npos);
 }
 
-class TAbonneRetablissementNote : public TAbonneGestionRetablissementConnexion {
-public:
-    using TAbonneGestionRetablissementConnexion::TAbonneGestionRetablissementConnexion;
-    std::vector<std::string> Evenements;
-    void SurEntreeModeRetablissementConnexion(TRef<IInfosRetablissementConnexion>, int32_t ANbMaxSecondes) override {
-        Evenements.push_back("entree " + std::to_string(ANbMaxSecondes));
-    }
-    void SurSortieModeRetablissementConnexion(TypeRaisonSortieModeRetablissementConnexion ARaison,
-                                              TRef<IInfosRetablissementConnexion>) override {
-        Evenements.push_back("sortie " + std::to_string(ARaison));
-    }
-};
 
 TEST(AbonneGestionRetablissementConnexion, AbonneALaCreationJusquADesabonner) {
     DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_, TProxyAbonneGestionRetablissementConnexion>();
     // Without invoker: subscribed nowhere, Desabonner does nothing.
-    auto seul = Creer<TAbonneRetablissementNote>(TRef<IInvocateurMultipleInterface>());
+    auto seul = Creer<::essai::TAbonneRetablissementNote>(TRef<IInvocateurMultipleInterface>());
     seul->Desabonner();
     TRef<IInvocateurMultipleInterface> invocateur = CreerInvocateurMultiple<IAbonneGestionRetablissementConnexion_>(geiPoursuivre);
-    auto abonne = Creer<TAbonneRetablissementNote>(invocateur);
+    auto abonne = Creer<::essai::TAbonneRetablissementNote>(invocateur);
     EXPECT_EQ(invocateur->NbAbonnes(), 1);
     auto d = Diffuseur<IAbonneGestionRetablissementConnexion_>(*invocateur);
     d->SurEntreeModeRetablissementConnexion(Creer<TInfosRetablissementConnexion>(), 90);
