@@ -139,12 +139,16 @@ void TInterlocuteur::SetActif(bool AActif) {
         FRoutes[FIdentifiant] = std::move(r);
         // What a connecting peer asks first; they publish themselves in the proxy list.
         if (!FEstImage) {
-            Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
-            Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
+            FServiceGestionProxies = Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
+            FServiceVerification = Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
         }
         return;
     }
     TRef<TInterlocuteur> garde(this);
+    if (TRef<TServiceGestionProxies> s = std::exchange(FServiceGestionProxies, {}))
+        s->Detacher();
+    if (TRef<TServiceVerificationContraintesApplicatives> s = std::exchange(FServiceVerification, {}))
+        s->Detacher();
     FGestionnaireCS.ViderListeProxies();
     FListeProxies.Vider();
     if (FEstImage)

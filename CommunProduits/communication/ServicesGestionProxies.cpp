@@ -41,6 +41,8 @@ void TServiceGestionProxies::DeclarerProxies() {
 void TServiceGestionProxies::RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
                                               TRef<IGestionDonneesAnnexes>& AGestion,
                                               TypeTableauProxies& ATableauProxiesNotif) {
+    if (FDetache)
+        throw Exception(SCanalFerme);
     ATableauProxies = ListeProxies()->TableauProxies(ATypeDeClient);
     // Sent serialised: the asking side writes its annex data as this side reads them.
     AGestion = FInterlocuteur ? FInterlocuteur->GetGestionDonneesAnnexes() : TRef<IGestionDonneesAnnexes>();
@@ -54,8 +56,9 @@ void TServiceVerificationContraintesApplicatives::DeclarerProxies() {
 }
 
 void TServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives() {
-    if (FInterlocuteur)
-        FInterlocuteur->ControlerContraintesApplicatives();
+    if (!FInterlocuteur)
+        throw Exception(SCanalFerme);
+    FInterlocuteur->ControlerContraintesApplicatives();
 }
 
 TRef<IGestionDonneesAnnexes> RecupererProxiesDistants(TListeProxiesServicesInvocables& AListe,

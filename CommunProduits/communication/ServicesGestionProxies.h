@@ -45,12 +45,15 @@ public:
           FClasseFiltre(AClasseFiltre) {}
     void RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
                           TRef<IGestionDonneesAnnexes>& AGestion, TypeTableauProxies& ATableauProxiesNotif) override;
+    // The peer is deactivated: whoever still holds the service gets SCanalFerme.
+    void Detacher() noexcept { FDetache = true; }
 
 protected:
     ~TServiceGestionProxies() override = default;
     void DeclarerProxies() override;
 
 private:
+    bool FDetache = false;
     TGestionnaireInvocateursMultiplesCS* FGestionCS;
     IAvecGestionDonneesAnnexes* FInterlocuteur;
     TypeClasseFormatSerialisation FClasseFiltre;
@@ -64,6 +67,7 @@ public:
                                                 TInterlocuteur* AInterlocuteur)
         : TImplemente(AListeProxies), FInterlocuteur(AInterlocuteur) {}
     void VerifierContraintesApplicatives() override;
+    void Detacher() noexcept { FInterlocuteur = nullptr; }
 
 protected:
     ~TServiceVerificationContraintesApplicatives() override = default;

@@ -212,4 +212,26 @@ TEST_F(EchangeProxies, SansGestionnaireDeNotificationsLeTableauEstVide) {
     liste.Vider();
 }
 
+// The exchange services live with the peer's activity: held beyond it they refuse, and a
+// reactivated peer publishes new ones.
+TEST_F(EchangeProxies, LesServicesDeLEchangeSuiventLActiviteDuPeer) {
+    TRef<IServiceGestionProxies> garde = Serveur->GetListeProxies().GetService<IServiceGestionProxies>();
+    TRef<IServiceVerificationContraintesApplicatives> verification =
+        Serveur->GetListeProxies().GetService<IServiceVerificationContraintesApplicatives>();
+    Serveur->SetActif(false);
+    EXPECT_FALSE(Serveur->GetListeProxies().ProxyRecense(IServiceGestionProxies::IID));
+    TypeTableauProxies proxies, notifications;
+    TRef<IGestionDonneesAnnexes> gestion;
+    try {
+        garde->RecupererProxies(0xFFFFFFFFu, proxies, gestion, notifications);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_THROW(verification->VerifierContraintesApplicatives(), Exception);
+    Serveur->SetActif(true);
+    EXPECT_TRUE(Serveur->GetListeProxies().ProxyRecense(IServiceGestionProxies::IID));
+    EXPECT_NE(Serveur->GetListeProxies().GetService<IServiceGestionProxies>(), garde);
+}
+
 } // namespace essai_echange_proxies
