@@ -4,6 +4,8 @@
 #include "CommunProduits/communication/Interlocuteurs.h"
 #include "CommunProduits/communication/ParametresCallback.h"
 
+#include <mutex>
+
 namespace qv {
 
 namespace {
@@ -25,6 +27,13 @@ public:
         Appeler<&IServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives>();
     }
 };
+
+// The proxy classes the connecting side calls through: declared before the first exchange even
+// when the program did not declare them at start-up.
+void DeclarerProxiesEchange() {
+    DeclarerProxyAppelant<IServiceGestionProxies, TProxyServiceGestionProxies>();
+    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives, TProxyServiceVerificationContraintes>();
+}
 
 TRef<IInfoServiceInvocable> DescriptionGestionProxies() {
     return CreerInfoServiceInvocableAuto<IServiceGestionProxies>(AutorisationsServiceGestionProxies);
@@ -65,6 +74,8 @@ TRef<IGestionDonneesAnnexes> RecupererProxiesDistants(TListeProxiesServicesInvoc
                                                       IInvocateurService& AInvocateur,
                                                       TGestionnaireInvocateursMultiplesCS* AGestionCS,
                                                       TypeClasseFormatSerialisation AClasseFiltre) {
+    static std::once_flag declaration;
+    std::call_once(declaration, DeclarerProxiesEchange);
     auto proxy = Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(), RolesServiceGestionProxies, false,
                                                         AClasseFiltre);
     proxy->SetInvocateur(&AInvocateur);
@@ -96,8 +107,7 @@ void DeclarerClassesEchangeProxies() {
     DeclarerClassesParametresCallback();
     DeclarerClassesProxies();
     DeclarerClassesDonneesAnnexes();
-    DeclarerProxyAppelant<IServiceGestionProxies, TProxyServiceGestionProxies>();
-    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives, TProxyServiceVerificationContraintes>();
+    DeclarerProxiesEchange();
 }
 
 } // namespace qv
