@@ -3,8 +3,8 @@
 // them (listed, notifications associated with the local subscribers' invokers). Malformed input
 // must end in a qv::Exception; everything read is released.
 #include "CommunProduits/base/DeclarationsBase.h"
-#include "CommunProduits/communication/ServicesGestionProxies.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/ServicesGestionProxies.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,14 @@ namespace {
 // The serving peer, as its invoker: every call gets the bytes of the input.
 class TInvocateurFuzz : public qv::TImplemente<qv::TObjetInterfacable, qv::IInvocateurService> {
 public:
-    explicit TInvocateurFuzz(qv::TInterlocuteur& AInterlocuteur) : TImplemente(true), FInterlocuteur(AInterlocuteur) {}
+    explicit TInvocateurFuzz(qv::TInterlocuteur& AInterlocuteur)
+        : TImplemente(true), FInterlocuteur(AInterlocuteur) {}
     std::span<const uint8_t> Reponse;
     uint32_t GetTypeDeClient() override { return 0xFFFFFFFFu; }
     bool GetSansReponse() override { return false; }
-    qv::IContexteSerialisation* GetContexteSerialisation() override { return FInterlocuteur.GetContexteSerialisation(); }
+    qv::IContexteSerialisation* GetContexteSerialisation() override {
+        return FInterlocuteur.GetContexteSerialisation();
+    }
     std::vector<uint8_t> Invoquer(const qv::TGuid& AGuidService, int32_t, std::vector<uint8_t>, uint32_t,
                                   bool) override {
         if (AGuidService != qv::IServiceGestionProxies::IID)

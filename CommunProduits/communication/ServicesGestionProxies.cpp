@@ -14,13 +14,15 @@ class TProxyServiceGestionProxies : public TProxyAppelant<IServiceGestionProxies
 public:
     using TProxyAppelant::TProxyAppelant;
     void RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
-                          TRef<IGestionDonneesAnnexes>& AGestion, TypeTableauProxies& ATableauProxiesNotif) override {
+                          TRef<IGestionDonneesAnnexes>& AGestion,
+                          TypeTableauProxies& ATableauProxiesNotif) override {
         Appeler<&IServiceGestionProxies::RecupererProxies>(ATypeDeClient, ATableauProxies, AGestion,
                                                            ATableauProxiesNotif);
     }
 };
 
-class TProxyServiceVerificationContraintes : public TProxyAppelant<IServiceVerificationContraintesApplicatives> {
+class TProxyServiceVerificationContraintes
+    : public TProxyAppelant<IServiceVerificationContraintesApplicatives> {
 public:
     using TProxyAppelant::TProxyAppelant;
     void VerifierContraintesApplicatives() override {
@@ -32,7 +34,8 @@ public:
 // when the program did not declare them at start-up.
 void DeclarerProxiesEchange() {
     DeclarerProxyAppelant<IServiceGestionProxies, TProxyServiceGestionProxies>();
-    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives, TProxyServiceVerificationContraintes>();
+    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives,
+                          TProxyServiceVerificationContraintes>();
 }
 
 TRef<IInfoServiceInvocable> DescriptionGestionProxies() {
@@ -42,8 +45,8 @@ TRef<IInfoServiceInvocable> DescriptionGestionProxies() {
 } // namespace
 
 void TServiceGestionProxies::DeclarerProxies() {
-    AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(), RolesServiceGestionProxies, false,
-                                                        FClasseFiltre)
+    AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(),
+                                                        RolesServiceGestionProxies, false, FClasseFiltre)
                      .Get());
 }
 
@@ -59,8 +62,10 @@ void TServiceGestionProxies::RecupererProxies(uint32_t ATypeDeClient, TypeTablea
 }
 
 void TServiceVerificationContraintesApplicatives::DeclarerProxies() {
-    TRef<IInfoServiceInvocable> d = CreerInfoServiceInvocableAuto<IServiceVerificationContraintesApplicatives>();
-    d->GetMethodeParNom("VerifierContraintesApplicatives")->SetAutorisationsSpeciales(AutorisationsVerificationContraintes);
+    TRef<IInfoServiceInvocable> d =
+        CreerInfoServiceInvocableAuto<IServiceVerificationContraintesApplicatives>();
+    d->GetMethodeParNom("VerifierContraintesApplicatives")
+        ->SetAutorisationsSpeciales(AutorisationsVerificationContraintes);
     AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(d, 0xFFFFFFFFu, false).Get());
 }
 
@@ -76,8 +81,8 @@ TRef<IGestionDonneesAnnexes> RecupererProxiesDistants(TListeProxiesServicesInvoc
                                                       TypeClasseFormatSerialisation AClasseFiltre) {
     static std::once_flag declaration;
     std::call_once(declaration, DeclarerProxiesEchange);
-    auto proxy = Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(), RolesServiceGestionProxies, false,
-                                                        AClasseFiltre);
+    auto proxy = Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(),
+                                                        RolesServiceGestionProxies, false, AClasseFiltre);
     proxy->SetInvocateur(&AInvocateur);
     TRef<IServiceGestionProxies> service = Supports<IServiceGestionProxies>(proxy->CommeInterface());
     if (!service)

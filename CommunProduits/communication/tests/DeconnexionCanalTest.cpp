@@ -36,15 +36,18 @@ QV_SERVICE_INVOCABLE(IServiceEcho, QV_METHODE(Repeter, "ATexte"));
 class TProxyEcho : public TProxyAppelant<IServiceEcho> {
 public:
     using TProxyAppelant::TProxyAppelant;
-    std::string Repeter(const std::string& ATexte) override { return Appeler<&IServiceEcho::Repeter>(ATexte); }
+    std::string Repeter(const std::string& ATexte) override {
+        return Appeler<&IServiceEcho::Repeter>(ATexte);
+    }
 };
 
 class TServiceEcho : public TImplemente<TServiceInvocable, IServiceEcho> {
 public:
     using TImplemente::TImplemente;
     void DeclarerProxies() override {
-        AjouterProxy(
-            Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceEcho>(), 0xFFFFFFFFu, false).Get());
+        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceEcho>(),
+                                                            0xFFFFFFFFu, false)
+                         .Get());
     }
     std::string Repeter(const std::string& ATexte) override { return "écho " + ATexte; }
 };
@@ -53,14 +56,16 @@ class TAbonneDeconnexionsNote : public TImplemente<TObjetInterfacable, IAbonneDe
 public:
     TAbonneDeconnexionsNote() : TImplemente(true) {}
     std::vector<TGuid> Sources;
-    void SurSuppressionIdentifiantImageClient(const TGuid& AId, TRef<IInterlocuteur>) override { Sources.push_back(AId); }
+    void SurSuppressionIdentifiantImageClient(const TGuid& AId, TRef<IInterlocuteur>) override {
+        Sources.push_back(AId);
+    }
 };
-
 
 // The client's side of the disconnection: the image of the server leaves, the mode begins.
 class TAbonneImageServeur : public TAbonneInterlocuteurVide {
 public:
-    explicit TAbonneImageServeur(IInformationsMachineAEtats& AMachine) : TAbonneInterlocuteurVide(true), FMachine(AMachine) {}
+    explicit TAbonneImageServeur(IInformationsMachineAEtats& AMachine)
+        : TAbonneInterlocuteurVide(true), FMachine(AMachine) {}
     void SurDeconnexion(IInterlocuteur*) override {
         if (!FMachine.EnModeRetablissement())
             FMachine.EntrerModeRetablissement(60, false);
@@ -91,7 +96,8 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     DeclarerClassesInterlocuteurs();
     DeclarerClassesEchangeProxies();
     DeclarerProxyAppelant<IServiceEcho, TProxyEcho>();
-    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_, TProxyAbonneGestionRetablissementConnexion>();
+    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_,
+                          TProxyAbonneGestionRetablissementConnexion>();
 
     TRef<TConnecteurServiceCommunication> connecteurServeur =
         Creer<TConnecteurServeurSockets>(nullptr, TexteVersAdresse(AF_INET, "127.0.0.1:0"), cProtocoleLots);
@@ -99,8 +105,10 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     Creer<TServiceEcho>(&serveur->GetListeProxies());
     connecteurServeur->DefinirActivation(true);
     sockaddr_storage ecoute{};
-    ASSERT_TRUE(static_cast<TConnecteurServeurSockets&>(*connecteurServeur).PointDAttache()->AdresseEcoute(ecoute));
-    TRef<TConnecteurServiceCommunication> connecteurClient = Creer<TConnecteurClientSocket>(ecoute, cProtocoleLots);
+    ASSERT_TRUE(
+        static_cast<TConnecteurServeurSockets&>(*connecteurServeur).PointDAttache()->AdresseEcoute(ecoute));
+    TRef<TConnecteurServiceCommunication> connecteurClient =
+        Creer<TConnecteurClientSocket>(ecoute, cProtocoleLots);
     auto client = Creer<TInterlocuteurServiceCommunication>(connecteurClient.Get(), 2u);
     bool fermerClient = false;
     auto pomper = [&](int32_t AAttenteMs) {
@@ -111,7 +119,8 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
         connecteurClient->Pomper(AAttenteMs < 1 ? 1 : std::min(AAttenteMs, 5));
     };
     TRef<IAttente> attente{Creer<::essai::TAttentePompe>(pomper).Get()};
-    connecteurClient->DefinirFabriqueInvocateurs(Creer<TFabriqueInvocateursInterlocuteurs>(0x80u, attente.Get()).Get());
+    connecteurClient->DefinirFabriqueInvocateurs(
+        Creer<TFabriqueInvocateursInterlocuteurs>(0x80u, attente.Get()).Get());
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto pomperJusqua = [&](const std::function<bool()>& ACondition) {
         while (!ACondition() && std::chrono::steady_clock::now() < fin)
@@ -143,7 +152,8 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     auto gestion = Creer<TGestionDeconnexions>(TRef<IJournalGestionDeconnexions>(
         Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
     auto abonneServeur = Creer<TAbonneDeconnexionsNote>();
-    gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(abonneServeur.Get()));
+    gestion->GetInvocateurAbonnesDeconnexions()->Abonner(
+        static_cast<IAbonneDeconnexions*>(abonneServeur.Get()));
     gestion->DemarrerSurveillance(client->GetIdentifiant(), imageClient.Get(), "session du client");
     auto machine = Creer<TInformationsMachineAEtats>(true);
     auto retablissement = Creer<::essai::TAbonneRetablissementNote>(machine->GetInvocateurRetablissement());
@@ -151,7 +161,8 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
 
     // A call of the client's own peer waits when its channel closes: it ends at once, the peer
     // stays active.
-    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, serveur->GetIdentifiant(), attente.Get());
+    auto invocateur =
+        Creer<TInvocateurServiceInterlocuteur>(*client, 0x80u, serveur->GetIdentifiant(), attente.Get());
     std::vector<uint8_t> p;
     {
         TFluxMemoire flux;
@@ -170,7 +181,8 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     EXPECT_TRUE(client->GetGestionnaireReponses().AucuneReponseEnAttente());
 
     // Noticed on both sides.
-    ASSERT_TRUE(pomperJusqua([&] { return !abonneServeur->Sources.empty() && machine->EnModeRetablissement(); }));
+    ASSERT_TRUE(
+        pomperJusqua([&] { return !abonneServeur->Sources.empty() && machine->EnModeRetablissement(); }));
     EXPECT_EQ(abonneServeur->Sources, std::vector<TGuid>{client->GetIdentifiant()});
     EXPECT_FALSE(imageServeur->EstActif());
     EXPECT_EQ(retablissement->Evenements, std::vector<std::string>{"entree 60"});
@@ -183,8 +195,9 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     EXPECT_NE(lignes.find("SurSuppressionIdentifiantImage (" + client->GetIdentifiant().ToString() + ")"),
               std::string::npos)
         << lignes;
-    EXPECT_NE(lignes.find("  --> Notification pour interlocuteur " + imageClient->GetIdentifiant().ToString()),
-              std::string::npos)
+    EXPECT_NE(
+        lignes.find("  --> Notification pour interlocuteur " + imageClient->GetIdentifiant().ToString()),
+        std::string::npos)
         << lignes;
     gestion->ArreterSurveillance(client->GetIdentifiant(), imageClient->GetIdentifiant(), "session fermée");
     imageServeur = {};
