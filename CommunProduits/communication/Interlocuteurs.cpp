@@ -569,8 +569,12 @@ std::vector<uint8_t> TInterlocuteur::ConstruireDonneesAnnexes(uint32_t AAutorisa
 }
 
 void TInterlocuteur::AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage) {
+    // The failure being reported is the send's: what an ending call-back raises is dropped.
     for (int32_t n : std::exchange(ANumeros, {}))
-        FReponses->Interrompre(n, true, AMessage);
+        try {
+            FReponses->Interrompre(n, true, AMessage);
+        } catch (const std::exception&) {
+        }
 }
 
 std::vector<uint8_t> TInterlocuteur::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,
