@@ -16,7 +16,8 @@ const char* Cote(bool AServeur) {
 class TProxyAbonneDeconnexions : public TProxyAppelant<IAbonneDeconnexions> {
 public:
     using TProxyAppelant::TProxyAppelant;
-    void SurSuppressionIdentifiantImageClient(const TGuid& AIdInterlocuteur, TRef<IInterlocuteur> AInterlocuteur) override {
+    void SurSuppressionIdentifiantImageClient(const TGuid& AIdInterlocuteur,
+                                              TRef<IInterlocuteur> AInterlocuteur) override {
         Appeler<&IAbonneDeconnexions::SurSuppressionIdentifiantImageClient>(AIdInterlocuteur, AInterlocuteur);
     }
 };
@@ -26,11 +27,10 @@ public:
 // ---- Journal ----
 
 TJournalGestionDeconnexions::TJournalGestionDeconnexions(const std::string& ADossierDonnees)
-    : TJournalHttpPeriodiqueSimple("DebugDeconnexions",
-                                   (std::filesystem::path(ADossierDonnees) / "Journaux" / "GestionDeconnexions" / "*.log")
-                                       .string(),
-                                   CGestionMemoireAutomatique, true, CModeDateLocale, true,
-                                   CTailleMaxJournalDeconnexionsMo, true) {}
+    : TJournalHttpPeriodiqueSimple(
+          "DebugDeconnexions",
+          (std::filesystem::path(ADossierDonnees) / "Journaux" / "GestionDeconnexions" / "*.log").string(),
+          CGestionMemoireAutomatique, true, CModeDateLocale, true, CTailleMaxJournalDeconnexionsMo, true) {}
 
 bool TJournalGestionDeconnexions::ObtenirInterface(const TGuid& AIID, void** AObj) {
     if (AIID == IJournalGestionDeconnexions::IID) {
@@ -42,17 +42,21 @@ bool TJournalGestionDeconnexions::ObtenirInterface(const TGuid& AIID, void** AOb
 }
 
 void TJournalGestionDeconnexions::TracerDemarrerSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
-                                                             const TGuid& AGuidInterlocuteur, const std::string& AInfo) {
-    TracerFormat("TGestionDeconnexions.TAbonneInterlocuteurs%s.DemarrerSurveillance (de \"%s\" sur l'interlocuteur "
-                 "\"%s\") %s",
-                 {Cote(AServeur), AGuidSurveillant.ToString(), AGuidInterlocuteur.ToString(), AInfo});
+                                                             const TGuid& AGuidInterlocuteur,
+                                                             const std::string& AInfo) {
+    TracerFormat(
+        "TGestionDeconnexions.TAbonneInterlocuteurs%s.DemarrerSurveillance (de \"%s\" sur l'interlocuteur "
+        "\"%s\") %s",
+        {Cote(AServeur), AGuidSurveillant.ToString(), AGuidInterlocuteur.ToString(), AInfo});
 }
 
 void TJournalGestionDeconnexions::TracerArreterSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
-                                                            const TGuid& AGuidInterlocuteur, const std::string& AInfo) {
-    TracerFormat("TGestionDeconnexions.TAbonneInterlocuteurs%s.ArreterSurveillance (de \"%s\" sur l'interlocuteur "
-                 "\"%s\") %s",
-                 {Cote(AServeur), AGuidSurveillant.ToString(), AGuidInterlocuteur.ToString(), AInfo});
+                                                            const TGuid& AGuidInterlocuteur,
+                                                            const std::string& AInfo) {
+    TracerFormat(
+        "TGestionDeconnexions.TAbonneInterlocuteurs%s.ArreterSurveillance (de \"%s\" sur l'interlocuteur "
+        "\"%s\") %s",
+        {Cote(AServeur), AGuidSurveillant.ToString(), AGuidInterlocuteur.ToString(), AInfo});
 }
 
 void TJournalGestionDeconnexions::TracerSuppressionIdentifiantImage(const TGuid& AGuid) {
@@ -124,7 +128,8 @@ void TGestionDeconnexions::TAbonneInterlocuteurs::Liberer() {
         infos.Interlocuteur->RetirerAbonne(this);
 }
 
-void TGestionDeconnexions::TAbonneInterlocuteurClient::SurSuppressionIdentifiantImage(const TGuid& AIdentifiant) {
+void TGestionDeconnexions::TAbonneInterlocuteurClient::SurSuppressionIdentifiantImage(
+    const TGuid& AIdentifiant) {
     if (FJournal)
         FJournal->TracerSuppressionIdentifiantImage(AIdentifiant);
     // The watches stay: the subscribers end them.

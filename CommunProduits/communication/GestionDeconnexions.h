@@ -17,10 +17,10 @@ namespace qv {
 
 struct IJournalGestionDeconnexions : virtual IInterface {
     QV_INTERFACE("{53EE188D-C1E4-47C3-81CB-8C2ACD1D4821}");
-    virtual void TracerDemarrerSurveillance(bool AServeur, const TGuid& AGuidSurveillant, const TGuid& AGuidInterlocuteur,
-                                            const std::string& AInfo) = 0;
-    virtual void TracerArreterSurveillance(bool AServeur, const TGuid& AGuidSurveillant, const TGuid& AGuidInterlocuteur,
-                                           const std::string& AInfo) = 0;
+    virtual void TracerDemarrerSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
+                                            const TGuid& AGuidInterlocuteur, const std::string& AInfo) = 0;
+    virtual void TracerArreterSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
+                                           const TGuid& AGuidInterlocuteur, const std::string& AInfo) = 0;
     virtual void TracerSuppressionIdentifiantImage(const TGuid& AGuid) = 0;
     virtual void TracerNotification(const TGuid& AGuid) = 0;
 };
@@ -31,10 +31,10 @@ class TJournalGestionDeconnexions : public TJournalHttpPeriodiqueSimple, public 
 public:
     explicit TJournalGestionDeconnexions(const std::string& ADossierDonnees);
     bool ObtenirInterface(const TGuid& AIID, void** AObj) override;
-    void TracerDemarrerSurveillance(bool AServeur, const TGuid& AGuidSurveillant, const TGuid& AGuidInterlocuteur,
-                                    const std::string& AInfo) override;
-    void TracerArreterSurveillance(bool AServeur, const TGuid& AGuidSurveillant, const TGuid& AGuidInterlocuteur,
-                                   const std::string& AInfo) override;
+    void TracerDemarrerSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
+                                    const TGuid& AGuidInterlocuteur, const std::string& AInfo) override;
+    void TracerArreterSurveillance(bool AServeur, const TGuid& AGuidSurveillant,
+                                   const TGuid& AGuidInterlocuteur, const std::string& AInfo) override;
     void TracerSuppressionIdentifiantImage(const TGuid& AGuid) override;
     void TracerNotification(const TGuid& AGuid) override;
 
@@ -128,8 +128,10 @@ public:
                           TRef<IInvocateurMultipleInterface> AAbonnes)
         : TAbonneInterlocuteurVide(true), FJournal(std::move(AJournal)), FServeur(AServeur),
           FAbonnes(std::move(AAbonnes)) {}
-    void DemarrerSurveillance(const TGuid& AIdSource, TInterlocuteur& AInterlocuteur, const std::string& AContexte);
-    void ArreterSurveillance(const TGuid& AIdSource, const TGuid& AIdInterlocuteur, const std::string& AContexte);
+    void DemarrerSurveillance(const TGuid& AIdSource, TInterlocuteur& AInterlocuteur,
+                              const std::string& AContexte);
+    void ArreterSurveillance(const TGuid& AIdSource, const TGuid& AIdInterlocuteur,
+                             const std::string& AContexte);
     // Unsubscribes from every watched image.
     void Liberer();
     const std::map<TGuid, TypeInfosSurveillance>& Surveillances() const noexcept { return FSurveillances; }

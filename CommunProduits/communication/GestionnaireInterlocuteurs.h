@@ -58,7 +58,8 @@ struct IFournisseurInterlocuteur : virtual IInterface {
 // The lookups through a fixed relay role (0x4 in the system).
 class TFournisseurInterlocuteurPublic : public TImplemente<TObjetInterfacable, IFournisseurInterlocuteur> {
 public:
-    explicit TFournisseurInterlocuteurPublic(uint32_t ARolesRelais) : TImplemente(true), FRolesRelais(ARolesRelais) {}
+    explicit TFournisseurInterlocuteurPublic(uint32_t ARolesRelais)
+        : TImplemente(true), FRolesRelais(ARolesRelais) {}
     TRef<TInterlocuteur> GetInterlocuteurDeRole(uint32_t ARoles) override {
         return GetInterlocuteurDeRoleViaRelais(ARoles, FRolesRelais);
     }

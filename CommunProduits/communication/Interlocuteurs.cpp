@@ -139,12 +139,16 @@ void TInterlocuteur::SetActif(bool AActif) {
         FRoutes[FIdentifiant] = std::move(r);
         // What a connecting peer asks first; they publish themselves in the proxy list.
         if (!FEstImage) {
-            Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
-            Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
+            FServiceGestionProxies = Creer<TServiceGestionProxies>(&FListeProxies, &FGestionnaireCS, this, FClasseFiltre);
+            FServiceVerification = Creer<TServiceVerificationContraintesApplicatives>(&FListeProxies, this);
         }
         return;
     }
     TRef<TInterlocuteur> garde(this);
+    if (TRef<TServiceGestionProxies> s = std::exchange(FServiceGestionProxies, {}))
+        s->Detacher();
+    if (TRef<TServiceVerificationContraintesApplicatives> s = std::exchange(FServiceVerification, {}))
+        s->Detacher();
     FGestionnaireCS.ViderListeProxies();
     FListeProxies.Vider();
     if (FEstImage)
@@ -565,8 +569,12 @@ std::vector<uint8_t> TInterlocuteur::ConstruireDonneesAnnexes(uint32_t AAutorisa
 }
 
 void TInterlocuteur::AbandonnerNumerosEnvoi(std::vector<int32_t>& ANumeros, const char* AMessage) {
+    // The failure being reported is the send's: what an ending call-back raises is dropped.
     for (int32_t n : std::exchange(ANumeros, {}))
-        FReponses->Interrompre(n, true, AMessage);
+        try {
+            FReponses->Interrompre(n, true, AMessage);
+        } catch (const std::exception&) {
+        }
 }
 
 std::vector<uint8_t> TInterlocuteur::InvoquerService(const TGuid& AGuidService, int32_t AIndiceMethode,

@@ -84,6 +84,8 @@ struct IConnecteurInterlocuteur : virtual IInterface {
 };
 
 class TInterlocuteur;
+class TServiceGestionProxies;
+class TServiceVerificationContraintesApplicatives;
 
 // A route: the local object standing for the reachable peer (this peer, a peer of this process or
 // an image), its isolation group, the neighbour messages go to (null only for this peer itself)
@@ -331,6 +333,9 @@ private:
     TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
     std::vector<int32_t> FNumerosEnvoi;
     std::map<int32_t, TGuid> FEchangesSuivis;
+    // Published while active; they hold this peer without a count and are detached when it closes.
+    TRef<TServiceGestionProxies> FServiceGestionProxies;
+    TRef<TServiceVerificationContraintesApplicatives> FServiceVerification;
 };
 
 // The first peer connected to AInterlocuteur whose roles share a bit with ARoles; null when none

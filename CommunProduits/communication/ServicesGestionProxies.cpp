@@ -4,6 +4,8 @@
 #include "CommunProduits/communication/Interlocuteurs.h"
 #include "CommunProduits/communication/ParametresCallback.h"
 
+#include <mutex>
+
 namespace qv {
 
 namespace {
@@ -12,19 +14,29 @@ class TProxyServiceGestionProxies : public TProxyAppelant<IServiceGestionProxies
 public:
     using TProxyAppelant::TProxyAppelant;
     void RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
-                          TRef<IGestionDonneesAnnexes>& AGestion, TypeTableauProxies& ATableauProxiesNotif) override {
+                          TRef<IGestionDonneesAnnexes>& AGestion,
+                          TypeTableauProxies& ATableauProxiesNotif) override {
         Appeler<&IServiceGestionProxies::RecupererProxies>(ATypeDeClient, ATableauProxies, AGestion,
                                                            ATableauProxiesNotif);
     }
 };
 
-class TProxyServiceVerificationContraintes : public TProxyAppelant<IServiceVerificationContraintesApplicatives> {
+class TProxyServiceVerificationContraintes
+    : public TProxyAppelant<IServiceVerificationContraintesApplicatives> {
 public:
     using TProxyAppelant::TProxyAppelant;
     void VerifierContraintesApplicatives() override {
         Appeler<&IServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives>();
     }
 };
+
+// The proxy classes the connecting side calls through: declared before the first exchange even
+// when the program did not declare them at start-up.
+void DeclarerProxiesEchange() {
+    DeclarerProxyAppelant<IServiceGestionProxies, TProxyServiceGestionProxies>();
+    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives,
+                          TProxyServiceVerificationContraintes>();
+}
 
 TRef<IInfoServiceInvocable> DescriptionGestionProxies() {
     return CreerInfoServiceInvocableAuto<IServiceGestionProxies>(AutorisationsServiceGestionProxies);
@@ -33,14 +45,16 @@ TRef<IInfoServiceInvocable> DescriptionGestionProxies() {
 } // namespace
 
 void TServiceGestionProxies::DeclarerProxies() {
-    AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(), RolesServiceGestionProxies, false,
-                                                        FClasseFiltre)
+    AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(),
+                                                        RolesServiceGestionProxies, false, FClasseFiltre)
                      .Get());
 }
 
 void TServiceGestionProxies::RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
                                               TRef<IGestionDonneesAnnexes>& AGestion,
                                               TypeTableauProxies& ATableauProxiesNotif) {
+    if (FDetache)
+        throw Exception(SCanalFerme);
     ATableauProxies = ListeProxies()->TableauProxies(ATypeDeClient);
     // Sent serialised: the asking side writes its annex data as this side reads them.
     AGestion = FInterlocuteur ? FInterlocuteur->GetGestionDonneesAnnexes() : TRef<IGestionDonneesAnnexes>();
@@ -48,22 +62,27 @@ void TServiceGestionProxies::RecupererProxies(uint32_t ATypeDeClient, TypeTablea
 }
 
 void TServiceVerificationContraintesApplicatives::DeclarerProxies() {
-    TRef<IInfoServiceInvocable> d = CreerInfoServiceInvocableAuto<IServiceVerificationContraintesApplicatives>();
-    d->GetMethodeParNom("VerifierContraintesApplicatives")->SetAutorisationsSpeciales(AutorisationsVerificationContraintes);
+    TRef<IInfoServiceInvocable> d =
+        CreerInfoServiceInvocableAuto<IServiceVerificationContraintesApplicatives>();
+    d->GetMethodeParNom("VerifierContraintesApplicatives")
+        ->SetAutorisationsSpeciales(AutorisationsVerificationContraintes);
     AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(d, 0xFFFFFFFFu, false).Get());
 }
 
 void TServiceVerificationContraintesApplicatives::VerifierContraintesApplicatives() {
-    if (FInterlocuteur)
-        FInterlocuteur->ControlerContraintesApplicatives();
+    if (!FInterlocuteur)
+        throw Exception(SCanalFerme);
+    FInterlocuteur->ControlerContraintesApplicatives();
 }
 
 TRef<IGestionDonneesAnnexes> RecupererProxiesDistants(TListeProxiesServicesInvocables& AListe,
                                                       IInvocateurService& AInvocateur,
                                                       TGestionnaireInvocateursMultiplesCS* AGestionCS,
                                                       TypeClasseFormatSerialisation AClasseFiltre) {
-    auto proxy = Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(), RolesServiceGestionProxies, false,
-                                                        AClasseFiltre);
+    static std::once_flag declaration;
+    std::call_once(declaration, DeclarerProxiesEchange);
+    auto proxy = Creer<TProxyGeneriqueServiceInvocable>(DescriptionGestionProxies(),
+                                                        RolesServiceGestionProxies, false, AClasseFiltre);
     proxy->SetInvocateur(&AInvocateur);
     TRef<IServiceGestionProxies> service = Supports<IServiceGestionProxies>(proxy->CommeInterface());
     if (!service)
@@ -93,8 +112,7 @@ void DeclarerClassesEchangeProxies() {
     DeclarerClassesParametresCallback();
     DeclarerClassesProxies();
     DeclarerClassesDonneesAnnexes();
-    DeclarerProxyAppelant<IServiceGestionProxies, TProxyServiceGestionProxies>();
-    DeclarerProxyAppelant<IServiceVerificationContraintesApplicatives, TProxyServiceVerificationContraintes>();
+    DeclarerProxiesEchange();
 }
 
 } // namespace qv

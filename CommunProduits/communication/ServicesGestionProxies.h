@@ -18,16 +18,19 @@ using TypeTableauProxies = std::vector<TRef<IProxyServiceInvocable>>;
 struct IServiceGestionProxies : virtual IInterface {
     QV_INTERFACE("{0EC02013-FAA4-4916-BCD2-556B43D6F34E}");
     virtual void RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
-                                  TRef<IGestionDonneesAnnexes>& AGestion, TypeTableauProxies& ATableauProxiesNotif) = 0;
+                                  TRef<IGestionDonneesAnnexes>& AGestion,
+                                  TypeTableauProxies& ATableauProxiesNotif) = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceGestionProxies, QV_METHODE(RecupererProxies, "ATypeDeClient", Sortant("ATableauProxies"),
-                                                        Sortant("AGestion"), Sortant("ATableauProxiesNotif")));
+QV_SERVICE_INVOCABLE(IServiceGestionProxies,
+                     QV_METHODE(RecupererProxies, "ATypeDeClient", Sortant("ATableauProxies"),
+                                Sortant("AGestion"), Sortant("ATableauProxiesNotif")));
 
 struct IServiceVerificationContraintesApplicatives : virtual IInterface {
     QV_INTERFACE("{2B4A0BFE-B59B-4C21-BDD7-CF45DED5021E}");
     virtual void VerifierContraintesApplicatives() = 0;
 };
-QV_SERVICE_INVOCABLE(IServiceVerificationContraintesApplicatives, QV_METHODE(VerifierContraintesApplicatives));
+QV_SERVICE_INVOCABLE(IServiceVerificationContraintesApplicatives,
+                     QV_METHODE(VerifierContraintesApplicatives));
 
 // Service flags of the exchange: no annex data, and callable under the channel's initial cipher.
 inline constexpr int32_t AutorisationsServiceGestionProxies = 0x8100;
@@ -39,18 +42,24 @@ inline constexpr uint32_t RolesServiceGestionProxies = 0x80000000u;
 // held without a count.
 class TServiceGestionProxies : public TImplemente<TServiceInvocable, IServiceGestionProxies> {
 public:
-    TServiceGestionProxies(TListeProxiesServicesInvocables* AListeProxies, TGestionnaireInvocateursMultiplesCS* AGestionCS,
-                           IAvecGestionDonneesAnnexes* AInterlocuteur, TypeClasseFormatSerialisation AClasseFiltre)
+    TServiceGestionProxies(TListeProxiesServicesInvocables* AListeProxies,
+                           TGestionnaireInvocateursMultiplesCS* AGestionCS,
+                           IAvecGestionDonneesAnnexes* AInterlocuteur,
+                           TypeClasseFormatSerialisation AClasseFiltre)
         : TImplemente(AListeProxies), FGestionCS(AGestionCS), FInterlocuteur(AInterlocuteur),
           FClasseFiltre(AClasseFiltre) {}
     void RecupererProxies(uint32_t ATypeDeClient, TypeTableauProxies& ATableauProxies,
-                          TRef<IGestionDonneesAnnexes>& AGestion, TypeTableauProxies& ATableauProxiesNotif) override;
+                          TRef<IGestionDonneesAnnexes>& AGestion,
+                          TypeTableauProxies& ATableauProxiesNotif) override;
+    // The peer is deactivated: whoever still holds the service gets SCanalFerme.
+    void Detacher() noexcept { FDetache = true; }
 
 protected:
     ~TServiceGestionProxies() override = default;
     void DeclarerProxies() override;
 
 private:
+    bool FDetache = false;
     TGestionnaireInvocateursMultiplesCS* FGestionCS;
     IAvecGestionDonneesAnnexes* FInterlocuteur;
     TypeClasseFormatSerialisation FClasseFiltre;
@@ -64,6 +73,7 @@ public:
                                                 TInterlocuteur* AInterlocuteur)
         : TImplemente(AListeProxies), FInterlocuteur(AInterlocuteur) {}
     void VerifierContraintesApplicatives() override;
+    void Detacher() noexcept { FInterlocuteur = nullptr; }
 
 protected:
     ~TServiceVerificationContraintesApplicatives() override = default;

@@ -54,10 +54,11 @@ class TServices : public TImplemente<TServiceInvocable, IServiceOuvert, IService
 public:
     using TImplemente::TImplemente;
     void DeclarerProxies() override {
-        AjouterProxy(
-            Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceOuvert>(), 0xFFFFFFFFu, false)
-                .Get());
-        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceReserve>(), 0x2u, false)
+        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceOuvert>(),
+                                                            0xFFFFFFFFu, false)
+                         .Get());
+        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceReserve>(),
+                                                            0x2u, false)
                          .Get());
     }
     int32_t Doubler(int32_t AValeur) override { return 2 * AValeur; }
@@ -70,8 +71,8 @@ public:
 
 protected:
     void DefinirProxies() override {
-        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<INotifEchange>(0x100),
-                                                            0xFFFFFFFFu, true)
+        AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(
+                         CreerInfoServiceInvocableAuto<INotifEchange>(0x100), 0xFFFFFFFFu, true)
                          .Get());
     }
 };
@@ -89,7 +90,8 @@ public:
     TControleur() : TAbonneInterlocuteurVide(true) {}
     std::vector<TGuid> Demandeurs;
     std::string Refus;
-    void SurVerificationContraintesApplicatives(const TGuid& AId, std::unique_ptr<Exception>& AException) override {
+    void SurVerificationContraintesApplicatives(const TGuid& AId,
+                                                std::unique_ptr<Exception>& AException) override {
         Demandeurs.push_back(AId);
         if (!Refus.empty())
             AException = std::make_unique<Exception>(Refus);
@@ -109,7 +111,8 @@ protected:
         Creer<TServices>(&Serveur->GetListeProxies());
         TDeclProxyNotification::Declarer<TDeclNotifEchange>(
             *Serveur->GetGestionnaireInvocateursMultiples(),
-            Creer<TInvocateurServiceInterlocuteur>(*Serveur, 0x80u, Client->GetIdentifiant(), Attente.Get()).Get());
+            Creer<TInvocateurServiceInterlocuteur>(*Serveur, 0x80u, Client->GetIdentifiant(), Attente.Get())
+                .Get());
         Serveur->AjouterAbonne(Controleur.Get());
     }
     void TearDown() override {
@@ -118,7 +121,8 @@ protected:
     }
     TRef<IInvocateurService> Invocateur(uint32_t ARoles) {
         return TRef<IInvocateurService>(
-            Creer<TInvocateurServiceInterlocuteur>(*Client, ARoles, Serveur->GetIdentifiant(), Attente.Get()).Get());
+            Creer<TInvocateurServiceInterlocuteur>(*Client, ARoles, Serveur->GetIdentifiant(), Attente.Get())
+                .Get());
     }
 
     TRef<TInterlocuteur> Client = Creer<TInterlocuteur>(0x1u), Serveur = Creer<TInterlocuteur>(0x80u);
@@ -168,7 +172,8 @@ TEST_F(EchangeProxies, LesRolesChoisissentLesServicesOfferts) {
     } cas[] = {{0x2u, true, false}, {0x80000000u, false, true}, {0x80000002u, true, true}};
     for (const Cas& c : cas) {
         TListeProxiesServicesInvocables liste;
-        TRef<IGestionDonneesAnnexes> gestion = RecupererProxiesDistants(liste, *Invocateur(c.Roles), nullptr, nullptr);
+        TRef<IGestionDonneesAnnexes> gestion =
+            RecupererProxiesDistants(liste, *Invocateur(c.Roles), nullptr, nullptr);
         EXPECT_FALSE(gestion);
         EXPECT_TRUE(liste.ProxyRecense(IServiceOuvert::IID)) << c.Roles;
         EXPECT_EQ(liste.ProxyRecense(IServiceReserve::IID), c.Reserve) << c.Roles;
@@ -210,6 +215,28 @@ TEST_F(EchangeProxies, SansGestionnaireDeNotificationsLeTableauEstVide) {
     ASSERT_EQ(proxies.size(), 1u);
     EXPECT_EQ(proxies[0]->GetGuidService(), IServiceGestionProxies::IID);
     liste.Vider();
+}
+
+// The exchange services live with the peer's activity: held beyond it they refuse, and a
+// reactivated peer publishes new ones.
+TEST_F(EchangeProxies, LesServicesDeLEchangeSuiventLActiviteDuPeer) {
+    TRef<IServiceGestionProxies> garde = Serveur->GetListeProxies().GetService<IServiceGestionProxies>();
+    TRef<IServiceVerificationContraintesApplicatives> verification =
+        Serveur->GetListeProxies().GetService<IServiceVerificationContraintesApplicatives>();
+    Serveur->SetActif(false);
+    EXPECT_FALSE(Serveur->GetListeProxies().ProxyRecense(IServiceGestionProxies::IID));
+    TypeTableauProxies proxies, notifications;
+    TRef<IGestionDonneesAnnexes> gestion;
+    try {
+        garde->RecupererProxies(0xFFFFFFFFu, proxies, gestion, notifications);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_THROW(verification->VerifierContraintesApplicatives(), Exception);
+    Serveur->SetActif(true);
+    EXPECT_TRUE(Serveur->GetListeProxies().ProxyRecense(IServiceGestionProxies::IID));
+    EXPECT_NE(Serveur->GetListeProxies().GetService<IServiceGestionProxies>(), garde);
 }
 
 } // namespace essai_echange_proxies

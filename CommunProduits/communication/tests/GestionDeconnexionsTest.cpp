@@ -1,11 +1,13 @@
 // Disconnection watching: a source identifier watches an image peer; when the image loses that
 // identifier, the subscribers are told once per watched image, and every step is journalled. The
 // journal's lines and files, the exchange-format trace, and the re-establishment subscribers.
-#include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/GestionDeconnexions.h"
+#include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/communication/RetablissementConnexion.h"
 
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
+
+#include "RetablissementEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +52,16 @@ public:
         Lignes.push_back(std::string("demarrer ") + (AServeur ? "S " : "C ") + ASource.ToString() + " " +
                          AImage.ToString() + " " + AInfo);
     }
-    void TracerArreterSurveillance(bool, const TGuid& ASource, const TGuid& AImage, const std::string& AInfo) override {
+    void TracerArreterSurveillance(bool, const TGuid& ASource, const TGuid& AImage,
+                                   const std::string& AInfo) override {
         Lignes.push_back("arreter " + ASource.ToString() + " " + AImage.ToString() + " " + AInfo);
     }
     void TracerSuppressionIdentifiantImage(const TGuid& AGuid) override {
         Lignes.push_back("suppression " + AGuid.ToString());
     }
-    void TracerNotification(const TGuid& AGuid) override { Lignes.push_back("notification " + AGuid.ToString()); }
+    void TracerNotification(const TGuid& AGuid) override {
+        Lignes.push_back("notification " + AGuid.ToString());
+    }
 };
 
 class TAbonneNote : public TImplemente<TObjetInterfacable, IAbonneDeconnexions> {
@@ -64,7 +69,8 @@ public:
     TAbonneNote() : TImplemente(true) {}
     bool Echouer = false;
     std::vector<std::pair<TGuid, IInterlocuteur*>> Appels;
-    void SurSuppressionIdentifiantImageClient(const TGuid& AId, TRef<IInterlocuteur> AInterlocuteur) override {
+    void SurSuppressionIdentifiantImageClient(const TGuid& AId,
+                                              TRef<IInterlocuteur> AInterlocuteur) override {
         Appels.emplace_back(AId, AInterlocuteur.Get());
         if (Echouer)
             throw Exception("abonné en échec");
@@ -76,7 +82,8 @@ protected:
     void SetUp() override {
         DeclarerClasses_CommunProduitsBase();
         DeclarerClassesInterlocuteurs();
-        Gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(Premier.Get()));
+        Gestion->GetInvocateurAbonnesDeconnexions()->Abonner(
+            static_cast<IAbonneDeconnexions*>(Premier.Get()));
         Gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(Second.Get()));
         A->SetIdentifiantsImage({X, Y});
         B->SetIdentifiantsImage({X});
@@ -98,7 +105,8 @@ TEST_F(GestionDeconnexions, LaSourceDisparueEstSignaleeUneFoisParImageSurveillee
     Gestion->DemarrerSurveillance(X, A.Get(), "session 1");
     Gestion->DemarrerSurveillance(X, B.Get(), "session 2");
     Gestion->DemarrerSurveillance(Y, A.Get(), "session 3");
-    EXPECT_EQ(Journal->Lignes[0], "demarrer C " + X.ToString() + " " + A->GetIdentifiant().ToString() + " session 1");
+    EXPECT_EQ(Journal->Lignes[0],
+              "demarrer C " + X.ToString() + " " + A->GetIdentifiant().ToString() + " session 1");
     Journal->Lignes.clear();
     // X is gone: every image X watches is told, A and B; the first subscriber fails, the second
     // is told all the same.
@@ -188,7 +196,8 @@ TEST(JournalGestionDeconnexions, LignesDansLeDossierDuJournal) {
             "\" sur l'interlocuteur \"" + Y.ToString() + "\") pour une session\r\n",
         " : TGestionDeconnexions.TAbonneInterlocuteursServeur.ArreterSurveillance (de \"" + X.ToString() +
             "\" sur l'interlocuteur \"" + Y.ToString() + "\") fin\r\n",
-        " : TGestionDeconnexions.TAbonneInterlocuteurClient.SurSuppressionIdentifiantImage (" + Z.ToString() + ")\r\n",
+        " : TGestionDeconnexions.TAbonneInterlocuteurClient.SurSuppressionIdentifiantImage (" + Z.ToString() +
+            ")\r\n",
         " :   --> Notification pour interlocuteur {00000000-0000-0000-0000-000000000000}\r\n",
     };
     size_t position = 0;
@@ -199,7 +208,9 @@ TEST(JournalGestionDeconnexions, LignesDansLeDossierDuJournal) {
     }
     EXPECT_EQ(position, texte.size());
     // A dated ".log" file.
-    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()), 1);
+    ASSERT_EQ(
+        std::distance(std::filesystem::directory_iterator(dossier), std::filesystem::directory_iterator()),
+        1);
     EXPECT_EQ(std::filesystem::directory_iterator(dossier)->path().extension(), ".log");
 }
 
@@ -226,26 +237,15 @@ TEST(TraceFormatEchanges, SeparateurALActivationDuClient) {
     EXPECT_EQ(texte.find(std::string(46, '-')), std::string::npos);
 }
 
-class TAbonneRetablissementNote : public TAbonneGestionRetablissementConnexion {
-public:
-    using TAbonneGestionRetablissementConnexion::TAbonneGestionRetablissementConnexion;
-    std::vector<std::string> Evenements;
-    void SurEntreeModeRetablissementConnexion(TRef<IInfosRetablissementConnexion>, int32_t ANbMaxSecondes) override {
-        Evenements.push_back("entree " + std::to_string(ANbMaxSecondes));
-    }
-    void SurSortieModeRetablissementConnexion(TypeRaisonSortieModeRetablissementConnexion ARaison,
-                                              TRef<IInfosRetablissementConnexion>) override {
-        Evenements.push_back("sortie " + std::to_string(ARaison));
-    }
-};
-
 TEST(AbonneGestionRetablissementConnexion, AbonneALaCreationJusquADesabonner) {
-    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_, TProxyAbonneGestionRetablissementConnexion>();
+    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_,
+                          TProxyAbonneGestionRetablissementConnexion>();
     // Without invoker: subscribed nowhere, Desabonner does nothing.
-    auto seul = Creer<TAbonneRetablissementNote>(TRef<IInvocateurMultipleInterface>());
+    auto seul = Creer<::essai::TAbonneRetablissementNote>(TRef<IInvocateurMultipleInterface>());
     seul->Desabonner();
-    TRef<IInvocateurMultipleInterface> invocateur = CreerInvocateurMultiple<IAbonneGestionRetablissementConnexion_>(geiPoursuivre);
-    auto abonne = Creer<TAbonneRetablissementNote>(invocateur);
+    TRef<IInvocateurMultipleInterface> invocateur =
+        CreerInvocateurMultiple<IAbonneGestionRetablissementConnexion_>(geiPoursuivre);
+    auto abonne = Creer<::essai::TAbonneRetablissementNote>(invocateur);
     EXPECT_EQ(invocateur->NbAbonnes(), 1);
     auto d = Diffuseur<IAbonneGestionRetablissementConnexion_>(*invocateur);
     d->SurEntreeModeRetablissementConnexion(Creer<TInfosRetablissementConnexion>(), 90);

@@ -1,8 +1,8 @@
 // The peer manager: publication refused on a shared role bit, lookups by role directly or through a
 // relay, closing of the published peers, and the labels of the connection statuses.
+#include "CommunProduits/communication/GestionnaireInterlocuteurs.h"
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/DictionnaireExtensions.h"
-#include "CommunProduits/communication/GestionnaireInterlocuteurs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ protected:
     }
     // Registered in the process-wide dictionary for the test's duration.
     void Enregistrer() {
-        TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, Gestionnaire->CommeInterface());
+        TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
+                                                           Gestionnaire->CommeInterface());
         Enregistre = true;
     }
     void TearDown() override {

@@ -49,8 +49,8 @@ protected:
         DeclarerProxyAppelant<INotifCommande, TProxyNotifCommande>();
         TGestionnaireInvocateursMultiplesCS& cs = *Pair->GetGestionnaireInvocateursMultiples();
         GetInvocateurInterface<INotifCommande>(cs)->Abonner(static_cast<INotifCommande*>(Abonne.Get()));
-        cs.AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<INotifCommande>(),
-                                                               0xFFFFFFFFu, true)
+        cs.AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(
+                            CreerInfoServiceInvocableAuto<INotifCommande>(), 0xFFFFFFFFu, true)
                             .Get(),
                         apiProxyDelencheInvocateur);
     }
