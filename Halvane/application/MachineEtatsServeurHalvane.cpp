@@ -83,11 +83,13 @@ void TMachineEtatsServeurHalvane::Pas() {
             Passer(base ? esh_BaseChargee : esh_AttenteBase);
             break;
         case esh_AttenteBase:
-            if (!lien)
-                Passer(esh_AttenteServeurDonnees);
-            else if (base)
-                Passer(esh_BaseChargee);
-            return;
+            if (!lien || !base) {
+                if (!lien)
+                    Passer(esh_AttenteServeurDonnees);
+                return;
+            }
+            Passer(esh_BaseChargee);
+            break;
         case esh_BaseChargee:
         case esh_Publie:
             if (!lien || !base) {
