@@ -165,6 +165,8 @@ struct TApplicationHalvane::TEtat {
     TRef<TParametresServiceWebAdminHalvane> ParametresAdministration;
     TRef<TAdministrationHttpHalvane> ServeurAdministration;
     std::unique_ptr<TMachineEtatsServeurHalvane> Machine;
+    // One attempt of the data server's link; none until the link exists.
+    std::function<bool()> ConnexionServeurDonnees;
     // Each registration, undone in reverse order by Finalize.
     std::vector<TGuid> Enregistres;
 
@@ -240,6 +242,8 @@ void TApplicationHalvane::Initialize() {
     // The list of in-memory bases; the data server's client and the base instantiators fill it.
     F->ListeBases = Creer<TListeZezBases>(TRef<IGestionTraitementDiffere>(F->TraitementDiffere.Get()));
     F->Enregistrer(d, TRef<IListeZezBases>(F->ListeBases.Get()));
+    EnregistrerConnexionServeurDonnees();
+    EnregistrerClientMiseAJour();
 
     // The web server of the spaces with its routes.
     F->ParametresPublication = Creer<TParametresPublicationHalvane>(
@@ -291,14 +295,24 @@ void TApplicationHalvane::Initialize() {
     admin.NotifieurMessages = TRef<INotifieurMessagesServeur>(F->NotifieurMessages.Get());
     admin.ListeJournaux = TRef<IListeJournauxHttp>(F->JournauxAdministration.Get());
     admin.ServeurEspaces = F->ServeurEspaces;
+    EnregistrerSurveillance();
+    DeclarerServicesSoapAdministration(admin);
     F->ServeurAdministration = Creer<TAdministrationHttpHalvane>(std::move(admin));
 
     // The server state machine; the data server's link plugs in through its Connecter.
     F->Machine = std::make_unique<TMachineEtatsServeurHalvane>(
         TRef<IGestionPublicationServeurHttpEspaces>(F->Publication.Get()),
         TRef<ICustomJournal>(F->JournalApplication.Get()), LireParametresConnexionServeur(*F->Parametres),
-        TMachineEtatsServeurHalvane::TLiens{{}, [this] { return F->Publication->GetBaseXi() != nullptr; }});
+        TMachineEtatsServeurHalvane::TLiens{F->ConnexionServeurDonnees,
+                                            [this] { return F->Publication->GetBaseXi() != nullptr; }});
+    EnregistrerAdministrationADistance();
 }
+
+void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
+void TApplicationHalvane::EnregistrerClientMiseAJour() {}
+void TApplicationHalvane::EnregistrerSurveillance() {}
+void TApplicationHalvane::DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane&) {}
+void TApplicationHalvane::EnregistrerAdministrationADistance() {}
 
 void TApplicationHalvane::ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) {
     TApplicationCommuneVantrel::ErreurInitialisation(AClasse, AMessage);

@@ -24,6 +24,8 @@
 
 namespace qv {
 
+struct TypeArgumentsAdministrationHalvane;
+
 inline constexpr const char* CModeInstallationHebergee = "INSTALLATION_HB";
 inline constexpr const char* CModeInstallationService = "INSTALLATION_SERVICEWINDOWS";
 inline constexpr const char* CModeSignalementAppAdmin = "SIGNALEMENT_APPADMIN";
@@ -93,6 +95,14 @@ protected:
 private:
     // The HTTP servers stop while the loop still turns: their threads' last reports reach it.
     void ArreterServices();
+    // Where the units of the data server's link (its connection state machines), the update
+    // client, the monitoring figures, the SOAP administration services and the remote
+    // administration over pipes and TCP plug in, in this order of Initialize.
+    void EnregistrerConnexionServeurDonnees();
+    void EnregistrerClientMiseAJour();
+    void EnregistrerSurveillance();
+    void DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane& AArguments);
+    void EnregistrerAdministrationADistance();
 
     struct TEtat;
     std::unique_ptr<TEtat> F;
