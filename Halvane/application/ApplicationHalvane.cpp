@@ -14,6 +14,9 @@
 #include "CommunProduits/data/ListeBases.h"
 #include "Halvane/application/ApplicationFermetureApplicationSoeurs.h"
 #include "Halvane/application/GestionMessageJournalAdmin.h"
+#include "Halvane/application/GestionRapportErreur.h"
+#include "CommunProduits/base/JournalException.h"
+#include "CommunProduits/security/ClientHttp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
@@ -155,6 +158,8 @@ struct TApplicationHalvane::TEtat {
     TRef<TNotifieurMessagesServeur> NotifieurMessages;
     TRef<TPersistanceParametresFichier> Parametres;
     TRef<TListeZezBases> ListeBases;
+    std::unique_ptr<TSessionClientsHttp> SessionsHttp;
+    TRef<IGestionRapportErreur> RapportErreur;
     TRef<TParametresPublicationHalvane> ParametresPublication;
     TRef<TListeJournauxHttp> JournauxEspaces;
     TRef<TListeJournauxHttp> JournauxAdministration;
@@ -238,6 +243,20 @@ void TApplicationHalvane::Initialize() {
     F->Enregistrer(d, TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()));
     d.Get<IListePersistanceParametresApplicatif>()->AjouterPersistance(
         TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()));
+
+    // Outgoing HTTP, then the error reports of the main loop (sent only when a report address is set).
+    TypeInfoCreationSessionClientsHttp creationHttp;
+    creationHttp.UserAgent = "Halvane";
+    F->SessionsHttp = std::make_unique<TSessionClientsHttp>(creationHttp);
+    TRef<IJournalException> journalException = Creer<TJournalException>(F->DossierJournaux);
+    F->Enregistrer(d, journalException);
+    F->RapportErreur = Creer<TGestionRapportErreurService>(
+        TRef<IServiceRapportErreur>(
+            Creer<TServiceRapportErreur>(*F->SessionsHttp, LireUrlRapportErreur(*F->Parametres))),
+        information, journalException, journalAdmin,
+        TRef<IStockagePolitiqueRapportErreur>(
+            Creer<TStockagePolitiqueRapportErreurHalvane>(TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()))));
+    F->Enregistrer(d, F->RapportErreur);
 
     // The list of in-memory bases; the data server's client and the base instantiators fill it.
     F->ListeBases = Creer<TListeZezBases>(TRef<IGestionTraitementDiffere>(F->TraitementDiffere.Get()));
@@ -389,6 +408,8 @@ void TApplicationHalvane::Finalize() {
         F->ListeBases->LibererBases();
     F->ListeBases = nullptr;
     F->TraitementDiffere = nullptr;
+    F->RapportErreur = nullptr;
+    F->SessionsHttp.reset();
     // The stop manager may go before the wrapper, which is stopped by early finalisation.
     TSingletonServiceNTVantrel::ResetParametresServiceNT();
     FGestionArret = nullptr;

@@ -156,16 +156,7 @@ int64_t LireEntierParametre(IPersistanceParametresApplicatif& APersistance, cons
     return v;
 }
 
-bool LireBooleenParametre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection,
-                          const std::string& ANom, bool ADefaut) {
-    return LireEntierParametre(APersistance, ASection, ANom, ADefaut ? 1 : 0, 0, 1) != 0;
-}
-
-namespace {
-
-// Makes the application's own copy of a section the default document holds, then sets one value.
-void EcrireValeurSection(IPersistanceParametresApplicatif& APersistance, const char* ASection, const char* ANom,
-                         const std::string& AValeur) {
+TNoeudXml SectionPropre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection) {
     TNoeudXml noeud;
     bool depuisModele = false;
     int32_t version = 1;
@@ -174,6 +165,19 @@ void EcrireValeurSection(IPersistanceParametresApplicatif& APersistance, const c
     if (existe && depuisModele)
         for (const TNoeudXml& e : noeud.Elements())
             propre.AjouterCopie(e);
+    return propre;
+}
+
+bool LireBooleenParametre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection,
+                          const std::string& ANom, bool ADefaut) {
+    return LireEntierParametre(APersistance, ASection, ANom, ADefaut ? 1 : 0, 0, 1) != 0;
+}
+
+namespace {
+
+void EcrireValeurSection(IPersistanceParametresApplicatif& APersistance, const char* ASection, const char* ANom,
+                         const std::string& AValeur) {
+    TNoeudXml propre = SectionPropre(APersistance, ASection);
     if (TNoeudXml ancien = propre.Element(ANom))
         ancien.Supprimer();
     propre.AjouterElement(ANom).AjouterTexte(AValeur);
@@ -262,6 +266,29 @@ TypeParametresSessionsHalvane LireParametresSessions(IPersistanceParametresAppli
     if (vecteur.size() == r.VecteurDonneesConnexion.size())
         r.VecteurDonneesConnexion = vecteur;
     return r;
+}
+
+bool TStockagePolitiqueRapportErreurHalvane::GetActiveAuto() {
+    TNoeudXml section;
+    bool depuisModele = false;
+    int32_t version = 0;
+    if (!FPersistance->AtteindreNoeud(CSectionRapportErreur, section, depuisModele, version))
+        return false;
+    const TNoeudXml e = section.Element(CElementPolitiqueRapportErreur);
+    return e && e.Attribut("ActiveAuto") == "1";
+}
+
+void TStockagePolitiqueRapportErreurHalvane::SetActiveAuto(bool AValeur) {
+    TNoeudXml propre = SectionPropre(*FPersistance, CSectionRapportErreur);
+    TNoeudXml e = propre.Element(CElementPolitiqueRapportErreur);
+    if (!e)
+        e = propre.AjouterElement(CElementPolitiqueRapportErreur);
+    e.DefinirAttribut("ActiveAuto", AValeur ? "1" : "0");
+    FPersistance->EcrireFichier();
+}
+
+std::string LireUrlRapportErreur(IPersistanceParametresApplicatif& APersistance) {
+    return LireTexteParametre(APersistance, CSectionRapportErreur, "URL");
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 // fresh machine runs with no set-up: unprivileged ports on the loopback address, the data server
 // looked for on this machine. The readers never raise on a bad value: they keep the default.
 #include "CommunProduits/base/PersistanceParametres.h"
+#include "web-server/administration/ServiceRapportErreur.h"
 #include "web-server/core/InterfacesServeurHttp.h"
 #include "web-server/project/AdministrationADistanceHttp.h"
 
@@ -22,6 +23,8 @@ inline constexpr const char* CSectionServiceWebAdmin = "SERVICEWEBADMIN";
 inline constexpr const char* CSectionPublicationServeurHttp = "PUBLICATIONSERVEURHTTP";
 inline constexpr const char* CSectionConnexionServeur = "CONNEXIONSERVEUR";
 inline constexpr const char* CSectionSessionsHttp = "SESSIONSHTTP";
+inline constexpr const char* CSectionRapportErreur = "RAPPORTERREUR";
+inline constexpr const char* CElementPolitiqueRapportErreur = "TypeParamRapportErreur";
 
 // A settings store kept in one file, written whole through a temporary file and a rename. A file
 // that cannot be read as a settings document is set aside (".corrompu") and the store starts
@@ -64,6 +67,8 @@ std::string LireTexteParametre(IPersistanceParametresApplicatif& APersistance, c
 // Decimal in [AMin, AMax]; ADefaut otherwise.
 int64_t LireEntierParametre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection,
                             const std::string& ANom, int64_t ADefaut, int64_t AMin, int64_t AMax);
+// The application's own section (made from the default one, with its values, when it has none).
+TNoeudXml SectionPropre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection);
 bool LireBooleenParametre(IPersistanceParametresApplicatif& APersistance, const std::string& ASection,
                           const std::string& ANom, bool ADefaut);
 
@@ -124,5 +129,22 @@ struct TypeParametresSessionsHalvane {
     std::string VecteurDonneesConnexion;
 };
 TypeParametresSessionsHalvane LireParametresSessions(IPersistanceParametresApplicatif& APersistance);
+
+// Whether error reports go out by themselves: attribute "ActiveAuto" of the element
+// "TypeParamRapportErreur" of section "RAPPORTERREUR", off when absent; saved at once.
+class TStockagePolitiqueRapportErreurHalvane
+    : public TImplemente<TObjetInterfacable, IStockagePolitiqueRapportErreur> {
+public:
+    explicit TStockagePolitiqueRapportErreurHalvane(TRef<IPersistanceParametresApplicatif> APersistance)
+        : FPersistance(std::move(APersistance)) {}
+    bool GetActiveAuto() override;
+    void SetActiveAuto(bool AValeur) override;
+
+private:
+    TRef<IPersistanceParametresApplicatif> FPersistance;
+};
+
+// The address error reports are sent to; empty: none is sent.
+std::string LireUrlRapportErreur(IPersistanceParametresApplicatif& APersistance);
 
 } // namespace qv

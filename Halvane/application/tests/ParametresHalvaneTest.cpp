@@ -163,3 +163,24 @@ TEST_F(Parametres, CleDesSessions) {
         EXPECT_EQ(LireParametresSessions(*p).CleDonneesConnexion == c.Cle, c.Gardee);
     }
 }
+
+TEST_F(Parametres, PolitiqueDesRapportsDErreur) {
+    auto p = Ouvrir(CParametresDefautHalvane);
+    EXPECT_EQ(LireUrlRapportErreur(*p), "");
+    auto politique = Creer<TStockagePolitiqueRapportErreurHalvane>(TRef<IPersistanceParametresApplicatif>(p.Get()));
+    EXPECT_FALSE(politique->GetActiveAuto());
+    politique->SetActiveAuto(true);
+    auto relu = Ouvrir(CParametresDefautHalvane);
+    EXPECT_TRUE(Creer<TStockagePolitiqueRapportErreurHalvane>(TRef<IPersistanceParametresApplicatif>(relu.Get()))
+                    ->GetActiveAuto());
+    // The rest of the default section came with it.
+    TNoeudXml n;
+    bool depuisModele = true;
+    int32_t version = 0;
+    ASSERT_TRUE(relu->AtteindreNoeud(CSectionRapportErreur, n, depuisModele, version));
+    EXPECT_FALSE(depuisModele);
+    EXPECT_TRUE(n.Element("URL"));
+    politique->SetActiveAuto(false);
+    EXPECT_FALSE(Creer<TStockagePolitiqueRapportErreurHalvane>(TRef<IPersistanceParametresApplicatif>(Ouvrir().Get()))
+                     ->GetActiveAuto());
+}
