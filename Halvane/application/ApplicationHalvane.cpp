@@ -25,6 +25,8 @@
 #include "web-server/administration/AdminServeurJournalEvenement.h"
 #include "web-server/project/LancementService.h"
 #include "web-server/project/ListeJournauxHttp.h"
+#include "web-server/sessions/GestionSessionsUtilisateurs.h"
+#include "web-server/sessions/NotifieursSessionsUtilisateurs.h"
 
 #include <charconv>
 #include <filesystem>
@@ -160,6 +162,7 @@ struct TApplicationHalvane::TEtat {
     TRef<TListeZezBases> ListeBases;
     std::unique_ptr<TSessionClientsHttp> SessionsHttp;
     TRef<IGestionRapportErreur> RapportErreur;
+    TRef<IGestionSessionsUtilisateurs> SessionsUtilisateurs;
     TRef<TParametresPublicationHalvane> ParametresPublication;
     TRef<TListeJournauxHttp> JournauxEspaces;
     TRef<TListeJournauxHttp> JournauxAdministration;
@@ -233,6 +236,19 @@ void TApplicationHalvane::Initialize() {
     // Messages to the administration program.
     F->NotifieurMessages = Creer<TNotifieurMessagesServeur>();
     F->Enregistrer(d, TRef<INotifieurMessagesServeur>(F->NotifieurMessages.Get()));
+
+    // The current user session, the session notifiers and the user sessions manager; the peer
+    // layer's disconnection manager joins it once the communication layer provides one.
+    TRef<IAccesseurLectureSessionCourante> sessionCourante = CreerGestionSessionCourante();
+    F->Enregistrer(d, sessionCourante);
+    TRef<INotifieurChangementSession> notifieurSession = Creer<TNotifieurChangementSession>();
+    F->Enregistrer(d, notifieurSession);
+    TRef<INotifieurEventImpactantSession> notifieurEvents = Creer<TNotifieurEventImpactantSession>();
+    F->Enregistrer(d, notifieurEvents);
+    F->SessionsUtilisateurs = Creer<TGestionSessionsUtilisateurs>(information, sessionCourante, notifieurSession,
+                                                                   notifieurEvents, 0, nullptr, GetDossierSpecial());
+    F->Enregistrer(d, F->SessionsUtilisateurs);
+    EnregistrerIdentitesSessions();
 
     // Settings.
     F->Parametres = Creer<TPersistanceParametresFichier>(F->DossierDonnees + CFichierParametresHalvane,
@@ -327,6 +343,7 @@ void TApplicationHalvane::Initialize() {
     EnregistrerAdministrationADistance();
 }
 
+void TApplicationHalvane::EnregistrerIdentitesSessions() {}
 void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
 void TApplicationHalvane::EnregistrerClientMiseAJour() {}
 void TApplicationHalvane::EnregistrerSurveillance() {}
@@ -360,6 +377,14 @@ void TApplicationHalvane::Demarrer() {
         EcrireLigneSortie(ligne.c_str());
         F->JournalApplication->Tracer(ligne);
     }
+    // Its identity comes from the application's identity instantiator, registered with the
+    // users' rights: until there is one the server runs without an application session, and
+    // says so.
+    try {
+        F->SessionsUtilisateurs->CreerSessionApplicative();
+    } catch (const std::exception& e) {
+        F->JournalApplication->Tracer(std::string(SSessionApplicativeImpossible) + e.what());
+    }
     F->Machine->Demarrer();
     TSingletonServiceNTVantrel::SetStatutDemarre();
 }
@@ -382,6 +407,7 @@ void TApplicationHalvane::ArreterServices() {
         F->JournalApplication->Tracer(e.what());
     }
     F->ServeurAdministration->Arreter(true);
+    F->SessionsUtilisateurs->ArreterGestionSessions();
 }
 
 void TApplicationHalvane::Arreter() {
@@ -395,6 +421,8 @@ void TApplicationHalvane::Finalize() {
     if (!TSingletonServiceNTVantrel::EstLance())
         InstallerGestionSignauxArret({});
     F->Machine.reset();
+    if (F->SessionsUtilisateurs)
+        F->SessionsUtilisateurs->ViderSessions();
     for (auto i = F->Enregistres.rbegin(); i != F->Enregistres.rend(); ++i)
         SupprimerExtension(*i);
     F->Enregistres.clear();
@@ -410,6 +438,7 @@ void TApplicationHalvane::Finalize() {
     F->TraitementDiffere = nullptr;
     F->RapportErreur = nullptr;
     F->SessionsHttp.reset();
+    F->SessionsUtilisateurs = nullptr;
     // The stop manager may go before the wrapper, which is stopped by early finalisation.
     TSingletonServiceNTVantrel::ResetParametresServiceNT();
     FGestionArret = nullptr;

@@ -47,6 +47,7 @@ inline constexpr const char* SBibliothequeXmlAbsente = "La bibliothèque XML est
 inline constexpr const char* SIcuNonChargee =
     "La bibliothèque ICU (International Components for Unicode) n'est pas chargée.";
 inline constexpr const char* SDistributionIncorrecte = "Installation incorrecte.";
+inline constexpr const char* SSessionApplicativeImpossible = "Session applicative non créée : ";
 inline constexpr const char* SServiceInstalle = "Service installé : %s";
 inline constexpr const char* SClientMiseAJourAbsent = "Le client de mise à jour n'est pas disponible.";
 inline constexpr const char* SAucuneAdministrationASignaler = "Aucun programme d'administration à signaler.";
@@ -95,9 +96,11 @@ protected:
 private:
     // The HTTP servers stop while the loop still turns: their threads' last reports reach it.
     void ArreterServices();
-    // Where the units of the data server's link (its connection state machines), the update
-    // client, the monitoring figures, the SOAP administration services and the remote
-    // administration over pipes and TCP plug in, in this order of Initialize.
+    // Where the identity instantiators and fillers of the user sessions, the units of the data
+    // server's link (its connection state machines), the update client, the monitoring figures,
+    // the SOAP administration services and the remote administration over pipes and TCP plug
+    // in, in this order of Initialize.
+    void EnregistrerIdentitesSessions();
     void EnregistrerConnexionServeurDonnees();
     void EnregistrerClientMiseAJour();
     void EnregistrerSurveillance();
