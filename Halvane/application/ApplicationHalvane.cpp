@@ -457,6 +457,9 @@ void TApplicationInstallationHalvane::Run() {
     TLigneDeCommande::ValeurParam(CCommutateurDossierUnites, dossier);
     std::string utilisateur;
     TLigneDeCommande::ValeurParam(CCommutateurUtilisateur, utilisateur);
+    // A unit without its server's name would start a server that refuses to run.
+    if (NomServeurDeLaLigneDeCommande().empty())
+        throw Exception(SParametresExecutionAbsents);
     TRef<IParametresServicesNT> parametres = Creer<TParametresServiceHalvane>(
         *GetInformationApplication(), TRef<IGestionArretApp>(), NomServeurDeLaLigneDeCommande(), CheminProgramme(),
         utilisateur);

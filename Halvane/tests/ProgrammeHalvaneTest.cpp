@@ -362,7 +362,12 @@ TEST_F(Programme, InstallationEcritLUniteDuService) {
                          "\" \"-Serveur\" \"Lycée Nord\" \"-svc\"\n"),
               std::string::npos)
         << unite;
-    // Into a folder that is not there: nothing written, a failure.
+    // Without the server's name, or into a folder that is not there: nothing written, a failure.
+    TProcessus sansNom({"INSTALLATION_SERVICEWINDOWS", "-DossierUnites", unites.string()}, Environnement(),
+                       Dossier.Chemin / "erreurs.txt");
+    EXPECT_EQ(sansNom.AttendreFin(), 1);
+    EXPECT_NE(LireFichier(Dossier.Chemin / "erreurs.txt").find("sans les paramètres d'éxécution"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(unites), fs::directory_iterator()), 1);
     TProcessus absent({"INSTALLATION_SERVICEWINDOWS", "-Serveur", "x", "-DossierUnites", (unites / "absent").string()},
                       Environnement(), Dossier.Chemin / "erreurs.txt");
     EXPECT_EQ(absent.AttendreFin(), 1);
