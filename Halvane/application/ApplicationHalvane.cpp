@@ -376,6 +376,9 @@ void TApplicationHalvane::Demarrer() {
         const std::string ligne = Formater(SAdresseAdministration, {url});
         EcrireLigneSortie(ligne.c_str());
         F->JournalApplication->Tracer(ligne);
+    } else {
+        // A port taken by another program, for one: the reason is in the journal.
+        std::cerr << Formater(SAdministrationNonDemarree, {F->DossierJournaux + "Application/"}) << std::endl;
     }
     // Its identity comes from the application's identity instantiator, registered with the
     // users' rights: until there is one the server runs without an application session, and

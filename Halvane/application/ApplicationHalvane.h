@@ -41,6 +41,8 @@ inline constexpr const char* CDossierUnitesSysteme = "/etc/systemd/system";
 inline constexpr const char* SDemarrageApplication = "Démarrage de l'application";
 inline constexpr const char* SArretApplication = "Arrêt de l'application";
 inline constexpr const char* SAdresseAdministration = "Administration : %s";
+inline constexpr const char* SAdministrationNonDemarree =
+    "Le serveur d'administration n'a pas démarré, voir le journal %s";
 inline constexpr const char* SEnteteXmlManquant = "Entête XML manquant";
 inline constexpr const char* SErreurSelectionXml = "Erreur IDOMNodeSelect";
 inline constexpr const char* SBibliothequeXmlAbsente = "La bibliothèque XML est introuvable ou trop ancienne.";

@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <fcntl.h>
@@ -371,4 +373,32 @@ TEST_F(Programme, InstallationEcritLUniteDuService) {
     TProcessus absent({"INSTALLATION_SERVICEWINDOWS", "-Serveur", "x", "-DossierUnites", (unites / "absent").string()},
                       Environnement(), Dossier.Chemin / "erreurs.txt");
     EXPECT_EQ(absent.AttendreFin(), 1);
+}
+
+// A taken administration port does not stop the server: it says so and where to read why.
+TEST_F(Programme, PortDAdministrationOccupe) {
+    const int occupe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(occupe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(occupe, 1), 0);
+    socklen_t taille = sizeof a;
+    ASSERT_EQ(::getsockname(occupe, reinterpret_cast<sockaddr*>(&a), &taille), 0);
+    TProcessus p({"-premierplan", "-Serveur", ContexteUnique(), "-PortAdministration", std::to_string(ntohs(a.sin_port)),
+                  "-PortEspaces", "0"},
+                 Environnement(), Dossier.Chemin / "erreurs.txt");
+    ASSERT_TRUE(p.AttendreLigne(std::regex("^Démarrage de l'application$")));
+    const auto fin = Horloge::now() + std::chrono::milliseconds(CDelaiMs);
+    while (LireFichier(Dossier.Chemin / "erreurs.txt").find("Le serveur d'administration n'a pas démarré") ==
+               std::string::npos &&
+           Horloge::now() < fin)
+        ::usleep(20000);
+    EXPECT_NE(LireFichier(Dossier.Chemin / "erreurs.txt").find("Le serveur d'administration n'a pas démarré"),
+              std::string::npos);
+    ASSERT_EQ(::kill(p.Pid, SIGTERM), 0);
+    EXPECT_EQ(p.AttendreFin(), 0);
+    EXPECT_NE(LireFichiersSous(Dossier.Chemin / "donnees", "/Application/").find("Erreur Démarrage serveurhttp"),
+              std::string::npos);
+    ::close(occupe);
 }
