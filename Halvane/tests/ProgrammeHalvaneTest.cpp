@@ -322,6 +322,11 @@ TEST_F(Programme, DeuxFoisDansLeMemeContexte) {
     // 1002, a server already running in this execution context, mapped to a process exit code.
     EXPECT_EQ(second.AttendreFin(), 102);
     EXPECT_NE(LireFichier(Dossier.Chemin / "erreurs2.txt").find("qu'une seule fois"), std::string::npos);
+    // Another execution context runs beside it.
+    TProcessus autre(ArgumentsPremierPlan(ContexteUnique()), Environnement(), Dossier.Chemin / "erreurs3.txt");
+    ASSERT_TRUE(autre.AttendreLigne(CLigneAdministration)) << LireFichier(Dossier.Chemin / "erreurs3.txt");
+    ASSERT_EQ(::kill(autre.Pid, SIGTERM), 0);
+    EXPECT_EQ(autre.AttendreFin(), 0);
     ASSERT_EQ(::kill(premier.Pid, SIGTERM), 0);
     EXPECT_EQ(premier.AttendreFin(), 0);
 }
@@ -335,6 +340,8 @@ TEST_F(Programme, DemarragesRefuses) {
         {{"-Serveur", "x"}, 1, "Cette application doit fonctionner en tant que service Windows."},
         {{"-premierplan", "-Serveur", "x", "-PortAdministration", "8o"}, 1, "Port invalide pour -PortAdministration"},
         {{"-premierplan"}, 1, "sans les paramètres d'éxécution"},
+        {{"-premierplan", "-Serveur"}, 1, "sans les paramètres d'éxécution"},
+        {{"-premierplan", "-Serveur", "-x"}, 1, "sans les paramètres d'éxécution"},
         {{"maj"}, 1, "Le client de mise à jour n'est pas disponible."},
     };
     for (const Cas& c : cas) {
