@@ -120,20 +120,24 @@ public:
         std::lock_guard v(Mutex);
         return Volatil.count(ANom) != 0;
     }
-    void Renommer(const std::string& A, const std::string& B) override {
+    void Renommer(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
         Volatil.erase(A);
-        Point();
-        Durable = Volatil;
+        if (ADurable) {
+            Point();
+            Durable = Volatil;
+        }
     }
-    void Lier(const std::string& A, const std::string& B) override {
+    void Lier(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
-        Point();
-        Durable = Volatil;
+        if (ADurable) {
+            Point();
+            Durable = Volatil;
+        }
     }
     void Supprimer(const std::string& ANom) override {
         std::lock_guard v(Mutex);
