@@ -314,6 +314,32 @@ TEST_F(FormateurArbre, ObjetOuInterfaceMemesOctets) {
     }
 }
 
+// An object aggregated with delegation answers through its container, by whichever road it is
+// written: here the container has no class entry to give.
+TEST_F(FormateurArbre, ObjetAgregeEcritParSonConteneur) {
+    class TConteneur : public TObjetInterfacableExtensible {
+    public:
+        TConteneur() : TObjetInterfacableExtensible(true) {}
+    };
+    auto conteneur = Creer<TConteneur>();
+    TRef<TTestAutre> autreRef = Creer<TTestAutre>();
+    TTestAutre* autre = autreRef.Get();
+    ASSERT_TRUE(conteneur->AjouterExtension(IFSTout::IID, autre));
+    for (bool parObjet : {true, false}) {
+        SCOPED_TRACE(parObjet);
+        TBinaryFormatter f;
+        try {
+            if (parObjet)
+                f.EcrireObjet(static_cast<TObjetInterfacable*>(autre), nullptr);
+            else
+                f.EcrireObjet(autre->CommeInterface(), nullptr);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "L'interface ne supporte pas IAvecMetaInfoClasse");
+        }
+    }
+}
+
 // One reader meets the same names again and again, mixed: each object comes back as its own class
 // with its own fields, whether it is exactly the class expected or a descendant.
 TEST_F(FormateurArbre, NomsRencontresPlusieursFois) {
