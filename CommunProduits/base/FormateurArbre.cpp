@@ -8,6 +8,7 @@
 #include "CommunProduits/base/Serialisable.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace qv {
 
@@ -323,34 +324,95 @@ void TCustomFormateur::EcrireMetaInfo(IMetaInfo* AEntree) {
     FinEcritureElement();
 }
 
+// Small lists scanned in order: a stream names few classes.
+constexpr size_t CEntreesLuesMax = 32;
+
+void TCustomFormateur::VerifierVersionLectures() {
+    const uint64_t v = TSingletonMetaInfo::Version();
+    if (v == FVersionLectures)
+        return;
+    FNomsLus.clear();
+    FEntreesLues.clear();
+    FVersionLectures = v;
+}
+
+TCustomFormateur::TEntreeLue& TCustomFormateur::EntreeLue(TRef<IMetaInfo> AEntree) {
+    VerifierVersionLectures();
+    auto chercherInstanciateur = [](TEntreeLue& e) {
+        e.Instanciateur = Supports<IInstanciateur>(e.Entree);
+        auto* i = dynamic_cast<TInstanciateurObjetSerialisable*>(e.Instanciateur.Get());
+        if (i && typeid(*i) == typeid(TInstanciateurObjetSerialisable) && i->ClasseSerialisable().Creer)
+            e.Fabrique = &i->ClasseSerialisable();
+    };
+    for (auto& e : FEntreesLues)
+        if (e.Entree == AEntree) {
+            if (!e.Instanciateur)
+                chercherInstanciateur(e);
+            return e;
+        }
+    TEntreeLue e;
+    if (auto c = Supports<IMetaInfoClasse>(AEntree))
+        e.Classe = c->GetClasse();
+    e.Entree = std::move(AEntree);
+    chercherInstanciateur(e);
+    if (FEntreesLues.size() == CEntreesLuesMax)
+        FEntreesLues.pop_back();
+    FEntreesLues.push_back(std::move(e));
+    return FEntreesLues.back();
+}
+
+TCustomFormateur::TEntreeLue* TCustomFormateur::EntreeLueDeNom(std::string_view ANom) {
+    VerifierVersionLectures();
+    for (auto& e : FEntreesLues)
+        if (!e.Nom.empty() && e.Nom == ANom)
+            return &e;
+    return nullptr;
+}
+
+TCustomFormateur::TEntreeLue* TCustomFormateur::LireEntreeObjet() {
+    TRef<IMetaInfo> e = LireMetaInfo();
+    return e ? &EntreeLue(std::move(e)) : nullptr;
+}
+
+TRef<IMetaInfo> TCustomFormateur::EntreeDeNomLu(std::string_view ANom) {
+    VerifierVersionLectures();
+    for (const auto& [n, e] : FNomsLus)
+        if (n == ANom)
+            return e;
+    return {};
+}
+
 TRef<IMetaInfo> TCustomFormateur::LireMetaInfo() {
     DebutLectureElement("NomMetaInfo");
     std::string nom = LireString();
     FinLectureElement();
     if (nom == "NIL")
         return {};
+    if (TRef<IMetaInfo> e = EntreeDeNomLu(nom))
+        return e;
     TRef<IMetaInfo> e = TSingletonMetaInfo::GetMetaInfoParNom(nom);
     if (!e)
         throw Exception(
             Formater("Les méta-informations de nom \"%s\" sont incomplètes ou manquantes.", {nom}));
+    if (FNomsLus.size() == CEntreesLuesMax)
+        FNomsLus.pop_back();
+    FNomsLus.emplace_back(std::move(nom), e);
     return e;
 }
 
 void TCustomFormateur::EcrireClasse(TClasse AClasse) {
-    TVerrouMetaInfo verrou;
     TRef<IMetaInfoClasse> e = TSingletonMetaInfo::GetMetaInfoClasse(AClasse);
     EcrireMetaInfo(e.Get());
 }
 
 TClasse TCustomFormateur::LireClasse() {
-    TVerrouMetaInfo verrou;
     TRef<IMetaInfo> e = LireMetaInfo();
     if (!e)
         return nullptr;
-    auto c = Supports<IMetaInfoClasse>(e);
-    if (!c)
-        throw Exception(Formater("Le type %s n'est pas une classe", {e->GetNom()}));
-    return c->GetClasse();
+    const TEntreeLue& lue = EntreeLue(std::move(e));
+    if (!lue.Classe)
+        throw Exception(Formater("Le type %s n'est pas une classe", {lue.Entree->GetNom()}));
+    return lue.Classe;
 }
 
 namespace {
@@ -400,11 +462,9 @@ void TCustomFormateur::EcrireObjet(IInterface* AInstance, TypeClasseFormatSerial
         auto avec = Supports<IAvecMetaInfoClasse>(AInstance);
         if (!avec)
             throw Exception("L'interface ne supporte pas IAvecMetaInfoClasse");
-        {
-            TVerrouMetaInfo verrou;
-            TRef<IMetaInfoClasse> e = avec->GetMetaInfoClasse();
-            EcrireMetaInfo(e.Get());
-        }
+        // The entry is counted and its name never changes: no lock is needed to write it, and
+        // GetMetaInfoClasse takes the registry's section itself when it must declare the class.
+        EcrireMetaInfo(avec->GetMetaInfoClasse().Get());
         TNiveau niveau(*this, true);
         (AFormat ? AFormat : TFSTout::Classe())->Serialiser(AInstance, *this);
     }
@@ -412,6 +472,25 @@ void TCustomFormateur::EcrireObjet(IInterface* AInstance, TypeClasseFormatSerial
 }
 
 void TCustomFormateur::EcrireObjet(TObjetInterfacable* AObjet, TypeClasseFormatSerialisation AFormat) {
+    // A serialisable object written whole, the common case of nested objects: the same bytes as
+    // below, the entry taken from its class and its fields written without interface queries.
+    if (AObjet && (!AFormat || AFormat == TFSTout::Classe()))
+        if (TObjetSerialisable* s = AObjet->CommeObjetSerialisable(); s && !s->DelegueAuConteneur()) {
+            DebutEcritureElement("Objet");
+            const TInfoClasse& classe = *s->ClasseObjet();
+            // Not counted: the class's declared entry lives as long as the registry.
+            IMetaInfoClasse* e = classe.EntreeDeclaree.load(std::memory_order_acquire);
+            TRef<IMetaInfoClasse> declaree;
+            if (!e) {
+                declaree = DeclarerMetaInfoClasse(classe);
+                e = declaree.Get();
+            }
+            EcrireMetaInfo(e);
+            TNiveau niveau(*this, true);
+            s->SerialiserTout(*this, TFSTout::Classe());
+            FinEcritureElement();
+            return;
+        }
     EcrireObjet(AObjet ? AObjet->CommeInterface() : static_cast<IInterface*>(nullptr), AFormat);
 }
 
@@ -419,31 +498,35 @@ TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AForm
                                              const TTypeObjetAttendu& AAttendu) {
     DebutLectureElement("Objet");
     TRef<IInterface> objet;
-    {
-        TVerrouMetaInfo verrou;
-        TRef<IMetaInfo> e = LireMetaInfo();
-        if (e) {
-            if (AAttendu.Classe) {
-                auto c = Supports<IMetaInfoClasse>(e);
-                if (!c || !HeriteDe(c->GetClasse(), AAttendu.Classe))
-                    throw EReadError(Formater("La classe %s lue dans le flux n'est pas du type attendu %s.",
-                                              {e->GetNom(), AAttendu.Classe->Nom}));
-            }
-            auto instanciateur = Supports<IInstanciateur>(e);
-            if (!instanciateur)
-                throw Exception(
-                    Formater("Pas d'instanciateur pour les méta-informations de nom %s", {e->GetNom()}));
-            objet = instanciateur->Instancier();
-            if (!objet)
-                throw Exception("On ne sait desérialiser que des objets interfaçables");
-            if (AAttendu.Interface) {
-                void* p = nullptr;
-                if (objet->QueryInterface(*AAttendu.Interface, &p) != S_OK || !p)
-                    throw EReadError(
-                        Formater("La classe %s lue dans le flux n'implémente pas l'interface %s.",
-                                 {e->GetNom(), AAttendu.Interface->ToString()}));
-                objet->_Release(); // the query's reference, counted on the same object
-            }
+    // The entries and instantiators are counted by this formatter: no lock once they are known.
+    if (TEntreeLue* lue = LireEntreeObjet()) {
+        const TEntreeLue& e = *lue;
+        if (AAttendu.Classe && !HeriteDe(e.Classe, AAttendu.Classe))
+            throw EReadError(Formater("La classe %s lue dans le flux n'est pas du type attendu %s.",
+                                      {e.Entree->GetNom(), AAttendu.Classe->Nom}));
+        if (!e.Instanciateur)
+            throw Exception(
+                Formater("Pas d'instanciateur pour les méta-informations de nom %s", {e.Entree->GetNom()}));
+        // An object of the plain serialisable kind read whole: created and read without interface
+        // queries, as Instancier and the format would do.
+        if (e.Fabrique && !AAttendu.Interface && (!AFormat || AFormat == TFSTout::Classe())) {
+            TObjetSerialisable* o = e.Fabrique->Creer(false);
+            objet = TRef<IInterface>(o->CommeInterface());
+            o->LibererQuandInutilise();
+            TNiveau niveau(*this, false);
+            o->DeserialiserTout(*this, TFSTout::Classe());
+            FinLectureElement();
+            return objet;
+        }
+        objet = e.Instanciateur->Instancier();
+        if (!objet)
+            throw Exception("On ne sait desérialiser que des objets interfaçables");
+        if (AAttendu.Interface) {
+            void* p = nullptr;
+            if (objet->QueryInterface(*AAttendu.Interface, &p) != S_OK || !p)
+                throw EReadError(Formater("La classe %s lue dans le flux n'implémente pas l'interface %s.",
+                                          {e.Entree->GetNom(), AAttendu.Interface->ToString()}));
+            objet->_Release(); // the query's reference, counted on the same object
         }
     }
     if (objet) {

@@ -8,10 +8,14 @@
 #include "CommunProduits/base/MetaInfo.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
 class TCustomFormateur;
+struct TInfoClasseSerialisable;
 
 // Write / Read of the formatter that owns it.
 class TMethodesParametreesCustomFormateur final : public TMethodesParametreesFormateur {
@@ -92,12 +96,35 @@ protected:
     }
     // Checks a count read from the stream before anything is sized by it.
     void VerifierNombreLu(int64_t ANombre, int64_t AOctetsParElement);
+    // The entry this formatter already found for ANom (as TCustomFormateur::LireMetaInfo answers
+    // it), empty when it has none.
+    TRef<IMetaInfo> EntreeDeNomLu(std::string_view ANom);
+
+    // What the registry answered for an entry read here: its class and its instantiator.
+    struct TEntreeLue {
+        TRef<IMetaInfo> Entree;
+        TClasse Classe = nullptr;
+        TRef<IInstanciateur> Instanciateur; // empty: none when asked, asked again at each use
+        // Set when the instantiator is the plain one of serialisable objects: the class it creates.
+        const TInfoClasseSerialisable* Fabrique = nullptr;
+        // The stream's name that LireMetaInfo answered with this entry, when a format noted it.
+        std::string Nom;
+    };
+    // The entry of an object about to be read (LireMetaInfo), null for "NIL". The result stays
+    // valid until the next lookup.
+    virtual TEntreeLue* LireEntreeObjet();
+    TEntreeLue& EntreeLue(TRef<IMetaInfo> AEntree);
+    // The entry noted for a name read from the stream, null when none.
+    TEntreeLue* EntreeLueDeNom(std::string_view ANom);
     // Raised for a value or a type the format cannot carry.
     [[noreturn]] void RefuserEcriture(const TInfoType& AType);
     [[noreturn]] void RefuserLecture(const TInfoType& AType);
 
 private:
     class TNiveau;
+    // Registry answers kept for this formatter's reads (a stream names few classes many times),
+    // dropped when the registry's version moves.
+    void VerifierVersionLectures();
 
     TMethodesParametreesCustomFormateur FMethodesParametrees;
     std::unique_ptr<TFlux> FFluxPossede;
@@ -105,6 +132,9 @@ private:
     const TEncodage* FEncoding;
     TRef<IInterface> FContexte;
     int FProfondeur = 0;
+    uint64_t FVersionLectures = 0;
+    std::vector<std::pair<std::string, TRef<IMetaInfo>>> FNomsLus;
+    std::vector<TEntreeLue> FEntreesLues;
 };
 
 } // namespace qv

@@ -104,6 +104,55 @@ std::string TBinaryFormatter::LireString() {
     return GetEncoding().Decoder(LireBytes());
 }
 
+bool TBinaryFormatter::ChaineEnPlace(std::string_view& AChaine) {
+    if (!FMemoire || !GetEncoding().EstUtf8())
+        return false;
+    const size_t restants = FMemoire->Restants();
+    if (restants < 4)
+        return false;
+    const uint8_t* p = FMemoire->Octets().data() + FMemoire->GetPosition();
+    int32_t n;
+    std::memcpy(&n, p, 4);
+    if (n < 0 || static_cast<size_t>(n) > restants - 4)
+        return false;
+    AChaine = {reinterpret_cast<const char*>(p + 4), static_cast<size_t>(n)};
+    return true;
+}
+
+TRef<IMetaInfo> TBinaryFormatter::LireMetaInfo() {
+    // Every object of a stream starts with a name, mostly one seen before: compared where it lies,
+    // it needs no string. The bytes of a known name are the text LireString would give for them.
+    std::string_view nom;
+    if (ChaineEnPlace(nom)) {
+        TRef<IMetaInfo> e;
+        if (nom == "NIL" || (e = EntreeDeNomLu(nom))) {
+            FMemoire->SetPosition(FMemoire->GetPosition() + 4 + static_cast<int64_t>(nom.size()));
+            return e;
+        }
+    }
+    return TCustomFormateur::LireMetaInfo();
+}
+
+TCustomFormateur::TEntreeLue* TBinaryFormatter::LireEntreeObjet() {
+    std::string_view nom;
+    if (!ChaineEnPlace(nom))
+        return TCustomFormateur::LireEntreeObjet();
+    const int64_t debut = FMemoire->GetPosition();
+    const int64_t fin = debut + 4 + static_cast<int64_t>(nom.size());
+    TEntreeLue* e = nullptr;
+    if (nom == "NIL" || (e = EntreeLueDeNom(nom))) {
+        FMemoire->SetPosition(fin);
+        return e;
+    }
+    // First meeting: LireMetaInfo (which a format may refine) answers, and the answer is noted for
+    // these bytes when it read exactly them.
+    std::string copie(nom);
+    e = TCustomFormateur::LireEntreeObjet();
+    if (e && FMemoire->GetPosition() == fin)
+        e->Nom = std::move(copie);
+    return e;
+}
+
 void TBinaryFormatter::EcrireGUID(const TGuid& AValeur) {
     uint8_t o[16];
     AValeur.VersOctets(o);

@@ -65,6 +65,11 @@ public:
     int8_t LireShortInt() override { return LireFixe<int8_t>(); }
     void EcrireSmallInt(int16_t AValeur) override { EcrireFixe(AValeur); }
     int16_t LireSmallInt() override { return LireFixe<int16_t>(); }
+    // Integer and Cardinal are LongInt and LongWord here: written at once, without a second call.
+    void EcrireInteger(int32_t AValeur) override { EcrireFixe(AValeur); }
+    int32_t LireInteger() override { return LireFixe<int32_t>(); }
+    void EcrireCardinal(uint32_t AValeur) override { EcrireFixe(AValeur); }
+    uint32_t LireCardinal() override { return LireFixe<uint32_t>(); }
     void EcrireLongInt(int32_t AValeur) override { EcrireFixe(AValeur); }
     int32_t LireLongInt() override { return LireFixe<int32_t>(); }
     void EcrireInt64(int64_t AValeur) override { EcrireFixe(AValeur); }
@@ -93,6 +98,9 @@ public:
     std::vector<uint8_t> LireBytes() override;
     void EcrireBuffer(const void* ABuffer, size_t ALongueur) override;
     void LireBuffer(void* ABuffer, size_t ALongueur) override;
+    // Names read in place from a memory stream when they are "NIL" or already met; otherwise as
+    // every format reads them.
+    TRef<IMetaInfo> LireMetaInfo() override;
     void DebutEcritureElement(std::string_view) override {}
     void DebutLectureElement(std::string_view) override {}
     void FinEcritureElement() override {}
@@ -111,12 +119,14 @@ public:
 
 protected:
     int64_t NombreMaximalElements(int64_t AOctetsParElement) override;
+    // Names met before are found where they lie, with the entry LireMetaInfo gave for them.
+    TEntreeLue* LireEntreeObjet() override;
 
 private:
-    template <class T> void EcrireFixe(T AValeur) { EcrireBuffer(&AValeur, sizeof AValeur); }
+    template <class T> void EcrireFixe(T AValeur) { EcrireExact(&AValeur, sizeof AValeur); }
     template <class T> T LireFixe() {
         T v;
-        LireBuffer(&v, sizeof v);
+        LireExact(&v, sizeof v);
         return v;
     }
     // Exactly ALongueur bytes, straight on the stream.
@@ -135,6 +145,8 @@ private:
     }
     // A length read from the stream, checked against the bytes left.
     size_t LireLongueur();
+    // The next string of a UTF-8 memory stream, where it lies, without moving; false otherwise.
+    bool ChaineEnPlace(std::string_view& AChaine);
 
     // The stream when it is in memory: its inline operations, without virtual calls.
     TFluxMemoire* FMemoire;

@@ -95,6 +95,7 @@ TRef<IMetaInfo> TListeMetaInfo::GetMetaInfo(const TGuid& AGuid, std::string_view
     ListeDeNom(ANom).push_back(e);
     for (std::string_view n : AAutresNoms)
         ListeDeNom(n).push_back(e);
+    TSingletonMetaInfo::ChangerVersion();
     return e;
 }
 
@@ -109,7 +110,13 @@ TRef<IMetaInfoClasse> TListeMetaInfo::GetMetaInfoClasse(TClasse AClasse) {
     ListeDeNom(AClasse->Nom).push_back(c);
     FParClasse.emplace(AClasse, c);
     FEntrees.push_back(c);
+    TSingletonMetaInfo::ChangerVersion();
     return c;
+}
+
+void TListeMetaInfo::OublierEntreesDeclarees() noexcept {
+    for (const auto& [classe, entree] : FParClasse)
+        classe->EntreeDeclaree.store(nullptr, std::memory_order_release);
 }
 
 // A name that has no entry adds nothing: names come from peers and files, and a key per unknown
@@ -184,6 +191,9 @@ void TSingletonMetaInfo::Finaliser() {
     {
         std::lock_guard verrou(SectionCritique());
         l = std::move(ListeProcessus());
+        if (l)
+            l->OublierEntreesDeclarees();
+        ChangerVersion();
     }
     // Entries are released outside the section: their destructors may look other entries up.
 }

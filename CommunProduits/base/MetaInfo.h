@@ -7,10 +7,14 @@
 //
 // Lookups take no lock: callers that use an entry's name or instantiator hold the registry's
 // critical section (TVerrouMetaInfo) and release it before an object's own fields are processed.
+// Hot paths avoid the section: a class keeps its declared entry (TInfoClasse::EntreeDeclaree) and a
+// formatter keeps the answers it had, checked against the registry's version.
 #include "CommunProduits/base/Classe.h"
 #include "CommunProduits/base/Finalisable.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -123,6 +127,8 @@ public:
     TRef<IMetaInfo> GetMetaInfoParNom(std::string_view ANom);
     // Every entry, in the order of creation (one entry named several times appears once).
     std::vector<TRef<IMetaInfo>> Entrees() const { return FEntrees; }
+    // Clears the declared-entry cache of every class that has an entry here.
+    void OublierEntreesDeclarees() noexcept;
 
 private:
     struct THashNom {
@@ -154,9 +160,20 @@ public:
 
     static void Finaliser();
 
+    // Grows whenever an answer of the registry may change (an entry added to a name, instantiators
+    // attached, the registry released): a reader's cache of answers is good while it is unchanged.
+    static uint64_t Version() noexcept { return VersionCourante().load(std::memory_order_acquire); }
+    static void ChangerVersion() noexcept { VersionCourante().fetch_add(1, std::memory_order_acq_rel); }
+
     // The entry of interface I under its own name: GetMetaInfo(I::IID, ANom).
     template <class I> static TRef<IMetaInfo> DeclarerInterface(std::string_view ANom) {
         return GetMetaInfo(I::IID, ANom);
+    }
+
+private:
+    static std::atomic<uint64_t>& VersionCourante() noexcept {
+        static std::atomic<uint64_t> v{1};
+        return v;
     }
 };
 

@@ -125,6 +125,7 @@ struct IAvecConteneur : virtual IInterface {
 };
 
 class TObjetInterfacableExtensible;
+class TObjetSerialisable;
 
 class TObjetInterfacable : public IAvecConteneur {
 public:
@@ -161,6 +162,11 @@ public:
 
     // This object's own IInterface.
     IInterface* CommeInterface() noexcept { return static_cast<IAvecConteneur*>(this); }
+    // The object as a serialisable object (Serialisable.h), null for others: formatters reach its
+    // fields without interface queries.
+    virtual TObjetSerialisable* CommeObjetSerialisable() noexcept { return nullptr; }
+    // True when the object's interfaces are answered by a container (aggregation with delegation).
+    bool DelegueAuConteneur() const noexcept { return FDelegationConteneur && FConteneur; }
 
 protected:
     ~TObjetInterfacable() override;

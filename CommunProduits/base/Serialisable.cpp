@@ -86,11 +86,18 @@ void TObjetSerialisable::DeclarerInstanciateurs(const TInfoClasse& AClasse, IMet
 }
 
 TRef<IMetaInfoClasse> DeclarerMetaInfoClasse(const TInfoClasse& AClasse) {
+    // Declared already: every writer of an object asks, and takes no lock. The entry lives until
+    // the registry is released, which clears this cache first.
+    if (IMetaInfoClasse* e = AClasse.EntreeDeclaree.load(std::memory_order_acquire))
+        return TRef<IMetaInfoClasse>(e);
     // Under the section, so that two threads declaring the same class attach one set of instantiators.
     TVerrouMetaInfo verrou;
     TRef<IMetaInfoClasse> e = TSingletonMetaInfo::GetMetaInfoClasse(&AClasse);
-    if (AClasse.DeclarerInstanciateurs && !Supports<IInstanciateur>(e))
+    if (AClasse.DeclarerInstanciateurs && !Supports<IInstanciateur>(e)) {
         AClasse.DeclarerInstanciateurs(AClasse, *e);
+        TSingletonMetaInfo::ChangerVersion();
+    }
+    AClasse.EntreeDeclaree.store(e.Get(), std::memory_order_release);
     return e;
 }
 

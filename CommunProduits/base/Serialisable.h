@@ -22,6 +22,9 @@
 #include "CommunProduits/base/Formateur.h"
 #include "CommunProduits/base/MetaInfo.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -226,8 +229,10 @@ public:
     void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override {
         (void)AFormateur, (void)AFormat;
     }
-    // The entry of the object's actual class, declared with its instantiators on first use.
-    TRef<IMetaInfoClasse> GetMetaInfoClasse() override;
+    // The entry of the object's actual class, declared with its instantiators on first use. Final:
+    // formatters take the entry from the class (ClasseObjet) without asking the object.
+    TRef<IMetaInfoClasse> GetMetaInfoClasse() final;
+    TObjetSerialisable* CommeObjetSerialisable() noexcept final { return this; }
 
     // Attaches a TInstanciateurObjetSerialisable under IInstanciateur and another one under
     // IInstanciateurObjetSerialisable (nothing for an abstract class).
@@ -249,6 +254,7 @@ public:
 
     TRef<IInterface> Instancier() override;
     TObjetSerialisable* InstancierObjetSerialisable(bool ALiberationAutomatique) override;
+    const TInfoClasseSerialisable& ClasseSerialisable() const noexcept { return FClasseSerialisable; }
 
 protected:
     ~TInstanciateurObjetSerialisable() override = default;
@@ -316,6 +322,23 @@ template <class T> constexpr bool EstInterface() {
     &&!std::is_base_of_v<TObjetInterfacable, T>;
 }
 
+namespace detail {
+// The T an object's interface belongs to. Streams mostly hold exactly the class expected: for an
+// object whose actual class is T, the one IInterface (a virtual base) lies at a distance fixed by
+// T's layout, learnt from the first dynamic_cast; other objects take the dynamic_cast.
+template <class T> T* VersClasse(IInterface* AObjet) {
+    static std::atomic<ptrdiff_t> decalage{PTRDIFF_MIN};
+    if (typeid(*AObjet) != typeid(T))
+        return dynamic_cast<T*>(AObjet);
+    if (const ptrdiff_t d = decalage.load(std::memory_order_relaxed); d != PTRDIFF_MIN)
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(AObjet) - d);
+    T* p = dynamic_cast<T*>(AObjet);
+    if (p)
+        decalage.store(reinterpret_cast<char*>(AObjet) - reinterpret_cast<char*>(p), std::memory_order_relaxed);
+    return p;
+}
+} // namespace detail
+
 // Reads an object that must be a T (a class with InfoClasse(), or an interface): any other class
 // named in the stream is refused before it is created. Empty for "NIL".
 template <class T> TRef<T> LireObjet(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
@@ -329,8 +352,14 @@ template <class T> TRef<T> LireObjet(IFormatter& AFormateur, TypeClasseFormatSer
         return {};
     if constexpr (EstInterface<T>())
         return Supports<T>(o);
-    else
-        return TRef<T>(dynamic_cast<T*>(o.Get()));
+    else {
+        // The reader's reference moves to the result: the same object, the same count.
+        T* p = detail::VersClasse<T>(o.Get());
+        if (!p)
+            return {};
+        o.Detacher();
+        return TRef<T>::Attacher(p);
+    }
 }
 
 // ---- Field transfer: one EcrireChamp / LireChamp pair per field type ----

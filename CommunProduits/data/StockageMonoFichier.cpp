@@ -105,12 +105,12 @@ public:
         return std::make_unique<TFichierSystemeMft>(std::move(f));
     }
     bool Existe(const std::string& ANom) override { return pf::FichierExiste(ANom); }
-    void Renommer(const std::string& A, const std::string& B) override {
-        VerifierSysteme(pf::RenommerFichierDurable(A, B));
+    void Renommer(const std::string& A, const std::string& B, bool ADurable) override {
+        VerifierSysteme(ADurable ? pf::RenommerFichierDurable(A, B) : pf::RenommerFichierSansSynchro(A, B));
     }
-    void Lier(const std::string& A, const std::string& B) override {
+    void Lier(const std::string& A, const std::string& B, bool ADurable) override {
         VerifierSysteme(pf::SupprimerFichierChemin(B));
-        VerifierSysteme(pf::LierFichierDurable(A, B));
+        VerifierSysteme(ADurable ? pf::LierFichierDurable(A, B) : pf::LierFichierSansSynchro(A, B));
     }
     void Supprimer(const std::string& ANom) override { VerifierSysteme(pf::SupprimerFichierChemin(ANom)); }
     void SynchroniserDossier(const std::string& ANomFichier) override {
@@ -560,14 +560,21 @@ void TMonoFichierTransactionnel::AppliquerGroupes(const std::vector<TypeGroupeBl
     const uint64_t taille = static_cast<uint64_t>(ANbBlocs) * CTailleBlocMft;
     if (FFichier->Taille() != taille)
         FFichier->DefinirTaille(taille);
-    // Data first, header last: a header never names blocks that are not there yet.
+    // Data first, header last: a header never names blocks that are not there yet. Blocks of a
+    // group at consecutive positions go in one write.
     for (int passe = 0; passe < 2; ++passe)
         for (const auto& g : AGroupes) {
             if ((g.Genre == ggbEntete) != (passe == 1))
                 continue;
-            for (size_t j = 0; j < static_cast<size_t>(g.NbBlocs); ++j)
+            const size_t n = static_cast<size_t>(g.NbBlocs);
+            for (size_t j = 0; j < n;) {
+                size_t k = j + 1;
+                while (k < n && g.Positions[k] == g.Positions[k - 1] + 1)
+                    ++k;
                 FFichier->Ecrire(static_cast<uint64_t>(g.Positions[j]) * CTailleBlocMft,
-                                 g.Blocs.data() + j * CTailleBlocMft, CTailleBlocMft);
+                                 g.Blocs.data() + j * CTailleBlocMft, (k - j) * CTailleBlocMft);
+                j = k;
+            }
         }
     FFichier->Synchroniser();
 }
@@ -619,7 +626,8 @@ void TMonoFichierTransactionnel::ChargerFichier() {
     if (recupAppliquee) {
         if (FRevision_m0 != revisionRecup)
             Erreur(SFichierAltereMft);
-        FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revisionRecup));
+        // The archive name need not survive a crash: a recovery file applied again changes nothing.
+        FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revisionRecup), false);
     }
     FRevision_m1 = FRevision_m0;
     FNbBlocs_m1 = static_cast<int32_t>(FInfoBlocs_m0.size());
@@ -996,11 +1004,13 @@ void TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupe
             f->Ecrire(0, octets.data(), octets.size());
             f->Synchroniser();
         }
+        // One folder synchronisation for both names: the new recovery file holds every datum of
+        // the one it replaces, so a crash may keep either, with or without the archive's name.
         if (FSupport->Existe(FNomFichierRecup)) {
             archive = FNomFichierRecup + "_" + std::to_string(FRevision_m1) + ".cnp";
-            FSupport->Lier(FNomFichierRecup, archive);
+            FSupport->Lier(FNomFichierRecup, archive, false);
         }
-        FSupport->Renommer(temporaire, FNomFichierRecup);
+        FSupport->Renommer(temporaire, FNomFichierRecup, true);
     } catch (...) {
         try {
             FSupport->Supprimer(temporaire);
@@ -1054,8 +1064,10 @@ void TMonoFichierTransactionnel::EcrirePersistance() {
     }
     Publier();
     try {
+        // Not synchronised: lost in a crash, the recovery file is applied again at the opening,
+        // which rewrites the same blocks; the next commit's folder synchronisation keeps it.
         if (FSupport->Existe(FNomFichierRecup))
-            FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revision));
+            FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revision), false);
     } catch (...) {
         // Left in place, the recovery file is applied again at the next opening: harmless.
     }

@@ -73,9 +73,10 @@ public:
     virtual ~ISupportFichiersMft() = default;
     virtual std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) = 0;
     virtual bool Existe(const std::string& ANom) = 0;
-    // Both durable when they return (the folder is synchronised).
-    virtual void Renommer(const std::string& AAncien, const std::string& ANouveau) = 0;
-    virtual void Lier(const std::string& AExistant, const std::string& ANouveau) = 0;
+    // Durable when they return (the folder is synchronised) when ADurable; otherwise the folder's
+    // next synchronisation makes them durable, and a crash before it may keep either name.
+    virtual void Renommer(const std::string& AAncien, const std::string& ANouveau, bool ADurable) = 0;
+    virtual void Lier(const std::string& AExistant, const std::string& ANouveau, bool ADurable) = 0;
     virtual void Supprimer(const std::string& ANom) = 0;
     // Makes the entries of the file's folder (creations) durable.
     virtual void SynchroniserDossier(const std::string& ANomFichier) = 0;

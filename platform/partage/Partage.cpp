@@ -54,16 +54,26 @@ TResultatSysteme SynchroniserDossier(const std::string& ADossier) {
     return {};
 }
 
-TResultatSysteme RenommerFichierDurable(const std::string& AAncien, const std::string& ANouveau) {
+TResultatSysteme RenommerFichierSansSynchro(const std::string& AAncien, const std::string& ANouveau) {
     if (::rename(AAncien.c_str(), ANouveau.c_str()) != 0)
         return Echec("rename");
-    return SynchroniserDossier(DossierDuFichier(ANouveau));
+    return {};
+}
+
+TResultatSysteme LierFichierSansSynchro(const std::string& AExistant, const std::string& ANouveau) {
+    if (::link(AExistant.c_str(), ANouveau.c_str()) != 0)
+        return Echec("link");
+    return {};
+}
+
+TResultatSysteme RenommerFichierDurable(const std::string& AAncien, const std::string& ANouveau) {
+    TResultatSysteme r = RenommerFichierSansSynchro(AAncien, ANouveau);
+    return r.Reussi() ? SynchroniserDossier(DossierDuFichier(ANouveau)) : r;
 }
 
 TResultatSysteme LierFichierDurable(const std::string& AExistant, const std::string& ANouveau) {
-    if (::link(AExistant.c_str(), ANouveau.c_str()) != 0)
-        return Echec("link");
-    return SynchroniserDossier(DossierDuFichier(ANouveau));
+    TResultatSysteme r = LierFichierSansSynchro(AExistant, ANouveau);
+    return r.Reussi() ? SynchroniserDossier(DossierDuFichier(ANouveau)) : r;
 }
 
 TResultatSysteme SupprimerFichierChemin(const std::string& AChemin) {

@@ -24,6 +24,10 @@ std::string DossierDuFichier(const std::string& AChemin);
 TResultatSysteme RenommerFichierDurable(const std::string& AAncien, const std::string& ANouveau);
 // link(2): a second name for the same file (refused when ANouveau exists), then the folder synchronised.
 TResultatSysteme LierFichierDurable(const std::string& AExistant, const std::string& ANouveau);
+// The same without the folder's synchronisation: durable at the folder's next one (a crash before
+// it may keep the old names).
+TResultatSysteme RenommerFichierSansSynchro(const std::string& AAncien, const std::string& ANouveau);
+TResultatSysteme LierFichierSansSynchro(const std::string& AExistant, const std::string& ANouveau);
 // unlink(2); a missing file is not an error. The folder is not synchronised.
 TResultatSysteme SupprimerFichierChemin(const std::string& AChemin);
 bool FichierExiste(const std::string& AChemin);

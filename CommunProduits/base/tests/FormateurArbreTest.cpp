@@ -302,4 +302,126 @@ TEST_F(FormateurArbre, ContexteTransmis) {
     EXPECT_EQ(c->GetObjet("Interlocuteur"), marque.Get());
 }
 
+// Nested serialisable objects take a shorter road than other instances: the same bytes either way.
+TEST_F(FormateurArbre, ObjetOuInterfaceMemesOctets) {
+    auto p = PointComplet();
+    for (TypeClasseFormatSerialisation format : {TFSTout::Classe(), TypeClasseFormatSerialisation{}}) {
+        TBinaryFormatter parObjet, parInterface;
+        parObjet.EcrireObjet(p.Get(), format);
+        parInterface.EcrireObjet(p->CommeInterface(), format);
+        EXPECT_EQ(Octets(static_cast<TFluxMemoire&>(parObjet.GetFlux())),
+                  Octets(static_cast<TFluxMemoire&>(parInterface.GetFlux())));
+    }
+}
+
+// An object aggregated with delegation answers through its container, by whichever road it is
+// written: here the container has no class entry to give.
+TEST_F(FormateurArbre, ObjetAgregeEcritParSonConteneur) {
+    class TConteneur : public TObjetInterfacableExtensible {
+    public:
+        TConteneur() : TObjetInterfacableExtensible(true) {}
+    };
+    auto conteneur = Creer<TConteneur>();
+    TRef<TTestAutre> autreRef = Creer<TTestAutre>();
+    TTestAutre* autre = autreRef.Get();
+    ASSERT_TRUE(conteneur->AjouterExtension(IFSTout::IID, autre));
+    for (bool parObjet : {true, false}) {
+        SCOPED_TRACE(parObjet);
+        TBinaryFormatter f;
+        try {
+            if (parObjet)
+                f.EcrireObjet(static_cast<TObjetInterfacable*>(autre), nullptr);
+            else
+                f.EcrireObjet(autre->CommeInterface(), nullptr);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "L'interface ne supporte pas IAvecMetaInfoClasse");
+        }
+    }
+}
+
+// One reader meets the same names again and again, mixed: each object comes back as its own class
+// with its own fields, whether it is exactly the class expected or a descendant.
+TEST_F(FormateurArbre, NomsRencontresPlusieursFois) {
+    TBinaryFormatter f;
+    for (int i = 0; i < 6; ++i) {
+        if (i % 3 == 2) {
+            f.EcrireObjet(static_cast<TObjetInterfacable*>(nullptr), nullptr);
+            continue;
+        }
+        TRef<TTestPoint> p = i % 3 ? Creer<TTestPointDerive>() : Creer<TTestPoint>();
+        p->Nom = "n" + std::to_string(i);
+        p->I64 = i * 1000;
+        if (auto* d = dynamic_cast<TTestPointDerive*>(p.Get()))
+            d->Z = i;
+        f.EcrireObjet(p.Get(), nullptr);
+    }
+    f.GetFlux().SetPosition(0);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        TRef<TTestPoint> p = LireObjet<TTestPoint>(f, nullptr);
+        if (i % 3 == 2) {
+            EXPECT_FALSE(p);
+            continue;
+        }
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Nom, "n" + std::to_string(i));
+        EXPECT_EQ(p->I64, i * 1000);
+        auto* d = dynamic_cast<TTestPointDerive*>(p.Get());
+        EXPECT_EQ(d != nullptr, i % 3 == 1);
+        if (d) {
+            EXPECT_EQ(d->Z, i);
+        }
+    }
+    EXPECT_EQ(f.GetFlux().OctetsRestants(), 0);
+}
+
+// A reader keeps what the registry answered for a name only while the registry is unchanged: a
+// second entry under the same name makes the name ambiguous for that reader too.
+TEST_F(FormateurArbre, NomDevenuAmbiguPendantLaLecture) {
+    class TTestHomonymeTardif : public TObjetSerialisable {
+        QV_CLASSE_SERIALISABLE(TTestHomonymeTardif, TObjetSerialisable)
+        using TObjetSerialisable::TObjetSerialisable;
+    };
+    TBinaryFormatter f;
+    f.EcrireObjet(Creer<TTestHomonymeTardif>().Get(), nullptr);
+    f.EcrireObjet(Creer<TTestHomonymeTardif>().Get(), nullptr);
+    f.GetFlux().SetPosition(0);
+    EXPECT_TRUE(LireObjet<TTestHomonymeTardif>(f, nullptr));
+    TSingletonMetaInfo::GetMetaInfo(TGuid::Parse("{5A0E2C1D-7B44-4F0A-9E61-2D3C4B5A6978}"),
+                                    "TTestHomonymeTardif");
+    try {
+        LireObjet<TTestHomonymeTardif>(f, nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Les méta-informations de nom \"TTESTHOMONYMETARDIF\" sont incomplètes ou manquantes.");
+    }
+}
+
+// The class keeps its declared entry for writers; a registry released and built again gives it
+// the new one, not the entry that went with the old registry.
+TEST_F(FormateurArbre, EntreeDeclareeApresLiberationDuRegistre) {
+    EXPECT_EXIT(
+        {
+            TRef<IMetaInfoClasse> avant = TTestAutre::DeclarerMetaInfoClasse();
+            const std::string nomAvant = avant->GetNom();
+            avant = nullptr;
+            TSingletonMetaInfo::Finaliser();
+            DeclarerClassesSerialisation_Base();
+            TRef<IMetaInfoClasse> apres = TTestAutre::DeclarerMetaInfoClasse();
+            bool ok = apres && apres == TSingletonMetaInfo::GetMetaInfoClasse(&TTestAutre::InfoClasse()) &&
+                      Supports<IInstanciateur>(apres) && apres->GetNom() == nomAvant;
+            auto a = Creer<TTestAutre>();
+            a->Valeur = 5;
+            TBinaryFormatter f;
+            f.EcrireObjet(a.Get(), nullptr);
+            f.GetFlux().SetPosition(0);
+            auto lu = LireObjet<TTestAutre>(f, nullptr);
+            ok = ok && lu && lu->Valeur == 5;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

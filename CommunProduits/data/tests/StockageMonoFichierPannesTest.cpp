@@ -67,7 +67,8 @@ public:
 
     class TFichier : public IFichierMft {
     public:
-        TFichier(std::shared_ptr<TDisqueSimule> D, PInode I) : FDisque(std::move(D)), FInode(std::move(I)) {}
+        TFichier(std::shared_ptr<TDisqueSimule> D, PInode I, std::string N)
+            : FDisque(std::move(D)), FInode(std::move(I)), FNom(std::move(N)) {}
         void Lire(uint64_t P, void* T, size_t N) override {
             std::lock_guard v(FDisque->Mutex);
             if (FDisque->EnPanne)
@@ -96,11 +97,13 @@ public:
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
             FInode->Durable = FInode->Volatil;
+            ++FDisque->SynchrosFichiers[FNom];
         }
 
     private:
         std::shared_ptr<TDisqueSimule> FDisque;
         PInode FInode;
+        std::string FNom; // as opened
     };
 
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
@@ -114,26 +117,32 @@ public:
             Point();
             it = Volatil.insert_or_assign(ANom, std::make_shared<TInode>()).first;
         }
-        return std::make_unique<TFichier>(shared_from_this(), it->second);
+        return std::make_unique<TFichier>(shared_from_this(), it->second, ANom);
     }
     bool Existe(const std::string& ANom) override {
         std::lock_guard v(Mutex);
         return Volatil.count(ANom) != 0;
     }
-    void Renommer(const std::string& A, const std::string& B) override {
+    void Renommer(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
         Volatil.erase(A);
-        Point();
-        Durable = Volatil;
+        if (ADurable) {
+            Point();
+            Durable = Volatil;
+            ++SynchrosDossier;
+        }
     }
-    void Lier(const std::string& A, const std::string& B) override {
+    void Lier(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
-        Point();
-        Durable = Volatil;
+        if (ADurable) {
+            Point();
+            Durable = Volatil;
+            ++SynchrosDossier;
+        }
     }
     void Supprimer(const std::string& ANom) override {
         std::lock_guard v(Mutex);
@@ -145,11 +154,15 @@ public:
         std::lock_guard v(Mutex);
         Point();
         Durable = Volatil;
+        ++SynchrosDossier;
     }
     std::vector<std::pair<std::string, int64_t>> Lister(const std::string&) override { return {}; }
 
     std::mutex Mutex;
     std::map<std::string, PInode> Volatil, Durable;
+    // Synchronisations made: of files by the name they were opened under, of the folder.
+    std::map<std::string, int> SynchrosFichiers;
+    int SynchrosDossier = 0;
 };
 
 const std::string CNom = "/disque/Ressources.bin";
@@ -329,6 +342,49 @@ TEST(MonoFichierPannes, CommitEchoueOublieLesCachesDeLEcrivain) {
     ASSERT_TRUE(m.TryLireValeur<std::string>("/c/d", v, true));
     EXPECT_EQ(v, "gardé");
     m.AutoriserEcriture();
+}
+
+// What reaches the disk for a commit: the recovery file written under a private name and
+// synchronised, then one folder synchronisation for its name (and, when a commit was still
+// pending, for the previous recovery file's archive name); the persistence thread synchronises the
+// store's file once per commit it writes and leaves the archive rename to the next folder sync.
+TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
+    auto disque = std::make_shared<TDisqueSimule>();
+    TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+    const std::string recup = m.NomFichierRecup();
+    auto releve = [&] {
+        std::lock_guard v(disque->Mutex);
+        std::map<std::string, int> r = disque->SynchrosFichiers;
+        r["dossier"] = disque->SynchrosDossier;
+        disque->SynchrosFichiers.clear();
+        disque->SynchrosDossier = 0;
+        return r;
+    };
+    auto ecrit = [&] { return !disque->Existe(recup); };
+    m.EcrireDonnees(2, 0, Motif(10000, 1));
+    m.Commit();
+    ASSERT_TRUE(AttendreQue(ecrit));
+    releve();
+
+    // Steady state: the datum rewritten in place of its blocks.
+    m.EcrireDonnees(2, 0, Motif(10000, 2));
+    m.Commit();
+    ASSERT_TRUE(AttendreQue(ecrit));
+    using TReleve = std::map<std::string, int>;
+    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 1}, {CNom, 1}, {"dossier", 1}}));
+
+    // Two commits while the first waits (a reader holds the file): the second replaces it.
+    ASSERT_TRUE(m.InterdireEcriture(true));
+    m.EcrireDonnees(3, 0, Motif(300, 3));
+    m.Commit();
+    m.EcrireDonnees(4, 0, Motif(300, 4));
+    m.Commit();
+    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 2}, {"dossier", 2}}));
+    EXPECT_TRUE(disque->Existe(recup + "_3.cnp"));
+    m.AutoriserEcriture();
+    ASSERT_TRUE(AttendreQue(ecrit));
+    EXPECT_EQ(releve(), (TReleve{{CNom, 1}, {"dossier", 0}}));
+    EXPECT_EQ(m.LireDonnees(4, 1), Motif(300, 4));
 }
 
 // A persistence thread ended by an error after its start says why in the exception journal, and
