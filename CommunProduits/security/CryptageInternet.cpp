@@ -99,7 +99,7 @@ std::string TCryptageInternet::TryFluxDecrypteString(std::string_view AFluxADecr
         return {};
     }
     std::vector<uint8_t> interieur;
-    if (!TryHexaVersOctets(EnTexte(clair), interieur))
+    if (!TryHexaVersOctets(std::string_view(reinterpret_cast<const char*>(clair.data()), clair.size()), interieur))
         return {};
     return EnTexte(interieur);
 }

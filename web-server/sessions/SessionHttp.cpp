@@ -46,7 +46,9 @@ TSessionHttp::~TSessionHttp() {
     FObjetsParClasse.Vider();
 }
 
-TSecuriteSessionHttp* TSessionHttp::Securite() const { return FObjetsParClasse.Get_<TSecuriteSessionHttp>(true); }
+TSecuriteSessionHttp* TSessionHttp::Securite() const {
+    return FSecurite ? FSecurite : FObjetsParClasse.Get_<TSecuriteSessionHttp>(true);
+}
 
 void TSessionHttp::JournaliserException(const char* AOu, const std::exception& AErreur) {
     JournaliserExceptionSession(FJournalExceptions.Get(), AOu, AErreur, FNumero);

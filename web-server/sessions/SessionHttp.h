@@ -75,6 +75,14 @@ public:
     const TRef<IChiffreurNumeroArticle>& ChiffreurNumeroArticle() const noexcept { return FChiffreurNumeroArticle; }
     const TRef<IReferenceIndirecte<TSessionHttp>>& ReferenceIndirecte() const noexcept { return FReferenceIndirecte; }
     TSecuriteSessionHttp* Securite() const;
+    // The security object names itself while it lives: every request's look-up of the session
+    // reads it, and the per-class dictionary costs a hash of the class name.
+    void SetSecuriteEnregistree(TSecuriteSessionHttp* ASecurite, bool AEnregistree) noexcept {
+        if (AEnregistree)
+            FSecurite = ASecurite;
+        else if (FSecurite == ASecurite)
+            FSecurite = nullptr;
+    }
     // Set by the session map; the requests of the session run through it.
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) noexcept { FAiguilleur = AAiguilleur; }
     TAiguilleurRequetesAjax* Aiguilleur() const noexcept { return FAiguilleur; }
@@ -222,6 +230,7 @@ private:
     TAiguilleurRequetesAjax* FAiguilleur = nullptr;
     std::vector<std::function<void()>> FNettoyages;
     std::function<void()> FSurFinSession;
+    TSecuriteSessionHttp* FSecurite = nullptr;
     bool FEspaceAvecIdentification = true;
     bool FAuthentifiee = false;
     uint32_t FNumeroUtilisateur = 0;
