@@ -104,6 +104,7 @@ public:
 
     // Demonstration session: notifications shown, their buttons and clicks do nothing.
     void SetModeDemo(bool A) noexcept { FModeDemo = A; }
+    bool ModeDemo() const noexcept { return FModeDemo; }
     // Whether the client already has the user's parameters (the counter waits for them).
     virtual bool ParametresUtilisateurEnvoyes() const { return true; }
 
