@@ -79,14 +79,7 @@ protected:
 
         Attente = Creer<TAttenteServices>();
         Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes, Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr), true,
-                                  BlocsIpBouclage());
-        auto upload = Creer<TTraitementRequeteUploadFileSession>(*Gestionnaire);
-        upload->SetBlocsIpAutorises(BlocsIpBouclage());
-        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUploadFileSession>(), upload);
-        auto urlUnique = Creer<TTraitementRequeteUrlUnique>(*Gestionnaire);
-        urlUnique->SetBlocsIpAutorises(BlocsIpBouclage());
-        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUrlUnique>(), urlUnique);
+        EnregistrerRoutesBouclage(*Routes, *Gestionnaire);
         AjouterRoutesPage();
         Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
                                                TServeurConnexionHttp::VerbesParDefaut(), Attente);
@@ -234,12 +227,7 @@ TEST_F(NavigateurEchange, ChromiumParleLEchange) {
     TRef<TConditionPret> fini = Creer<TConditionPret>([&] {
         if (!annonce && Session && Session->VerificationsSignalement > 0) {
             annonce = true;
-            const int64_t instant = Parametres.Horloge.Instant();
-            const std::time_t s = static_cast<std::time_t>(instant / 1000);
-            std::tm local{};
-            localtime_r(&s, &local);
-            TNotificationsSessionHttp::DeSession(*Session).SurNotificationMAJServeur(
-                25569.0 + static_cast<double>(instant + int64_t{local.tm_gmtoff} * 1000 + 30000) / 86400000.0);
+            AnnoncerMAJServeurDans30s(*Session, Parametres.Horloge);
         }
         return !Rapport.empty() || termine();
     });
