@@ -1,7 +1,8 @@
 // Arbitrary bytes on the road of a session request: the first byte chooses the entry (the whole
 // body of "/appelfonction/", "/appelpolling/" or "/appeldeconnexion/", the encrypted "dataSec" of
 // a fresh session's first request, the same as clear text the client would encrypt, or the
-// decryption alone), the rest is the input. The session map is made once; the sessions of one input are freed after it.
+// decryption alone, checked against the one-step decryption and reading), the rest is the input.
+// The session map is made once; the sessions of one input are freed after it.
 // Nothing may come out of the map, and what decrypts is valid UTF-8 within the bound.
 #include "CommunProduits/base/EncodageTexte.h"
 #include "web-server/sessions/tests/SessionsEssai.h"
@@ -88,8 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     }
     default: {
         std::string clair;
-        if (DechiffrerTexteEchange(texte, "", "", true, etat.Parametres.TailleMaxDonneesDecompressees, clair) &&
-            (clair.size() > etat.Parametres.TailleMaxDonneesDecompressees || !EstUtf8Valide(clair)))
+        const bool lu =
+            DechiffrerTexteEchange(texte, "", "", true, etat.Parametres.TailleMaxDonneesDecompressees, clair);
+        if (lu && (clair.size() > etat.Parametres.TailleMaxDonneesDecompressees || !EstUtf8Valide(clair)))
+            std::abort();
+        // Decrypted and read in one step (UTF-8 checked by the reader alone): the same object as
+        // the two steps, or none when they give none.
+        auto objet = DechiffrerObjetJsonEchange(texte, "", "", true, etat.Parametres.TailleMaxDonneesDecompressees, 16);
+        auto attendu = lu ? LireObjetJsonEchange(clair, 16) : nullptr;
+        if (static_cast<bool>(objet) != static_cast<bool>(attendu) ||
+            (objet && plateforme::TexteJson(*objet) != plateforme::TexteJson(*attendu)))
             std::abort();
         break;
     }

@@ -56,6 +56,8 @@ public:
     TypeSourceGeneration Source = sceBaseProduit;
     TDateTime DateExpiration = 0; // 0: never
     uint32_t Numero = 0;
+    uint8_t Type = 0;        // the TypeNotification of the product
+    TDateTime DateLue = 0;   // 0: not read
     // Times the notification was added or updated.
     int32_t FCompteur = 0;
 };

@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -753,10 +754,21 @@ std::string OctetsVersHexa(std::span<const uint8_t> AOctets, bool AMajuscules) {
 bool TryHexaVersTampon(std::string_view ATexte, void* ATampon, size_t ATaille) noexcept {
     if (ATexte.size() != 2 * ATaille)
         return false;
+    // One table look-up per digit: the exchange decodes megabytes of it per request.
+    static constexpr auto CValeurs = [] {
+        std::array<int8_t, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                   : -1);
+        return t;
+    }();
     auto* o = static_cast<uint8_t*>(ATampon);
+    const auto* t = reinterpret_cast<const unsigned char*>(ATexte.data());
     for (size_t i = 0; i < ATaille; ++i) {
-        const int h = ValeurChiffreHexa(ATexte[2 * i]), b = ValeurChiffreHexa(ATexte[2 * i + 1]);
-        if (h < 0 || b < 0)
+        const int h = CValeurs[t[2 * i]], b = CValeurs[t[2 * i + 1]];
+        if ((h | b) < 0)
             return false;
         o[i] = static_cast<uint8_t>(h << 4 | b);
     }

@@ -98,10 +98,12 @@ std::string TCryptageInternet::TryFluxDecrypteString(std::string_view AFluxADecr
     } catch (const EErreurCompression&) {
         return {};
     }
-    std::vector<uint8_t> interieur;
-    if (!TryHexaVersOctets(EnTexte(clair), interieur))
+    // The inner hexadecimal decoded straight into the text returned.
+    std::string interieur(clair.size() / 2, '\0');
+    if (!TryHexaVersTampon(std::string_view(reinterpret_cast<const char*>(clair.data()), clair.size()),
+                           interieur.data(), interieur.size()))
         return {};
-    return EnTexte(interieur);
+    return interieur;
 }
 
 std::string TCryptageInternet::FluxDecrypteString(std::string_view AFluxADecrypter, std::string_view ACle,
@@ -139,7 +141,12 @@ void TCryptageInternet::DefinirCleENT(std::string_view ACle) {
 std::string TCryptageHttp::EncrypterDonnees(std::string_view ADonnees, std::string_view ACle,
                                             std::string_view AVecteurInitialisation, bool AAvecAleatoire,
                                             TypeModeEncodage AMode, bool AAvecCompression) {
-    std::string r = AAvecAleatoire ? TCryptageInternet::AjouterTexteAleatoire(ADonnees) : std::string(ADonnees);
+    // Without the random filler the text goes to the cipher as it is: no copy of a large answer.
+    if (!AAvecAleatoire)
+        return AMode == AvecAES
+                   ? TCryptageInternet::FluxCrypteString(ADonnees, ACle, AVecteurInitialisation, AAvecCompression)
+                   : std::string(ADonnees);
+    std::string r = TCryptageInternet::AjouterTexteAleatoire(ADonnees);
     if (AMode == AvecAES)
         r = TCryptageInternet::FluxCrypteString(r, ACle, AVecteurInitialisation, AAvecCompression);
     return r;

@@ -157,6 +157,19 @@ void EcrireChaine(std::string_view s, std::string& ASortie) {
     static constexpr char CHexa[] = "0123456789abcdef";
     ASortie.push_back('"');
     for (size_t i = 0; i < s.size();) {
+        // Runs of printable ASCII need no look at code points: copied in one go.
+        size_t j = i;
+        while (j < s.size()) {
+            const auto c = static_cast<unsigned char>(s[j]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+                break;
+            ++j;
+        }
+        if (j > i) {
+            ASortie.append(s.data() + i, j - i);
+            i = j;
+            continue;
+        }
         char32_t code = 0;
         const size_t n = LongueurUtf8(s, i, code);
         if (n == 0) {
@@ -192,7 +205,7 @@ void EcrireChaine(std::string_view s, std::string& ASortie) {
                 ASortie.push_back(CHexa[(code >> 4) & 0xF]);
                 ASortie.push_back(CHexa[code & 0xF]);
             } else {
-                ASortie.append(s.substr(i, n));
+                ASortie.append(s.data() + i, n);
             }
         }
         i += n;

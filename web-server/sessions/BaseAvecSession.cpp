@@ -1,6 +1,8 @@
 #include "web-server/sessions/BaseAvecSession.h"
 
 #include "CommunProduits/data/ZezBase.h"
+#include "CommunProduits/data/ZezXi.h"
+#include "web-server/sessions/DonneesAnnexesSessions.h"
 
 namespace qv {
 
@@ -99,6 +101,51 @@ void TCustomInstanciateurBase::PublierZezBase(TZezBase* ABase, bool ABasculerCan
     if (ABasculerCanal)
         BasculerCanal(FZezBasePubliee.Get(), ABase);
     FZezBasePubliee = ABase;
+}
+
+TRef<IContexteSerialisation> TCustomInstanciateurBase::CreerContexteSerialisation() {
+    return TRef<IContexteSerialisation>(Creer<TContexteSerialisationZezBase>(nullptr, nullptr).Get());
+}
+
+TRef<IContexteSerialisation> TInstanciateurBaseAvecSession::CreerContexteSerialisation() {
+    return TRef<IContexteSerialisation>(
+        Creer<TContexteSerialisationZezBase>(dynamic_cast<TGestionSessionsUtilisateurs*>(FGestionSessions.Get()),
+                                             nullptr)
+            .Get());
+}
+
+TRef<ISessionDeTravail> TCustomInstanciateurBase::CreerSessionDeTravail(TGestionnaireInvocateursMultiples* AGestionnaire,
+                                                                        TZezBase* ABase, IControleBase*) {
+    // The base asks for its work session once its context is made: the context learns its base.
+    if (auto* contexte = dynamic_cast<TContexteSerialisationZezBase*>(ABase->ContexteSerialisation()))
+        contexte->LierZezBase(ABase);
+    return TRef<ISessionDeTravail>(Creer<TZezSessionDeTravail>(AGestionnaire, ABase, ABase->GetBaseXi()).Get());
+}
+
+void TCustomInstanciateurBase::SurDebutLecture(TZezBase* ABase) {
+    if (IInterlocuteur* i = ABase->GetInterlocuteur())
+        i->Activer(true);
+}
+
+void TCustomInstanciateurBase::LibererInterlocuteurs(TZezBase* ABase) {
+    if (ABase->GetInterlocuteurSecondaire())
+        ABase->SetInterlocuteurSecondaire(nullptr);
+}
+
+void TCustomInstanciateurBase::ReactiverInterlocuteur(TZezBase* ABase) {
+    if (ABase->GetOptions() & COptionBaseDetachee)
+        return;
+    IInterlocuteur* pair = GetInterlocuteur();
+    if (pair && pair != ABase->GetInterlocuteur() && pair != ABase->GetInterlocuteurSecondaire())
+        ABase->SetInterlocuteurSecondaire(pair);
+}
+
+void TCustomInstanciateurBase::SurFermeture(TZezBase* ABase) {
+    if (ABase == FZezBasePubliee.Get())
+        PublierZezBase(nullptr, true);
+    LibererInterlocuteurs(ABase);
+    if (IInterlocuteur* i = ABase->GetInterlocuteur())
+        i->Activer(false);
 }
 
 void TCustomInstanciateurBase::SuspendreAffichageTrace() {

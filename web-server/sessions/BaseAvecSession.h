@@ -101,8 +101,10 @@ struct TypeExtensionsBaseAvecSession {
            TRef<IGestionChiffrementAsymSecretChiffrementSymetrique> AGestionChiffrement);
 };
 
-// Creates the bases of a rank and publishes one stored base at a time.
-class TCustomInstanciateurBase : public TImplemente<TObjetInterfacable, IInstanciateurBase> {
+// Creates the bases of a rank and publishes one stored base at a time; as the stored bases'
+// customisation it opens and closes their peer, attaches the instantiator's peer to them, and
+// gives each one its serialisation context and its work session.
+class TCustomInstanciateurBase : public TImplemente<TObjetInterfacable, IInstanciateurBase, IPersonnalisationZezBase> {
 public:
     TCustomInstanciateurBase(TRef<IInformationApplication> AInformationApplication, TRef<IAfficheurTrace> AAfficheurTrace)
         : FInformationApplication(std::move(AInformationApplication)), FAfficheurTrace(std::move(AAfficheurTrace)) {}
@@ -118,6 +120,30 @@ public:
     // The peer through which the bases are served; null when there is none.
     virtual IInterlocuteur* GetInterlocuteur() = 0;
 
+    // ---- IPersonnalisationZezBase ----
+    // A context that finds the stored base's data objects by name (bound to the base when its work
+    // session is made, in the base's constructor).
+    TRef<IContexteSerialisation> GetContexteSerialisation() override { return CreerContexteSerialisation(); }
+    // The file of the base's user parameters: none here, the product's instantiators give theirs.
+    TRef<IFichierZezBase> CreerFichierZezBase(TZezBase*) override { return {}; }
+    TRef<IInterface> GetObservateurSauvegarde() override { return {}; }
+    TRef<IListeZezFormatterClass> GetListeFormateurs() override { return {}; }
+    TRef<ISessionDeTravail> CreerSessionDeTravail(TGestionnaireInvocateursMultiples* AGestionnaire, TZezBase* ABase,
+                                                  IControleBase* AControle) override;
+    TRef<IInterface> CreerVerificateur(TBaseXi*) override { return {}; }
+    // Opening: the base's peer is activated.
+    void SurDebutLecture(TZezBase* ABase) override;
+    void SurBaseRecue(TZezBase*) override {}
+    // The instantiator's peer attached to the base leaves it.
+    void LibererInterlocuteurs(TZezBase* ABase) override;
+    // Unless the base keeps to itself, the instantiator's peer, when it is not the base's own, is
+    // attached to it.
+    void ReactiverInterlocuteur(TZezBase* ABase) override;
+    // Closing: the base is unpublished when it was the published one (with the channel), the
+    // attached peer leaves it, and its own peer is deactivated.
+    void SurFermeture(TZezBase* ABase) override;
+    void BloquerCommandes(TZezBase*) override {}
+
 protected:
     ~TCustomInstanciateurBase() override = default;
     // The channel switch of a publication (the peer layer moves the base's number and listing).
@@ -126,6 +152,8 @@ protected:
         (void)ANouvelle;
     }
     IInformationApplication* InformationApplication() const noexcept { return FInformationApplication.Get(); }
+    // A context without sessions manager.
+    virtual TRef<IContexteSerialisation> CreerContexteSerialisation();
 
 private:
     TRef<TZezBase> FZezBasePubliee;
@@ -147,6 +175,8 @@ public:
 
 protected:
     ~TInstanciateurBaseAvecSession() override = default;
+    // With the sessions manager: the annex data of calls are read back against it.
+    TRef<IContexteSerialisation> CreerContexteSerialisation() override;
 
 private:
     TRef<IDossierSpecial> FDossierSpecial;

@@ -237,6 +237,11 @@ TContexteSerialisationZezBase::TContexteSerialisationZezBase(TGestionSessionsUti
     SetObjet("ZezBase", AZezBase);
 }
 
+void TContexteSerialisationZezBase::LierZezBase(TZezBase* AZezBase) {
+    FZezBase = AZezBase;
+    SetObjet("ZezBase", AZezBase);
+}
+
 bool TContexteSerialisationZezBase::TryGetObjet(std::string_view ANom, TObjetInterfacable*& AObjet) {
     if (FZezBase)
         if (TCustomZezDonnee* d = FZezBase->GetZezDonnee(std::string(ANom))) {

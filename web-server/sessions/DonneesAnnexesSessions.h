@@ -154,6 +154,8 @@ private:
 class TContexteSerialisationZezBase : public TContexteSerialisation {
 public:
     TContexteSerialisationZezBase(TGestionSessionsUtilisateurs* AGestionSessions, TZezBase* AZezBase);
+    // A context made before its base (the base asks for it while being built) learns it here.
+    void LierZezBase(TZezBase* AZezBase);
     bool TryGetObjet(std::string_view ANom, TObjetInterfacable*& AObjet) override;
     TObjetInterfacable* GetObjet(std::string_view ANom) override;
 

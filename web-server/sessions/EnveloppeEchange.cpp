@@ -16,8 +16,10 @@ std::string ChiffrerTexteEchange(std::string_view ATexte, std::string_view ACle,
     return TCryptageHttp::EncrypterDonnees(ATexte, ACle, AVecteur, false, TCryptageHttp::AvecAES, ACompression);
 }
 
-bool DechiffrerTexteEchange(std::string_view AChiffre, std::string_view ACle, std::string_view AVecteur,
-                            bool ADecompression, size_t ATailleMax, std::string& AClair) {
+namespace {
+
+bool Dechiffrer(std::string_view AChiffre, std::string_view ACle, std::string_view AVecteur, bool ADecompression,
+                size_t ATailleMax, bool AVerifierUtf8, std::string& AClair) {
     AClair.clear();
     // Twice the bound in hexadecimal, plus one block of padding: anything longer cannot fit.
     if (AChiffre.size() > 2 * ATailleMax + 64)
@@ -25,7 +27,7 @@ bool DechiffrerTexteEchange(std::string_view AChiffre, std::string_view ACle, st
     try {
         std::string r = TCryptageHttp::DecrypterDonnees(AChiffre, ACle, AVecteur, false, TCryptageHttp::AvecAES,
                                                         ADecompression, ATailleMax);
-        if (r.empty() || r.size() > ATailleMax || !EstUtf8Valide(r))
+        if (r.empty() || r.size() > ATailleMax || (AVerifierUtf8 && !EstUtf8Valide(r)))
             return false;
         AClair = std::move(r);
         return true;
@@ -33,6 +35,23 @@ bool DechiffrerTexteEchange(std::string_view AChiffre, std::string_view ACle, st
         // Bad hexadecimal and any fault of the cipher: the same answer as a wrong key.
         return false;
     }
+}
+
+} // namespace
+
+bool DechiffrerTexteEchange(std::string_view AChiffre, std::string_view ACle, std::string_view AVecteur,
+                            bool ADecompression, size_t ATailleMax, std::string& AClair) {
+    return Dechiffrer(AChiffre, ACle, AVecteur, ADecompression, ATailleMax, true, AClair);
+}
+
+std::unique_ptr<TObjetJson> DechiffrerObjetJsonEchange(std::string_view AChiffre, std::string_view ACle,
+                                                       std::string_view AVecteur, bool ADecompression,
+                                                       size_t ATailleMax, size_t AProfondeurMax) {
+    // The JSON reader refuses text that is not UTF-8: no separate pass over it.
+    std::string clair;
+    if (!Dechiffrer(AChiffre, ACle, AVecteur, ADecompression, ATailleMax, false, clair))
+        return nullptr;
+    return LireObjetJsonEchange(clair, AProfondeurMax);
 }
 
 std::unique_ptr<TObjetJson> LireObjetJsonEchange(std::string_view ATexte, size_t AProfondeurMax) {

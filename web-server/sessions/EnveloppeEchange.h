@@ -31,6 +31,11 @@ bool DechiffrerTexteEchange(std::string_view AChiffre, std::string_view ACle, st
 
 // A JSON object of text from outside, nesting bounded; null for anything else.
 std::unique_ptr<plateforme::TObjetJson> LireObjetJsonEchange(std::string_view ATexte, size_t AProfondeurMax);
+// DechiffrerTexteEchange then LireObjetJsonEchange, the text checked for UTF-8 once (by the
+// reader); null for anything either refuses.
+std::unique_ptr<plateforme::TObjetJson> DechiffrerObjetJsonEchange(std::string_view AChiffre, std::string_view ACle,
+                                                                   std::string_view AVecteur, bool ADecompression,
+                                                                   size_t ATailleMax, size_t AProfondeurMax);
 
 // Small typed readers of members; absent or of another type: the neutral value.
 const plateforme::TObjetJson* ObjetMembre(const plateforme::TObjetJson& AObjet, std::string_view ANom);

@@ -111,6 +111,16 @@ void TNotificationsSessionHttp::ActualiserNotificationsProduit() {
         EffacerNotificationsProduit();
 }
 
+void TNotificationsSessionHttp::ActualiserNotificationsUTI() {
+    if (!FActive || !FSession || !FSession->AvecCompteUTI() || !FSession->GetBaseUTI())
+        return;
+    if (FManager)
+        FManager->EffacerSources({sceBaseUTI});
+    FSignalerCompteur = true;
+    ProgrammerSignalement(1);
+    ChargerNotificationsUTI();
+}
+
 void TNotificationsSessionHttp::SignalerChangementModeExclusif(bool A) {
     FSignalerModeExclusif = A;
     if (A)

@@ -78,6 +78,9 @@ public:
     // The product rebuilds its own notifications after the base clears them.
     virtual void EffacerNotificationsProduit();
     void ActualiserNotificationsProduit();
+    // The users base changed: when the centre is active and the user has a users-base account,
+    // its notifications are dropped and reported, then loaded again (ChargerNotificationsUTI).
+    void ActualiserNotificationsUTI();
 
     void SignalerChangementModeExclusif(bool A);
     bool EstSignalementDu() const;
@@ -104,6 +107,9 @@ public:
 
     // Demonstration session: notifications shown, their buttons and clicks do nothing.
     void SetModeDemo(bool A) noexcept { FModeDemo = A; }
+    bool ModeDemo() const noexcept { return FModeDemo; }
+    // Adds the user's notifications of the users base; the users-base layer provides them.
+    virtual void ChargerNotificationsUTI() {}
     // Whether the client already has the user's parameters (the counter waits for them).
     virtual bool ParametresUtilisateurEnvoyes() const { return true; }
 

@@ -7,6 +7,9 @@
 #include "CommunProduits/security/Hachage.h"
 #include "web-server/sessions/DispatchRequetesAjax.h"
 #include "web-server/sessions/EnveloppeEchange.h"
+#include "web-server/sessions/GestionSessionUtilisateurHttp.h"
+#include "web-server/sessions/NotificationsSessionHttp.h"
+#include "web-server/sessions/ParametresCASHttpSession.h"
 #include "web-server/sessions/SessionSecuriteHttp.h"
 
 #include <algorithm>
@@ -46,14 +49,33 @@ TSessionHttp::~TSessionHttp() {
     FObjetsParClasse.Vider();
 }
 
-TSecuriteSessionHttp* TSessionHttp::Securite() const { return FObjetsParClasse.Get_<TSecuriteSessionHttp>(true); }
+TSecuriteSessionHttp* TSessionHttp::Securite() const {
+    return FSecurite ? FSecurite : FObjetsParClasse.Get_<TSecuriteSessionHttp>(true);
+}
 
 void TSessionHttp::JournaliserException(const char* AOu, const std::exception& AErreur) {
     JournaliserExceptionSession(FJournalExceptions.Get(), AOu, AErreur, FNumero);
 }
 
+namespace {
+
+// The session's notifications, when it has them (never created here).
+TNotificationsSessionHttp* NotificationsDe(TDictionnaireObjetParClasse& AObjets) {
+    TNotificationsSessionHttp* n = nullptr;
+    return AObjets.TryGet_(n) ? n : nullptr;
+}
+
+} // namespace
+
 void TSessionHttp::FinSession() {
     try {
+        if (TNotificationsSessionHttp* n = NotificationsDe(FObjetsParClasse))
+            n->Detacher();
+        // Once only: a second end finds the user session gone.
+        if (TRef<IGestionSessionUtilisateurHttp> g = FExtensions->Get<IGestionSessionUtilisateurHttp>(true);
+            g && !FFinSessionFaite)
+            g->DetruireSession();
+        FFinSessionFaite = true;
         auto fin = std::move(FSurFinSession);
         FSurFinSession = nullptr;
         if (fin)
@@ -85,6 +107,33 @@ void TSessionHttp::AuthentifierSession() {
     FAvecCompteUTI = FNumeroCompteUTI != 0;
     if (FAvecCompteUTI)
         FIdentCompteUTI = IdentDeCompteUTI(FNumeroCompteUTI);
+    if (TRef<IGestionSessionUtilisateurHttp> g = FExtensions->Get<IGestionSessionUtilisateurHttp>(true))
+        g->CreerSession(FNumero, FIdentUtilisateur, GetGenreUtilisateurByte(), GetNumeroCopieUtilisateur(),
+                        GetNomEspace());
+}
+
+void TSessionHttp::SetEtatModeExclusif(TypeEtatModeExclusifHttp AEtat) {
+    FEtatModeExclusif = AEtat;
+    if (TNotificationsSessionHttp* n = NotificationsDe(FObjetsParClasse))
+        n->SignalerChangementModeExclusif(true);
+}
+
+void TSessionHttp::SetBaseUTI(TBaseXi* ABaseUTI) {
+    FBaseUtilisateurs = ABaseUTI;
+    if (FAvecCompteUTI)
+        FNumeroCompteUTI = CompteUTIDeIdent(FIdentCompteUTI);
+    if (TNotificationsSessionHttp* n = NotificationsDe(FObjetsParClasse))
+        n->ActualiserNotificationsUTI();
+}
+
+bool TSessionHttp::EstConnexionDepuisENT() const {
+    const TParametresCASHttpSession* p = TParametresCASHttpSession::DeSession(*this);
+    return p && p->EstDepuisENT();
+}
+
+bool TSessionHttp::EstConnexionParCookie() const {
+    const TParametresCASHttpSession* p = TParametresCASHttpSession::DeSession(*this);
+    return p && p->ParCookie;
 }
 
 bool TSessionHttp::RafraichirUtilisateur() {
@@ -112,7 +161,13 @@ bool TSessionHttp::SetBase(TBaseXi* ABase) {
     return true;
 }
 
-bool TSessionHttp::EstAuthentifieeEtValide() { return FAuthentifiee; }
+bool TSessionHttp::EstAuthentifieeEtValide() {
+    if (!FAuthentifiee)
+        return false;
+    // With account protection, only once it has been passed.
+    TRef<IGestionSecurisationCompteServeur> securisation = FExtensions->Get<IGestionSecurisationCompteServeur>(true);
+    return !securisation || securisation->GetSecurisationValidee();
+}
 
 void TSessionHttp::ExecuterRequete(TEchangeConnexionHttp&, TParametresHttpRequeteCP& AParametres) {
     std::unique_ptr<TBackupImpersonnalisationSessionHttp> backup = EntrerContexteSession(true);

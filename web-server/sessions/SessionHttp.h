@@ -75,12 +75,21 @@ public:
     const TRef<IChiffreurNumeroArticle>& ChiffreurNumeroArticle() const noexcept { return FChiffreurNumeroArticle; }
     const TRef<IReferenceIndirecte<TSessionHttp>>& ReferenceIndirecte() const noexcept { return FReferenceIndirecte; }
     TSecuriteSessionHttp* Securite() const;
+    // The security object names itself while it lives: every request's look-up of the session
+    // reads it, and the per-class dictionary costs a hash of the class name.
+    void SetSecuriteEnregistree(TSecuriteSessionHttp* ASecurite, bool AEnregistree) noexcept {
+        if (AEnregistree)
+            FSecurite = ASecurite;
+        else if (FSecurite == ASecurite)
+            FSecurite = nullptr;
+    }
     // Set by the session map; the requests of the session run through it.
     void SetAiguilleur(TAiguilleurRequetesAjax* AAiguilleur) noexcept { FAiguilleur = AAiguilleur; }
     TAiguilleurRequetesAjax* Aiguilleur() const noexcept { return FAiguilleur; }
 
-    // Ends notifications and callbacks, once; journals its exception. Whoever frees a session
-    // calls it first, while the space's overrides still answer.
+    // Ends notifications and callbacks, once: the notifications let go of the session, the user
+    // session is destroyed, then the end callback runs; journals its exception. Whoever frees a
+    // session calls it first, while the space's overrides still answer.
     void FinSession();
     // Runs the cleanup handlers (per-session caches clean themselves).
     void NettoyerSession();
@@ -88,6 +97,7 @@ public:
     void SetSurFinSession(std::function<void()> ACallback) { FSurFinSession = std::move(ACallback); }
 
     // EExceptionSecuriteHttpExpiration when already authenticated or when the user has no Ident.
+    // With a user-session manager, the user session is created.
     void AuthentifierSession();
     bool EstAuthentifiee() const noexcept { return FAuthentifiee; }
     virtual bool EstAuthentifieeEtValide();
@@ -110,7 +120,12 @@ public:
     bool Fermee() const noexcept { return FFermee; }
     void Fermer() noexcept { FFermee = true; }
 
-    void SetEtatModeExclusif(TypeEtatModeExclusifHttp AEtat) { FEtatModeExclusif = AEtat; }
+    // The notifications report the change at the next poll.
+    void SetEtatModeExclusif(TypeEtatModeExclusifHttp AEtat);
+    // The users base (may be null): the user's account is found again in it, and the notifications
+    // of the users base are reloaded.
+    void SetBaseUTI(TBaseXi* ABaseUTI);
+    TBaseXi* GetBaseUTI() const noexcept { return FBaseUtilisateurs; }
     TypeEtatModeExclusifHttp GetEtatModeExclusif() const noexcept { return FEtatModeExclusif; }
     bool EstModeExclusif() const noexcept { return FEtatModeExclusif != emeh_Normal; }
     uint16_t Langue() const noexcept { return FLangue; }
@@ -161,9 +176,13 @@ public:
     virtual uint32_t GetNumeroCompteUTI() { return 0; }
     virtual uint32_t IdentDeCompteUTI(uint32_t) { return 0; }
     virtual uint32_t CompteUTIDeIdent(uint32_t) { return 0; }
-    // The delegated login came from a workspace (ENT), or by its cookie.
-    virtual bool EstConnexionDepuisENT() const { return false; }
-    virtual bool EstConnexionParCookie() const { return false; }
+    // The delegated login came from a workspace (ENT) and not by its cookie, or by its cookie:
+    // from the session's TParametresCASHttpSession, false without one.
+    virtual bool EstConnexionDepuisENT() const;
+    virtual bool EstConnexionParCookie() const;
+    // The user's kind as the user sessions know it, and the user's copy number (0: none).
+    virtual uint8_t GetGenreUtilisateurByte() const { return FGenreUtilisateur; }
+    virtual uint32_t GetNumeroCopieUtilisateur() const { return 0; }
     // The user session's GUID; "----" for a session without user-session manager.
     virtual std::string GetIdentifiantSession() const { return "----"; }
     // What the user session tells of itself in the journal line of the session.
@@ -222,6 +241,8 @@ private:
     TAiguilleurRequetesAjax* FAiguilleur = nullptr;
     std::vector<std::function<void()>> FNettoyages;
     std::function<void()> FSurFinSession;
+    bool FFinSessionFaite = false;
+    TSecuriteSessionHttp* FSecurite = nullptr;
     bool FEspaceAvecIdentification = true;
     bool FAuthentifiee = false;
     uint32_t FNumeroUtilisateur = 0;
@@ -230,6 +251,7 @@ private:
     uint32_t FNumeroCompteUTI = 0;
     uint32_t FIdentCompteUTI = 0;
     TBaseXi* FBase = nullptr;
+    TBaseXi* FBaseUtilisateurs = nullptr;
     TypeEtatModeExclusifHttp FEtatModeExclusif;
     uint16_t FLangue;
     bool FFermee = false;

@@ -105,6 +105,7 @@ TSecuriteSessionHttp::TSecuriteSessionHttp(TSessionHttp& ASession, TEchangeConne
     FEstAppliMobileSelonUserAgent = FUserAgent.NomNavigateur == ScolviaMobileApp ||
                                     FUserAgent.NomNavigateur == QxvMobileApp || FUserAgent.NomNavigateur == HorvaMobileApp;
     FAdresseIP = FDerniereAdresseIP = GetAdresseIPClient(AEchange);
+    ASession.SetSecuriteEnregistree(this, true);
     ASession.SetSurFinSession([this] {
         if (FJournalConnexions)
             FJournalConnexions->Tracer(GetConnexionPourJournal());
@@ -113,6 +114,7 @@ TSecuriteSessionHttp::TSecuriteSessionHttp(TSessionHttp& ASession, TEchangeConne
 
 TSecuriteSessionHttp::~TSecuriteSessionHttp() {
     FSession->SetSurFinSession(nullptr);
+    FSession->SetSecuriteEnregistree(this, false);
     if (FConditionAttenteEchangePolling)
         FConditionAttenteEchangePolling->Annuler();
     EffacerMemoire(FCleAES.data(), FCleAES.size());
@@ -226,12 +228,9 @@ void TSecuriteSessionHttp::DecrypterDonneesSecurisees(TParametresAppelFonction& 
                                                       const std::string& AVecteur, bool APolling) {
     if (FModeEncodage == TCryptageHttp::AvecAES) {
         const TParametresSessionsHttp& p = FSession->Parametres();
-        std::string clair;
-        std::unique_ptr<TObjetJson> donnees;
-        if (DechiffrerTexteEchange(AEnveloppe.DonneesChiffrees(), ACle, AVecteur, FAvecCompression,
-                                   p.TailleMaxDonneesDecompressees, clair))
-            donnees = LireObjetJsonEchange(clair, p.ProfondeurMaxJson);
-        AEnveloppe.SetJSONDonnees(std::move(donnees));
+        AEnveloppe.SetJSONDonnees(DechiffrerObjetJsonEchange(AEnveloppe.DonneesChiffrees(), ACle, AVecteur,
+                                                             FAvecCompression, p.TailleMaxDonneesDecompressees,
+                                                             p.ProfondeurMaxJson));
     }
     if (!APolling) {
         auto o = std::make_unique<TJSONObject>();

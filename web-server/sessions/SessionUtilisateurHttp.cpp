@@ -216,8 +216,9 @@ void TSessionHttpAvecUtilisateur::SetSessionUtilisateur(TSessionUtilisateurHttp*
 }
 
 void TSessionHttpAvecUtilisateur::AttacherGestionUtilisateur(TRef<IGestionSessionUtilisateurHttp> AGestion) {
+    // The end of the session destroys the user session (FinSession): the end callback stays the
+    // security object's.
     Extensions().AjouterExtension(IGestionSessionUtilisateurHttp::IID, AGestion.Get());
-    SetSurFinSession([AGestion] { AGestion->DetruireSession(); });
 }
 
 bool TSessionHttpAvecUtilisateur::ChangementEtat(TAiguilleurRequetesAjax* AAiguilleur, TypeEtatModeExclusifHttp AEtat) {

@@ -2,6 +2,10 @@
 // (temporary first), "Droits insuffisants" when missing, impersonation sections through the
 // notifier, the loading event, and the publication of one stored base at a time.
 #include "web-server/sessions/BaseAvecSession.h"
+#include "web-server/sessions/DonneesAnnexesSessions.h"
+
+#include "CommunProduits/base/DeclarationsBase.h"
+#include "CommunProduits/data/DeclarationsData.h"
 
 #include "CommunProduits/data/tests/ZezEssai.h"
 #include "web-server/sessions/tests/SessionsUtilisateursEssai.h"
@@ -142,4 +146,72 @@ TEST(InstanciateurBaseAvecSession, UneSeuleBasePubliee) {
     EXPECT_EQ(inst->GetBasePubliee(), b.Base.Get());
     EXPECT_EQ(inst->Bascules.size(), 2u); // no channel switch asked
     inst->SetBasePubliee(nullptr);
+}
+
+namespace {
+
+// A peer that remembers how the stored base switched it.
+class TPairEssai : public TImplemente<TObjetInterfacable, IInterlocuteur> {
+public:
+    TListeProxiesServicesInvocables& GetListeProxies() override { return Proxies; }
+    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return nullptr; }
+    void Activer(bool AActif) override { Activations.push_back(AActif); }
+    TListeProxiesServicesInvocables Proxies;
+    std::vector<bool> Activations;
+};
+
+class TInstanciateurPairEssai : public TInstanciateurEssai {
+public:
+    using TInstanciateurEssai::TInstanciateurEssai;
+    IInterlocuteur* GetInterlocuteur() override { return Pair; }
+    IInterlocuteur* Pair = nullptr;
+};
+
+} // namespace
+
+// The instantiator as the stored base's customisation: the context and work session it gives,
+// the base's own peer opened and closed with it, the instantiator's peer attached and let go, and
+// a published base unpublished when it closes.
+TEST(InstanciateurBase, CrochetsDeLaBaseStockee) {
+    DeclarerClasses_CommunProduitsBase();
+    DeclarerClasses_CommunProduitsData();
+    auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(1);
+    TRef<TInstanciateurPairEssai> instanciateur = Creer<TInstanciateurPairEssai>(TypeExtensionsBaseAvecSession{});
+    TRef<TPairEssai> propre = Creer<TPairEssai>(), pairInstanciateur = Creer<TPairEssai>();
+    instanciateur->Pair = pairInstanciateur.Get();
+    auto base = Creer<essai_zez::TZezBaseEssai>(1, baseXi.get(), 0,
+                                                TRef<IPersonnalisationZezBase>(instanciateur.Get()), nullptr);
+    // The context finds the base by name; the work session is the base's.
+    auto* contexte = dynamic_cast<TContexteSerialisationZezBase*>(base->ContexteSerialisation());
+    ASSERT_NE(contexte, nullptr);
+    TObjetInterfacable* o = nullptr;
+    ASSERT_TRUE(contexte->TryGetObjet("ZezBase", o));
+    EXPECT_EQ(o, base.Get());
+    ASSERT_NE(dynamic_cast<TZezSessionDeTravail*>(base->SuiviModifications()), nullptr);
+
+    base->SetInterlocuteur(propre.Get());
+    base->PreparerBase();
+    EXPECT_EQ(propre->Activations, std::vector<bool>{true});
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), pairInstanciateur.Get());
+    // Its own peer is never attached a second time.
+    instanciateur->Pair = propre.Get();
+    instanciateur->ReactiverInterlocuteur(base.Get());
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), pairInstanciateur.Get());
+    instanciateur->Pair = pairInstanciateur.Get();
+
+    instanciateur->PublierZezBase(base.Get(), false);
+    base->FermerBase();
+    EXPECT_EQ(instanciateur->GetBasePubliee(), nullptr);
+    ASSERT_EQ(instanciateur->Bascules.size(), 1u);
+    EXPECT_EQ(instanciateur->Bascules[0], std::make_pair(static_cast<TZezBase*>(base.Get()), static_cast<TZezBase*>(nullptr)));
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), nullptr);
+    EXPECT_EQ(propre->Activations, (std::vector<bool>{true, false}));
+    base->Detruire();
+
+    // A base that keeps to itself gets no peer of the instantiator.
+    auto detachee = Creer<essai_zez::TZezBaseEssai>(2, nullptr, COptionBaseDetachee,
+                                                    TRef<IPersonnalisationZezBase>(instanciateur.Get()), nullptr);
+    instanciateur->ReactiverInterlocuteur(detachee.Get());
+    EXPECT_EQ(detachee->GetInterlocuteurSecondaire(), nullptr);
+    detachee->Detruire();
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,28 @@ protected:
     }
 };
 
+// The session routes of the map, its upload route and its one-time URLs, open to loopback.
+inline void EnregistrerRoutesBouclage(TAiguilleurHttp& ARoutes, TGestionnaireSessionsHttp& AGestionnaire) {
+    EnregistrerRoutesSessions(ARoutes, Creer<TUtilitaireTraitementRequeteHttpSession>(AGestionnaire, nullptr), true,
+                              BlocsIpBouclage());
+    auto upload = Creer<TTraitementRequeteUploadFileSession>(AGestionnaire);
+    upload->SetBlocsIpAutorises(BlocsIpBouclage());
+    ARoutes.AjouterFiltre(std::make_unique<TFiltreRequeteUploadFileSession>(), upload);
+    auto urlUnique = Creer<TTraitementRequeteUrlUnique>(AGestionnaire);
+    urlUnique->SetBlocsIpAutorises(BlocsIpBouclage());
+    ARoutes.AjouterFiltre(std::make_unique<TFiltreRequeteUrlUnique>(), urlUnique);
+}
+
+// The server announces to the session an update 30 s after the clock's instant (a local date-time).
+inline void AnnoncerMAJServeurDans30s(TSessionHttp& ASession, const THorlogeSessionsHttp& AHorloge) {
+    const int64_t instant = AHorloge.Instant();
+    const std::time_t s = static_cast<std::time_t>(instant / 1000);
+    std::tm local{};
+    localtime_r(&s, &local);
+    TNotificationsSessionHttp::DeSession(ASession).SurNotificationMAJServeur(
+        25569.0 + static_cast<double>(instant + int64_t{local.tm_gmtoff} * 1000 + 30000) / 86400000.0);
+}
+
 // The route behind a connection server on a free loopback port, reached with curl.
 class ServeurSessionsBouclage : public ::testing::Test {
 protected:
@@ -108,15 +131,7 @@ protected:
 
         Attente = Creer<TAttenteServices>();
         Routes = Creer<TAiguilleurHttp>();
-        EnregistrerRoutesSessions(*Routes,
-                                  Creer<TUtilitaireTraitementRequeteHttpSession>(*Gestionnaire, nullptr),
-                                  true, BlocsIpBouclage());
-        auto upload = Creer<TTraitementRequeteUploadFileSession>(*Gestionnaire);
-        upload->SetBlocsIpAutorises(BlocsIpBouclage());
-        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUploadFileSession>(), upload);
-        auto urlUnique = Creer<TTraitementRequeteUrlUnique>(*Gestionnaire);
-        urlUnique->SetBlocsIpAutorises(BlocsIpBouclage());
-        Routes->AjouterFiltre(std::make_unique<TFiltreRequeteUrlUnique>(), urlUnique);
+        EnregistrerRoutesBouclage(*Routes, *Gestionnaire);
         Serveur = Creer<TServeurConnexionHttp>("http://+:0/app/", Routes, nullptr, nullptr, nullptr, nullptr,
                                                TServeurConnexionHttp::VerbesParDefaut(), Attente);
         Serveur->SetRacine("/app");

@@ -157,3 +157,36 @@ TEST(EnveloppeEchange, LectureDeLEnveloppe) {
     // Nesting past the bound is refused rather than read.
     EXPECT_FALSE(TParametresAppelFonction::Lire(R"({"a":)" + std::string(40, '[') + std::string(40, ']') + "}", 16));
 }
+
+// The data of a request, decrypted and read in one step: UTF-8 is checked by the reader alone,
+// so text that is not UTF-8 must still be refused there.
+TEST(EnveloppeEchange, ObjetDechiffreEnUneEtape) {
+    const auto client = [](const std::string& AJson, const std::string& ACle) {
+        const std::string hexa =
+            OctetsVersHexa(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(AJson.data()), AJson.size()));
+        return ChiffrerTexteEchange(hexa, ACle, "iv", true);
+    };
+    struct TCas {
+        std::string Json;
+        std::string CleLecture;
+        bool Lu;
+    } cas[] = {
+        {R"({"data":{"nom":"élève"}})", "k", true},
+        {"{\"data\":{\"nom\":\"\xC3\x28\"}}", "k", false},     // bad continuation byte
+        {"{\"data\":{\"nom\":\"\xED\xA0\x80\"}}", "k", false}, // surrogate
+        {"{\"data\":{\"nom\":\"\xC0\xAF\"}}", "k", false},     // overlong
+        {R"(["data"])", "k", false},
+        {R"({"data":{}})", "autre", false},
+    };
+    for (const TCas& c : cas) {
+        auto o = DechiffrerObjetJsonEchange(client(c.Json, "k"), c.CleLecture, "iv", true, 1 << 16, 16);
+        EXPECT_EQ(o != nullptr, c.Lu) << c.Json;
+        std::string clair;
+        if (c.Lu) {
+            EXPECT_EQ(TexteMembre(*ObjetMembre(*o, "data"), "nom"), "élève");
+            // The same as the two steps.
+            ASSERT_TRUE(DechiffrerTexteEchange(client(c.Json, "k"), "k", "iv", true, 1 << 16, clair));
+            EXPECT_EQ(TexteJson(*LireObjetJsonEchange(clair, 16)), TexteJson(*o));
+        }
+    }
+}

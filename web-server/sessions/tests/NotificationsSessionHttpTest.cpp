@@ -233,13 +233,7 @@ TEST_F(ServeurSessionsBouclage, PollingReponduParUneNotification) {
     TRef<TConditionPret> fini = Creer<TConditionPret>([&] {
         if (!annonce && Session->VerificationsSignalement > 0) {
             annonce = true;
-            const int64_t instant = Parametres.Horloge.Instant();
-            const std::time_t s = static_cast<std::time_t>(instant / 1000);
-            std::tm local{};
-            localtime_r(&s, &local);
-            TNotificationsSessionHttp::DeSession(*Session).SurNotificationMAJServeur(
-                25569.0 +
-                static_cast<double>(instant + int64_t{local.tm_gmtoff} * 1000 + 30000) / 86400000.0);
+            AnnoncerMAJServeurDans30s(*Session, Parametres.Horloge);
         }
         return curl.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });

@@ -878,3 +878,24 @@ TEST_F(SessionsHttp, ContexteDeLaSessionPendantUneRequete) {
     EXPECT_EQ(LanguesPrefereesThread(), std::vector<TypeIdLangue>{0x0409});
     DefinirLanguesPrefereesThread({});
 }
+
+// The session reads its security object without the per-class dictionary while that object
+// lives; once it is freed the session does not hand out the freed one.
+TEST(SessionSecurite, ObjetDeSecuriteSuiviParLaSession) {
+    TParametresSessionsHttp parametres;
+    TDictionnaireExtensions extensions;
+    TRequeteEssai r;
+    TPtrEchangeConnexion e = r.Creer();
+    auto* s = CreerObjet<TSessionEssai>(uint32_t{12}, uint8_t{1}, emeh_Normal, uint16_t{0},
+                                        TRef<IListeJournauxHttp>(), &extensions, parametres);
+    EXPECT_EQ(s->Securite(), nullptr);
+    auto* premiere = new TSecuriteSessionHttp(*s, *e, "", {});
+    s->ObjetsParClasse().EnregistrerObjet(premiere, true);
+    EXPECT_EQ(s->Securite(), premiere);
+    s->ObjetsParClasse().DeEnregistrerObjet<TSecuriteSessionHttp>(true);
+    EXPECT_EQ(s->Securite(), nullptr);
+    auto* seconde = new TSecuriteSessionHttp(*s, *e, "", {});
+    s->ObjetsParClasse().EnregistrerObjet(seconde, true);
+    EXPECT_EQ(s->Securite(), seconde);
+    s->Liberer();
+}

@@ -78,6 +78,10 @@ public:
     uint32_t IdentDeUtilisateur(uint32_t ANumero) override { return ANumero ? ANumero + 1000 : 0; }
     uint32_t UtilisateurDeIdent(uint32_t AIdent) override { return Supprime ? 0 : AIdent - 1000; }
     std::string GetNomEspace() const override { return "Professeurs"; }
+    // A user of the users base: the users sessions know it by the users-base identifier, the
+    // fourth value handed over at authentication.
+    uint8_t GetGenreUtilisateurByte() const override { return GU_BaseUti; }
+    uint32_t GetNumeroCopieUtilisateur() const override { return IdentUtilisateur(); }
     bool Supprime = false;
 };
 
@@ -131,6 +135,8 @@ protected:
         Exceptions = Creer<TJournalEssai>("Exceptions");
         Journal = Creer<TJournalEssai>("Sessions");
         Journaux->Ajouter(Exceptions);
+        Connexions = Creer<TJournalEssai>("Connexions");
+        Journaux->Ajouter(Connexions);
         BlackList = Creer<TBlackListEssai>();
         Extensions.Ajouter<IBlackListServeurHttp>(BlackList);
         // The application: its information, user sessions and current session.
@@ -157,10 +163,8 @@ protected:
         }));
         Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Authentification", [](TParametresHttpRequeteCP& p) {
             p.Session()->SetNumeroUtilisateur(7);
+            // Authenticating creates the user session.
             p.Session()->AuthentifierSession();
-            auto g = p.Session()->Extensions().Get<IGestionSessionUtilisateurHttp>(true);
-            if (g)
-                g->CreerSession(p.Session()->GetNumero(), 99, GU_BaseUti, p.Session()->IdentUtilisateur(), "Professeurs");
         }));
         Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Panne", [](TParametresHttpRequeteCP&) { throw Exception("panne"); }));
         Aiguilleur->AjouterRequete(Creer<TRequeteEssai_>("Chiffre", [](TParametresHttpRequeteCP&) {
@@ -225,7 +229,7 @@ protected:
     THorlogeEssai Horloge;
     TParametresSessionsHttp Parametres;
     TRef<TListeJournauxHttp> Journaux;
-    TRef<TJournalEssai> Exceptions, Journal;
+    TRef<TJournalEssai> Exceptions, Journal, Connexions;
     TRef<TBlackListEssai> BlackList;
     TDictionnaireExtensions Extensions, Application;
     TRef<IAccesseurLectureSessionCourante> Accesseur;
@@ -403,11 +407,14 @@ TEST_F(SessionsUtilisateurHttp, SessionUtilisateurCouranteLeTempsDUneRequete) {
     // Creating twice is refused.
     EXPECT_THROW(g->CreerSession(c.Session, 1, GU_BaseUti, 2, "x"), Exception);
 
-    // The session map frees the browser session: the user session and the data server's side go.
+    // The session map frees the browser session: the user session and the data server's side go,
+    // and the session's line is still written to the connections journal.
     Gestionnaire->DetruireSession(c.Session);
     EXPECT_FALSE(Sessions->ExisteSession(id, true));
     EXPECT_FALSE(u->EstSessionValide());
     EXPECT_EQ(Login->Fermetures, std::vector<TGuid>{id});
+    ASSERT_EQ(Connexions->Lignes.size(), 1u);
+    EXPECT_NE(Connexions->Lignes[0].find("S=\"" + std::to_string(c.Session) + "\""), std::string::npos);
 }
 
 TEST_F(SessionsUtilisateurHttp, UtilisateurDuServeurDeDonneesEtSansServeur) {
