@@ -327,7 +327,7 @@ TInfosEtatServeurHttp TSWEtatServeurHttp::GetInfosEtatServeurHttp() {
 }
 
 uint32_t TSWEtatServeurHttp::GetNbrSaisiesEnAttente() {
-    const TRef<ISaisiesEnAttenteServeurHttp> compteur = Supports<ISaisiesEnAttenteServeurHttp>(FServeurHttpEspaces);
+    const TRef<ICompteursSaisiesServeurHttp> compteur = Supports<ICompteursSaisiesServeurHttp>(FServeurHttpEspaces);
     return compteur ? compteur->NombreSaisiesEnAttente() : 0;
 }
 

@@ -68,11 +68,13 @@ struct IAuxSWPublicationServeurHttp : virtual IInterface {
     virtual void SetUrlPersonnaliseEspace(const std::string& AIdentifiant, const std::string& AUrl) = 0;
 };
 
-// The number of browser sessions whose entry waits for the data server's answer, counted by the
-// session map of the spaces server; queried on the spaces server (0 when it does not count).
-struct ISaisiesEnAttenteServeurHttp : virtual IInterface {
+// The counters of the spaces server's session map (queried on the spaces server; a server that
+// does not count them answers neither): the browser sessions whose entry waits for the data
+// server's answer, and the consecutive failed dialogues with the data server (capped at 1000).
+struct ICompteursSaisiesServeurHttp : virtual IInterface {
     QV_INTERFACE("{C41F0B7E-2D95-4A36-8E1B-6F0A3D9C5B27}");
     virtual uint32_t NombreSaisiesEnAttente() = 0;
+    virtual int32_t NombreSaisiesSansReponse() = 0;
 };
 
 // The published peer holding a role (null when none), as the application's peer registry answers.

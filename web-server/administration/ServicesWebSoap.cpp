@@ -44,8 +44,8 @@ void EcrireValeur(std::string& ATexte, const std::string& ANom, const TValeurSoa
         ATexte += ">" + Echapper(AValeur.Texte);
     } else {
         ATexte += ">";
-        for (const auto& [nom, valeur] : AValeur.Enfants)
-            EcrireValeur(ATexte, nom, valeur);
+        for (const TValeurSoap& enfant : AValeur.Enfants)
+            EcrireValeur(ATexte, enfant.Nom, enfant);
     }
     ATexte += "</" + ANom + ">";
 }
@@ -58,6 +58,34 @@ void EcrireSequence(std::string& ATexte, const std::vector<TChampSoap>& AChamps)
 }
 
 } // namespace
+
+// ---- Values ----
+
+TValeurSoap TValeurSoap::Chaine(std::string ATexte) {
+    TValeurSoap v;
+    v.Texte = std::move(ATexte);
+    return v;
+}
+
+TValeurSoap TValeurSoap::Booleen(bool AValeur) {
+    return Chaine(AValeur ? "true" : "false");
+}
+
+TValeurSoap TValeurSoap::Entier(int64_t AValeur) {
+    return Chaine(std::to_string(AValeur));
+}
+
+TValeurSoap TValeurSoap::Composite() {
+    TValeurSoap v;
+    v.Composee = true;
+    return v;
+}
+
+TValeurSoap& TValeurSoap::Ajouter(std::string ANom, TValeurSoap AValeur) {
+    AValeur.Nom = std::move(ANom);
+    Enfants.push_back(std::move(AValeur));
+    return *this;
+}
 
 // ---- Parameters ----
 

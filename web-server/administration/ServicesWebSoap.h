@@ -44,20 +44,19 @@ struct TTypeSoap {
     std::vector<std::string> Valeurs;
 };
 
-// A value to answer: a text (simple types) or child elements (classes and arrays).
+// A value to answer: a text (simple types) or child elements (classes and arrays), each child
+// under its element's name.
 struct TValeurSoap {
+    std::string Nom;
     std::string Texte;
-    std::vector<std::pair<std::string, TValeurSoap>> Enfants;
+    std::vector<TValeurSoap> Enfants;
     bool Composee = false;
 
-    static TValeurSoap Chaine(std::string ATexte) { return {std::move(ATexte), {}, false}; }
-    static TValeurSoap Booleen(bool AValeur) { return {AValeur ? "true" : "false", {}, false}; }
-    static TValeurSoap Entier(int64_t AValeur) { return {std::to_string(AValeur), {}, false}; }
-    static TValeurSoap Composite() { return {{}, {}, true}; }
-    TValeurSoap& Ajouter(std::string ANom, TValeurSoap AValeur) {
-        Enfants.emplace_back(std::move(ANom), std::move(AValeur));
-        return *this;
-    }
+    static TValeurSoap Chaine(std::string ATexte);
+    static TValeurSoap Booleen(bool AValeur);
+    static TValeurSoap Entier(int64_t AValeur);
+    static TValeurSoap Composite();
+    TValeurSoap& Ajouter(std::string ANom, TValeurSoap AValeur);
 };
 
 // The parameters of one call, read as the operation declares them. A parameter missing or not of

@@ -9,6 +9,7 @@
 #include "CommunProduits/data/ZezBase.h"
 #include "CommunProduits/data/tests/ZezEssai.h"
 #include "web-server/administration/tests/BlackListParametresEssai.h"
+#include "ServeurEspacesEssai.h"
 #include "web-server/project/tests/ServeurPagesEssai.h"
 #include "web-server/project/tests/ServeurPublicationEssai.h"
 #include "web-server/sessions/tests/ModeExclusifEssai.h"
@@ -45,39 +46,6 @@ std::string Xmllint(const std::string& AArguments) {
 bool Reussi(const std::string& ASortie) {
     return ASortie.size() >= 7 && ASortie.compare(ASortie.size() - 7, 7, "code=0\n") == 0;
 }
-
-// The spaces server: the HTTP server's side the services reach, with its blacklist settings.
-class TServeurEspacesEssai
-    : public TImplemente<TObjetInterfacable, IServeurHttpEspaces, IServeurHttp, ISaisiesEnAttenteServeurHttp> {
-public:
-    explicit TServeurEspacesEssai(IParametresBlackListServeurHttp* ABlackList) : FBlackList(ABlackList) {}
-    std::string GetUrlEspace(uint32_t) override { return {}; }
-    void ChangerUrlEspace(uint32_t, const std::string&) override {}
-    TGestionnaireFichiersPubliesServeurHttp* GetGestionnaireFichiersPublies() override { return nullptr; }
-    void SetAutoriserLogADistance(bool) override {}
-    bool GetAutoriserLogADistance() override { return false; }
-    bool EstDemarre() override { return Demarre; }
-    void Demarrer() override { Demarre = true; }
-    void Arreter(bool) override { Demarre = false; }
-    TRef<IBlackListServeurHttp> GetBlackList() override { return TRef<IBlackListServeurHttp>(FBlackList); }
-    TRef<IParametresPublicationServeurHttp> GetParametresPublication() override { return {}; }
-    TServeurConnexionHttp* GetServeur() override { return nullptr; }
-    void EcrireHistorique(const std::string&, const std::string&) override {}
-    TRef<IListeJournauxHttp> GetListeJournaux() override { return {}; }
-    void SetLogoDepartement(const std::string& AUrlImage, const std::string& AUrlLien) override {
-        Logo = AUrlImage + " " + AUrlLien;
-    }
-    std::string GetUrlImageLogo() override { return {}; }
-    std::string GetUrlLienLogo() override { return {}; }
-    uint32_t NombreSaisiesEnAttente() override { return SaisiesEnAttente; }
-
-    bool Demarre = false;
-    std::string Logo;
-    uint32_t SaisiesEnAttente = 0;
-
-private:
-    IParametresBlackListServeurHttp* FBlackList;
-};
 
 // The publication as the manager keeps it; a start fails when asked to.
 class TGestionPublicationEssai : public TImplemente<TObjetInterfacable, IGestionPublicationServeurHttpEspaces> {
@@ -119,18 +87,6 @@ class TDelegationEssai : public TImplemente<TObjetInterfacable, IGestionDelegati
 public:
     bool AvecParametresActifs(TypeDelegationAuthentification AGenre) override { return AGenre == Active; }
     TypeDelegationAuthentification Active = daAucune;
-};
-
-class TInstanciateurEssai : public TImplemente<TObjetInterfacable, IInstanciateurBase> {
-public:
-    void CreerBases(int32_t ARang, std::unique_ptr<TBaseXi>& ABaseXi, TRef<TZezBase>& AZezBase) override {
-        auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(static_cast<uint32_t>(ARang));
-        AZezBase = Creer<TZezBase>(static_cast<uint32_t>(ARang), baseXi.get(), 0, nullptr, nullptr);
-        ABaseXi = std::move(baseXi);
-    }
-    TZezBase* GetBasePubliee() override { return Publiee; }
-    void SetBasePubliee(TZezBase* ABase) override { Publiee = ABase; }
-    TZezBase* Publiee = nullptr;
 };
 
 // The special folders with a data folder of the test's own.
