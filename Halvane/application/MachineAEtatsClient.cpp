@@ -347,15 +347,16 @@ void TMachineAEtatsClientVantrel::VerifierInterlocuteur() {
             FClient->Deconnecter();
         return;
     }
+    const TRef<IInformationApplication> informations = InformationApplicationInterlocuteur(*serveur);
     uint8_t detail = 0;
-    const uint8_t code = TesterCompatibilite(*serveur, detail);
-    if (code != 6 && LancerMiseAJour(*serveur, code)) {
+    const uint8_t code = TesterCompatibilite(informations.Get(), detail);
+    if (code != 6 && LancerMiseAJour(informations ? informations->GetVersion() : TypeVersion(), code)) {
         if (FClient)
             FClient->Deconnecter();
         return;
     }
     if (code == 2 || code == 3 || code == 5 || code == 6) {
-        SurIncompatibilite(*serveur, detail);
+        SurIncompatibilite(informations.Get(), detail);
         if (FClient)
             FClient->Deconnecter();
     } else {

@@ -286,10 +286,13 @@ protected:
     void EnregistrerEtatsClient();
 
     virtual bool PeutChangerEtat();
+    // The peer's application information as it announced itself at the link's set-up (null
+    // when unknown).
+    virtual TRef<IInformationApplication> InformationApplicationInterlocuteur(TInterlocuteur& AInterlocuteur) = 0;
     // The peer's version check: a code 0 to 6 and a detail byte.
-    virtual uint8_t TesterCompatibilite(TInterlocuteur& AInterlocuteur, uint8_t& ADetail) = 0;
-    virtual bool LancerMiseAJour(TInterlocuteur& AInterlocuteur, uint8_t ACode) = 0;
-    virtual void SurIncompatibilite(TInterlocuteur& AInterlocuteur, uint8_t ADetail) = 0;
+    virtual uint8_t TesterCompatibilite(IInformationApplication* AInformations, uint8_t& ADetail) = 0;
+    virtual bool LancerMiseAJour(const TypeVersion& AVersion, uint8_t ACode) = 0;
+    virtual void SurIncompatibilite(IInformationApplication* AInformations, uint8_t ADetail) = 0;
     virtual void SurMiseAJourNonLancee() = 0;
     // Whether the peer is reached through the remote-administration port (such a peer is refused).
     virtual bool EstAtteintParPortAdministration(TInterlocuteur& AInterlocuteur);

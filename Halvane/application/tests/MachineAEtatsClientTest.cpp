@@ -7,50 +7,14 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
 
+#include "MachineEssai.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
+using namespace qv::essai;
 
 namespace {
-
-// The link's client: a connection or disconnection is noted; the peers are linked by the test.
-class TClientEssai : public TImplemente<TObjetInterfacable, IGestionClient> {
-public:
-    void Connecter(const std::string& AAdresse, uint16_t APort) override {
-        Appels.push_back("connecter " + AAdresse + ":" + std::to_string(APort));
-        Actif = true;
-    }
-    void Deconnecter() override {
-        Appels.push_back("deconnecter");
-        Actif = false;
-    }
-    bool EstActif() override { return Actif; }
-    std::string GetAdresse() override { return "10.1.2.3"; }
-    uint16_t GetPort() override { return 4999; }
-    bool Actif = false;
-    std::vector<std::string> Appels;
-};
-
-class TRapportEssai : public TImplemente<TObjetInterfacable, IRapportErreursConnexion> {
-public:
-    void AfficherMessageErreur(int32_t, const std::string& AAdresse, int32_t APort, const std::string& AMessage,
-                               const std::string& ATitre, bool) override {
-        Messages.push_back(AAdresse + ":" + std::to_string(APort) + " " + AMessage + (ATitre.empty() ? "" : " [" + ATitre + "]"));
-    }
-    std::vector<std::string> Messages;
-};
-
-class TAttenteEssai : public TImplemente<TObjetInterfacable, IAttente> {
-public:
-    void Attendre(IConditionFinDAttente*, int64_t) override {}
-    bool EstEnAttente() override { return EnAttente; }
-    void* DesactiverFenetres() override { return nullptr; }
-    void ReactiverFenetres(void*) override {}
-    void Reveiller() override {}
-    void ActiverReveilSurInactiviteLongue() override {}
-    void DesactiverReveilSurInactiviteLongue() override {}
-    bool EnAttente = false;
-};
 
 class TJournalExceptionsEssai : public TImplemente<TObjetInterfacable, IJournalException> {
 public:
@@ -80,17 +44,18 @@ public:
         EnregistrerEtat(std::make_unique<TEtatConnecteEssai>());
         EnregistrerEtatsClient();
     }
-    uint8_t TesterCompatibilite(TInterlocuteur&, uint8_t& ADetail) override {
+    TRef<IInformationApplication> InformationApplicationInterlocuteur(TInterlocuteur&) override { return {}; }
+    uint8_t TesterCompatibilite(IInformationApplication*, uint8_t& ADetail) override {
         if (EchecVerification)
             throw Exception("vérification impossible");
         ADetail = 4;
         return Code;
     }
-    bool LancerMiseAJour(TInterlocuteur&, uint8_t ACode) override {
+    bool LancerMiseAJour(const TypeVersion&, uint8_t ACode) override {
         Notes.push_back("maj " + std::to_string(ACode));
         return MiseAJour;
     }
-    void SurIncompatibilite(TInterlocuteur&, uint8_t ADetail) override {
+    void SurIncompatibilite(IInformationApplication*, uint8_t ADetail) override {
         Notes.push_back("incompatible " + std::to_string(ADetail));
     }
     void SurMiseAJourNonLancee() override { Notes.push_back("pas de maj"); }
