@@ -14,6 +14,7 @@
 #include "CommunProduits/base/DossierSpecial.h"
 #include "CommunProduits/communication/ModeExclusifEvenements.h"
 #include "CommunProduits/data/ListeBases.h"
+#include "Halvane/application/DelegationsPublication.h"
 #include "web-server/administration/AdministrationSecuriteHttp.h"
 #include "web-server/administration/ServicesWebSoap.h"
 #include "web-server/core/InterfacesServeurHttp.h"
@@ -32,16 +33,6 @@ class TInterlocuteur;
 inline constexpr const char* CPrefixeActionSoapAdministration = "urn:SvcAdminServeurHttp";
 
 // ---- What the services use of their neighbours ----
-
-// The kinds of delegation of authentication.
-enum TypeDelegationAuthentification : uint8_t { daAucune, daCAS, daWsFed, daEduConnect, daSAML };
-
-// The delegation manager, as far as the publication service asks it.
-struct IGestionDelegationDAuthentification : virtual IInterface {
-    QV_INTERFACE("{7D0B6E3A-51C4-4B8F-9A62-3E8D1F4C7A90}");
-    // Whether active configured parameters of that kind exist.
-    virtual bool AvecParametresActifs(TypeDelegationAuthentification AGenre) = 0;
-};
 
 enum TypeGenreTerminal : uint8_t { GT_StationTravail, GT_Mobile };
 

@@ -86,6 +86,9 @@ public:
 class TDelegationEssai : public TImplemente<TObjetInterfacable, IGestionDelegationDAuthentification> {
 public:
     bool AvecParametresActifs(TypeDelegationAuthentification AGenre) override { return AGenre == Active; }
+    std::vector<TRef<IParametresDelegationAuthentification>> GetParametres() override { return {}; }
+    void InstancierDelegation(IParametresDelegationAuthentification&, TypeClientDelegation) override {}
+    void SupprimerDelegations(TypeClientDelegation) override {}
     TypeDelegationAuthentification Active = daAucune;
 };
 
