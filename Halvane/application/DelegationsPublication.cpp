@@ -4,6 +4,7 @@
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "web-server/core/InterfacesServeurHttp.h"
 
 namespace qv {
 
@@ -89,6 +90,27 @@ void TServeurDonneesPublication::NotifierArret() const {
                 service->NotifierDePublication();
     } catch (...) {
     }
+}
+
+} // namespace qv
+
+namespace qv {
+
+void TRepublicationSurModificationDelegations::SurModification() {
+    if (!FGestion->GetPublie())
+        return;
+    FEcheance = FCompteur() + CDelaiRepublicationMs;
+    FActive = true;
+}
+
+void TRepublicationSurModificationDelegations::Executer() {
+    if (!FActive || FCompteur() < FEcheance)
+        return;
+    FActive = false;
+    if (!FGestion->GetPublie())
+        return;
+    FGestion->Arreter(COrigineArretRePublication);
+    FGestion->Publier(true);
 }
 
 } // namespace qv

@@ -3,10 +3,12 @@
 // start, each active delegation is validated by instantiating it for the light client (the modes
 // of authentication the data server is told come from those that validate); after a start and
 // after a stop of published spaces, the data server is told, any failure of that notice ignored.
+#include "CommunProduits/base/Attente.h"
 #include "CommunProduits/base/InfoType.h"
 #include "CommunProduits/base/JournalEvenements.h"
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "CommunProduits/base/TachesPlanifiees.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +93,43 @@ struct TServeurDonneesPublication {
                              const TypePersonnalisationsURLEspace& APersonnalisations) const;
     // Only when the data server's peer exists and the peer of role 1 is absent or connected.
     void NotifierArret() const;
+};
+
+} // namespace qv
+
+namespace qv {
+
+struct IGestionPublicationServeurHttpEspaces;
+
+// Told after each change of the delegation settings.
+struct IAbonneModificationParametresDelegation : virtual IInterface {
+    QV_INTERFACE("{5D2F8B63-0E71-4A9C-B846-C3E91A7D20F5}");
+    virtual void SurModification() = 0;
+};
+
+// Republishes the spaces 5 minutes after the last change of the delegation settings, so that the
+// delegations are validated again and the data server hears of the new modes; changes arriving
+// within the 5 minutes move the moment. The owner subscribes it to the changes and registers it
+// as a scheduled task.
+class TRepublicationSurModificationDelegations
+    : public TImplemente<TObjetInterfacable, IAbonneModificationParametresDelegation, ITachePlanifieeMin> {
+public:
+    static constexpr int64_t CDelaiRepublicationMs = 5 * 60 * 1000;
+    // AGestion is not counted and outlives this object.
+    explicit TRepublicationSurModificationDelegations(IGestionPublicationServeurHttpEspaces& AGestion,
+                                                      TLectureCompteurMillisecondes ACompteur = LireCompteurMillisecondes)
+        : FGestion(&AGestion), FCompteur(ACompteur) {}
+
+    // Nothing while the spaces are not published.
+    void SurModification() override;
+    void Executer() override;
+    bool EstActive() const noexcept { return FActive; }
+
+private:
+    IGestionPublicationServeurHttpEspaces* FGestion;
+    TLectureCompteurMillisecondes FCompteur;
+    int64_t FEcheance = 0;
+    bool FActive = false;
 };
 
 } // namespace qv

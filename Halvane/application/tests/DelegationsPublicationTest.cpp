@@ -91,3 +91,58 @@ TEST(DelegationsPublication, DelegationInvalideIgnoreeOuLevee) {
     EXPECT_THROW(VerifierDelegations(*gestion, true, {application.Get(), admin.Get()}), Exception);
     EXPECT_EQ(admin->Entrees.size(), 1u);
 }
+
+namespace {
+
+int64_t GMaintenant = 0;
+int64_t Maintenant() {
+    return GMaintenant;
+}
+
+class TPublicationNotee : public TImplemente<TObjetInterfacable, IGestionPublicationServeurHttpEspaces> {
+public:
+    void Publier(bool AAutomatique) override {
+        Appels.push_back(AAutomatique ? "publier auto" : "publier");
+        Publie = true;
+    }
+    void Arreter(uint8_t AOrigine) override {
+        Appels.push_back("arreter " + std::to_string(AOrigine));
+        Publie = false;
+    }
+    void SetPublie(bool A) override { Publie = A; }
+    bool GetPublie() override { return Publie; }
+    void SetPublicationAutomatique(bool) override {}
+    bool GetPublicationAutomatique() override { return true; }
+    bool Publie = false;
+    std::vector<std::string> Appels;
+};
+
+} // namespace
+
+TEST(DelegationsPublication, RepublicationCinqMinutesApresLaDerniereModification) {
+    auto publication = Creer<TPublicationNotee>();
+    auto r = Creer<TRepublicationSurModificationDelegations>(*publication, Maintenant);
+    GMaintenant = 1000000;
+    // Not published: the change is ignored.
+    r->SurModification();
+    EXPECT_FALSE(r->EstActive());
+    publication->Publie = true;
+    r->SurModification();
+    // A second change three minutes later moves the moment.
+    GMaintenant += 3 * 60000;
+    r->SurModification();
+    GMaintenant += 5 * 60000 - 1;
+    r->Executer();
+    EXPECT_TRUE(publication->Appels.empty());
+    GMaintenant += 1;
+    r->Executer();
+    r->Executer();
+    EXPECT_EQ(publication->Appels, (std::vector<std::string>{"arreter 5", "publier auto"}));
+    EXPECT_FALSE(r->EstActive());
+    // Unpublished in the meantime: nothing is done when the moment comes.
+    r->SurModification();
+    publication->Publie = false;
+    GMaintenant += 5 * 60000;
+    r->Executer();
+    EXPECT_EQ(publication->Appels.size(), 2u);
+}
