@@ -1,5 +1,7 @@
 #include "Halvane/application/ServicesWebAdministration.h"
 
+#include "Halvane/application/AbonnesAuxGestionPublicationEspacesClientTcp.h"
+
 #include "CommunProduits/base/ApplicationBoucle.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Traces.h"

@@ -176,7 +176,6 @@ enum TypeGenreTraceDebogageTCP : uint8_t { GT_Serveur, GT_Client };
 inline constexpr const char* CTraceFormatEchangesServeur = "TraceFormatEchangesServeur";
 inline constexpr const char* CTraceFormatEchangesClient = "TraceFormatEchangesClient";
 inline constexpr uint32_t CRoleInterlocuteurAdministration = 128;
-inline constexpr uint32_t CRoleInterlocuteurServeurDonnees = 2;
 inline constexpr uint32_t CRoleInterlocuteurRelaisBEE = 0x200000;
 inline constexpr uint32_t CRoleInterlocuteurBEE = 0x100000;
 

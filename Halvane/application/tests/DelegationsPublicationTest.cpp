@@ -7,6 +7,7 @@
 #include "web-server/project/tests/ServeurPublicationEssai.h"
 
 #include "DelegationsEssai.h"
+#include "ServeurEspacesEssai.h"
 #include "JournalAdminEssai.h"
 
 #include <gtest/gtest.h>
@@ -99,28 +100,10 @@ int64_t Maintenant() {
     return GMaintenant;
 }
 
-class TPublicationNotee : public TImplemente<TObjetInterfacable, IGestionPublicationServeurHttpEspaces> {
-public:
-    void Publier(bool AAutomatique) override {
-        Appels.push_back(AAutomatique ? "publier auto" : "publier");
-        Publie = true;
-    }
-    void Arreter(uint8_t AOrigine) override {
-        Appels.push_back("arreter " + std::to_string(AOrigine));
-        Publie = false;
-    }
-    void SetPublie(bool A) override { Publie = A; }
-    bool GetPublie() override { return Publie; }
-    void SetPublicationAutomatique(bool) override {}
-    bool GetPublicationAutomatique() override { return true; }
-    bool Publie = false;
-    std::vector<std::string> Appels;
-};
-
 } // namespace
 
 TEST(DelegationsPublication, RepublicationCinqMinutesApresLaDerniereModification) {
-    auto publication = Creer<TPublicationNotee>();
+    auto publication = Creer<TGestionPublicationEssai>();
     auto r = Creer<TRepublicationSurModificationDelegations>(*publication, Maintenant);
     GMaintenant = 1000000;
     // Not published: the change is ignored.

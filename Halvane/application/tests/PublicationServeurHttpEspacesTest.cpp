@@ -16,6 +16,7 @@
 #include "web-server/project/tests/ServeurPublicationEssai.h"
 
 #include "DelegationsEssai.h"
+#include "ServeurEspacesEssai.h"
 #include "JournalAdminEssai.h"
 
 #include <gtest/gtest.h>
@@ -45,18 +46,6 @@ public:
 protected:
     void InstancierJournaux(const std::string&) override {}
     void AjouterAiguillages() override { FAiguilleur->AjouterLien(GRH_Get, "espace", Creer<TTexteEssai>()); }
-};
-
-class TInstanciateurEssai : public TImplemente<TObjetInterfacable, IInstanciateurBase> {
-public:
-    void CreerBases(int32_t ARang, std::unique_ptr<TBaseXi>& ABaseXi, TRef<TZezBase>& AZezBase) override {
-        auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(static_cast<uint32_t>(ARang));
-        AZezBase = Creer<TZezBase>(static_cast<uint32_t>(ARang), baseXi.get(), 0, nullptr, nullptr);
-        ABaseXi = std::move(baseXi);
-    }
-    TZezBase* GetBasePubliee() override { return Publiee; }
-    void SetBasePubliee(TZezBase* ABase) override { Publiee = ABase; }
-    TZezBase* Publiee = nullptr;
 };
 
 // The local endpoint of the client link: keeps its peer subscribers.

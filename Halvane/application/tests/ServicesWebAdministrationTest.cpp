@@ -47,27 +47,6 @@ bool Reussi(const std::string& ASortie) {
     return ASortie.size() >= 7 && ASortie.compare(ASortie.size() - 7, 7, "code=0\n") == 0;
 }
 
-// The publication as the manager keeps it; a start fails when asked to.
-class TGestionPublicationEssai : public TImplemente<TObjetInterfacable, IGestionPublicationServeurHttpEspaces> {
-public:
-    void Publier(bool AAutomatique) override {
-        Appels.push_back(AAutomatique ? "publier auto" : "publier");
-        if (Echec)
-            throw Exception("Le Serveur HTTP n'est pas connecté au Serveur.");
-        Publie = true;
-    }
-    void Arreter(uint8_t AOrigine) override {
-        Appels.push_back("arreter " + std::to_string(AOrigine));
-        Publie = false;
-    }
-    void SetPublie(bool A) override { Publie = A; }
-    bool GetPublie() override { return Publie; }
-    void SetPublicationAutomatique(bool A) override { Automatique = A; }
-    bool GetPublicationAutomatique() override { return Automatique; }
-    bool Publie = false, Automatique = false, Echec = false;
-    std::vector<std::string> Appels;
-};
-
 class TAuxPublicationEssai : public TImplemente<TObjetInterfacable, IAuxSWPublicationServeurHttp> {
 public:
     std::vector<TEspaceSvcW> GetListeEspaces() override { return Espaces; }
