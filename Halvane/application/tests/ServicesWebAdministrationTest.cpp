@@ -3,6 +3,8 @@
 // requests written from it posted with curl, their answers checked against the WSDL's own types.
 #include "Halvane/application/ServicesWebAdministration.h"
 
+#include "Halvane/application/AdministrationADistanceHalvane.h"
+
 #include "CommunProduits/base/Traces.h"
 #include "CommunProduits/base/tests/DossierSpecialEssai.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
@@ -519,4 +521,26 @@ TEST_F(ServicesWebAdministration, ExtensionManquanteALEnregistrement) {
         EXPECT_THROW(EnregistrerServicesSoapHalvane(registre, extensions), EExtensionNonSupportee_GraveNePasIgnorer)
             << g.ToString();
     }
+}
+
+TEST_F(ServicesWebAdministration, ServeurDAdministrationADistance) {
+    // The remote-administration server as the program builds it: WSDL and calls on its own routes.
+    TypeExtensionsAdministrationADistanceHttp extensions;
+    TAdministrationADistanceHalvane admin("Administration", extensions, Dossier.Chemin, {}, nullptr, CEspaceDeNoms,
+                                          Extensions, {});
+    admin.InstancierJournaux(Dossier.Chemin + "journaux");
+    admin.AjouterAiguillages(*Serveur.Aiguilleur);
+    admin.ApresConstruction();
+    Serveur.Demarrer();
+    admin.CreerServeur(*Serveur.Serveur, *Serveur.Aiguilleur);
+    EXPECT_EQ(admin.Registre().Services().size(), 4u);
+    EXPECT_EQ(admin.TraitementSoap()->Services().at("ISWGestionSecurite"), COptionsServicesSoapAdministration);
+    const std::string wsdl = Serveur.Curl(Serveur.Url("/ISWPublicationServeurHttp.wsdl"));
+    EXPECT_EQ(Statut(wsdl), "HTTP/1.1 200");
+    EXPECT_NE(Corps(wsdl).find("<portType name=\"ISWPublicationServeurHttp\">"), std::string::npos);
+    BlackList.Tentatives = 9;
+    const std::string r = Poster(Appel("GetInfosSecurite"), "GetInfosSecurite");
+    EXPECT_EQ(Statut(r), "HTTP/1.1 200");
+    EXPECT_NE(r.find("<NbrTentativesAvantBlacklist>9</NbrTentativesAvantBlacklist>"), std::string::npos) << r;
+    admin.LibererServeur(*Serveur.Serveur);
 }
