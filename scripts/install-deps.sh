@@ -12,7 +12,7 @@ PAQUETS=(
     libcurl4-openssl-dev openssl ca-certificates
     libboost1.81-dev curl
     nodejs zip unzip libzip-dev libgif-dev
-    libxmlsec1-dev xmlsec1
+    libxmlsec1-dev xmlsec1 libxml2-utils
     chromium
 )
 

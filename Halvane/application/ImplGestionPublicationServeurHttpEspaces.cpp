@@ -172,7 +172,10 @@ void TGestionPublicationServeurHttpEspaces::Publier(bool AAutomatique) {
             FJournalAdmin->AjouterEvenement({CCategorieApplication}, 2, CMessagePublication);
     };
     bool demarre = false;
+    TypeModesAuthentificationPontrel modes{MAPN_Vantrel};
     try {
+        if (FDelegations)
+            modes = VerifierDelegations(*FDelegations, !AAutomatique, {FJournalApplication.Get(), FJournalAdmin.Get()});
         AvantDemarrage();
         if (FJournalApplication)
             FJournalApplication->TracerFormat("Démarrage du ServeurHttp sur le port \"%d\" et sur l'interface \"%s\"",
@@ -193,9 +196,13 @@ void TGestionPublicationServeurHttpEspaces::Publier(bool AAutomatique) {
         FJournalAdmin->AjouterEvenement({CCategorieApplication}, 0, CMessagePublication);
     FPublie = true;
     SignalerChangement();
+    const uint32_t jeton = OuvrirContexteNotification();
+    FServeurDonnees.NotifierPublication(adressePublique, modes, GetPersonnalisationsURLEspaces());
+    FermerContexteNotification(jeton);
 }
 
 void TGestionPublicationServeurHttpEspaces::Arreter(uint8_t AOrigine) {
+    const bool etaitPublie = FPublie;
     FPublicationManuelle = false;
     if (AOrigine == COrigineArretAdministrateur)
         SetPublicationAutomatique(false);
@@ -204,6 +211,8 @@ void TGestionPublicationServeurHttpEspaces::Arreter(uint8_t AOrigine) {
                                         std::string("TGestionPublicationServeurHttpEspaces.Arreter ") +
                                             Mode(AOrigine != COrigineArretAdministrateur));
         FPublie = false;
+        if (FDelegations)
+            FDelegations->SupprimerDelegations(dcLeger);
         try {
             if (FServeurHttp)
                 FServeurHttp->Arreter(AOrigine == COrigineArretApplication);
@@ -214,6 +223,11 @@ void TGestionPublicationServeurHttpEspaces::Arreter(uint8_t AOrigine) {
                                                   {ex ? ex->NomClasse() : "Exception", e.what()});
         }
         SignalerChangement();
+        if (etaitPublie) {
+            const uint32_t jeton = OuvrirContexteNotification();
+            FServeurDonnees.NotifierArret();
+            FermerContexteNotification(jeton);
+        }
         if (FJournalApplication)
             FJournalApplication->Tracer("Fin - TGestionPublicationServeurHttpEspaces.Arreter");
     }

@@ -8,6 +8,7 @@
 #include "CommunProduits/base/Journaux.h"
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/data/ListeBases.h"
+#include "Halvane/application/DelegationsPublication.h"
 #include "web-server/core/InterfacesServeurHttp.h"
 #include "web-server/core/ServeurHttp.h"
 #include "web-server/project/GestionServeurHttp.h"
@@ -65,6 +66,12 @@ public:
     bool GetPublicationAutomatique() override { return FPublicationAutomatique != 2; }
 
     TBaseXi* GetBaseXi() const noexcept { return FBaseXi; }
+    // The delegations validated before each start and removed at each stop (none when null).
+    void SetDelegations(TRef<IGestionDelegationDAuthentification> ADelegations) { FDelegations = std::move(ADelegations); }
+    // How the data server is told of a start and of the stop of published spaces.
+    void SetServeurDonnees(TServeurDonneesPublication AServeurDonnees) { FServeurDonnees = std::move(AServeurDonnees); }
+    // The custom URLs of the spaces told to the data server; none here.
+    virtual TypePersonnalisationsURLEspace GetPersonnalisationsURLEspaces() { return {}; }
     // The HTTP server's notification of a stop: only the outermost one (counter 1) counts.
     void SurArretServeurHttp(int32_t ACompteurReentrance);
     void SurErreurServeurHttp(const std::string& AErreur);
@@ -87,6 +94,8 @@ private:
     TRef<IParametresPublicationServeurHttp> FParametresPublication;
     TRef<IAdminJournalEvenement> FJournalAdmin;
 
+    TRef<IGestionDelegationDAuthentification> FDelegations;
+    TServeurDonneesPublication FServeurDonnees;
     TBaseXi* FBaseXi = nullptr;
     bool FPublie = false;
     uint8_t FPublicationAutomatique = 0;

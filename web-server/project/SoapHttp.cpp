@@ -107,6 +107,9 @@ void TTraitementRequeteSoap::TraiterRequete(TEchangeConnexionHttp& AEchange) {
     } else {
         try {
             reponse = EnveloppeSoap(o->second(appel));
+        } catch (const ESoapFauteClient& e) {
+            statut = 500;
+            reponse = EnveloppeFauteSoap(false, e.what());
         } catch (const std::exception& e) {
             statut = 500;
             reponse = EnveloppeFauteSoap(true, e.what());

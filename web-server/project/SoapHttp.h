@@ -25,6 +25,13 @@ inline constexpr const char* CMarquePrefixeActionSoap = "_PrefixeActionSoap_";
 
 QV_CHAINE_RESSOURCE(SoapHttp, SRessourceWsdlIntrouvable, "Ressource %s introuvable");
 
+// Raised by an operation over what the caller sent (a parameter missing or malformed): the fault
+// is the client's.
+class ESoapFauteClient : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The WSDL template of a service: the program's resource "Wsdl" + name (kind RCDATA). Raises
 // SRessourceWsdlIntrouvable when there is none. ARessources null: the program's own.
 std::string LireModeleWsdl(const std::string& ANomService, const TRefPaquet& ARessources = {});

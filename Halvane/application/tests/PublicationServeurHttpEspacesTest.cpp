@@ -15,6 +15,8 @@
 #include "web-server/core/EchangeConnexionHttp.h"
 #include "web-server/project/tests/ServeurPublicationEssai.h"
 
+#include "DelegationsEssai.h"
+#include "ServeurEspacesEssai.h"
 #include "JournalAdminEssai.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +46,6 @@ public:
 protected:
     void InstancierJournaux(const std::string&) override {}
     void AjouterAiguillages() override { FAiguilleur->AjouterLien(GRH_Get, "espace", Creer<TTexteEssai>()); }
-};
-
-class TInstanciateurEssai : public TImplemente<TObjetInterfacable, IInstanciateurBase> {
-public:
-    void CreerBases(int32_t ARang, std::unique_ptr<TBaseXi>& ABaseXi, TRef<TZezBase>& AZezBase) override {
-        auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(static_cast<uint32_t>(ARang));
-        AZezBase = Creer<TZezBase>(static_cast<uint32_t>(ARang), baseXi.get(), 0, nullptr, nullptr);
-        ABaseXi = std::move(baseXi);
-    }
-    TZezBase* GetBasePubliee() override { return Publiee; }
-    void SetBasePubliee(TZezBase* ABase) override { Publiee = ABase; }
-    TZezBase* Publiee = nullptr;
 };
 
 // The local endpoint of the client link: keeps its peer subscribers.
@@ -353,4 +343,59 @@ TEST_F(Publication, ServiceDAdministrationDeLaPublication) {
     EXPECT_EQ(Evenements, (std::vector<bool>{true, false, false}));
     s.GetInfos(etat, parametres);
     EXPECT_FALSE(etat.Publie);
+}
+
+TEST_F(Publication, DelegationsEtAvisAuServeurDeDonnees) {
+    auto delegations = Creer<TGestionDelegationsEssai>();
+    delegations->Ajouter("cas", daCAS, true, true);
+    auto service = Creer<TServiceInfosPontrelEssai>();
+    TRef<TInterlocuteur> client = Creer<TInterlocuteur>(0x1u), donnees = Creer<TInterlocuteur>(0x2u);
+    Construire();
+    Gestion->SetDelegations(TRef<IGestionDelegationDAuthentification>(delegations.Get()));
+    TServeurDonneesPublication serveurDonnees;
+    serveurDonnees.InterlocuteurPublie = [&](uint32_t ARole) { return ARole == 1 ? client.Get() : nullptr; };
+    serveurDonnees.ServiceInfos = [&](TInterlocuteur& I) {
+        return &I == donnees.Get() ? TRef<IServiceInfosPontrel>(service.Get()) : TRef<IServiceInfosPontrel>();
+    };
+    Gestion->SetServeurDonnees(serveurDonnees);
+    LireBase();
+    // Without the data server behind the client link, nobody is told.
+    Gestion->Publier(false);
+    ASSERT_TRUE(Gestion->GetPublie());
+    EXPECT_TRUE(service->Appels.empty());
+    Gestion->Arreter(COrigineArretAdministrateur);
+    EXPECT_EQ(delegations->Appels, (std::vector<std::string>{"instancier cas", "supprimer"}));
+
+    RelierInterlocuteurs(*client, *donnees);
+    Gestion->Publier(true);
+    Gestion->Arreter(COrigineArretApplication);
+    // A stop while not published tells nobody; a failing notice does not fail the publication.
+    Gestion->Arreter(COrigineArretApplication);
+    service->Echec = true;
+    Gestion->Publier(true);
+    EXPECT_TRUE(Gestion->GetPublie());
+    Gestion->Arreter(COrigineArretApplication);
+    EXPECT_EQ(service->Appels, (std::vector<std::string>{"publication  {Vantrel,Cas} 0", "arret",
+                                                         "publication  {Vantrel,Cas} 0", "arret"}));
+
+    // A delegation that does not validate: the manual publication fails and stops, the automatic
+    // one goes on without it.
+    delegations->Ajouter("saml", daSAML, true, false, false);
+    EXPECT_THROW(Gestion->Publier(false), Exception);
+    EXPECT_FALSE(Gestion->GetPublie());
+    EXPECT_FALSE(Serveur->EstDemarre());
+    service->Echec = false;
+    service->Appels.clear();
+    Gestion->Publier(true);
+    EXPECT_TRUE(Gestion->GetPublie());
+    EXPECT_EQ(service->Appels, std::vector<std::string>{"publication  {Vantrel,Cas} 0"});
+    EXPECT_NE(std::find_if(JournalAdmin->Entrees.begin(), JournalAdmin->Entrees.end(),
+                           [](const std::string& e) {
+                               return e.find("HIST,2,Délégation authentification ignorée \"saml\"") == 0;
+                           }),
+              JournalAdmin->Entrees.end());
+    Gestion->Arreter(COrigineArretApplication);
+    DelierInterlocuteurs(*client, *donnees);
+    client->SetActif(false);
+    donnees->SetActif(false);
 }
