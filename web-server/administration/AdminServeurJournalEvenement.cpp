@@ -71,7 +71,7 @@ std::string TAdminServeurJournalEvenement::HorodatageLocal() {
     const long decalage = tm.tm_gmtoff / 60;
     if (decalage == 0)
         return r + "Z";
-    char zone[16];
+    char zone[32];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", decalage > 0 ? '+' : '-', std::labs(decalage) / 60,
                   std::labs(decalage) % 60);
     return r + zone;
