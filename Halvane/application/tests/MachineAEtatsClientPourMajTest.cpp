@@ -107,7 +107,7 @@ protected:
     TApplicationBoucle Boucle;
     TRef<TInformationsEssai> CeProgramme = Creer<TInformationsEssai>(pvKalendra, GAI_ServeurHttp, TypeVersion{2026, 1, 4, 10});
     TRef<IInformationApplication> InfosServeur;
-    TRef<TClientEssai> Client = Creer<TClientEssai>();
+    TRef<TClientMachineEssai> Client = Creer<TClientMachineEssai>();
     TRef<TInformationsMachineAEtats> Informations = Creer<TInformationsMachineAEtats>(false);
     TRef<TStockageEssai> Stockage = Creer<TStockageEssai>();
     TRef<TClientSvcMajEssai> Svc = Creer<TClientSvcMajEssai>();

@@ -96,7 +96,7 @@ protected:
     }
     std::string Courant() const { return Machine->EtatCourant() ? Machine->EtatCourant()->NomEtat() : "-"; }
 
-    TRef<TClientEssai> Client = Creer<TClientEssai>();
+    TRef<TClientMachineEssai> Client = Creer<TClientMachineEssai>();
     TRef<TInformationsMachineAEtats> Informations = Creer<TInformationsMachineAEtats>(false);
     TRef<TRapportEssai> Rapport = Creer<TRapportEssai>();
     TRef<TAttenteEssai> Attente = Creer<TAttenteEssai>();

@@ -9,7 +9,7 @@
 namespace qv::essai {
 
 // The link's client: a connection or disconnection is noted; the peers are linked by the test.
-class TClientEssai : public TImplemente<TObjetInterfacable, IGestionClient> {
+class TClientMachineEssai : public TImplemente<TObjetInterfacable, IGestionClient> {
 public:
     void Connecter(const std::string& AAdresse, uint16_t APort) override {
         Appels.push_back("connecter " + AAdresse + ":" + std::to_string(APort));

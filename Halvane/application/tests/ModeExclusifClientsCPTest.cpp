@@ -24,7 +24,7 @@ public:
     bool EnAttente = false;
 };
 
-class TClientEssai : public TImplemente<TObjetInterfacable, IClientServeurDonneesME> {
+class TClientMachineEssai : public TImplemente<TObjetInterfacable, IClientServeurDonneesME> {
 public:
     bool EstActif() override { return Actif; }
     bool IdInterlocuteurPropre(TGuid& AId) override {
@@ -81,7 +81,7 @@ protected:
     TGestionnaireInvocateursMultiples evenements;
     bool Quitter = false;
     TRef<TAttenteEssai> Attente = Creer<TAttenteEssai>();
-    TRef<TClientEssai> Client = Creer<TClientEssai>();
+    TRef<TClientMachineEssai> Client = Creer<TClientMachineEssai>();
     TRef<TAutorisationFonctionnelle> Autorisation = Creer<TAutorisationFonctionnelle>();
     TRef<TGestionTraitementDiffere> Differe = Creer<TGestionTraitementDiffere>([this] { return Quitter; });
     TRef<TJournalEssai> Journal = Creer<TJournalEssai>("ModeExclusif");
