@@ -5,7 +5,7 @@
 #include "CommunProduits/base/Format.h"
 #include "web-server/core/TachePlanifiee.h"
 #include "platform/crypto/Crypto.h"
-#include "CommunProduits/security/Hachage.h"
+#include "web-server/core/SecurisationCompteBaseZK.h"
 
 namespace qv {
 
@@ -117,17 +117,6 @@ TMemorisationJetonReconnexionAutoDoubleAuth::TMemorisationJetonReconnexionAutoDo
     std::function<TDateTime()> AMaintenant)
     : FMaintenant(AMaintenant ? std::move(AMaintenant) : [] { return DateHeureLocaleActuelle(); }) {}
 
-namespace {
-
-std::vector<uint8_t> EmpreinteJeton(const TypeMotDePasseOffusque& AJeton) {
-    const std::string clair = ValeurEnClairOuVide(AJeton);
-    if (clair.empty())
-        return {};
-    return HacherSHA256(clair.data(), clair.size());
-}
-
-} // namespace
-
 void TMemorisationJetonReconnexionAutoDoubleAuth::Purger(TDateTime AMaintenant) {
     for (auto it = FJetons.begin(); it != FJetons.end();) {
         std::erase_if(it->second, [&](const TJeton& j) { return j.Expiration < AMaintenant; });
@@ -136,7 +125,7 @@ void TMemorisationJetonReconnexionAutoDoubleAuth::Purger(TDateTime AMaintenant) 
 }
 
 void TMemorisationJetonReconnexionAutoDoubleAuth::AjouterJeton(const std::string& ACle, const TypeMotDePasseOffusque& AJeton) {
-    std::vector<uint8_t> empreinte = EmpreinteJeton(AJeton);
+    std::vector<uint8_t> empreinte = EmpreinteJetonReconnexion(AJeton);
     if (empreinte.empty())
         return;
     FJetons[ACle].push_back({std::move(empreinte), FMaintenant() + CDureeValiditeJours});
@@ -145,7 +134,7 @@ void TMemorisationJetonReconnexionAutoDoubleAuth::AjouterJeton(const std::string
 bool TMemorisationJetonReconnexionAutoDoubleAuth::EstUnJetonConnu(const std::string& ACle,
                                                                  const TypeMotDePasseOffusque& AJeton) {
     Purger(FMaintenant());
-    const std::vector<uint8_t> empreinte = EmpreinteJeton(AJeton);
+    const std::vector<uint8_t> empreinte = EmpreinteJetonReconnexion(AJeton);
     auto it = FJetons.find(ACle);
     if (empreinte.empty() || it == FJetons.end())
         return false;

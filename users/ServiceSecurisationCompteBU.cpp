@@ -225,10 +225,7 @@ void TServiceSecurisationCompteBU::VerifierCodeReinitialisationPIN(const TypeMot
         if (FCreation.Maintenant() > FExpirationCodeReinit) {
             FEmpreinteCodeReinit.clear();
         } else {
-            std::string code(Rogner(ValeurEnClairOuVide(ACode)));
-            for (char& c : code)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+            const std::string code = MajusculesAscii(Rogner(ValeurEnClairOuVide(ACode)));
             const std::vector<uint8_t> empreinte = EmpreinteCode(FSelCodeReinit, code);
             resultat = plateforme::OctetsEgauxTempsConstant(empreinte.data(), FEmpreinteCodeReinit.data(),
                                                             empreinte.size());

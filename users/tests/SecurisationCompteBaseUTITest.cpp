@@ -297,6 +297,28 @@ TEST_F(SecurisationCompteBaseUTI, RegisteredChoicesReachTheBase) {
     EXPECT_FALSE(Manager(Ana, "nav-9")->ConstruireInfosIHM("").Infos.AuMoinsUneActionEstNecessaire());
 }
 
+TEST_F(SecurisationCompteBaseUTI, ServiceBesideTheBaseServesAsTheManagersChanges) {
+    // Without the remote hop: the service applied to the base is the manager's changes itself.
+    TypeCreationGestionSecurisationCompteBaseUTI c;
+    c.GestionBase = Gestion;
+    c.Source.FGenreSourceConnexion = GSC_Navigateur;
+    c.Source.FIdentifiantSysteme = TypeMotDePasseOffusque::Create("nav");
+    c.IdentUtilisateur = Ana;
+    c.Modification = Service;
+    TSetupBaseXi::SetInterlocuteur(*Base, nullptr, nullptr);
+    TRef<TGestionSecurisationCompteServeurBaseUTI> g = Creer<TGestionSecurisationCompteServeurBaseUTI>(std::move(c));
+    auto cb = Creer<TCallbackAvecAttente>();
+    g->AffecterMotDePassePersonnalise(cb.Get(), TypeMotDePasseOffusque::Create("Autre-mdp-12"));
+    EXPECT_TRUE(cb->EstUnSucces()) << cb->Erreur();
+    std::string message;
+    EXPECT_TRUE(g->VerifierMotDePasseActuel(TypeMotDePasseOffusque::Create("Autre-mdp-12"), message));
+    EXPECT_FALSE(g->VerifierMotDePasseActuel(TypeMotDePasseOffusque::Create("secret-1"), message));
+    EXPECT_EQ(message, SMotDePasseActuelIncorrect);
+    // Its notices reach the service, which keeps them for the account holder.
+    ASSERT_FALSE(Service->Notifications().empty());
+    EXPECT_NE(Service->Notifications().back().Message.find("personnalisation de votre mot de passe"), std::string::npos);
+}
+
 TEST_F(SecurisationCompteBaseUTI, PolicyServiceChangesTheKindsPolicy) {
     IServicePolitiqueSecurite& p = *Service;
     p.CreerPolitiqueSecurite(GIAU_Professeur, 10, {OGMDP_AvecAuMoinsUnChiffre}, true, 90, PCMPP_ForcerChangement, true,

@@ -21,15 +21,6 @@ namespace {
 
 constexpr uint32_t CCompte = 7;
 
-template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
-
 class ContratSecurisationCompte : public SessionSeuleEssai<TSessionEssai, 9> {
 protected:
     void SetUp() override {
