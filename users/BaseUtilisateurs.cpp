@@ -89,6 +89,17 @@ std::vector<uint32_t> TXiSourceConnexionConnue::SourcesDeUtilisateur(uint32_t AU
     return r;
 }
 
+// ---- Applicative notices ----
+
+std::vector<uint32_t> TXiCibleNotificationApplicative::CiblesDeUtilisateur(uint32_t AUtilisateur) {
+    std::vector<uint32_t> r;
+    TypeCibleNotificationApplicative c;
+    for (uint32_t n : GetNumerosArticles())
+        if (LireArticle(n, &c) && c.NumeroUtilisateur == AUtilisateur)
+            r.push_back(c.Ident);
+    return r;
+}
+
 // ---- TXiPolitiqueSecurite ----
 
 TypePolitiqueSecurite TXiPolitiqueSecurite::GetPolitiqueDeGenreIndividu(TypeGenreIndividuAuthentifiable AGenre) {
@@ -159,6 +170,47 @@ size_t TMemorisationJetonReconnexionAutoDoubleAuth::Nombre() const noexcept {
 
 // ---- TBaseXiUTI ----
 
+uint32_t TBaseXiUTI::CreerNotificationApplicative(uint32_t AUtilisateur, uint8_t AGenre, const std::string& ATitre,
+                                                  const std::string& AMessage, TDateTime ADateCreation,
+                                                  TDateTime ADateExpiration) {
+    TypeNotificationApplicativeCP n;
+    n.GenreNotifApp = AGenre;
+    n.Titre = EnChaineChiffree(ATitre);
+    n.Message = EnChaineChiffree(AMessage);
+    n.DateCreation = ADateCreation;
+    n.DateExpiration = ADateExpiration;
+    FNotifications->Creer(&n);
+    TypeCibleNotificationApplicative c;
+    c.NumeroNotificationApplicative = n.Ident;
+    c.NumeroUtilisateur = AUtilisateur;
+    FCibles->Creer(&c);
+    return c.Ident;
+}
+
+bool TBaseXiUTI::LireNotificationApplicative(uint32_t ANumeroCible, TypeNotificationApplicativeUtilisateur& ANotification) {
+    uint32_t numero = 0;
+    TypeCibleNotificationApplicative c;
+    TypeNotificationApplicativeCP n;
+    if (!FCibles->ChercherNumeroParIdent(ANumeroCible, numero) || !FCibles->LireArticle(numero, &c) ||
+        !FNotifications->ChercherNumeroParIdent(c.NumeroNotificationApplicative, numero) ||
+        !FNotifications->LireArticle(numero, &n))
+        return false;
+    ANotification = {c.Ident, n.GenreNotifApp, n.Titre.EstVide() ? std::string() : EnChaineEnClair(n.Titre),
+                     n.Message.EstVide() ? std::string() : EnChaineEnClair(n.Message), c.Lu, n.DateCreation,
+                     n.DateExpiration};
+    return true;
+}
+
+std::vector<TypeNotificationApplicativeUtilisateur> TBaseXiUTI::NotificationsApplicativesDe(uint32_t AUtilisateur) {
+    std::vector<TypeNotificationApplicativeUtilisateur> r;
+    TypeNotificationApplicativeUtilisateur n;
+    for (uint32_t cible : FCibles->CiblesDeUtilisateur(AUtilisateur))
+        if (LireNotificationApplicative(cible, n))
+            r.push_back(n);
+    return r;
+}
+
+
 TBaseXiUTI::TBaseXiUTI(uint32_t ANumeroBase, std::string ANom) : TBaseXi(ANumeroBase), FNom(std::move(ANom)) {}
 
 void TBaseXiUTI::CreerTables() {
@@ -172,6 +224,8 @@ void TBaseXiUTI::CreerTables() {
     ajouter(FGroupes);
     ajouter(FAffectations);
     ajouter(FPolitiques);
+    ajouter(FNotifications);
+    ajouter(FCibles);
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/AleatoireCodes.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/base/Resultat.h"
 #include "CommunProduits/security/Hachage.h"
 #include "platform/crypto/Crypto.h"
 #include "web-server/core/TachePlanifiee.h"
@@ -240,6 +241,9 @@ void TServiceSecurisationCompteBU::VerifierCodeReinitialisationPIN(const TypeMot
 
 void TServiceSecurisationCompteBU::CreerNotificationApplicative(const std::string& ATitre, const std::string& AMessage,
                                                                 bool AAnalyseSecurite) {
+    // The account holder finds it in the notification centre of the web spaces.
+    FCreation.Base->CreerNotificationApplicative(FCreation.IdentUtilisateur, CGenreNotifAppSecurisationCompte, ATitre,
+                                                 AMessage, FCreation.Maintenant());
     FNotifications.push_back({ATitre, AMessage, AAnalyseSecurite});
     if (FCreation.Notification)
         FCreation.Notification(FNotifications.back());
@@ -249,6 +253,33 @@ void TServiceSecurisationCompteBU::AffecterDatePremierSignalementMDPExpire() {
     TypeUtilisateur u = Utilisateur();
     u.SecretAuthentification.DateSignalementMDPExpire_ = FCreation.Maintenant();
     EcrireUtilisateur(u);
+}
+
+// ---- Applicative notices ----
+
+TRef<IResultat> TServiceNotificationApplicative::MarquerLuTableauCible(const std::vector<uint32_t>& ANumerosCibles,
+                                                                      bool AEstLu, TypeOptionOperationTableau AOption) {
+    TXiCibleNotificationApplicative& cibles = *FBase.CiblesNotificationsApplicatives();
+    TRef<IResultat> erreurs;
+    for (uint32_t ident : ANumerosCibles) {
+        uint32_t numero = 0;
+        TypeCibleNotificationApplicative c;
+        if (!cibles.ChercherNumeroParIdent(ident, numero) || !cibles.LireArticle(numero, &c) ||
+            c.NumeroUtilisateur != FUtilisateur) {
+            const std::string message = Formater(SCibleNotificationInconnue, {static_cast<int64_t>(ident)});
+            if (AOption != OOT_ContinuerSiErreur)
+                throw Exception(message);
+            TRef<IResultat> erreur = TRef<IResultat>(Creer<TErreur>(message).Get());
+            if (!erreurs)
+                erreurs = erreur;
+            else
+                erreurs->AjouterResultat(erreur);
+            continue;
+        }
+        c.Lu = AEstLu;
+        cibles.Modifier(numero, &c);
+    }
+    return erreurs;
 }
 
 // ---- Security policy ----

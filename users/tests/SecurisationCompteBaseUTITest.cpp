@@ -319,6 +319,36 @@ TEST_F(SecurisationCompteBaseUTI, ServiceBesideTheBaseServesAsTheManagersChanges
     EXPECT_NE(Service->Notifications().back().Message.find("personnalisation de votre mot de passe"), std::string::npos);
 }
 
+TEST_F(SecurisationCompteBaseUTI, NoticesReachTheUsersNotificationCentre) {
+    Maintenant = 46001.5;
+    Service->CreerNotificationApplicative("Sécurisation de votre compte", "Le 1er, un appareil a été enregistré.", true);
+    Base->CreerNotificationApplicative(Bob, 7, "Pour Bob", "Autre", 46000);
+    const std::vector<TypeNotificationApplicativeUtilisateur> notices = Base->NotificationsApplicativesDe(Ana);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].Titre, "Sécurisation de votre compte");
+    EXPECT_EQ(notices[0].Message, "Le 1er, un appareil a été enregistré.");
+    EXPECT_EQ(notices[0].DateCreation, 46001.5);
+    EXPECT_FALSE(notices[0].Lu);
+    // Stored enciphered.
+    TypeNotificationApplicativeCP brut;
+    Base->NotificationsApplicatives()->LireArticle(Base->NotificationsApplicatives()->GetNumerosArticles().front(), &brut);
+    const std::string octets(reinterpret_cast<const char*>(brut.Titre.FValeurChiffree.Donnees()), static_cast<size_t>(brut.Titre.FValeurChiffree.Longueur()));
+    EXPECT_EQ(octets.find("Sécurisation"), std::string::npos);
+
+    // The user marks his own notice read; another user's target is refused.
+    const uint32_t deBob = Base->CiblesNotificationsApplicatives()->CiblesDeUtilisateur(Bob).front();
+    TRef<TServiceNotificationApplicative> s = Creer<TServiceNotificationApplicative>(*Base, Ana);
+    TRef<IResultat> r = s->MarquerLuTableauCible({notices[0].NumeroCible, deBob, 999}, true, OOT_ContinuerSiErreur);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), "Notification inconnue (" + std::to_string(deBob) + ")");
+    EXPECT_EQ(r->NombreResultats(), 1);
+    EXPECT_TRUE(Base->NotificationsApplicativesDe(Ana)[0].Lu);
+    EXPECT_FALSE(Base->NotificationsApplicativesDe(Bob)[0].Lu);
+    EXPECT_THROW(s->MarquerLuTableauCible({deBob}, true, OOT_AnnulerSiErreur), Exception);
+    EXPECT_FALSE(s->MarquerLuTableauCible({notices[0].NumeroCible}, false, OOT_AnnulerSiErreur));
+    EXPECT_FALSE(Base->NotificationsApplicativesDe(Ana)[0].Lu);
+}
+
 TEST_F(SecurisationCompteBaseUTI, PolicyServiceChangesTheKindsPolicy) {
     IServicePolitiqueSecurite& p = *Service;
     p.CreerPolitiqueSecurite(GIAU_Professeur, 10, {OGMDP_AvecAuMoinsUnChiffre}, true, 90, PCMPP_ForcerChangement, true,
