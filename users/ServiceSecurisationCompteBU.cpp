@@ -23,6 +23,15 @@ std::vector<uint8_t> EmpreinteCode(const std::vector<uint8_t>& ASel, std::string
 
 } // namespace
 
+TEnvoiCourrielCompte EnvoiCourrielSmtp(plateforme::TParametresSmtp AParametres) {
+    return [AParametres = std::move(AParametres)](const std::string& ADestinataire, const std::string& AObjet,
+                                                  const std::string& ACorps) {
+        std::string erreur;
+        if (!plateforme::EnvoyerCourrielSmtp(AParametres, {ADestinataire, AObjet, ACorps}, erreur))
+            throw Exception(erreur);
+    };
+}
+
 TServiceSecurisationCompteBU::TServiceSecurisationCompteBU(TypeCreation ACreation) : FCreation(std::move(ACreation)) {
     if (!FCreation.Base)
         throw Exception("Base utilisateurs absente");
@@ -213,9 +222,16 @@ void TServiceSecurisationCompteBU::DemanderReinitialisationCodePIN() {
     FExpirationCodeReinit = FCreation.Maintenant() + CDureeCodeReinitJours;
     FEssaisCodeReinit = 0;
     FReinitialisationAutorisee = false;
-    if (FCreation.EnvoiCourriel)
-        FCreation.EnvoiCourriel(adresse, Formater(SObjetCodeReinitialisationPIN, {FCreation.NomProduit}),
-                                Formater(SCorpsCodeReinitialisationPIN, {code}));
+    try {
+        if (FCreation.EnvoiCourriel)
+            FCreation.EnvoiCourriel(adresse, Formater(SObjetCodeReinitialisationPIN, {FCreation.NomProduit}),
+                                    Formater(SCorpsCodeReinitialisationPIN, {code}));
+    } catch (...) {
+        // A code nobody received stays no pending code.
+        FEmpreinteCodeReinit.clear();
+        plateforme::EffacerMemoire(code.data(), code.size());
+        throw;
+    }
     plateforme::EffacerMemoire(code.data(), code.size());
 }
 

@@ -9,6 +9,7 @@
 // a salted SHA-256 fingerprint with a 15-minute expiry. A code serves once: its successful check
 // consumes it and allows exactly one PIN reset; three wrong entries void it, so that guessing
 // needs a new mail each time.
+#include "platform/clienthttp/CourrielSmtp.h"
 #include "users/SecurisationCompteBaseUTI.h"
 
 #include <functional>
@@ -29,6 +30,9 @@ inline constexpr const char* SOperationNonDisponible = "Opération non disponibl
 // Sends one mail; raises when it cannot be handed over.
 using TEnvoiCourrielCompte =
     std::function<void(const std::string& ADestinataire, const std::string& AObjet, const std::string& ACorps)>;
+
+// Mails through an SMTP server; a mail the server does not accept raises with the reason.
+TEnvoiCourrielCompte EnvoiCourrielSmtp(plateforme::TParametresSmtp AParametres);
 
 struct TypeNotificationApplicative {
     std::string Titre;

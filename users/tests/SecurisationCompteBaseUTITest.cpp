@@ -1,7 +1,10 @@
 #include "users/SecurisationCompteBaseUTI.h"
 
 #include "BaseUtilisateursEssai.h"
+#include "platform/clienthttp/tests/PuitsSmtpEssai.h"
 #include "users/ServiceSecurisationCompteBU.h"
+
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,45 @@ TEST_F(SecurisationCompteBaseUTI, ResetCodeMailedServesOnceAndWrongEntriesVoidIt
     s.IdentUtilisateur = Bob;
     EXPECT_EQ(MessageLeve([&] { Creer<TServiceSecurisationCompteBU>(s)->DemanderReinitialisationCodePIN(); }),
               SAucuneAdresseCourriel);
+}
+
+TEST_F(SecurisationCompteBaseUTI, ResetCodeTravelsByMailToTheAccountHolder) {
+    essai_smtp::TPuitsSmtp puits;
+    plateforme::TParametresSmtp smtp;
+    smtp.Port = puits.Port();
+    smtp.Expediteur = "serveur@exemple.fr";
+    TServiceSecurisationCompteBU::TypeCreation s;
+    s.Base = Base;
+    s.IdentUtilisateur = Ana;
+    s.NomProduit = "Halvane";
+    s.EnvoiCourriel = EnvoiCourrielSmtp(smtp);
+    s.Maintenant = [this] { return Maintenant; };
+    TRef<TServiceSecurisationCompteBU> service = Creer<TServiceSecurisationCompteBU>(std::move(s));
+    service->DemanderReinitialisationCodePIN();
+    const auto recus = puits.Recus();
+    ASSERT_EQ(recus.size(), 1u);
+    EXPECT_EQ(recus[0].Pour, std::vector<std::string>{"<ana.durand@exemple.fr>"});
+    // The holder reads the code in the mail's body and types it.
+    const std::string& donnees = recus[0].Donnees;
+    std::string corps;
+    for (char c : donnees.substr(donnees.find("\r\n\r\n") + 4))
+        if (c != '\r' && c != '\n')
+            corps += c;
+    std::string texte(corps.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(texte.data()),
+                                  reinterpret_cast<const unsigned char*>(corps.data()), static_cast<int>(corps.size()));
+    ASSERT_GT(n, 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(texte, m, std::regex(" : ([A-Z0-9]{8})"))) << texte;
+    auto v = Creer<TVerificationEssai>();
+    service->VerifierCodeReinitialisationPIN(TypeMotDePasseOffusque::Create(m[1].str()), v.Get());
+    EXPECT_EQ(v->Resultats, std::vector<bool>{true});
+    // A mail the server refuses is reported, and the code it carried opens nothing.
+    puits.RefuserDestinataires = true;
+    EXPECT_THROW(service->DemanderReinitialisationCodePIN(), Exception);
+    auto w = Creer<TVerificationEssai>();
+    service->VerifierCodeReinitialisationPIN(TypeMotDePasseOffusque::Create(m[1].str()), w.Get());
+    EXPECT_EQ(w->Resultats, std::vector<bool>{false});
 }
 
 TEST_F(SecurisationCompteBaseUTI, RegisteredChoicesReachTheBase) {
