@@ -5,7 +5,7 @@
 #include "CommunProduits/base/Format.h"
 #include "web-server/core/TachePlanifiee.h"
 #include "platform/crypto/Crypto.h"
-#include "CommunProduits/security/Hachage.h"
+#include "web-server/core/SecurisationCompteBaseZK.h"
 
 namespace qv {
 
@@ -89,6 +89,17 @@ std::vector<uint32_t> TXiSourceConnexionConnue::SourcesDeUtilisateur(uint32_t AU
     return r;
 }
 
+// ---- Applicative notices ----
+
+std::vector<uint32_t> TXiCibleNotificationApplicative::CiblesDeUtilisateur(uint32_t AUtilisateur) {
+    std::vector<uint32_t> r;
+    TypeCibleNotificationApplicative c;
+    for (uint32_t n : GetNumerosArticles())
+        if (LireArticle(n, &c) && c.NumeroUtilisateur == AUtilisateur)
+            r.push_back(c.Ident);
+    return r;
+}
+
 // ---- TXiPolitiqueSecurite ----
 
 TypePolitiqueSecurite TXiPolitiqueSecurite::GetPolitiqueDeGenreIndividu(TypeGenreIndividuAuthentifiable AGenre) {
@@ -117,17 +128,6 @@ TMemorisationJetonReconnexionAutoDoubleAuth::TMemorisationJetonReconnexionAutoDo
     std::function<TDateTime()> AMaintenant)
     : FMaintenant(AMaintenant ? std::move(AMaintenant) : [] { return DateHeureLocaleActuelle(); }) {}
 
-namespace {
-
-std::vector<uint8_t> EmpreinteJeton(const TypeMotDePasseOffusque& AJeton) {
-    const std::string clair = ValeurEnClairOuVide(AJeton);
-    if (clair.empty())
-        return {};
-    return HacherSHA256(clair.data(), clair.size());
-}
-
-} // namespace
-
 void TMemorisationJetonReconnexionAutoDoubleAuth::Purger(TDateTime AMaintenant) {
     for (auto it = FJetons.begin(); it != FJetons.end();) {
         std::erase_if(it->second, [&](const TJeton& j) { return j.Expiration < AMaintenant; });
@@ -136,7 +136,7 @@ void TMemorisationJetonReconnexionAutoDoubleAuth::Purger(TDateTime AMaintenant) 
 }
 
 void TMemorisationJetonReconnexionAutoDoubleAuth::AjouterJeton(const std::string& ACle, const TypeMotDePasseOffusque& AJeton) {
-    std::vector<uint8_t> empreinte = EmpreinteJeton(AJeton);
+    std::vector<uint8_t> empreinte = EmpreinteJetonReconnexion(AJeton);
     if (empreinte.empty())
         return;
     FJetons[ACle].push_back({std::move(empreinte), FMaintenant() + CDureeValiditeJours});
@@ -145,7 +145,7 @@ void TMemorisationJetonReconnexionAutoDoubleAuth::AjouterJeton(const std::string
 bool TMemorisationJetonReconnexionAutoDoubleAuth::EstUnJetonConnu(const std::string& ACle,
                                                                  const TypeMotDePasseOffusque& AJeton) {
     Purger(FMaintenant());
-    const std::vector<uint8_t> empreinte = EmpreinteJeton(AJeton);
+    const std::vector<uint8_t> empreinte = EmpreinteJetonReconnexion(AJeton);
     auto it = FJetons.find(ACle);
     if (empreinte.empty() || it == FJetons.end())
         return false;
@@ -170,6 +170,47 @@ size_t TMemorisationJetonReconnexionAutoDoubleAuth::Nombre() const noexcept {
 
 // ---- TBaseXiUTI ----
 
+uint32_t TBaseXiUTI::CreerNotificationApplicative(uint32_t AUtilisateur, uint8_t AGenre, const std::string& ATitre,
+                                                  const std::string& AMessage, TDateTime ADateCreation,
+                                                  TDateTime ADateExpiration) {
+    TypeNotificationApplicativeCP n;
+    n.GenreNotifApp = AGenre;
+    n.Titre = EnChaineChiffree(ATitre);
+    n.Message = EnChaineChiffree(AMessage);
+    n.DateCreation = ADateCreation;
+    n.DateExpiration = ADateExpiration;
+    FNotifications->Creer(&n);
+    TypeCibleNotificationApplicative c;
+    c.NumeroNotificationApplicative = n.Ident;
+    c.NumeroUtilisateur = AUtilisateur;
+    FCibles->Creer(&c);
+    return c.Ident;
+}
+
+bool TBaseXiUTI::LireNotificationApplicative(uint32_t ANumeroCible, TypeNotificationApplicativeUtilisateur& ANotification) {
+    uint32_t numero = 0;
+    TypeCibleNotificationApplicative c;
+    TypeNotificationApplicativeCP n;
+    if (!FCibles->ChercherNumeroParIdent(ANumeroCible, numero) || !FCibles->LireArticle(numero, &c) ||
+        !FNotifications->ChercherNumeroParIdent(c.NumeroNotificationApplicative, numero) ||
+        !FNotifications->LireArticle(numero, &n))
+        return false;
+    ANotification = {c.Ident, n.GenreNotifApp, n.Titre.EstVide() ? std::string() : EnChaineEnClair(n.Titre),
+                     n.Message.EstVide() ? std::string() : EnChaineEnClair(n.Message), c.Lu, n.DateCreation,
+                     n.DateExpiration};
+    return true;
+}
+
+std::vector<TypeNotificationApplicativeUtilisateur> TBaseXiUTI::NotificationsApplicativesDe(uint32_t AUtilisateur) {
+    std::vector<TypeNotificationApplicativeUtilisateur> r;
+    TypeNotificationApplicativeUtilisateur n;
+    for (uint32_t cible : FCibles->CiblesDeUtilisateur(AUtilisateur))
+        if (LireNotificationApplicative(cible, n))
+            r.push_back(n);
+    return r;
+}
+
+
 TBaseXiUTI::TBaseXiUTI(uint32_t ANumeroBase, std::string ANom) : TBaseXi(ANumeroBase), FNom(std::move(ANom)) {}
 
 void TBaseXiUTI::CreerTables() {
@@ -183,6 +224,8 @@ void TBaseXiUTI::CreerTables() {
     ajouter(FGroupes);
     ajouter(FAffectations);
     ajouter(FPolitiques);
+    ajouter(FNotifications);
+    ajouter(FCibles);
 }
 
 } // namespace qv

@@ -68,6 +68,40 @@ struct TypePolitiqueSecuriteGenre {
 };
 QV_CHAMPS(TypePolitiqueSecuriteGenre, QV_CHAMP(Ident));
 
+// An applicative notice of the users base (title and message enciphered) and its targets, one per
+// user it is addressed to.
+struct TypeNotificationApplicativeCP {
+    uint32_t Ident = 0;
+    uint8_t GenreNotifApp = 0;
+    TypeChaineChiffree Titre;
+    TypeChaineChiffree Message;
+    TDateTime DateExpiration = 0;
+    TDateTime DateCreation = 0;
+};
+QV_CHAMPS(TypeNotificationApplicativeCP, QV_CHAMP(Ident));
+
+struct TypeCibleNotificationApplicative {
+    uint32_t Ident = 0;
+    // Idents of the notice and of the user.
+    uint32_t NumeroNotificationApplicative = 0;
+    uint32_t NumeroUtilisateur = 0;
+    bool Lu = false;
+};
+QV_CHAMPS(TypeCibleNotificationApplicative, QV_CHAMP(Ident), QV_CHAMP(NumeroNotificationApplicative),
+          QV_CHAMP(NumeroUtilisateur));
+
+// A notice as a user's notification centre shows it.
+struct TypeNotificationApplicativeUtilisateur {
+    // The target's Ident: the number the centre marks read.
+    uint32_t NumeroCible = 0;
+    uint8_t GenreNotifApp = 0;
+    std::string Titre;
+    std::string Message;
+    bool Lu = false;
+    TDateTime DateCreation = 0;
+    TDateTime DateExpiration = 0;
+};
+
 // ---- Tables ----
 
 class TXiUtilisateur : public TXiClientServeur_ {
@@ -118,6 +152,20 @@ public:
     TXiAffectationUtilisateur() : TXiClientServeur_(DescripteurArticle<TypeAffectationUtilisateur>()) {}
 };
 
+class TXiNotificationApplicative : public TXiClientServeur_ {
+    QV_CLASSE_XI(TXiNotificationApplicative, TXiClientServeur_)
+public:
+    TXiNotificationApplicative() : TXiClientServeur_(DescripteurArticle<TypeNotificationApplicativeCP>()) {}
+};
+
+class TXiCibleNotificationApplicative : public TXiClientServeur_ {
+    QV_CLASSE_XI(TXiCibleNotificationApplicative, TXiClientServeur_)
+public:
+    TXiCibleNotificationApplicative() : TXiClientServeur_(DescripteurArticle<TypeCibleNotificationApplicative>()) {}
+    // The Idents of the user's targets.
+    std::vector<uint32_t> CiblesDeUtilisateur(uint32_t AUtilisateur);
+};
+
 class TXiPolitiqueSecurite : public TXiClientServeur_ {
     QV_CLASSE_XI(TXiPolitiqueSecurite, TXiClientServeur_)
 public:
@@ -164,6 +212,17 @@ public:
     TXiGroupeUtilisateurs* Groupes() const noexcept { return FGroupes; }
     TXiAffectationUtilisateur* Affectations() const noexcept { return FAffectations; }
     TXiPolitiqueSecurite* PolitiquesSecurite() const noexcept { return FPolitiques; }
+    TXiNotificationApplicative* NotificationsApplicatives() const noexcept { return FNotifications; }
+    TXiCibleNotificationApplicative* CiblesNotificationsApplicatives() const noexcept { return FCibles; }
+
+    // A notice addressed to one user; the target's Ident.
+    uint32_t CreerNotificationApplicative(uint32_t AUtilisateur, uint8_t AGenre, const std::string& ATitre,
+                                          const std::string& AMessage, TDateTime ADateCreation,
+                                          TDateTime ADateExpiration = 0);
+    // The target and its notice, deciphered; false when either is missing.
+    bool LireNotificationApplicative(uint32_t ANumeroCible, TypeNotificationApplicativeUtilisateur& ANotification);
+    // The user's notices, in the order of their targets.
+    std::vector<TypeNotificationApplicativeUtilisateur> NotificationsApplicativesDe(uint32_t AUtilisateur);
     // None when the base keeps no token memory.
     TMemorisationJetonReconnexionAutoDoubleAuth* MemorisationJetons() noexcept { return FJetons.get(); }
     void SetMemorisationJetons(std::unique_ptr<TMemorisationJetonReconnexionAutoDoubleAuth> AJetons) {
@@ -180,6 +239,8 @@ private:
     TXiGroupeUtilisateurs* FGroupes = nullptr;
     TXiAffectationUtilisateur* FAffectations = nullptr;
     TXiPolitiqueSecurite* FPolitiques = nullptr;
+    TXiNotificationApplicative* FNotifications = nullptr;
+    TXiCibleNotificationApplicative* FCibles = nullptr;
     std::unique_ptr<TMemorisationJetonReconnexionAutoDoubleAuth> FJetons;
 };
 

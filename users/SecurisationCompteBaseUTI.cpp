@@ -288,15 +288,6 @@ void TGestionSecurisationCompteServeurBaseUTI::RenommerSource(ICallbackStatutOpe
     Modification().RenommerSourceConnexionConnue(ACallback, AGenre, AIdentifiant, ALibelle);
 }
 
-bool TGestionSecurisationCompteServeurBaseUTI::ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse,
-                                                                         std::string& AMessage) {
-    AMessage.clear();
-    if (ControlerMotDePasse(AMotDePasse))
-        return true;
-    AMessage = SMotDePasseActuelIncorrect;
-    return false;
-}
-
 void TGestionSecurisationCompteServeurBaseUTI::ControlerNouveauLogin(const TypeLoginOffusque& ALogin) {
     std::string message;
     if (!Utilisateur().SecretAuthentification.ControlerNouveauLogin(ALogin, true, message))

@@ -161,7 +161,6 @@ protected:
                          const TypeMotDePasseOffusque& AIdentifiant) override;
     void RenommerSource(ICallbackStatutOperation* ACallback, TypeGenreSourceConnexion AGenre,
                         const TypeMotDePasseOffusque& AIdentifiant, const TypeMotDePasseOffusque& ALibelle) override;
-    bool ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse, std::string& AMessage) override;
     void ControlerNouveauLogin(const TypeLoginOffusque& ALogin) override;
 
 private:

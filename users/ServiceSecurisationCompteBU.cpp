@@ -3,6 +3,7 @@
 #include "CommunProduits/base/AleatoireCodes.h"
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
+#include "CommunProduits/base/Resultat.h"
 #include "CommunProduits/security/Hachage.h"
 #include "platform/crypto/Crypto.h"
 #include "web-server/core/TachePlanifiee.h"
@@ -21,6 +22,15 @@ std::vector<uint8_t> EmpreinteCode(const std::vector<uint8_t>& ASel, std::string
 }
 
 } // namespace
+
+TEnvoiCourrielCompte EnvoiCourrielSmtp(plateforme::TParametresSmtp AParametres) {
+    return [AParametres = std::move(AParametres)](const std::string& ADestinataire, const std::string& AObjet,
+                                                  const std::string& ACorps) {
+        std::string erreur;
+        if (!plateforme::EnvoyerCourrielSmtp(AParametres, {ADestinataire, AObjet, ACorps}, erreur))
+            throw Exception(erreur);
+    };
+}
 
 TServiceSecurisationCompteBU::TServiceSecurisationCompteBU(TypeCreation ACreation) : FCreation(std::move(ACreation)) {
     if (!FCreation.Base)
@@ -212,9 +222,16 @@ void TServiceSecurisationCompteBU::DemanderReinitialisationCodePIN() {
     FExpirationCodeReinit = FCreation.Maintenant() + CDureeCodeReinitJours;
     FEssaisCodeReinit = 0;
     FReinitialisationAutorisee = false;
-    if (FCreation.EnvoiCourriel)
-        FCreation.EnvoiCourriel(adresse, Formater(SObjetCodeReinitialisationPIN, {FCreation.NomProduit}),
-                                Formater(SCorpsCodeReinitialisationPIN, {code}));
+    try {
+        if (FCreation.EnvoiCourriel)
+            FCreation.EnvoiCourriel(adresse, Formater(SObjetCodeReinitialisationPIN, {FCreation.NomProduit}),
+                                    Formater(SCorpsCodeReinitialisationPIN, {code}));
+    } catch (...) {
+        // A code nobody received stays no pending code.
+        FEmpreinteCodeReinit.clear();
+        plateforme::EffacerMemoire(code.data(), code.size());
+        throw;
+    }
     plateforme::EffacerMemoire(code.data(), code.size());
 }
 
@@ -225,10 +242,7 @@ void TServiceSecurisationCompteBU::VerifierCodeReinitialisationPIN(const TypeMot
         if (FCreation.Maintenant() > FExpirationCodeReinit) {
             FEmpreinteCodeReinit.clear();
         } else {
-            std::string code(Rogner(ValeurEnClairOuVide(ACode)));
-            for (char& c : code)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+            const std::string code = MajusculesAscii(Rogner(ValeurEnClairOuVide(ACode)));
             const std::vector<uint8_t> empreinte = EmpreinteCode(FSelCodeReinit, code);
             resultat = plateforme::OctetsEgauxTempsConstant(empreinte.data(), FEmpreinteCodeReinit.data(),
                                                             empreinte.size());
@@ -243,6 +257,9 @@ void TServiceSecurisationCompteBU::VerifierCodeReinitialisationPIN(const TypeMot
 
 void TServiceSecurisationCompteBU::CreerNotificationApplicative(const std::string& ATitre, const std::string& AMessage,
                                                                 bool AAnalyseSecurite) {
+    // The account holder finds it in the notification centre of the web spaces.
+    FCreation.Base->CreerNotificationApplicative(FCreation.IdentUtilisateur, CGenreNotifAppSecurisationCompte, ATitre,
+                                                 AMessage, FCreation.Maintenant());
     FNotifications.push_back({ATitre, AMessage, AAnalyseSecurite});
     if (FCreation.Notification)
         FCreation.Notification(FNotifications.back());
@@ -252,6 +269,33 @@ void TServiceSecurisationCompteBU::AffecterDatePremierSignalementMDPExpire() {
     TypeUtilisateur u = Utilisateur();
     u.SecretAuthentification.DateSignalementMDPExpire_ = FCreation.Maintenant();
     EcrireUtilisateur(u);
+}
+
+// ---- Applicative notices ----
+
+TRef<IResultat> TServiceNotificationApplicative::MarquerLuTableauCible(const std::vector<uint32_t>& ANumerosCibles,
+                                                                      bool AEstLu, TypeOptionOperationTableau AOption) {
+    TXiCibleNotificationApplicative& cibles = *FBase.CiblesNotificationsApplicatives();
+    TRef<IResultat> erreurs;
+    for (uint32_t ident : ANumerosCibles) {
+        uint32_t numero = 0;
+        TypeCibleNotificationApplicative c;
+        if (!cibles.ChercherNumeroParIdent(ident, numero) || !cibles.LireArticle(numero, &c) ||
+            c.NumeroUtilisateur != FUtilisateur) {
+            const std::string message = Formater(SCibleNotificationInconnue, {static_cast<int64_t>(ident)});
+            if (AOption != OOT_ContinuerSiErreur)
+                throw Exception(message);
+            TRef<IResultat> erreur = TRef<IResultat>(Creer<TErreur>(message).Get());
+            if (!erreurs)
+                erreurs = erreur;
+            else
+                erreurs->AjouterResultat(erreur);
+            continue;
+        }
+        c.Lu = AEstLu;
+        cibles.Modifier(numero, &c);
+    }
+    return erreurs;
 }
 
 // ---- Security policy ----

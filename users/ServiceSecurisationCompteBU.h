@@ -9,6 +9,7 @@
 // a salted SHA-256 fingerprint with a 15-minute expiry. A code serves once: its successful check
 // consumes it and allows exactly one PIN reset; three wrong entries void it, so that guessing
 // needs a new mail each time.
+#include "platform/clienthttp/CourrielSmtp.h"
 #include "users/SecurisationCompteBaseUTI.h"
 
 #include <functional>
@@ -30,11 +31,39 @@ inline constexpr const char* SOperationNonDisponible = "Opération non disponibl
 using TEnvoiCourrielCompte =
     std::function<void(const std::string& ADestinataire, const std::string& AObjet, const std::string& ACorps)>;
 
+// Mails through an SMTP server; a mail the server does not accept raises with the reason.
+TEnvoiCourrielCompte EnvoiCourrielSmtp(plateforme::TParametresSmtp AParametres);
+
 struct TypeNotificationApplicative {
     std::string Titre;
     std::string Message;
     bool AnalyseSecurite = false;
 };
+
+// The applicative notices of the users base, as the notification centre changes them.
+struct IServiceNotificationApplicativeAsync : virtual IInterface {
+    QV_INTERFACE("{2F6C8D14-7B39-4E5A-9C02-D4A1E8B7F356}");
+    // Marks the targets read or unread; with OOT_ContinuerSiErreur an unknown target does not stop
+    // the others. The collector of the failures, null when there was none.
+    virtual TRef<IResultat> MarquerLuTableauCible(const std::vector<uint32_t>& ANumerosCibles, bool AEstLu,
+                                                  TypeOptionOperationTableau AOption) = 0;
+};
+
+class TServiceNotificationApplicative : public TImplemente<TObjetInterfacable, IServiceNotificationApplicativeAsync> {
+public:
+    // AUtilisateur: the user of the session carrying the calls; other users' targets are refused.
+    TServiceNotificationApplicative(TBaseXiUTI& ABase, uint32_t AUtilisateur) : FBase(ABase), FUtilisateur(AUtilisateur) {}
+    TRef<IResultat> MarquerLuTableauCible(const std::vector<uint32_t>& ANumerosCibles, bool AEstLu,
+                                          TypeOptionOperationTableau AOption) override;
+
+private:
+    TBaseXiUTI& FBase;
+    uint32_t FUtilisateur;
+};
+
+inline constexpr const char* SCibleNotificationInconnue = "Notification inconnue (%d)";
+// The kind of the notices of account protection.
+inline constexpr uint8_t CGenreNotifAppSecurisationCompte = 0;
 
 class TServiceSecurisationCompteBU
     : public TImplemente<TObjetInterfacable, IServiceSecurisationCompteBU, IModificationSecurisationCompteServeurBase,

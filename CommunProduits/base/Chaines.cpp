@@ -429,6 +429,14 @@ std::string MinusculesAscii(std::string_view ATexte) {
     return r;
 }
 
+std::string MajusculesAscii(std::string_view ATexte) {
+    std::string r(ATexte);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
 bool EgalSansCasseAscii(std::string_view A, std::string_view B) noexcept {
     if (A.size() != B.size())
         return false;

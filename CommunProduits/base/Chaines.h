@@ -62,6 +62,8 @@ std::string PremiereLettreMajuscule(std::string_view ATexte);
 std::string_view Rogner(std::string_view ATexte) noexcept;
 // The letters A to Z lowered; every other byte as it is (names, keys and identifiers of the system).
 std::string MinusculesAscii(std::string_view ATexte);
+// The letters a to z raised; every other byte as it is.
+std::string MajusculesAscii(std::string_view ATexte);
 // Equal once the letters A to Z are folded to lower case; every other byte compares as it is
 // (names, keys and identifiers that the system itself compares that way).
 bool EgalSansCasseAscii(std::string_view A, std::string_view B) noexcept;

@@ -1,5 +1,6 @@
 #include "CommunProduits/data/FormatBase.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/MetaInfo.h"
 #include "CommunProduits/data/SqueletteZez.h"
@@ -11,15 +12,6 @@
 namespace qv {
 
 namespace {
-
-// Upper case of the ASCII letters only: the product names compared are ASCII.
-std::string MajusculesAscii(std::string_view ATexte) {
-    std::string r(ATexte);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
 
 // Puts the stream back at APosition and checks that it went there.
 void AllerA(TFlux& AFlux, int64_t APosition) {

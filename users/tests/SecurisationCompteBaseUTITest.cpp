@@ -1,7 +1,10 @@
 #include "users/SecurisationCompteBaseUTI.h"
 
 #include "BaseUtilisateursEssai.h"
+#include "platform/clienthttp/tests/PuitsSmtpEssai.h"
 #include "users/ServiceSecurisationCompteBU.h"
+
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,45 @@ TEST_F(SecurisationCompteBaseUTI, ResetCodeMailedServesOnceAndWrongEntriesVoidIt
               SAucuneAdresseCourriel);
 }
 
+TEST_F(SecurisationCompteBaseUTI, ResetCodeTravelsByMailToTheAccountHolder) {
+    essai_smtp::TPuitsSmtp puits;
+    plateforme::TParametresSmtp smtp;
+    smtp.Port = puits.Port();
+    smtp.Expediteur = "serveur@exemple.fr";
+    TServiceSecurisationCompteBU::TypeCreation s;
+    s.Base = Base;
+    s.IdentUtilisateur = Ana;
+    s.NomProduit = "Halvane";
+    s.EnvoiCourriel = EnvoiCourrielSmtp(smtp);
+    s.Maintenant = [this] { return Maintenant; };
+    TRef<TServiceSecurisationCompteBU> service = Creer<TServiceSecurisationCompteBU>(std::move(s));
+    service->DemanderReinitialisationCodePIN();
+    const auto recus = puits.Recus();
+    ASSERT_EQ(recus.size(), 1u);
+    EXPECT_EQ(recus[0].Pour, std::vector<std::string>{"<ana.durand@exemple.fr>"});
+    // The holder reads the code in the mail's body and types it.
+    const std::string& donnees = recus[0].Donnees;
+    std::string corps;
+    for (char c : donnees.substr(donnees.find("\r\n\r\n") + 4))
+        if (c != '\r' && c != '\n')
+            corps += c;
+    std::string texte(corps.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(texte.data()),
+                                  reinterpret_cast<const unsigned char*>(corps.data()), static_cast<int>(corps.size()));
+    ASSERT_GT(n, 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(texte, m, std::regex(" : ([A-Z0-9]{8})"))) << texte;
+    auto v = Creer<TVerificationEssai>();
+    service->VerifierCodeReinitialisationPIN(TypeMotDePasseOffusque::Create(m[1].str()), v.Get());
+    EXPECT_EQ(v->Resultats, std::vector<bool>{true});
+    // A mail the server refuses is reported, and the code it carried opens nothing.
+    puits.RefuserDestinataires = true;
+    EXPECT_THROW(service->DemanderReinitialisationCodePIN(), Exception);
+    auto w = Creer<TVerificationEssai>();
+    service->VerifierCodeReinitialisationPIN(TypeMotDePasseOffusque::Create(m[1].str()), w.Get());
+    EXPECT_EQ(w->Resultats, std::vector<bool>{false});
+}
+
 TEST_F(SecurisationCompteBaseUTI, RegisteredChoicesReachTheBase) {
     TRef<TGestionSecurisationCompteServeurBaseUTI> g = Manager(Ana, "nav-9");
     TypeInfosSecurisationCompte infos = TypeInfosSecurisationCompte::Create(TypeMotDePasseOffusque::Create("nav-9"));
@@ -295,6 +337,58 @@ TEST_F(SecurisationCompteBaseUTI, RegisteredChoicesReachTheBase) {
     EXPECT_EQ(s.DatePremiereConnexion, CMaintenant);
     // Now known: the next login from it has nothing to do.
     EXPECT_FALSE(Manager(Ana, "nav-9")->ConstruireInfosIHM("").Infos.AuMoinsUneActionEstNecessaire());
+}
+
+TEST_F(SecurisationCompteBaseUTI, ServiceBesideTheBaseServesAsTheManagersChanges) {
+    // Without the remote hop: the service applied to the base is the manager's changes itself.
+    TypeCreationGestionSecurisationCompteBaseUTI c;
+    c.GestionBase = Gestion;
+    c.Source.FGenreSourceConnexion = GSC_Navigateur;
+    c.Source.FIdentifiantSysteme = TypeMotDePasseOffusque::Create("nav");
+    c.IdentUtilisateur = Ana;
+    c.Modification = Service;
+    TSetupBaseXi::SetInterlocuteur(*Base, nullptr, nullptr);
+    TRef<TGestionSecurisationCompteServeurBaseUTI> g = Creer<TGestionSecurisationCompteServeurBaseUTI>(std::move(c));
+    auto cb = Creer<TCallbackAvecAttente>();
+    g->AffecterMotDePassePersonnalise(cb.Get(), TypeMotDePasseOffusque::Create("Autre-mdp-12"));
+    EXPECT_TRUE(cb->EstUnSucces()) << cb->Erreur();
+    std::string message;
+    EXPECT_TRUE(g->VerifierMotDePasseActuel(TypeMotDePasseOffusque::Create("Autre-mdp-12"), message));
+    EXPECT_FALSE(g->VerifierMotDePasseActuel(TypeMotDePasseOffusque::Create("secret-1"), message));
+    EXPECT_EQ(message, SMotDePasseActuelIncorrect);
+    // Its notices reach the service, which keeps them for the account holder.
+    ASSERT_FALSE(Service->Notifications().empty());
+    EXPECT_NE(Service->Notifications().back().Message.find("personnalisation de votre mot de passe"), std::string::npos);
+}
+
+TEST_F(SecurisationCompteBaseUTI, NoticesReachTheUsersNotificationCentre) {
+    Maintenant = 46001.5;
+    Service->CreerNotificationApplicative("Sécurisation de votre compte", "Le 1er, un appareil a été enregistré.", true);
+    Base->CreerNotificationApplicative(Bob, 7, "Pour Bob", "Autre", 46000);
+    const std::vector<TypeNotificationApplicativeUtilisateur> notices = Base->NotificationsApplicativesDe(Ana);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].Titre, "Sécurisation de votre compte");
+    EXPECT_EQ(notices[0].Message, "Le 1er, un appareil a été enregistré.");
+    EXPECT_EQ(notices[0].DateCreation, 46001.5);
+    EXPECT_FALSE(notices[0].Lu);
+    // Stored enciphered.
+    TypeNotificationApplicativeCP brut;
+    Base->NotificationsApplicatives()->LireArticle(Base->NotificationsApplicatives()->GetNumerosArticles().front(), &brut);
+    const std::string octets(reinterpret_cast<const char*>(brut.Titre.FValeurChiffree.Donnees()), static_cast<size_t>(brut.Titre.FValeurChiffree.Longueur()));
+    EXPECT_EQ(octets.find("Sécurisation"), std::string::npos);
+
+    // The user marks his own notice read; another user's target is refused.
+    const uint32_t deBob = Base->CiblesNotificationsApplicatives()->CiblesDeUtilisateur(Bob).front();
+    TRef<TServiceNotificationApplicative> s = Creer<TServiceNotificationApplicative>(*Base, Ana);
+    TRef<IResultat> r = s->MarquerLuTableauCible({notices[0].NumeroCible, deBob, 999}, true, OOT_ContinuerSiErreur);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), "Notification inconnue (" + std::to_string(deBob) + ")");
+    EXPECT_EQ(r->NombreResultats(), 1);
+    EXPECT_TRUE(Base->NotificationsApplicativesDe(Ana)[0].Lu);
+    EXPECT_FALSE(Base->NotificationsApplicativesDe(Bob)[0].Lu);
+    EXPECT_THROW(s->MarquerLuTableauCible({deBob}, true, OOT_AnnulerSiErreur), Exception);
+    EXPECT_FALSE(s->MarquerLuTableauCible({notices[0].NumeroCible}, false, OOT_AnnulerSiErreur));
+    EXPECT_FALSE(Base->NotificationsApplicativesDe(Ana)[0].Lu);
 }
 
 TEST_F(SecurisationCompteBaseUTI, PolicyServiceChangesTheKindsPolicy) {

@@ -511,6 +511,15 @@ void TGestionSecurisationCompteServeur::AffecterCodePIN(ICallbackStatutOperation
     Enregistrer(ACallback, infos, false);
 }
 
+bool TGestionSecurisationCompteServeur::ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse,
+                                                                  std::string& AMessage) {
+    AMessage.clear();
+    if (ControlerMotDePasse(AMotDePasse))
+        return true;
+    AMessage = SMotDePasseActuelIncorrect;
+    return false;
+}
+
 TypesContexteBaseClient TGestionSecurisationCompteServeur::GetContextesBaseClient() {
     std::string identifiant;
     if (FCreation.Contexte == CSC_ConnexionViaToken && !ValeurEnClairNonVide(FCreation.Source.FIdentifiantSysteme, identifiant))

@@ -34,6 +34,7 @@ inline constexpr const char* SVerificationsDoubleAuthEchouees = "Les vérificati
 inline constexpr const char* SAppelerAffecterCodePIN = "il convient d'appeler AffecterCodePIN";
 inline constexpr const char* SMotDePasseNonConforme = "Ce mot de passe ne satisfait pas les contraintes de sécurité";
 inline constexpr const char* SIdentifiantDejaAttribue = "Cet identifiant est déjà attribué !";
+inline constexpr const char* SMotDePasseActuelIncorrect = "Le mot de passe actuel est incorrect.";
 // Answer to a reset-code check refused while the checks are suspended after repeated failures.
 inline constexpr const char* SEssaisSuspendus =
     "Trop de saisies erronées : veuillez réessayer dans quelques minutes.";
@@ -493,7 +494,8 @@ protected:
                                  const TypeMotDePasseOffusque& AIdentifiant) = 0;
     virtual void RenommerSource(ICallbackStatutOperation* ACallback, TypeGenreSourceConnexion AGenre,
                                 const TypeMotDePasseOffusque& AIdentifiant, const TypeMotDePasseOffusque& ALibelle) = 0;
-    virtual bool ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse, std::string& AMessage) = 0;
+    // The account's password, SMotDePasseActuelIncorrect as the message when it does not match.
+    virtual bool ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse, std::string& AMessage);
     // Raises (SIdentifiantDejaAttribue or the base's own text) for a login that may not be taken.
     virtual void ControlerNouveauLogin(const TypeLoginOffusque& ALogin) = 0;
 

@@ -149,15 +149,6 @@ void TGestionSecurisationCompteServeurBaseZK::RenommerSource(ICallbackStatutOper
     Modification().RenommerSourceConnexionConnue(ACallback, s.Genre, s.IdentifiantSysteme, ALibelle);
 }
 
-bool TGestionSecurisationCompteServeurBaseZK::ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse,
-                                                                        std::string& AMessage) {
-    AMessage.clear();
-    if (ControlerMotDePasse(AMotDePasse))
-        return true;
-    AMessage = SMotDePasseActuelIncorrect;
-    return false;
-}
-
 void TGestionSecurisationCompteServeurBaseZK::ControlerNouveauLogin(const TypeLoginOffusque& ALogin) {
     if (FComptes->LoginAttribue(ALogin, FNumeroCompte))
         throw Exception(SIdentifiantDejaAttribue);

@@ -9,7 +9,6 @@ namespace qv {
 
 inline constexpr const char* SSourceConnexionInconnue = "Source de connexion inconnue";
 inline constexpr const char* SCompteIntrouvable = "Ce compte n'existe plus.";
-inline constexpr const char* SMotDePasseActuelIncorrect = "Le mot de passe actuel est incorrect.";
 
 // A known device with its number in the product base.
 struct TypeSourceConnexionConnueZK : TypeAffSourceConnexionConnue {
@@ -71,7 +70,6 @@ protected:
                          const TypeMotDePasseOffusque& AIdentifiant) override;
     void RenommerSource(ICallbackStatutOperation* ACallback, TypeGenreSourceConnexion AGenre,
                         const TypeMotDePasseOffusque& AIdentifiant, const TypeMotDePasseOffusque& ALibelle) override;
-    bool ControlerMotDePasseActuel(const TypeMotDePasseOffusque& AMotDePasse, std::string& AMessage) override;
     void ControlerNouveauLogin(const TypeLoginOffusque& ALogin) override;
 
 private:

@@ -53,6 +53,20 @@ std::string Rogne(std::string_view ATexte) {
     return std::string(Rogner(ATexte));
 }
 
+// The characters of a UTF-8 text.
+size_t NombreCaracteres(std::string_view ATexte) {
+    size_t n = 0;
+    for (char c : ATexte)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A PIN of four characters exactly when the session demands it, else of four at least.
+bool LongueurPINValide(bool ACodePINFixe, const TypeMotDePasseOffusque& ACode) {
+    const size_t n = NombreCaracteres(ValeurEnClairOuVide(ACode));
+    return ACodePINFixe ? n == 4 : n >= 4;
+}
+
 // The first ACaracteres characters of a UTF-8 text.
 std::string Couper(const std::string& ATexte, size_t ACaracteres) {
     size_t n = 0;
@@ -238,8 +252,7 @@ void TContratServiceGestionSecurisationCompte::ValiderDialogue(TContexte& AConte
             appareil = true;
     }
     auto longueurValide = [&](const TypeMotDePasseOffusque& ACode) {
-        const size_t n = ValeurEnClairOuVide(ACode).size();
-        return AContexte.Infos().CodePINFixe ? n == 4 : n >= 4;
+        return LongueurPINValide(AContexte.Infos().CodePINFixe, ACode);
     };
     if (pin) {
         const TypeMotDePasseOffusque code = AContexte.Dechiffre("codePin");
@@ -321,8 +334,7 @@ void TContratServiceGestionSecurisationCompte::Executer(TContexte& AContexte, Ty
     }
     case csch_AffecterCodePIN: {
         const TypeMotDePasseOffusque code = AContexte.Dechiffre("codePin");
-        const size_t n = ValeurEnClairOuVide(code).size();
-        if (AContexte.Infos().CodePINFixe ? n != 4 : n < 4)
+        if (!LongueurPINValide(AContexte.Infos().CodePINFixe, code))
             throw EExceptionRequeteHttp(SLongueurCodePINInvalide);
         VerifierAncienPIN(AContexte);
         gestion.AffecterCodePIN(DebuterCommandeAsynchrone(AContexte, ACommande), code);

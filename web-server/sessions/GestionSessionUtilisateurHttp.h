@@ -4,6 +4,7 @@
 // entries are made in the user's name, makes it current around each request of the browser
 // session, and removes both when the browser session ends. Main thread only.
 #include "CommunProduits/base/DictionnaireExtensions.h"
+#include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/Journaux.h"
 #include "web-server/sessions/GestionSessionsUtilisateurs.h"
 #include "web-server/sessions/SessionHttp.h"
@@ -20,12 +21,18 @@ struct ICallbackCreationSessionUtilisateurHttp : virtual IInterface {
 
 // The data server's login service, as this layer uses it.
 struct IServiceLoginVantrelAsync : virtual IInterface {
-    QV_INTERFACE("{6C1F3A8E-52D7-4B09-9E4A-D83B0F71C256}");
+    QV_INTERFACE("{C6D0B607-418D-4EFF-8AB8-FA225CFE8854}");
     virtual void CreerSessionUtilisateurHttp(uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur,
                                              uint8_t AStatutDemande, uint8_t AStatut, uint8_t AProtocole,
                                              uint32_t ANumeroSessionHttp, const TypeIdSession& AIdSessionUtilisateur,
                                              const std::string& ANomEspace,
                                              ICallbackCreationSessionUtilisateurHttp* ACallback) = 0;
+    // The same for a session of an application; its slot comes second in the data server's contract.
+    virtual void CreerSessionUtilisateurExecutable(uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur,
+                                                   TypeGenreApplicationVantrel AGenreApplication, uint8_t AStatutDemande,
+                                                   uint8_t AStatut, uint8_t AProtocole, uint8_t AModeLogin,
+                                                   const TypeIdSession& AIdSessionUtilisateur,
+                                                   const TGuid& AIdReconnexion) = 0;
     virtual void FermerSessionUtilisateurDId(const TGuid& AJetonLogin) = 0;
 };
 

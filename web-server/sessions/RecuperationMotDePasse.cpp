@@ -42,26 +42,8 @@ std::string TexteDateHeure(TDateTime ADate) {
                                         static_cast<int32_t>(secondes % 60)});
 }
 
-std::string MajusculesAscii(std::string_view ATexte) {
-    std::string r(ATexte);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
-
 std::string AttributXml(const std::string& ATexte) {
-    std::string r;
-    for (char c : ATexte) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        default: r += c;
-        }
-    }
-    return r;
+    return EchapperTexteXml(ATexte, true);
 }
 
 void Erreur(TParametresHttpRequeteCP& AParametres, const char* AMessage) {

@@ -26,6 +26,9 @@ public:
     // "<identifier>|<system>|<browser>" and "<browser> - <system> - <address>", scrambled.
     TypeMotDePasseOffusque IdentifiantAppareil;
     TypeMotDePasseOffusque DescriptionAppareil;
+    // The application delegates the authentication of the session's space (for its mobile
+    // application's logins).
+    bool DelegationAuthentificationEspace = false;
 
     bool ProxyUTIInaccessible() const { return AvecProxyUTI && !(ProxyUTIAccessible && ProxyUTIAccessible()); }
 };

@@ -14,6 +14,7 @@
 namespace qv {
 
 class TSessionHttp;
+struct TypeSecretAuthentification;
 class TParametresHttpRequeteCP;
 class TEchangeServeurHttp;
 
@@ -67,6 +68,14 @@ public:
     // let go; AOnglet: the request's tab.
     bool TraiterException(const std::exception& AException, TParametresHttpRequeteCP& AParametres,
                           TEchangeServeurHttp* AEchange = nullptr, const std::string& AOnglet = {});
+    // "reglesSaisieMDP": {"min", "max": 32, "regles"} from the policy of the session's kind of
+    // user, which the server's extensions give (IAccesBaseSecurisationCompte); raises without it.
+    static void ConstruireJSONReglesSaisieMotDePasse(TParametresHttpRequeteCP& AParametres);
+    // The session's mobile-application or automatic-connection token, enciphered in the answer
+    // under the user's password fingerprint.
+    static void CreationJetonAppli(TParametresHttpRequeteCP& AParametres, const TypeSecretAuthentification& ASecretAuth,
+                                   std::string& AUuidAppliMobile, std::string& AJetonConnexionAppliMobile,
+                                   std::string& AJetonConnexionAuto);
     // The record of a PDF generation for the PDF journal.
     static std::unique_ptr<TJSONObject> GetJSONTraceGenerationPDF(const std::string& AEspace, const std::string& AOnglet,
                                                                   uint32_t ANumeroSession, uint32_t AIdentUtilisateur,

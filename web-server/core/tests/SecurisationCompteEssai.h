@@ -10,6 +10,16 @@
 
 namespace qv::essai_securisation {
 
+// The message of the exception of class E that the call raises.
+template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
+    try {
+        AAppel();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<rien levé>";
+}
+
 struct TNotice {
     std::string Titre, Message;
     bool AnalyseSecurite;

@@ -21,15 +21,6 @@ const std::string CConseil = "\r\n\r\nSi vous n'êtes pas à l'origine de cette 
                              "au plus vite vos identifiants et de prévenir votre administrateur.";
 const std::string CEchecDoubleAuth = "Les vérifications de double-authentification ont échoué.";
 
-template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
-
 TypeMotDePasseOffusque M(std::string_view ATexte) {
     return TypeMotDePasseOffusque::Create(ATexte);
 }

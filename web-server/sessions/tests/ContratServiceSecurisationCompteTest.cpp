@@ -5,6 +5,9 @@
 #include "CommunProduits/security/EmpreintesSecrets.h"
 #include "web-server/core/tests/SecurisationCompteEssai.h"
 #include "web-server/sessions/SecurisationCompteSessionHttp.h"
+#include "web-server/sessions/UtilitaireHttpSecurisationCompte.h"
+#include "web-server/sessions/UtilitairesWeb.h"
+#include "web-server/sessions/JSONUtilitaire.h"
 #include "web-server/sessions/tests/BouclageSessionsEssai.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +21,12 @@ namespace {
 
 constexpr uint32_t CCompte = 7;
 
-template <class E = Exception, class F> std::string MessageLeve(F&& AAppel) {
-    try {
-        AAppel();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<rien levé>";
-}
-
 class ContratSecurisationCompte : public SessionSeuleEssai<TSessionEssai, 9> {
 protected:
     void SetUp() override {
         SessionSeuleEssai::SetUp();
+        Requete.Entete(HttpEnteteUserAgent,
+                       "Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Gecko/20100101 Firefox/120.0");
         Echange = Requete.Creer();
         Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *Echange, "", {}), true);
         TypeCompteSecuriseZK c;
@@ -213,8 +209,8 @@ TEST_F(ContratSecurisationCompte, DialogueValidatedWhenTheBaseConfirms) {
               "L'identifiant système doit être renseigné !");
     // A command refused after its wait was set up leaves the exchange free.
     EXPECT_EQ(Echange->GetTraitementEnCours(), nullptr);
-    InfosSecurisationCompteSession(*Session).IdentifiantAppareil = TypeMotDePasseOffusque::Create("id-nouveau|Linux|Firefox");
-    InfosSecurisationCompteSession(*Session).DescriptionAppareil = TypeMotDePasseOffusque::Create("Firefox - Linux - 192.0.2.7");
+    InfosSecurisationCompteSession(*Session).IdentifiantAppareil = TypeMotDePasseOffusque::Create("id-nouveau|Linux_base|Firefox");
+    InfosSecurisationCompteSession(*Session).DescriptionAppareil = TypeMotDePasseOffusque::Create("Firefox - Linux_base - 192.0.2.7");
     auto p = Requete_(csch_EnregistrerChoixUtilisateur,
                       R"("codePin":")" + Chiffre("4821") +
                           R"(","avecIdentification":true,"strIdentification":"  Poste du bureau avec un nom bien trop long pour tenir  ")");
@@ -223,9 +219,9 @@ TEST_F(ContratSecurisationCompte, DialogueValidatedWhenTheBaseConfirms) {
     const TypeInfosSecurisationCompte& choix = Modif->Choix[0];
     EXPECT_TRUE(choix.FAvecEnregistrementSource);
     EXPECT_EQ(ValeurEnClairOuVide(choix.FLibelleSaisi), "Poste du bureau avec un nom bi");
-    EXPECT_EQ(ValeurEnClairOuVide(choix.FLibelleSysteme), "Firefox - Linux - 192.0.2.7");
+    EXPECT_EQ(ValeurEnClairOuVide(choix.FLibelleSysteme), "Firefox - Linux_base - 192.0.2.7");
     EXPECT_EQ(choix.FGenreSourceConnexion, GSC_Navigateur);
-    EXPECT_EQ(ValeurEnClairOuVide(choix.FIdentifiantSysteme), "id-nouveau|Linux|Firefox");
+    EXPECT_EQ(ValeurEnClairOuVide(choix.FIdentifiantSysteme), "id-nouveau|Linux_base|Firefox");
     EXPECT_EQ(TexteJson(p->JSONParametresZEZ()), R"({"validation_doubleauth":true})");
     EXPECT_FALSE(Gestion->GetSecurisationValidee());
     // Not confirmed in time: the dialogue stays open.
@@ -279,6 +275,139 @@ TEST_F(ContratSecurisationCompte, ResetCodeCheckWaitsForTheBase) {
     // An exchange without any call-back cannot be finished.
     Echange = Requete.Creer();
     EXPECT_EQ(MessageLeve([&] { Contrat->FinaliserCommande(*Echange, *p); }), "LAbonneFinTraitSrv/Callback manquant");
+}
+
+// ---- The HTTP utilities of account protection ----
+
+TEST_F(ContratSecurisationCompte, BrowserNamedByItsIdentifierSystemAndBrowser) {
+    // No identifier, or one that does not read: a new one, sent back.
+    for (const char* membres : {"", R"("identifiantNav":"zz")", R"("identifiantNav":"0011")"}) {
+        SCOPED_TRACE(membres);
+        auto p = Requete_(0, membres);
+        TUtilitaireHttpSecurisationCompteCP::TraiterIdentifiantSysteme(*Echange, *p);
+        const std::string nouveau = TexteMembre(p->JSONReponse(), "identifiantNav");
+        ASSERT_FALSE(nouveau.empty());
+        EXPECT_EQ(ValeurEnClairOuVide(IdentifiantAppareilSession(*Session)),
+                  ValeurEnClairOuVide(TypeMotDePasseOffusque::Create(nouveau + "|Linux_base|Firefox")));
+    }
+    // A valid identifier is kept and not sent back.
+    const std::string garde = TypeMotDePasseOffusque::Create("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}").EnHexa();
+    auto p = Requete_(0, R"("identifiantNav":")" + garde + "\"");
+    TUtilitaireHttpSecurisationCompteCP::TraiterIdentifiantSysteme(*Echange, *p);
+    EXPECT_EQ(TexteJson(p->JSONReponse()), "{}");
+    EXPECT_EQ(ValeurEnClairOuVide(IdentifiantAppareilSession(*Session)), garde + "|Linux_base|Firefox");
+    EXPECT_EQ(ValeurEnClairOuVide(InfosSecurisationCompteSession(*Session).DescriptionAppareil),
+              "Firefox - Linux_base - 192.0.2.7");
+}
+
+TEST_F(ContratSecurisationCompte, AuthenticationContexts) {
+    EXPECT_EQ(TUtilitaireHttpSecurisationCompteCP::GetContexteAuthSecurisationCompte(*Session), CSC_Vantrel);
+    InfosSecurisationCompteSession(*Session).ModeDemo = true;
+    EXPECT_EQ(TUtilitaireHttpSecurisationCompteCP::GetContexteAuthSecurisationCompte(*Session), CSC_DemoHttp);
+}
+
+TEST_F(ContratSecurisationCompte, LoginAnswerAnnouncesThePendingSteps) {
+    TRef<TAccesBaseEssai> acces = Acces;
+    Extensions.Ajouter<IAccesBaseSecurisationCompte>(TRef<IAccesBaseSecurisationCompte>(acces.Get()));
+    Comptes->Comptes[CCompte].EtatMotDePasse.Initial = true;
+    Acces->Politique.AutoriserReInitialisationCodePIN = true;
+    Acces->Politique.TailleMinMotDePasse = 12;
+    Acces->Politique.OptionsGenerationMotDePasse = {OGMDP_AvecAuMoinsUnChiffre, OGMDP_AvecControleIdentifiantDifferent};
+    EnregistrerGestion();
+    auto p = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruireSecurisationAuthentification(*p, MGDA_Inactive, "martin.dupont@exemple.fr");
+    EXPECT_EQ(TexteJson(p->JSONReponse()),
+              R"({"modeSecurisationParDefaut":1,"actionsDoubleAuth":{"_T":26,"V":"[0,3]"},"modesPossibles":{"_T":26,"V":"[1,3]"},)"
+              R"("reglesSaisieMDP":{"min":12,"max":32,"regles":{"_T":26,"V":"[1,4]"}},)"
+              R"("messageForcerModificationMdp":"Lors d'une première connexion, vous devez impérativement personnaliser votre mot de passe"})");
+    EXPECT_FALSE(Gestion->GetSecurisationValidee());
+    // With the reset allowed by the site the masked address comes too.
+    Modif = Creer<TModificationEssai>();
+    TypeCreationGestionSecurisationCompte c;
+    c.GenreIndividu = GIAU_Professeur;
+    c.AccesBase = Acces;
+    c.Source.FGenreSourceConnexion = GSC_Navigateur;
+    c.Source.FIdentifiantSysteme = TypeMotDePasseOffusque::Create("id-nouveau");
+    c.Options[1] = 1;
+    c.Modification = Modif;
+    Session->Extensions().SupprimerExtension(IGestionSecurisationCompteServeur::IID);
+    Gestion = Creer<TGestionSecurisationCompteServeurBaseZK>(std::move(c), Comptes, CCompte, false);
+    Session->Extensions().Ajouter<IGestionSecurisationCompteServeur>(TRef<IGestionSecurisationCompteServeur>(Gestion.Get()));
+    auto q = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruireSecurisationAuthentification(*q, MGDA_Inactive, "martin.dupont@exemple.fr");
+    EXPECT_NE(TexteJson(q->JSONReponse()).find(R"("avecReinitPIN":true,"emailOcculte":"ma***@exemple.fr")"), std::string::npos)
+        << TexteJson(q->JSONReponse());
+    // A login on a client base is valid at once, announcing only the default strategy.
+    Session->Extensions().SupprimerExtension(IGestionSecurisationCompteServeur::IID);
+    TypeCreationGestionSecurisationCompte cb;
+    cb.GenreIndividu = GIAU_Professeur;
+    cb.AccesBase = Acces;
+    cb.Source.FIdentifiantSysteme = TypeMotDePasseOffusque::Create("id-nouveau");
+    cb.Modification = Modif;
+    Gestion = Creer<TGestionSecurisationCompteServeurBaseZK>(std::move(cb), Comptes, CCompte, true);
+    Session->Extensions().Ajouter<IGestionSecurisationCompteServeur>(TRef<IGestionSecurisationCompteServeur>(Gestion.Get()));
+    auto r = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruireSecurisationAuthentification(*r, MGDA_SaisieCodePIN, "");
+    EXPECT_EQ(TexteJson(r->JSONReponse()), R"({"modeSecurisationParDefaut":3})");
+    EXPECT_TRUE(Gestion->GetSecurisationValidee());
+    Extensions.SupprimerExtension(IAccesBaseSecurisationCompte::IID);
+}
+
+TEST_F(ContratSecurisationCompte, PreferencesListTheDevicesForTheContract) {
+    Comptes->Comptes[CCompte].Sources.push_back({{GSC_Navigateur, TypeMotDePasseOffusque::Create("id-connu"),
+                                                  TypeMotDePasseOffusque::Create("Chrome - Windows"),
+                                                  TypeMotDePasseOffusque::Create("Portable"), 46000, EncoderDate(2026, 12, 1)},
+                                                 31});
+    EnregistrerGestion();
+    auto p = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruirePreferencesSecurisation(*p);
+    const TObjetJson* securisation = ObjetMembre(p->JSONReponse(), "securisation");
+    ASSERT_NE(securisation, nullptr) << TexteJson(p->JSONReponse());
+    EXPECT_EQ(securisation->Trouver("nonEditable"), nullptr);
+    EXPECT_EQ(TexteJson(*securisation->Trouver("modesPossibles")), R"({"_T":26,"V":"[1,3]"})");
+    TTableauJson* liste = nullptr;
+    ASSERT_TRUE(TJSONUtilitaire::GetListeElements(const_cast<TObjetJson*>(securisation), "listeSourcesConnexions", liste));
+    ASSERT_TRUE(liste && liste->Nombre() == 1);
+    const TObjetJson& appareil = static_cast<const TObjetJson&>(liste->Element(0));
+    EXPECT_EQ(TexteMembre(appareil, "L"), "Portable");
+    EXPECT_EQ(TexteMembre(appareil, "libelleSysteme"), "Chrome - Windows");
+    // The identifier goes back as it came: the contract renames the device with it.
+    const std::string identifiant = TexteMembre(appareil, "identifiantSysteme");
+    auto renommer = Requete_(csch_RenommerSourceConnexionConnue,
+                             R"("identifiantSysteme":")" + identifiant + R"(","genreSource":2,"libelleSaisi":"Salon")");
+    EXPECT_EQ(Traiter(true, *renommer), "");
+    EXPECT_EQ(Modif->Appels, (std::vector<std::string>{"Renommer 2 id-connu Salon"}));
+    // A temporary consultation shows the list without changes; a policy without strategies, nothing.
+    Comptes->Comptes[CCompte].ConsultationTemporaire = true;
+    auto q = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruirePreferencesSecurisation(*q);
+    EXPECT_NE(TexteJson(q->JSONReponse()).find(R"("securisation":{"nonEditable":true)"), std::string::npos);
+    Acces->Politique.ModesDoubleAuthentification = {};
+    auto r = Requete_(0);
+    TUtilitaireHttpSecurisationCompteCP::ConstruirePreferencesSecurisation(*r);
+    EXPECT_EQ(TexteJson(r->JSONReponse()), "{}");
+}
+
+TEST_F(ContratSecurisationCompte, ApplicationTokenEncipheredUnderThePasswordFingerprint) {
+    TObjetJson donnees;
+    donnees.Ajouter("demandeConnexionAuto", std::make_unique<TBooleenJson>(true));
+    Session->DecoderParametresConnexion(donnees, "", "", "");
+    TypeSecretAuthentification secret;
+    secret.SurNouvelUtilisateurAvecMotDePasse(TypeLoginOffusque::Create("mdupont"), TypeMotDePasseOffusque::Create("Mdp-1"));
+    auto p = Requete_(0);
+    std::string uuid, mobile, automatique;
+    TUtilitaireHttpDiversCP::CreationJetonAppli(*p, secret, uuid, mobile, automatique);
+    EXPECT_EQ(automatique, "jeton-auto");
+    EXPECT_TRUE(mobile.empty());
+    const std::string chiffre = TexteMembre(p->JSONReponse(), "jetonConnexionAuto");
+    ASSERT_FALSE(chiffre.empty());
+    EXPECT_EQ(TCryptageHttp::DecrypterDonnees(chiffre, ValeurEnClairOuVide(secret.GetEmpreinteMotDePasse()),
+                                              Parametres.VecteurDonneesConnexion, false, TCryptageHttp::AvecAES, false),
+              "jeton-auto");
+    EXPECT_EQ(TCryptageHttp::DecrypterDonnees(chiffre, std::string(64, 'A'), Parametres.VecteurDonneesConnexion, false,
+                                              TCryptageHttp::AvecAES, false)
+                  .find("jeton-auto"),
+              std::string::npos);
 }
 
 } // namespace

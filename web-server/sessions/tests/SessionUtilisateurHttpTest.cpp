@@ -115,6 +115,10 @@ public:
         IdCree = AId;
         Callback = ACallback;
     }
+    void CreerSessionUtilisateurExecutable(uint8_t, uint32_t, TypeGenreApplicationVantrel, uint8_t, uint8_t, uint8_t,
+                                           uint8_t, const TypeIdSession&, const TGuid&) override {
+        Creations.push_back("executable");
+    }
     void FermerSessionUtilisateurDId(const TGuid& AJeton) override { Fermetures.push_back(AJeton); }
     TRef<IServiceLoginVantrelAsync> ServiceLogin() override { return Connecte ? this : nullptr; }
     bool InterlocuteurRole1Connecte() override { return Role1Connecte; }
