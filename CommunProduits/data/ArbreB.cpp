@@ -236,6 +236,32 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, in
     return false;
 }
 
+int32_t BTreeSet::PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefixe) const noexcept {
+    const uint64_t* h = Hauts(ANode);
+    const uint64_t* b = Bas(ANode);
+    int32_t lo = 0, hi = ANode->keysCount;
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (h[mid] < APrefixe.Haut || (h[mid] == APrefixe.Haut && b[mid] < APrefixe.Bas))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+LeafNodeRef BTreeSet::BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept {
+    // A separator is the first key of its right subtree: the keys below the first separator not
+    // below APrefixe are all below it.
+    PNode n = root;
+    for (;;) {
+        const int32_t pos = PremierPrefixeNonInferieur(n, APrefixe);
+        if (n->isLeaf())
+            return {n, pos, false};
+        n = n->children[pos];
+    }
+}
+
 LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
     const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;

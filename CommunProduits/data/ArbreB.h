@@ -154,6 +154,10 @@ public:
     LeafNodeRef FindNThRefForInsert(int32_t AN, bool AAfter) const noexcept;
     // The place after the last element.
     LeafNodeRef FindLastRefForInsert() const noexcept;
+    // Trees with prefixes: the place of the first element whose prefix is not below APrefixe,
+    // found by the prefixes alone (no comparer, no record); it may be just past a leaf's last key,
+    // which is an insertion place (NextRealRef moves it onto the next element).
+    LeafNodeRef BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept;
     // The rank of a cursor of this set.
     int32_t GetOrder(const LeafNodeRef& ARef) const noexcept { return ARef.GetOrder(Count()); }
     uint32_t GetMin() const noexcept { return GetMin(root); }
@@ -188,6 +192,7 @@ private:
     }
     uint64_t* Bas(PNode ANode) const noexcept { return Hauts(ANode) + 2 * FDegree; }
     bool Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const;
+    int32_t PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefixe) const noexcept;
     TPrefixe PrefixeDe(uint32_t AValue) const {
         return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : TPrefixe{};
     }

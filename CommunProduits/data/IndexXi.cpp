@@ -212,7 +212,7 @@ int32_t TIndexComparaison_::ComparerNumeros(uint32_t A, uint32_t B) {
 }
 
 TPrefixe TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
-    return FPrefixe(ANumero == 0 ? FCible.Contenu : Contenu(ANumero));
+    return ANumero == 0 ? FCible.Prefixe : FPrefixe(Contenu(ANumero));
 }
 
 int32_t TIndexComparaison_::ComparerACible(uint32_t AStocke) {
@@ -256,9 +256,14 @@ int32_t TIndexComparaison_::ComparerEntree(const LeafNodeRef& ARef, const void* 
 LeafNodeRef TIndexComparaison_::ChercherCible(TCible& ACible) {
     FCible = ACible;
     FCible.Egal = false;
-    TPrefixe p;
-    FCible.CleParPrefixe =
-        PrefixeDecisif(FCible.Contenu, FCible.Genre == cibleCle ? FCible.Niveau : 0, p);
+    if (FPrefixe) {
+        FCible.Prefixe = FPrefixe(FCible.Contenu);
+        const int32_t niveau = FCible.Genre == cibleCle ? FCible.Niveau : 0;
+        FCible.CleParPrefixe =
+            FPrefixe.Exact && (FPrefixe.CleEntiere || niveau == 1) && FPrefixe.Exact(FCible.Prefixe);
+    } else {
+        FCible.CleParPrefixe = false;
+    }
     const LeafNodeRef r = FListe.FindNodeRef(0);
     ACible.Egal = FCible.Egal;
     FCible = {};
@@ -354,14 +359,26 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
     if (FModeEnCours != modeUnique)
         return true;
     PlacerEnAttente();
-    TCible cible;
-    cible.Contenu = AContenu;
-    cible.Numero = ANumero;
-    cible.Mode = modeUnique;
-    cible.Genre = cibleDoublon;
-    const LeafNodeRef r = ChercherCible(cible);
-    if (cible.Egal)
-        return false;
+    LeafNodeRef r;
+    TPrefixe p;
+    if (FConstante == modeUnique && CleParPrefixeExact() && FPrefixe.Exact(p = FPrefixe(AContenu))) {
+        // Every entry is unique and told by its prefix: an equal prefix is the duplicate, and the
+        // place of the first greater one is the insertion place.
+        r = FListe.BorneInferieurePrefixe(p);
+        LeafNodeRef suivant = r;
+        suivant.NextRealRef();
+        if (suivant.IsValid() && FListe.Prefixe(suivant.node, suivant.index) == p)
+            return false;
+    } else {
+        TCible cible;
+        cible.Contenu = AContenu;
+        cible.Numero = ANumero;
+        cible.Mode = modeUnique;
+        cible.Genre = cibleDoublon;
+        r = ChercherCible(cible);
+        if (cible.Egal)
+            return false;
+    }
     FInsertion.Curseur = r;
     FInsertion.Numero = ANumero;
     FInsertion.Compteur = FListe.Compteur();
@@ -542,6 +559,17 @@ uint32_t TIndexComparaison_::ChercherNumero(const void* ACle, int32_t ANiveau) {
     const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
     const LeafNodeRef r = BorneInferieure(ACle, ANiveau, decisif);
     if (r.IsValid() && ComparerEntree(r, ACle, ANiveau, decisif) == 0)
+        return r.Value();
+    return 0;
+}
+
+uint32_t TIndexComparaison_::ChercherNumeroParPrefixe(const TPrefixe& APrefixe) {
+    if (!CleParPrefixeExact() || !FPrefixe.Exact(APrefixe))
+        throw ENotSupportedException("ChercherNumeroParPrefixe : la clé de l'index n'est pas son préfixe");
+    PlacerEnAttente();
+    LeafNodeRef r = FListe.BorneInferieurePrefixe(APrefixe);
+    r.NextRealRef();
+    if (r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe)
         return r.Value();
     return 0;
 }

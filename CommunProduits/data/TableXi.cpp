@@ -240,6 +240,14 @@ void TCustomXi::RestaurerEtat(const TCopieXi& ACopie) {
 }
 
 uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
+    return Ajouter(AContenu, false);
+}
+
+uint32_t TCustomXi::AjouterArticleDeplace(void* AContenu) {
+    return Ajouter(AContenu, true);
+}
+
+uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
     FHookEnErreur = nullptr;
     const uint32_t numero = ProchainNumero();
     for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
@@ -252,7 +260,10 @@ uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
     auto* article = static_cast<TArticleXi_*>(FAllocArticles.AllouerObjet());
     try {
         article->Numero = numero;
-        FDescripteur.Copier(AContenu, GetPtrContenu(article));
+        if (ADeplacer)
+            FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
+        else
+            FDescripteur.Copier(AContenu, GetPtrContenu(article));
         // The hole is taken only now: a failed copy leaves it free for the next addition.
         if (FTableauTrous.Count() > 0)
             FTableauTrous.Delete(0);

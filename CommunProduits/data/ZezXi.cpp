@@ -130,32 +130,36 @@ void VerifierTypeEnregistrement(const TDescriptionType* AType,
     }
 }
 
-void SerialiserSelonDescription(const TDescriptionType& AType, TypeModeSerialisation AMode, void* AValeur,
-                                IFormatter& AFormateur) {
+namespace {
+void AjouterPlan(const TDescriptionType& AType, ptrdiff_t AOffset, std::vector<TPasSerialisation>& APlan) {
     if (AType.InfoChamp && AType.InfoChamp->Serialiseur_) {
-        AType.InfoChamp->Serialiseur_()(AMode, AValeur, AFormateur);
+        APlan.push_back({AOffset, AType.InfoChamp->Serialiseur_()});
         return;
     }
-    auto* octets = static_cast<uint8_t*>(AValeur);
     switch (AType.Kind) {
     case TypeKindChamp::tkRecord:
         for (const TDescriptionChamp& c : AType.Champs)
-            SerialiserSelonDescription(*c.Type, AMode, octets + c.Offset, AFormateur);
+            AjouterPlan(*c.Type, AOffset + c.Offset, APlan);
         return;
     case TypeKindChamp::tkArray:
         for (int32_t i = 0; i < AType.NbPlaces; ++i)
-            SerialiserSelonDescription(*AType.Element, AMode,
-                                       octets + static_cast<ptrdiff_t>(i) * AType.Element->Taille,
-                                       AFormateur);
+            AjouterPlan(*AType.Element, AOffset + static_cast<ptrdiff_t>(i) * AType.Element->Taille, APlan);
         return;
     default: {
         TSerialiseur_ s =
             TInfosGlobalesSerialiseurs::GetSerialiseur(AType.InfoChamp, static_cast<size_t>(AType.Taille));
         if (!s)
             throw Exception(SPartieSansSerialiseur);
-        s(AMode, AValeur, AFormateur);
+        APlan.push_back({AOffset, s});
     }
     }
+}
+} // namespace
+
+std::vector<TPasSerialisation> PlanSerialisation(const TDescriptionType& AType) {
+    std::vector<TPasSerialisation> r;
+    AjouterPlan(AType, 0, r);
+    return r;
 }
 
 } // namespace detail
@@ -461,12 +465,13 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         }
         if (FXi->DernierIdent() < ident)
             FXi->SetDernierIdent(ident);
-        uint32_t numero = FXi->AjouterArticle(AMemoire);
+        // The scratch record goes with this reading: the article takes its values.
+        uint32_t numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero == 0 && FXi->HookEnErreur() && FXi->HookEnErreur()->CorrigerArticle(AMemoire))
-            numero = FXi->AjouterArticle(AMemoire);
+            numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero != 0) {
-            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, AMemoire), r,
-                                SLireArticleErreurConvertion, {Nom()});
+            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero)),
+                                r, SLireArticleErreurConvertion, {Nom()});
             for (auto& action : FActionsPostLecture)
                 AjouterResultatSous(action->DoExecuter(numero), r, SLireArticleErreurConvertion, {Nom()});
         } else {

@@ -301,13 +301,20 @@ protected:
 inline constexpr const char* STypeInterditStructure = "Type interdit dans une structure de ce genre";
 
 namespace detail {
-// Field by field from the description: scalars and strings through the serialisers' catalogue,
-// records field by field, static arrays place by place. Exception STypeInterditStructure when the
-// type or a part of it at any depth is in AInterdits; Exception for a part that has no serialiser.
+// Exception STypeInterditStructure when the type or a part of it at any depth is in AInterdits;
+// Exception for a part that has no serialiser.
 void VerifierTypeEnregistrement(const TDescriptionType* AType,
                                 std::span<const TDescriptionType* const> AInterdits);
-void SerialiserSelonDescription(const TDescriptionType& AType, TypeModeSerialisation AMode, void* AValeur,
-                                IFormatter& AFormateur);
+// One part of a record and its serialiser.
+struct TPasSerialisation {
+    ptrdiff_t Offset;
+    TSerialiseur_ Serialiseur;
+};
+// The parts of a record of type AType in serialisation order, field by field from the description:
+// a type with a serialiser attribute as one part, records field by field, static arrays place by
+// place, the rest through the serialisers' catalogue, looked up once here. Exception for a part
+// that has no serialiser.
+std::vector<TPasSerialisation> PlanSerialisation(const TDescriptionType& AType);
 } // namespace detail
 
 // The automatic record handler of a stored record type S.
@@ -317,6 +324,7 @@ class TGestionnaireEnregistrementsAuto
 public:
     explicit TGestionnaireEnregistrementsAuto(std::span<const TDescriptionType* const> AInterdits) {
         detail::VerifierTypeEnregistrement(DescriptionType<S>(), AInterdits);
+        FPlan = detail::PlanSerialisation(*DescriptionType<S>());
     }
     void* AllouerEnregistrement(const std::string&) override { return new S(); }
     void LibererEnregistrement(void* AEnregistrement) noexcept override {
@@ -326,15 +334,21 @@ public:
         *static_cast<S*>(AEnregistrement) = S{};
     }
     void LireEnregistrement(void* AEnregistrement, IFormatter& AFormateur) override {
-        detail::SerialiserSelonDescription(*DescriptionType<S>(), mDeserialise, AEnregistrement, AFormateur);
+        for (const detail::TPasSerialisation& p : FPlan)
+            p.Serialiseur(mDeserialise, static_cast<char*>(AEnregistrement) + p.Offset, AFormateur);
     }
     void EcrireEnregistrement(const void* AEnregistrement, IFormatter& AFormateur) override {
-        detail::SerialiserSelonDescription(*DescriptionType<S>(), mSerialise,
-                                           const_cast<void*>(AEnregistrement), AFormateur);
+        for (const detail::TPasSerialisation& p : FPlan)
+            p.Serialiseur(mSerialise, const_cast<char*>(static_cast<const char*>(AEnregistrement)) + p.Offset,
+                          AFormateur);
     }
 
 protected:
     ~TGestionnaireEnregistrementsAuto() override = default;
+
+private:
+    // Every record of the layout is read and written by the same steps.
+    std::vector<detail::TPasSerialisation> FPlan;
 };
 
 template <class S>
