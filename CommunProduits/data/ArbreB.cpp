@@ -251,6 +251,10 @@ int32_t BTreeSet::PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefi
 }
 
 LeafNodeRef BTreeSet::BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept {
+    // Past the last prefix (keys added in order): the place after the last element.
+    const LeafNodeRef fin = FindLastRefForInsert();
+    if (fin.index == 0 || Prefixe(fin.node, fin.index - 1) < APrefixe)
+        return fin;
     // A separator is the first key of its right subtree: the keys below the first separator not
     // below APrefixe are all below it.
     PNode n = root;
@@ -290,6 +294,15 @@ bool BTreeSet::Contains(uint32_t AValue) const {
 }
 
 bool BTreeSet::Add(uint32_t AValue) {
+    // Numbers mostly come in ascending order (a reading, a bulk creation): past the last element
+    // the place is known after one comparison.
+    if (Count() > 0) {
+        const LeafNodeRef fin = FindLastRefForInsert();
+        if (FParams.comparer(fin.node->keys()[fin.node->keysCount - 1], AValue) < 0) {
+            InsertAt(AValue, fin);
+            return true;
+        }
+    }
     const LeafNodeRef r = FindNodeRef(AValue);
     if (r.found)
         return false;
