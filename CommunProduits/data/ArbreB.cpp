@@ -251,10 +251,6 @@ int32_t BTreeSet::PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefi
 }
 
 LeafNodeRef BTreeSet::BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept {
-    // Past the last prefix (keys added in order): the place after the last element.
-    const LeafNodeRef fin = FindLastRefForInsert();
-    if (fin.index == 0 || Prefixe(fin.node, fin.index - 1) < APrefixe)
-        return fin;
     // A separator is the first key of its right subtree: the keys below the first separator not
     // below APrefixe are all below it.
     PNode n = root;

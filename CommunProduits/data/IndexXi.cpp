@@ -363,8 +363,11 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
     TPrefixe p;
     if (FConstante == modeUnique && CleParPrefixeExact() && FPrefixe.Exact(p = FPrefixe(AContenu))) {
         // Every entry is unique and told by its prefix: an equal prefix is the duplicate, and the
-        // place of the first greater one is the insertion place.
-        r = FListe.BorneInferieurePrefixe(p);
+        // place of the first greater one is the insertion place; past the last one (keys added in
+        // order, as a reading does) that place is known at once.
+        r = FListe.FindLastRefForInsert();
+        if (r.index > 0 && !(FListe.Prefixe(r.node, r.index - 1) < p))
+            r = FListe.BorneInferieurePrefixe(p);
         LeafNodeRef suivant = r;
         suivant.NextRealRef();
         if (suivant.IsValid() && FListe.Prefixe(suivant.node, suivant.index) == p)

@@ -407,18 +407,16 @@ TRef<IResultat> TZezXi::EcrireArticle(IFormatter& AFormateur, TypeClasseFormatSe
 
 TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte) {
     TRef<IResultat> r;
+    // One scratch record for the whole block, emptied before each article as a new one would be.
+    TArticleTemporaire temporaire(FXi);
     for (uint32_t rang = 1; rang <= FNombreArticlesStockes; ++rang) {
-        TRef<IResultat> article = LireArticle(AFormateur, AContexte, static_cast<int32_t>(rang));
+        if (rang > 1 && temporaire.Get())
+            FXi->ViderContenu(temporaire.Get());
+        TRef<IResultat> article = LireArticleDans(AFormateur, AContexte, static_cast<int32_t>(rang), temporaire.Get());
         if (article && (!r || r->NombreResultats() < CMaximumErreursLecture))
             AjouterResultatSous(article, r, SLireDonneeErreurChargement, {Nom()});
     }
     return r;
-}
-
-TRef<IResultat> TZezXi::LireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
-                                    int32_t ARang) {
-    TArticleTemporaire temporaire(FXi);
-    return LireArticleDans(AFormateur, AContexte, ARang, temporaire.Get());
 }
 
 TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,

@@ -571,8 +571,6 @@ protected:
 private:
     TRef<IResultat> EcrireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
                                   uint32_t ANumero, int32_t ARang);
-    TRef<IResultat> LireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
-                                int32_t ARang);
     TRef<IResultat> LireArticleDans(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
                                     int32_t ARang, void* AMemoire);
     bool EstLecture();
