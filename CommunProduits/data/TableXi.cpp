@@ -286,6 +286,14 @@ uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
 }
 
 bool TCustomXi::ModifierArticle(uint32_t ANumero, const void* AContenu) {
+    return Modifier(ANumero, AContenu, false);
+}
+
+bool TCustomXi::ModifierArticleDeplace(uint32_t ANumero, void* AContenu) {
+    return Modifier(ANumero, AContenu, true);
+}
+
+bool TCustomXi::Modifier(uint32_t ANumero, const void* AContenu, bool ADeplacer) {
     FHookEnErreur = nullptr;
     TArticleXi_* article = ArticlePresent(ANumero);
     if (!article) {
@@ -310,7 +318,11 @@ bool TCustomXi::ModifierArticle(uint32_t ANumero, const void* AContenu) {
         FTransaction->MarquerSauvegarde(article, sauvegarde);
     }
     // AContenu may be the article's own record (a caller writing through GetPtrContenu).
-    if (AContenu != GetPtrContenu(article))
+    if (AContenu == GetPtrContenu(article))
+        ;
+    else if (ADeplacer)
+        FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
+    else
         FDescripteur.Copier(AContenu, GetPtrContenu(article));
     for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
         FHooks[i]->ApresModification(ANumero);

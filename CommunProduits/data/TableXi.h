@@ -256,6 +256,9 @@ public:
     // for a scratch record dropped afterwards (left live, its values unspecified).
     uint32_t AjouterArticleDeplace(void* AContenu);
     virtual bool ModifierArticle(uint32_t ANumero, const void* AContenu);
+    // TCustomXi::ModifierArticle, the article taking AContenu's values instead of a copy once the
+    // hooks accepted (AContenu: a scratch record, left live, its values unspecified).
+    bool ModifierArticleDeplace(uint32_t ANumero, void* AContenu);
     // False with -3 when a number is absent, -6 when a hook refused; nothing is then deleted.
     // A number named twice is deleted once.
     virtual bool SupprimerArticles(std::span<const uint32_t> ANumeros);
@@ -397,6 +400,7 @@ protected:
 
 private:
     uint32_t Ajouter(const void* AContenu, bool ADeplacer);
+    bool Modifier(uint32_t ANumero, const void* AContenu, bool ADeplacer);
     TArticleXi_* ArticlePresent(uint32_t ANumero) const noexcept;
     void LibererOuGarder(TArticleXi_* AArticle);
     void LibererArticleXi(TArticleXi_* AArticle) noexcept { FAllocArticles.DetruireObjet(AArticle); }

@@ -250,6 +250,8 @@ bool TXiClientServeur_::ModifierArticleVerifie(uint32_t ANumero, const void* ARe
         if ((AOptions & omvIdentNonCompare) == 0 && GetIdent(ANumero) != IdentDeContenu(ARecord))
             return false;
     }
+    if (AOptions & omvRecordDeplace)
+        return ModifierArticleDeplace(ANumero, const_cast<void*>(ARecord));
     return TCustomXi::ModifierArticle(ANumero, ARecord);
 }
 

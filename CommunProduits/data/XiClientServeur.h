@@ -178,6 +178,8 @@ private:
 enum TypeOptionModificationVerifiee : uint8_t {
     omvReferencesModifieesVerifiees = 1,
     omvIdentNonCompare = 2,
+    // The record is a scratch one: the article takes its values (ModifierArticleDeplace).
+    omvRecordDeplace = 4,
 };
 // A set of TypeOptionModificationVerifiee bits.
 using TypeOptionsModificationVerifiee = uint8_t;

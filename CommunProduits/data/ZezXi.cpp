@@ -7,6 +7,8 @@
 #include "CommunProduits/security/ChaineChiffree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace qv {
 
@@ -290,7 +292,60 @@ TZezXi::TZezXi(const TParametresZezXi& AParametres)
 
 TZezXi::~TZezXi() {
     FActionsPostLecture.clear();
+    if (FRecordCommande) {
+        FDescripteurRecordCommande->Detruire(FRecordCommande);
+        ::operator delete(FRecordCommande, std::align_val_t(8));
+    }
 }
+
+// The record of one article command: the element's kept one when free, else a scratch record of
+// the table; either is given back at the end of the command.
+class TRecordCommande {
+public:
+    explicit TRecordCommande(TZezXi& AZezXi) : FZezXi(AZezXi) {
+        TXiClientServeur_* xi = AZezXi.FXi;
+        if (AZezXi.FRecordCommandePris) {
+            FRecord = xi->AllouerArticle();
+            return;
+        }
+        if (!AZezXi.FRecordCommande) {
+            const TypeDescripteurArticle& d = xi->Descripteur();
+            void* r = ::operator new(static_cast<size_t>(d.TailleContenu), std::align_val_t(8));
+            std::memset(r, 0, static_cast<size_t>(d.TailleContenu));
+            try {
+                d.Construire(r);
+            } catch (...) {
+                ::operator delete(r, std::align_val_t(8));
+                throw;
+            }
+            AZezXi.FRecordCommande = r;
+            AZezXi.FDescripteurRecordCommande = &d;
+        }
+        AZezXi.FRecordCommandePris = true;
+        FGarde = true;
+        FRecord = AZezXi.FRecordCommande;
+    }
+    ~TRecordCommande() {
+        if (FGarde)
+            FZezXi.FRecordCommandePris = false;
+        else
+            FZezXi.FXi->LibererArticle(FRecord);
+    }
+    TRecordCommande(const TRecordCommande&) = delete;
+    TRecordCommande& operator=(const TRecordCommande&) = delete;
+    void* Get() const noexcept { return FRecord; }
+    // The kept record holds the values of the command before: back to the empty record that a new
+    // one is.
+    void Vider() {
+        if (FGarde)
+            FZezXi.FXi->ViderContenu(FRecord);
+    }
+
+private:
+    TZezXi& FZezXi;
+    void* FRecord = nullptr;
+    bool FGarde = false;
+};
 
 bool TZezXi::BaseDetachee() {
     return InfosZezBase() && (InfosZezBase()->GetOptions() & COptionBaseDetachee) != 0;
@@ -625,11 +680,13 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
         if (numero == 0)
             return {};
     }
-    TArticleTemporaire record(FXi);
-    if (AGenre == CGenreCreation)
+    TRecordCommande record(*this);
+    if (AGenre == CGenreCreation) {
+        record.Vider();
         FXi->InitialiserContenu(record.Get());
-    else
+    } else {
         FXi->LireArticle(numero, record.Get());
+    }
     TRef<IResultat> conversion = ConvertirStockageVersMemoire(AStocke, record.Get(), AGenre);
     if (!lecture && AGenre == CGenreCreation && conversion && conversion->EstErreur())
         throw EExceptionArretClientNecessaire(ErreurZez(conversion->GetMessage()));
@@ -640,23 +697,24 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
             SansException([&] { AvantModification(numero, record.Get()); });
     }
     const uint32_t ident = FXi->IdentDeContenu(record.Get());
+    // The record is the command's: the article takes its values.
     if (AGenre == CGenreCreation) {
-        numero = FXi->AjouterArticle(record.Get());
+        numero = FXi->AjouterArticleDeplace(record.Get());
         if (numero == 0)
             return ErreurZez(Formater(SImpossibleCreerArticle, {Nom(), -FXi->DerniereErreur()}));
         if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
             FXi->SetDernierIdent(ident);
         if (lecture)
-            return TraiterArticleLu(NomClasse(), numero, record.Get());
+            return TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero));
         SansException([&] { ApresCreation(numero); });
         return {};
     }
     if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
         FXi->SetDernierIdent(ident);
-    if (!FXi->ModifierArticleVerifie(numero, record.Get(), omvReferencesModifieesVerifiees))
+    if (!FXi->ModifierArticleVerifie(numero, record.Get(), omvReferencesModifieesVerifiees | omvRecordDeplace))
         return ErreurZez(Formater(SImpossibleModifierArticle, {Nom(), -FXi->DerniereErreur()}));
     if (lecture)
-        return TraiterArticleLu(NomClasse(), numero, record.Get());
+        return TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero));
     SansException([&] { ApresModification(numero); });
     return {};
 }

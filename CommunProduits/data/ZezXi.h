@@ -575,6 +575,14 @@ private:
                                     int32_t ARang, void* AMemoire);
     bool EstLecture();
     bool BaseDetachee();
+    friend class TRecordCommande;
+
+    // The in-memory scratch record of the article commands, kept from one command to the next so
+    // that its strings keep their storage (made from the table's record type, freed with this
+    // element); a command applied while it is taken gets a record of its own.
+    void* FRecordCommande = nullptr;
+    const TypeDescripteurArticle* FDescripteurRecordCommande = nullptr;
+    bool FRecordCommandePris = false;
 
     TBaseXi* FBaseXi;
     TXiClientServeur_* FXi;
