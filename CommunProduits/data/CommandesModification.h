@@ -183,9 +183,11 @@ private:
 
     int32_t FGenre = 0;
     TRef<TArticleZezXiSerialise> FArticle;
-    // The article's bytes as read, until decoded.
-    std::unique_ptr<TFluxMemoire> FFluxArticle;
-    std::unique_ptr<TBinaryFormatter> FFormateurArticle;
+    // The article's bytes as read, with the reading formatter's encoding and context, until
+    // decoded.
+    std::vector<uint8_t> FOctetsArticle;
+    const TEncodage* FEncodageArticle = nullptr;
+    TRef<IInterface> FContexteArticle;
     TypeClasseFormatSerialisation FFormatArticle = nullptr;
 };
 
