@@ -58,7 +58,7 @@ TRef<IResultat> TCommandeModification::Executer() {
 }
 
 TZezXi& TCommandeModificationArticle::Table() const {
-    auto* table = dynamic_cast<TZezXi*>(ZezDonnee());
+    TZezXi* table = ZezDonnee() ? ZezDonnee()->CommeZezXi() : nullptr;
     if (!table)
         throw EReadError(
             Formater(SElementPasTableStockee, {ZezDonnee() ? ZezDonnee()->Nom() : std::string()}));
@@ -318,7 +318,7 @@ void TCommandeNotification::Appliquer(IInterface* AInterlocuteur) {
 // ---- The elements' side ----
 
 TRef<IResultat> TZezXi::ExecuterCommande(TCommandeModification* ACommande) {
-    if (auto* article = dynamic_cast<TCommandeModificationArticle*>(ACommande))
+    if (TCommandeModificationArticle* article = ACommande ? ACommande->CommeCommandeArticle() : nullptr)
         return article->Appliquer(*this);
     return {};
 }

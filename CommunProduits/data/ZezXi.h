@@ -250,6 +250,8 @@ public:
     virtual std::string NomClasseTable() { return {}; }
     // The command is ignored here.
     virtual TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande);
+    // The element as a stored table, null for the other elements (a cast on every command).
+    virtual TZezXi* CommeZezXi() noexcept { return nullptr; }
 
     void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
     void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
@@ -403,7 +405,8 @@ public:
     CreerGestionnaireEnregistrements(const TypeInfosArticle& AInfos) = 0;
     // The types a stored record may not hold: by default the two in-memory enciphered strings.
     virtual std::vector<const TDescriptionType*> TypesChiffres();
-    // AMemoire: none for a stored table without in-memory table.
+    // AMemoire: none for a stored table without in-memory table. AStocke is the reading's or the
+    // command's own record, used once: the conversion may take its values (std::move).
     virtual TRef<IResultat> ConvertirStockageVersMemoire(void* AStocke, void* AMemoire, uint8_t AGenre) = 0;
     virtual TRef<IResultat> ConvertirMemoireVersStockage(const void* AMemoire, void* AStocke, uint8_t AGenre,
                                                          uint32_t ANumero) = 0;
@@ -507,6 +510,7 @@ public:
 
     std::string NomClasseTable() override;
     uint32_t NombreArticles() override;
+    TZezXi* CommeZezXi() noexcept override { return this; }
 
     // ---- Content of the DATA block ----
     TRef<IResultat> EcrireEntete(IFormatter& AFormateur) override;
