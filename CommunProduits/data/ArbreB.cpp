@@ -129,6 +129,7 @@ BTreeSet::BTreeSet(int32_t ADegree, NodeComparer AComparer)
     FParams.maxkeys = 2 * FDegree - 1;
     FParams.comparer = AComparer.Fonction ? AComparer : NodeComparer{&OrdreNaturel, nullptr};
     root = NewLeaf();
+    FDerniereFeuille = nullptr;
 }
 
 BTreeSet::~BTreeSet() {
@@ -138,6 +139,8 @@ BTreeSet::~BTreeSet() {
 }
 
 PNode BTreeSet::NewLeaf() {
+    // Any new leaf may become the last one.
+    FDerniereFeuille = nullptr;
     return static_cast<PNode>(FAllocLeaf.ZeroAlloc());
 }
 
@@ -148,6 +151,7 @@ PNode BTreeSet::NewInner() {
 }
 
 void BTreeSet::ReleaseNode(PNode ANode) noexcept {
+    FDerniereFeuille = nullptr;
     if (ANode->isLeaf())
         FAllocLeaf.Liberer(ANode);
     else
@@ -366,6 +370,7 @@ void BTreeSet::SplitUp(PNode ANode) {
             r->size = ANode->size;
             ANode->pParent = r;
             root = r;
+            FDerniereFeuille = nullptr;
         }
         PNode parent = ANode->pParent;
         SplitChild(parent, IndexOfChild(parent, ANode));
@@ -435,6 +440,7 @@ void BTreeSet::ShrinkRoot() noexcept {
     while (!root->isLeaf() && root->keysCount == 0) {
         PNode ancien = root;
         root = ancien->children[0];
+        FDerniereFeuille = nullptr;
         root->pParent = nullptr;
         FAllocInner.Liberer(ancien);
     }
@@ -543,6 +549,7 @@ void BTreeSet::Clear() {
     if (liberer)
         ReleaseTree(root);
     root = NewLeaf();
+    FDerniereFeuille = nullptr;
 }
 
 std::vector<uint32_t> BTreeSet::GetItems() const {
@@ -598,8 +605,10 @@ LeafNodeRef BTreeSet::FindNThRefForInsert(int32_t AN, bool AAfter) const noexcep
 }
 
 LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
-    PNode f = RightmostLeaf(root);
-    return {f, f->keysCount, false};
+    // Kept between calls: numbers added in order come here every time.
+    if (!FDerniereFeuille)
+        FDerniereFeuille = RightmostLeaf(root);
+    return {FDerniereFeuille, FDerniereFeuille->keysCount, false};
 }
 
 // ---- Transactions ----
@@ -651,6 +660,7 @@ void BTreeSet::Rollback() {
             t->FullBackup = nullptr;
             ReleaseTree(root);
             root = static_cast<PNode>(d->Data);
+            FDerniereFeuille = nullptr;
             d->Count = -1;
             d->Data = nullptr;
             --journal->FNbBackups;

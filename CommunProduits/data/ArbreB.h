@@ -221,6 +221,9 @@ private:
     void ShrinkRoot() noexcept;
 
     PNode root = nullptr;
+    // The last leaf, null until asked for and whenever a leaf is made or released or the root
+    // replaced.
+    mutable PNode FDerniereFeuille = nullptr;
     TAllocNodes FAllocInner;
     TAllocNodes FAllocLeaf;
     TreeParams FParams;
