@@ -570,11 +570,17 @@ uint32_t TIndexComparaison_::ChercherNumeroParPrefixe(const TPrefixe& APrefixe) 
     if (!CleParPrefixeExact() || !FPrefixe.Exact(APrefixe))
         throw ENotSupportedException("ChercherNumeroParPrefixe : la clé de l'index n'est pas son préfixe");
     PlacerEnAttente();
+    if (!FReponsesPrefixe)
+        FReponsesPrefixe = std::make_unique<TReponsePrefixe[]>(CReponsesPrefixe);
+    TReponsePrefixe& reponse = FReponsesPrefixe[(APrefixe.Haut ^ APrefixe.Bas) % CReponsesPrefixe];
+    const int64_t compteur = FListe.Compteur();
+    if (reponse.Compteur == compteur && reponse.Prefixe == APrefixe)
+        return reponse.Numero;
     LeafNodeRef r = FListe.BorneInferieurePrefixe(APrefixe);
     r.NextRealRef();
-    if (r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe)
-        return r.Value();
-    return 0;
+    const uint32_t numero = r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe ? r.Value() : 0;
+    reponse = {APrefixe, compteur, numero};
+    return numero;
 }
 
 std::vector<uint32_t> TIndexComparaison_::ChercherNumeros(const void* ACle, int32_t ANiveau) {

@@ -407,6 +407,16 @@ private:
     int32_t FNiveauxAnterieurs = 0;
     int32_t FNiveauxOuverts = 0;
     bool FAReconstruire = false;
+    // The last answers of ChercherNumeroParPrefixe by slot (the prefix's low bits), each good
+    // while the tree has not changed since: the Idents a reading looks up come back again and
+    // again. Made at the first such search.
+    struct TReponsePrefixe {
+        TPrefixe Prefixe;
+        int64_t Compteur = -1;
+        uint32_t Numero = 0;
+    };
+    static constexpr size_t CReponsesPrefixe = 1024;
+    std::unique_ptr<TReponsePrefixe[]> FReponsesPrefixe;
 };
 
 // Differs only by its text: "IndexReferencement : " and the index's text.
