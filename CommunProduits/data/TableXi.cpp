@@ -260,7 +260,7 @@ uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
     auto* article = static_cast<TArticleXi_*>(FAllocArticles.AllouerObjet());
     try {
         article->Numero = numero;
-        if (ADeplacer)
+        if (ADeplacer && FDescripteur.Deplacer)
             FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
         else
             FDescripteur.Copier(AContenu, GetPtrContenu(article));
@@ -320,7 +320,7 @@ bool TCustomXi::Modifier(uint32_t ANumero, const void* AContenu, bool ADeplacer)
     // AContenu may be the article's own record (a caller writing through GetPtrContenu).
     if (AContenu == GetPtrContenu(article))
         ;
-    else if (ADeplacer)
+    else if (ADeplacer && FDescripteur.Deplacer)
         FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
     else
         FDescripteur.Copier(AContenu, GetPtrContenu(article));

@@ -80,6 +80,7 @@ struct TypeDescripteurArticle {
     // Deep copy between two live records.
     void (*Copier)(const void* ASource, void* ADestination) = nullptr;
     // Transfer of the source's values (strings, arrays) to the destination; the source stays live.
+    // Null: the tables copy.
     void (*Deplacer)(void* ASource, void* ADestination) = nullptr;
     // Back to the empty value of the type.
     void (*Vider)(void* AContenu) = nullptr;
