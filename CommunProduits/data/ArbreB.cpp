@@ -319,10 +319,14 @@ bool BTreeSet::Remove(uint32_t AValue) {
 }
 
 void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef) {
+    InsertAt(AValue, ARef, PrefixeDe(AValue));
+}
+
+void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef, const TPrefixe& APrefixe) {
     BeforeChange();
     if (FJournal)
         FJournal->AddOp<TCleJournal>(opDel, ARef.GetOrder(Count()), CleJournal(AValue, {}));
-    DoInsert(AValue, PrefixeDe(AValue), ARef.node, ARef.index);
+    DoInsert(AValue, APrefixe, ARef.node, ARef.index);
 }
 
 void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {

@@ -142,6 +142,8 @@ public:
     // At a cursor positioned beforehand (an insertion place; an element for RemoveAt). The cursor
     // is not valid afterwards.
     void InsertAt(uint32_t AValue, const LeafNodeRef& ARef);
+    // The same with AValue's prefix, known to the caller (trees with prefixes).
+    void InsertAt(uint32_t AValue, const LeafNodeRef& ARef, const TPrefixe& APrefixe);
     void RemoveAt(uint32_t AValue, const LeafNodeRef& ARef);
 
     std::vector<uint32_t> GetItems() const;

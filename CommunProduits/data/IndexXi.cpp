@@ -361,7 +361,8 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
     PlacerEnAttente();
     LeafNodeRef r;
     TPrefixe p;
-    if (FConstante == modeUnique && CleParPrefixeExact() && FPrefixe.Exact(p = FPrefixe(AContenu))) {
+    FInsertion.AvecPrefixe = FConstante == modeUnique && CleParPrefixeExact() && FPrefixe.Exact(p = FPrefixe(AContenu));
+    if (FInsertion.AvecPrefixe) {
         // Every entry is unique and told by its prefix: an equal prefix is the duplicate, and the
         // place of the first greater one is the insertion place; past the last one (keys added in
         // order, as a reading does) that place is known at once.
@@ -385,6 +386,7 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
     FInsertion.Curseur = r;
     FInsertion.Numero = ANumero;
     FInsertion.Compteur = FListe.Compteur();
+    FInsertion.Prefixe = p;
     return true;
 }
 
@@ -392,9 +394,11 @@ void TIndexComparaison_::ApresAjout(uint32_t ANumero) {
     SiAReconstruire();
     // The record is in place now: its mode is read again rather than trusted from the last
     // acceptance (HooksRefusantAjout also asks).
-    const TypeModeIndexation mode = ModeDe(Contenu(ANumero));
+    const TypeModeIndexation mode = FConstante != modeNonIndexe ? FConstante : ModeDe(Contenu(ANumero));
     if (mode == modeUnique) {
-        if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur())
+        if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur() && FInsertion.AvecPrefixe)
+            FListe.InsertAt(ANumero, FInsertion.Curseur, FInsertion.Prefixe);
+        else if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur())
             FListe.InsertAt(ANumero, FInsertion.Curseur);
         else
             InsererParRecherche(ANumero);

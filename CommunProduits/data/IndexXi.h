@@ -395,6 +395,9 @@ private:
         LeafNodeRef Curseur;
         uint32_t Numero = 0;
         int64_t Compteur = -1;
+        // The added record's prefix, when the acceptance computed it.
+        TPrefixe Prefixe;
+        bool AvecPrefixe = false;
     } FInsertion;
     int32_t FRangAncien = 0;
     int32_t FRangNouveau = 0;
