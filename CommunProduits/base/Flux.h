@@ -103,6 +103,8 @@ public:
     size_t Restants() const noexcept { return FPosition < FTaille ? FTaille - FPosition : 0; }
     // The content, from the first byte to the size.
     std::span<const uint8_t> Octets() const noexcept { return {FOctets.data(), FTaille}; }
+    // The same to write in place (a copy into a stream sized beforehand with SetTaille).
+    std::span<uint8_t> OctetsModifiables() noexcept { return {FOctets.data(), FTaille}; }
     std::vector<uint8_t> Copier() const {
         return {FOctets.begin(), FOctets.begin() + static_cast<ptrdiff_t>(FTaille)};
     }

@@ -129,6 +129,7 @@ BTreeSet::BTreeSet(int32_t ADegree, NodeComparer AComparer)
     FParams.maxkeys = 2 * FDegree - 1;
     FParams.comparer = AComparer.Fonction ? AComparer : NodeComparer{&OrdreNaturel, nullptr};
     root = NewLeaf();
+    FDerniereFeuille = nullptr;
 }
 
 BTreeSet::~BTreeSet() {
@@ -138,6 +139,8 @@ BTreeSet::~BTreeSet() {
 }
 
 PNode BTreeSet::NewLeaf() {
+    // Any new leaf may become the last one.
+    FDerniereFeuille = nullptr;
     return static_cast<PNode>(FAllocLeaf.ZeroAlloc());
 }
 
@@ -148,6 +151,7 @@ PNode BTreeSet::NewInner() {
 }
 
 void BTreeSet::ReleaseNode(PNode ANode) noexcept {
+    FDerniereFeuille = nullptr;
     if (ANode->isLeaf())
         FAllocLeaf.Liberer(ANode);
     else
@@ -236,6 +240,32 @@ bool BTreeSet::Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, in
     return false;
 }
 
+int32_t BTreeSet::PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefixe) const noexcept {
+    const uint64_t* h = Hauts(ANode);
+    const uint64_t* b = Bas(ANode);
+    int32_t lo = 0, hi = ANode->keysCount;
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (h[mid] < APrefixe.Haut || (h[mid] == APrefixe.Haut && b[mid] < APrefixe.Bas))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+LeafNodeRef BTreeSet::BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept {
+    // A separator is the first key of its right subtree: the keys below the first separator not
+    // below APrefixe are all below it.
+    PNode n = root;
+    for (;;) {
+        const int32_t pos = PremierPrefixeNonInferieur(n, APrefixe);
+        if (n->isLeaf())
+            return {n, pos, false};
+        n = n->children[pos];
+    }
+}
+
 LeafNodeRef BTreeSet::FindNodeRef(uint32_t AValue) const {
     const TPrefixe prefixe = PrefixeDe(AValue);
     PNode n = root;
@@ -264,6 +294,15 @@ bool BTreeSet::Contains(uint32_t AValue) const {
 }
 
 bool BTreeSet::Add(uint32_t AValue) {
+    // Numbers mostly come in ascending order (a reading, a bulk creation): past the last element
+    // the place is known after one comparison.
+    if (Count() > 0) {
+        const LeafNodeRef fin = FindLastRefForInsert();
+        if (FParams.comparer(fin.node->keys()[fin.node->keysCount - 1], AValue) < 0) {
+            InsertAt(AValue, fin);
+            return true;
+        }
+    }
     const LeafNodeRef r = FindNodeRef(AValue);
     if (r.found)
         return false;
@@ -280,10 +319,14 @@ bool BTreeSet::Remove(uint32_t AValue) {
 }
 
 void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef) {
+    InsertAt(AValue, ARef, PrefixeDe(AValue));
+}
+
+void BTreeSet::InsertAt(uint32_t AValue, const LeafNodeRef& ARef, const TPrefixe& APrefixe) {
     BeforeChange();
     if (FJournal)
         FJournal->AddOp<TCleJournal>(opDel, ARef.GetOrder(Count()), CleJournal(AValue, {}));
-    DoInsert(AValue, PrefixeDe(AValue), ARef.node, ARef.index);
+    DoInsert(AValue, APrefixe, ARef.node, ARef.index);
 }
 
 void BTreeSet::RemoveAt(uint32_t AValue, const LeafNodeRef& ARef) {
@@ -331,6 +374,7 @@ void BTreeSet::SplitUp(PNode ANode) {
             r->size = ANode->size;
             ANode->pParent = r;
             root = r;
+            FDerniereFeuille = nullptr;
         }
         PNode parent = ANode->pParent;
         SplitChild(parent, IndexOfChild(parent, ANode));
@@ -400,6 +444,7 @@ void BTreeSet::ShrinkRoot() noexcept {
     while (!root->isLeaf() && root->keysCount == 0) {
         PNode ancien = root;
         root = ancien->children[0];
+        FDerniereFeuille = nullptr;
         root->pParent = nullptr;
         FAllocInner.Liberer(ancien);
     }
@@ -508,6 +553,7 @@ void BTreeSet::Clear() {
     if (liberer)
         ReleaseTree(root);
     root = NewLeaf();
+    FDerniereFeuille = nullptr;
 }
 
 std::vector<uint32_t> BTreeSet::GetItems() const {
@@ -563,8 +609,10 @@ LeafNodeRef BTreeSet::FindNThRefForInsert(int32_t AN, bool AAfter) const noexcep
 }
 
 LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
-    PNode f = RightmostLeaf(root);
-    return {f, f->keysCount, false};
+    // Kept between calls: numbers added in order come here every time.
+    if (!FDerniereFeuille)
+        FDerniereFeuille = RightmostLeaf(root);
+    return {FDerniereFeuille, FDerniereFeuille->keysCount, false};
 }
 
 // ---- Transactions ----
@@ -616,6 +664,7 @@ void BTreeSet::Rollback() {
             t->FullBackup = nullptr;
             ReleaseTree(root);
             root = static_cast<PNode>(d->Data);
+            FDerniereFeuille = nullptr;
             d->Count = -1;
             d->Data = nullptr;
             --journal->FNbBackups;

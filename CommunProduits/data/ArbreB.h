@@ -142,6 +142,8 @@ public:
     // At a cursor positioned beforehand (an insertion place; an element for RemoveAt). The cursor
     // is not valid afterwards.
     void InsertAt(uint32_t AValue, const LeafNodeRef& ARef);
+    // The same with AValue's prefix, known to the caller (trees with prefixes).
+    void InsertAt(uint32_t AValue, const LeafNodeRef& ARef, const TPrefixe& APrefixe);
     void RemoveAt(uint32_t AValue, const LeafNodeRef& ARef);
 
     std::vector<uint32_t> GetItems() const;
@@ -154,6 +156,10 @@ public:
     LeafNodeRef FindNThRefForInsert(int32_t AN, bool AAfter) const noexcept;
     // The place after the last element.
     LeafNodeRef FindLastRefForInsert() const noexcept;
+    // Trees with prefixes: the place of the first element whose prefix is not below APrefixe,
+    // found by the prefixes alone (no comparer, no record); it may be just past a leaf's last key,
+    // which is an insertion place (NextRealRef moves it onto the next element).
+    LeafNodeRef BorneInferieurePrefixe(const TPrefixe& APrefixe) const noexcept;
     // The rank of a cursor of this set.
     int32_t GetOrder(const LeafNodeRef& ARef) const noexcept { return ARef.GetOrder(Count()); }
     uint32_t GetMin() const noexcept { return GetMin(root); }
@@ -188,6 +194,7 @@ private:
     }
     uint64_t* Bas(PNode ANode) const noexcept { return Hauts(ANode) + 2 * FDegree; }
     bool Search(PNode ANode, uint32_t AValue, const TPrefixe& APrefixe, int32_t& APosition) const;
+    int32_t PremierPrefixeNonInferieur(PNode ANode, const TPrefixe& APrefixe) const noexcept;
     TPrefixe PrefixeDe(uint32_t AValue) const {
         return FParams.comparer.Prefixe ? FParams.comparer.Prefixe(FParams.comparer.Objet, AValue) : TPrefixe{};
     }
@@ -216,6 +223,9 @@ private:
     void ShrinkRoot() noexcept;
 
     PNode root = nullptr;
+    // The last leaf, null until asked for and whenever a leaf is made or released or the root
+    // replaced.
+    mutable PNode FDerniereFeuille = nullptr;
     TAllocNodes FAllocInner;
     TAllocNodes FAllocLeaf;
     TreeParams FParams;

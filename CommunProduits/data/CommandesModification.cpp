@@ -58,7 +58,7 @@ TRef<IResultat> TCommandeModification::Executer() {
 }
 
 TZezXi& TCommandeModificationArticle::Table() const {
-    auto* table = dynamic_cast<TZezXi*>(ZezDonnee());
+    TZezXi* table = ZezDonnee() ? ZezDonnee()->CommeZezXi() : nullptr;
     if (!table)
         throw EReadError(
             Formater(SElementPasTableStockee, {ZezDonnee() ? ZezDonnee()->Nom() : std::string()}));
@@ -104,13 +104,16 @@ TRef<IMetaInfo> TCommandeModificationArticleElementaire::GetMetaInfoAlias() {
 TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
     if (!FArticle) {
         TRef<TArticleZezXiSerialise> article = Creer<TArticleZezXiSerialise>(Table(), 0u);
-        if (FFormateurArticle) {
-            FFluxArticle->SetPosition(0);
-            article->Deserialiser(*FFormateurArticle, FFormatArticle);
+        if (FEncodageArticle) {
+            TFluxMemoire flux(std::move(FOctetsArticle));
+            TBinaryFormatter formateur(*FEncodageArticle, &flux);
+            formateur.SetContexte(FContexteArticle.Get());
+            article->Deserialiser(formateur, FFormatArticle);
         }
         FArticle = article;
-        FFormateurArticle.reset();
-        FFluxArticle.reset();
+        FEncodageArticle = nullptr;
+        FContexteArticle = nullptr;
+        FOctetsArticle = {};
     }
     return *FArticle;
 }
@@ -142,12 +145,11 @@ void TCommandeModificationArticleElementaire::Deserialiser(IFormatter& AFormateu
     FGenre = AFormateur.LireInteger();
     const uint32_t longueur = AFormateur.LireCardinal();
     VerifierLongueurLue(AFormateur, longueur, 1);
-    std::vector<uint8_t> octets(longueur);
-    AFormateur.LireBuffer(octets.data(), octets.size());
+    FOctetsArticle.resize(longueur);
+    AFormateur.LireBuffer(FOctetsArticle.data(), FOctetsArticle.size());
     FArticle = nullptr;
-    FFluxArticle = std::make_unique<TFluxMemoire>(std::move(octets));
-    FFormateurArticle = std::make_unique<TBinaryFormatter>(AFormateur.GetEncoding(), FFluxArticle.get());
-    FFormateurArticle->SetContexte(AFormateur.GetContexte().Get());
+    FEncodageArticle = &AFormateur.GetEncoding();
+    FContexteArticle = AFormateur.GetContexte();
     FFormatArticle = AFormat;
 }
 
@@ -316,7 +318,7 @@ void TCommandeNotification::Appliquer(IInterface* AInterlocuteur) {
 // ---- The elements' side ----
 
 TRef<IResultat> TZezXi::ExecuterCommande(TCommandeModification* ACommande) {
-    if (auto* article = dynamic_cast<TCommandeModificationArticle*>(ACommande))
+    if (TCommandeModificationArticle* article = ACommande ? ACommande->CommeCommandeArticle() : nullptr)
         return article->Appliquer(*this);
     return {};
 }

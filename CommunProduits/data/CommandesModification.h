@@ -71,6 +71,8 @@ private:
 // when the class entry already has them.
 void DeclarerAliasCommande(const TRef<IMetaInfoClasse>& AClasse, const TRef<IMetaInfo>& AAlias);
 
+class TCommandeModificationArticle;
+
 class TCommandeModification : public TImplemente<TObjetSerialisable, IFSFichierCommandes> {
     QV_CLASSE_SERIALISABLE(TCommandeModification, TObjetSerialisable)
 public:
@@ -103,6 +105,8 @@ public:
 
     // Hands the command to its element; nothing without one.
     TRef<IResultat> Executer();
+    // The command as an article command, null for the others (a cast on every command).
+    virtual TCommandeModificationArticle* CommeCommandeArticle() noexcept { return nullptr; }
 
 protected:
     ~TCommandeModification() override = default;
@@ -120,6 +124,7 @@ class TCommandeModificationArticle : public TCommandeModification {
 public:
     using TCommandeModification::TCommandeModification;
     virtual TRef<IResultat> Appliquer(TZezXi& AZezXi) = 0;
+    TCommandeModificationArticle* CommeCommandeArticle() noexcept override { return this; }
 
 protected:
     ~TCommandeModificationArticle() override = default;
@@ -183,9 +188,11 @@ private:
 
     int32_t FGenre = 0;
     TRef<TArticleZezXiSerialise> FArticle;
-    // The article's bytes as read, until decoded.
-    std::unique_ptr<TFluxMemoire> FFluxArticle;
-    std::unique_ptr<TBinaryFormatter> FFormateurArticle;
+    // The article's bytes as read, with the reading formatter's encoding and context, until
+    // decoded.
+    std::vector<uint8_t> FOctetsArticle;
+    const TEncodage* FEncodageArticle = nullptr;
+    TRef<IInterface> FContexteArticle;
     TypeClasseFormatSerialisation FFormatArticle = nullptr;
 };
 

@@ -319,10 +319,15 @@ bool TZezDatabaseFormatter::EstDebutCommande() {
 }
 
 TRef<IInterface> TZezDatabaseFormatter::LireObjetCommande(IConstructeurBlocsZez* AConstructeur) {
-    const std::string message = Formater(
-        SLireCommandeErreur, {GetFichierZezBase() ? GetFichierZezBase()->GetNomFichier() : std::string()});
+    // Formatted only for a failure: a stream holds thousands of commands.
+    const auto lever = [this]() {
+        LeverLecture(Formater(SLireCommandeErreur,
+                              {GetFichierZezBase() ? GetFichierZezBase()->GetNomFichier() : std::string()}));
+    };
     const int64_t debut = GetFlux().GetPosition();
-    const int32_t longueur = LireLongueurBloc(message);
+    const int32_t longueur = LireLongInt();
+    if (longueur < 0 || longueur > GetFlux().OctetsRestants())
+        lever();
     const int64_t finEntete = GetFlux().GetPosition();
     TRef<IInterface> commande;
     if (AConstructeur)
@@ -330,7 +335,7 @@ TRef<IInterface> TZezDatabaseFormatter::LireObjetCommande(IConstructeurBlocsZez*
     else
         commande = LireObjet(FormatCommandes());
     if (GetFlux().GetPosition() != finEntete + longueur)
-        LeverLecture(message);
+        lever();
     return commande;
 }
 
@@ -404,14 +409,19 @@ void TZezDatabaseFormatter::EcrireMetaInfo(IMetaInfo* AEntree) {
 
 TRef<IMetaInfo> TZezDatabaseFormatter::LireMetaInfo() {
     TRef<IMetaInfo> entree = TZezFormatter::LireMetaInfo();
-    if (entree)
-        if (auto alias = Supports<IAliasCommande>(entree.Get())) {
-            TRef<IMetaInfo> classe = alias->GetMetaInfoCommande();
-            if (!classe)
-                throw EExceptionLectureStream(
-                    ErreurZez(Formater("Commande inconnue pour l'alias %s", {entree->GetNom()})));
+    if (!entree)
+        return entree;
+    for (const auto& [alias, classe] : FClassesDesAlias)
+        if (alias.Get() == entree.Get())
             return classe;
-        }
+    if (auto alias = Supports<IAliasCommande>(entree.Get())) {
+        TRef<IMetaInfo> classe = alias->GetMetaInfoCommande();
+        if (!classe)
+            throw EExceptionLectureStream(
+                ErreurZez(Formater("Commande inconnue pour l'alias %s", {entree->GetNom()})));
+        FClassesDesAlias.emplace_back(entree, classe);
+        return classe;
+    }
     return entree;
 }
 

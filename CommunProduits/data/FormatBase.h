@@ -361,6 +361,9 @@ private:
     TRef<IGestionSecretChiffrementSymetrique> FGestionSecret;
     TypeEnteteZezBase FEnteteZezBase;
     int32_t FNombreZezDonneesLues = 0;
+    // The class entries of the aliases read so far (a command stream names a handful of classes,
+    // thousands of times).
+    std::vector<std::pair<TRef<IMetaInfo>, TRef<IMetaInfo>>> FClassesDesAlias;
 };
 
 // The product code that header versions 0 to 2 give for a writer's product name (case ignored).

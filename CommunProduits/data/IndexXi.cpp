@@ -212,7 +212,7 @@ int32_t TIndexComparaison_::ComparerNumeros(uint32_t A, uint32_t B) {
 }
 
 TPrefixe TIndexComparaison_::PrefixeNumero(uint32_t ANumero) {
-    return FPrefixe(ANumero == 0 ? FCible.Contenu : Contenu(ANumero));
+    return ANumero == 0 ? FCible.Prefixe : FPrefixe(Contenu(ANumero));
 }
 
 int32_t TIndexComparaison_::ComparerACible(uint32_t AStocke) {
@@ -256,9 +256,14 @@ int32_t TIndexComparaison_::ComparerEntree(const LeafNodeRef& ARef, const void* 
 LeafNodeRef TIndexComparaison_::ChercherCible(TCible& ACible) {
     FCible = ACible;
     FCible.Egal = false;
-    TPrefixe p;
-    FCible.CleParPrefixe =
-        PrefixeDecisif(FCible.Contenu, FCible.Genre == cibleCle ? FCible.Niveau : 0, p);
+    if (FPrefixe) {
+        FCible.Prefixe = FPrefixe(FCible.Contenu);
+        const int32_t niveau = FCible.Genre == cibleCle ? FCible.Niveau : 0;
+        FCible.CleParPrefixe =
+            FPrefixe.Exact && (FPrefixe.CleEntiere || niveau == 1) && FPrefixe.Exact(FCible.Prefixe);
+    } else {
+        FCible.CleParPrefixe = false;
+    }
     const LeafNodeRef r = FListe.FindNodeRef(0);
     ACible.Egal = FCible.Egal;
     FCible = {};
@@ -354,17 +359,34 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
     if (FModeEnCours != modeUnique)
         return true;
     PlacerEnAttente();
-    TCible cible;
-    cible.Contenu = AContenu;
-    cible.Numero = ANumero;
-    cible.Mode = modeUnique;
-    cible.Genre = cibleDoublon;
-    const LeafNodeRef r = ChercherCible(cible);
-    if (cible.Egal)
-        return false;
+    LeafNodeRef r;
+    TPrefixe p;
+    FInsertion.AvecPrefixe = FConstante == modeUnique && CleParPrefixeExact() && FPrefixe.Exact(p = FPrefixe(AContenu));
+    if (FInsertion.AvecPrefixe) {
+        // Every entry is unique and told by its prefix: an equal prefix is the duplicate, and the
+        // place of the first greater one is the insertion place; past the last one (keys added in
+        // order, as a reading does) that place is known at once.
+        r = FListe.FindLastRefForInsert();
+        if (r.index > 0 && !(FListe.Prefixe(r.node, r.index - 1) < p))
+            r = FListe.BorneInferieurePrefixe(p);
+        LeafNodeRef suivant = r;
+        suivant.NextRealRef();
+        if (suivant.IsValid() && FListe.Prefixe(suivant.node, suivant.index) == p)
+            return false;
+    } else {
+        TCible cible;
+        cible.Contenu = AContenu;
+        cible.Numero = ANumero;
+        cible.Mode = modeUnique;
+        cible.Genre = cibleDoublon;
+        r = ChercherCible(cible);
+        if (cible.Egal)
+            return false;
+    }
     FInsertion.Curseur = r;
     FInsertion.Numero = ANumero;
     FInsertion.Compteur = FListe.Compteur();
+    FInsertion.Prefixe = p;
     return true;
 }
 
@@ -372,9 +394,11 @@ void TIndexComparaison_::ApresAjout(uint32_t ANumero) {
     SiAReconstruire();
     // The record is in place now: its mode is read again rather than trusted from the last
     // acceptance (HooksRefusantAjout also asks).
-    const TypeModeIndexation mode = ModeDe(Contenu(ANumero));
+    const TypeModeIndexation mode = FConstante != modeNonIndexe ? FConstante : ModeDe(Contenu(ANumero));
     if (mode == modeUnique) {
-        if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur())
+        if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur() && FInsertion.AvecPrefixe)
+            FListe.InsertAt(ANumero, FInsertion.Curseur, FInsertion.Prefixe);
+        else if (FInsertion.Numero == ANumero && FInsertion.Compteur == FListe.Compteur())
             FListe.InsertAt(ANumero, FInsertion.Curseur);
         else
             InsererParRecherche(ANumero);
@@ -544,6 +568,23 @@ uint32_t TIndexComparaison_::ChercherNumero(const void* ACle, int32_t ANiveau) {
     if (r.IsValid() && ComparerEntree(r, ACle, ANiveau, decisif) == 0)
         return r.Value();
     return 0;
+}
+
+uint32_t TIndexComparaison_::ChercherNumeroParPrefixe(const TPrefixe& APrefixe) {
+    if (!CleParPrefixeExact() || !FPrefixe.Exact(APrefixe))
+        throw ENotSupportedException("ChercherNumeroParPrefixe : la clé de l'index n'est pas son préfixe");
+    PlacerEnAttente();
+    if (!FReponsesPrefixe)
+        FReponsesPrefixe = std::make_unique<TReponsePrefixe[]>(CReponsesPrefixe);
+    TReponsePrefixe& reponse = FReponsesPrefixe[(APrefixe.Haut ^ APrefixe.Bas) % CReponsesPrefixe];
+    const int64_t compteur = FListe.Compteur();
+    if (reponse.Compteur == compteur && reponse.Prefixe == APrefixe)
+        return reponse.Numero;
+    LeafNodeRef r = FListe.BorneInferieurePrefixe(APrefixe);
+    r.NextRealRef();
+    const uint32_t numero = r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe ? r.Value() : 0;
+    reponse = {APrefixe, compteur, numero};
+    return numero;
 }
 
 std::vector<uint32_t> TIndexComparaison_::ChercherNumeros(const void* ACle, int32_t ANiveau) {

@@ -256,6 +256,12 @@ public:
     uint32_t ChercherNumero(const void* ACle, int32_t ANiveau = 0);
     std::vector<uint32_t> ChercherNumeros(const void* ACle, int32_t ANiveau = 0);
     std::vector<TArticleXi_*> ChercherArticles(const void* ACle, int32_t ANiveau = 0);
+    // The prefix of the index tells every key apart and is the whole key: a search may give the
+    // prefix alone (ChercherNumeroParPrefixe).
+    bool CleParPrefixeExact() const noexcept { return FPrefixe && FPrefixe.Exact && FPrefixe.CleEntiere; }
+    // ChercherNumero for the key of prefix APrefixe, without a record; ENotSupportedException unless
+    // CleParPrefixeExact and APrefixe is exact.
+    uint32_t ChercherNumeroParPrefixe(const TPrefixe& APrefixe);
     int32_t NombreArticlesCle(const void* ACle, int32_t ANiveau = 0);
     // The given present numbers that the index covers, in index order.
     std::vector<uint32_t> TrierNumeros(std::span<const uint32_t> ANumeros,
@@ -322,6 +328,8 @@ private:
         // The key is told by an exact prefix: the tree compares only equal prefixes, so every
         // comparison meets an equal key.
         bool CleParPrefixe = false;
+        // The prefix of the searched key (indexes with prefixes), computed once per search.
+        TPrefixe Prefixe;
     };
     struct TEntreeTri {
         const void* Contenu;
@@ -387,6 +395,9 @@ private:
         LeafNodeRef Curseur;
         uint32_t Numero = 0;
         int64_t Compteur = -1;
+        // The added record's prefix, when the acceptance computed it.
+        TPrefixe Prefixe;
+        bool AvecPrefixe = false;
     } FInsertion;
     int32_t FRangAncien = 0;
     int32_t FRangNouveau = 0;
@@ -399,6 +410,16 @@ private:
     int32_t FNiveauxAnterieurs = 0;
     int32_t FNiveauxOuverts = 0;
     bool FAReconstruire = false;
+    // The last answers of ChercherNumeroParPrefixe by slot (the prefix's low bits), each good
+    // while the tree has not changed since: the Idents a reading looks up come back again and
+    // again. Made at the first such search.
+    struct TReponsePrefixe {
+        TPrefixe Prefixe;
+        int64_t Compteur = -1;
+        uint32_t Numero = 0;
+    };
+    static constexpr size_t CReponsesPrefixe = 1024;
+    std::unique_ptr<TReponsePrefixe[]> FReponsesPrefixe;
 };
 
 // Differs only by its text: "IndexReferencement : " and the index's text.

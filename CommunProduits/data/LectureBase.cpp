@@ -88,18 +88,33 @@ void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierZezBase& AF
     TFlux& source = reseau->Formateur().GetFlux();
     const int64_t taille = source.GetTaille();
     source.SetPosition(0);
-    AFlux.AjusterCapacite(taille);
-    std::vector<uint8_t> tampon(1 << 20);
+    constexpr int64_t CBloc = 1 << 20;
     int64_t copies = 0;
-    while (copies < taille) {
-        const size_t n = source.Lire(
-            tampon.data(),
-            static_cast<size_t>(std::min<int64_t>(taille - copies, static_cast<int64_t>(tampon.size()))));
-        if (n == 0)
-            break;
-        if (AFlux.Ecrire(tampon.data(), n) != n)
-            break;
-        copies += static_cast<int64_t>(n);
+    if (auto* memoire = dynamic_cast<TFluxMemoire*>(&AFlux); memoire && memoire->GetTaille() == 0) {
+        // Read 1 MiB at a time straight into the memory stream.
+        memoire->SetTaille(taille);
+        const std::span<uint8_t> octets = memoire->OctetsModifiables();
+        while (copies < taille) {
+            const size_t n = source.Lire(octets.data() + copies,
+                                         static_cast<size_t>(std::min<int64_t>(taille - copies, CBloc)));
+            if (n == 0)
+                break;
+            copies += static_cast<int64_t>(n);
+        }
+        memoire->SetTaille(copies);
+        memoire->SetPosition(copies);
+    } else {
+        AFlux.AjusterCapacite(taille);
+        std::vector<uint8_t> tampon(static_cast<size_t>(CBloc));
+        while (copies < taille) {
+            const size_t n =
+                source.Lire(tampon.data(), static_cast<size_t>(std::min<int64_t>(taille - copies, CBloc)));
+            if (n == 0)
+                break;
+            if (AFlux.Ecrire(tampon.data(), n) != n)
+                break;
+            copies += static_cast<int64_t>(n);
+        }
     }
     if (copies < taille)
         throw EExceptionLectureFichier(

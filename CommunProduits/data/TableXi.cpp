@@ -240,6 +240,14 @@ void TCustomXi::RestaurerEtat(const TCopieXi& ACopie) {
 }
 
 uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
+    return Ajouter(AContenu, false);
+}
+
+uint32_t TCustomXi::AjouterArticleDeplace(void* AContenu) {
+    return Ajouter(AContenu, true);
+}
+
+uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
     FHookEnErreur = nullptr;
     const uint32_t numero = ProchainNumero();
     for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
@@ -252,7 +260,10 @@ uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
     auto* article = static_cast<TArticleXi_*>(FAllocArticles.AllouerObjet());
     try {
         article->Numero = numero;
-        FDescripteur.Copier(AContenu, GetPtrContenu(article));
+        if (ADeplacer && FDescripteur.Deplacer)
+            FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
+        else
+            FDescripteur.Copier(AContenu, GetPtrContenu(article));
         // The hole is taken only now: a failed copy leaves it free for the next addition.
         if (FTableauTrous.Count() > 0)
             FTableauTrous.Delete(0);
@@ -275,6 +286,14 @@ uint32_t TCustomXi::AjouterArticle(const void* AContenu) {
 }
 
 bool TCustomXi::ModifierArticle(uint32_t ANumero, const void* AContenu) {
+    return Modifier(ANumero, AContenu, false);
+}
+
+bool TCustomXi::ModifierArticleDeplace(uint32_t ANumero, void* AContenu) {
+    return Modifier(ANumero, AContenu, true);
+}
+
+bool TCustomXi::Modifier(uint32_t ANumero, const void* AContenu, bool ADeplacer) {
     FHookEnErreur = nullptr;
     TArticleXi_* article = ArticlePresent(ANumero);
     if (!article) {
@@ -299,7 +318,11 @@ bool TCustomXi::ModifierArticle(uint32_t ANumero, const void* AContenu) {
         FTransaction->MarquerSauvegarde(article, sauvegarde);
     }
     // AContenu may be the article's own record (a caller writing through GetPtrContenu).
-    if (AContenu != GetPtrContenu(article))
+    if (AContenu == GetPtrContenu(article))
+        ;
+    else if (ADeplacer && FDescripteur.Deplacer)
+        FDescripteur.Deplacer(const_cast<void*>(AContenu), GetPtrContenu(article));
+    else
         FDescripteur.Copier(AContenu, GetPtrContenu(article));
     for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
         FHooks[i]->ApresModification(ANumero);

@@ -79,6 +79,9 @@ struct TypeDescripteurArticle {
     const TClasseBrute* ClasseArticle = nullptr;
     // Deep copy between two live records.
     void (*Copier)(const void* ASource, void* ADestination) = nullptr;
+    // Transfer of the source's values (strings, arrays) to the destination; the source stays live.
+    // Null: the tables copy.
+    void (*Deplacer)(void* ASource, void* ADestination) = nullptr;
     // Back to the empty value of the type.
     void (*Vider)(void* AContenu) = nullptr;
     // Construction in raw memory and destruction: C++ records live only once constructed.
@@ -102,6 +105,7 @@ template <class T> const TypeDescripteurArticle& DescripteurArticle() {
         r.TailleContenu = static_cast<int32_t>(sizeof(T));
         r.ClasseArticle = &ClasseBrute<TArticle<T>>();
         r.Copier = [](const void* s, void* d) { *static_cast<T*>(d) = *static_cast<const T*>(s); };
+        r.Deplacer = [](void* s, void* d) { *static_cast<T*>(d) = std::move(*static_cast<T*>(s)); };
         r.Vider = [](void* c) { *static_cast<T*>(c) = T{}; };
         r.Construire = [](void* c) { ::new (c) T(); };
         r.Detruire = [](void* c) { static_cast<T*>(c)->~T(); };
@@ -249,7 +253,13 @@ public:
     // ---- Changes ----
     // The new number, or 0 when a hook refused (DerniereErreur -2, HookEnErreur).
     uint32_t AjouterArticle(const void* AContenu);
+    // The same, the article taking AContenu's values instead of a copy once the hooks accepted:
+    // for a scratch record dropped afterwards (left live, its values unspecified).
+    uint32_t AjouterArticleDeplace(void* AContenu);
     virtual bool ModifierArticle(uint32_t ANumero, const void* AContenu);
+    // TCustomXi::ModifierArticle, the article taking AContenu's values instead of a copy once the
+    // hooks accepted (AContenu: a scratch record, left live, its values unspecified).
+    bool ModifierArticleDeplace(uint32_t ANumero, void* AContenu);
     // False with -3 when a number is absent, -6 when a hook refused; nothing is then deleted.
     // A number named twice is deleted once.
     virtual bool SupprimerArticles(std::span<const uint32_t> ANumeros);
@@ -390,6 +400,8 @@ protected:
     void Materialiser();
 
 private:
+    uint32_t Ajouter(const void* AContenu, bool ADeplacer);
+    bool Modifier(uint32_t ANumero, const void* AContenu, bool ADeplacer);
     TArticleXi_* ArticlePresent(uint32_t ANumero) const noexcept;
     void LibererOuGarder(TArticleXi_* AArticle);
     void LibererArticleXi(TArticleXi_* AArticle) noexcept { FAllocArticles.DetruireObjet(AArticle); }

@@ -5,6 +5,7 @@
 #include "CommunProduits/data/Referencements.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace qv {
@@ -131,12 +132,34 @@ TXiClientServeur_::TXiClientServeur_(const TypeDescripteurArticle& ADescripteur,
     }
 }
 
+namespace {
+// Names the Ident index's key in its text as a field comparer over "Ident" would.
+class TTexteCleIdent final : public TObjetPossedeIndex {
+public:
+    explicit TTexteCleIdent(std::string ANom) : FNom(std::move(ANom)) {}
+    std::string ToString() const override { return "[" + FNom + "]"; }
+
+private:
+    std::string FNom;
+};
+} // namespace
+
+TXiClientServeur_::TCleIdent TXiClientServeur_::CleIdent() const {
+    TCleIdent r;
+    r.Champs = {const_cast<TInfoChamp*>(FChampIdent)};
+    r.Comparaison = [o = FOffsetIdent](const void* A, const void* B, int32_t) {
+        uint32_t a, b;
+        std::memcpy(&a, static_cast<const char*>(A) + o, sizeof a);
+        std::memcpy(&b, static_cast<const char*>(B) + o, sizeof b);
+        return a < b ? -1 : (b < a ? 1 : 0);
+    };
+    r.Texte = std::make_unique<TTexteCleIdent>(FChampIdent->NomChamp());
+    r.Prefixe = {&detail::PrefixeMembre<uint32_t>, FOffsetIdent, &detail::PrefixeMembreExact<uint32_t>, true};
+    return r;
+}
+
 TIndexComparaison_* TXiClientServeur_::CreerIndexParIdentNonType(TXiClientServeur_* AXi, bool AUnique) {
-    if (!AXi || !AXi->FChampIdent)
-        return nullptr;
-    auto comparateur = std::make_unique<TComparateurChamps>();
-    comparateur->CreerDepuisInfosChamps({const_cast<TInfoChamp*>(AXi->FChampIdent)});
-    return TIndexComparaison_::Create(AXi, std::move(comparateur), ModeIndexDeclare(AUnique));
+    return CreerIndexParIdentDe<TIndexComparaison_>(AXi, AUnique);
 }
 
 TXiClientServeur_::~TXiClientServeur_() {
@@ -227,6 +250,8 @@ bool TXiClientServeur_::ModifierArticleVerifie(uint32_t ANumero, const void* ARe
         if ((AOptions & omvIdentNonCompare) == 0 && GetIdent(ANumero) != IdentDeContenu(ARecord))
             return false;
     }
+    if (AOptions & omvRecordDeplace)
+        return ModifierArticleDeplace(ANumero, const_cast<void*>(ARecord));
     return TCustomXi::ModifierArticle(ANumero, ARecord);
 }
 
@@ -320,6 +345,8 @@ void TXiClientServeur_::VerifierSuppression(std::span<const uint32_t> ANumeros) 
 uint32_t TXiClientServeur_::ChercherNumeroParIdent(uint32_t AIdent) {
     if (!FIndexParIdent_)
         return 0;
+    if (FIndexParIdent_->CleParPrefixeExact())
+        return FIndexParIdent_->ChercherNumeroParPrefixe(detail::PrefixeMembre<uint32_t>(&AIdent));
     TArticleTemporaire cle(this);
     AffecterIdent(cle.Contenu(), AIdent);
     return FIndexParIdent_->ChercherNumero(cle.Contenu());

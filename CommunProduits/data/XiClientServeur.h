@@ -178,6 +178,8 @@ private:
 enum TypeOptionModificationVerifiee : uint8_t {
     omvReferencesModifieesVerifiees = 1,
     omvIdentNonCompare = 2,
+    // The record is a scratch one: the article takes its values (ModifierArticleDeplace).
+    omvRecordDeplace = 4,
 };
 // A set of TypeOptionModificationVerifiee bits.
 using TypeOptionsModificationVerifiee = uint8_t;
@@ -351,8 +353,18 @@ public:
     // An index serving a search on these fields: an existing one or a new internal one.
     TIndexComparaison_* IndexDeRecherche(const std::vector<TInfoChamp*>& AChamps);
 
-    // The Ident index of the untyped tables: a field comparer over "Ident".
+    // The Ident index of the untyped tables.
     static TIndexComparaison_* CreerIndexParIdentNonType(TXiClientServeur_* AXi, bool AUnique);
+    // An Ident index of class I (TIndexComparaison_ or a typed one): the Cardinal field "Ident" in
+    // unsigned order, its value being the tree's exact key prefix, so that neither a look-up by
+    // Ident nor an insertion reads a record. Null when the table has no Ident field.
+    template <class I> static TIndexComparaison_* CreerIndexParIdentDe(TXiClientServeur_* AXi, bool AUnique) {
+        if (!AXi || !AXi->FChampIdent)
+            return nullptr;
+        TCleIdent cle = AXi->CleIdent();
+        return new I(AXi, std::move(cle.Champs), std::move(cle.Comparaison), std::move(cle.Texte),
+                     ModeIndexDeclare(AUnique), nullptr, cle.Prefixe);
+    }
 
     // ---- Debugging ----
     std::string DebugNumeroEnIdent(uint32_t ANumero);
@@ -366,6 +378,14 @@ protected:
     void RestaurerEtat(const TCopieXi& ACopie) override;
 
 private:
+    // The parts of the Ident index.
+    struct TCleIdent {
+        std::vector<TInfoChamp*> Champs;
+        TComparateurContenu_ Comparaison;
+        std::unique_ptr<TObjetPossedeIndex> Texte;
+        TPrefixeCle Prefixe;
+    };
+    TCleIdent CleIdent() const;
     void DeclarerReferenceSimple(const std::string& AChamp, TXiClientServeur_* ACible, bool ANullAutorise,
                                  bool AParIdent);
 

@@ -148,10 +148,7 @@ protected:
 private:
     // Runs inside the base constructor: only the untyped part of the table may be used.
     static TIndexComparaison_* CreerIndexParIdentType(TXiClientServeur_* AXi, bool AUnique) {
-        if (!AXi || !AXi->ChampIdent())
-            return nullptr;
-        return new TIndexComparaison<T>(AXi, AXi->CreerComparateurChamps({"ident"}),
-                                        ModeIndexDeclare(AUnique));
+        return CreerIndexParIdentDe<TIndexComparaison<T>>(AXi, AUnique);
     }
 
     TIndexComparaison<T>* FIndexParIdentType;

@@ -252,10 +252,12 @@ void TZezBaseTrans::SignalerModificationParametre(const std::string& ANomParamet
 // ---- TZezXiTrans ----
 
 TZezBaseTrans& TZezXiTrans::BaseTrans() const {
-    auto* base = dynamic_cast<TZezBaseTrans*>(ZezBase());
-    if (!base)
+    // The base of an element never changes: cast once.
+    if (!FBaseTrans)
+        FBaseTrans = dynamic_cast<TZezBaseTrans*>(ZezBase());
+    if (!FBaseTrans)
         throw EInvalidCast("La base d'une table transactionnelle doit être une TZezBaseTrans");
-    return *base;
+    return *FBaseTrans;
 }
 
 TRef<IResultat> TZezXiTrans::ExecuterCommande(TCommandeModification* ACommande) {
@@ -264,7 +266,7 @@ TRef<IResultat> TZezXiTrans::ExecuterCommande(TCommandeModification* ACommande) 
         base.DemanderRejeuTransactionExterne();
         throw EExceptionTraitementCommandeSousTransaction(SModificationBaseSousTransaction);
     }
-    auto* article = dynamic_cast<TCommandeModificationArticle*>(ACommande);
+    TCommandeModificationArticle* article = ACommande ? ACommande->CommeCommandeArticle() : nullptr;
     if (!article)
         throw EInvalidCast("Commande de modification d'article attendue");
     return article->Appliquer(*this);

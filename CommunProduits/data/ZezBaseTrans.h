@@ -223,6 +223,8 @@ protected:
 private:
     void Annoncer(TypeOperation AOperation, std::span<const uint32_t> ANumeros,
                   std::span<const void* const> AContenus);
+
+    mutable TZezBaseTrans* FBaseTrans = nullptr; // the owning base
 };
 
 // A stored layout S of an in-memory record T: only the two typed conversions are left to write.

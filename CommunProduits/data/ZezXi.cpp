@@ -7,6 +7,8 @@
 #include "CommunProduits/security/ChaineChiffree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace qv {
 
@@ -130,32 +132,36 @@ void VerifierTypeEnregistrement(const TDescriptionType* AType,
     }
 }
 
-void SerialiserSelonDescription(const TDescriptionType& AType, TypeModeSerialisation AMode, void* AValeur,
-                                IFormatter& AFormateur) {
+namespace {
+void AjouterPlan(const TDescriptionType& AType, ptrdiff_t AOffset, std::vector<TPasSerialisation>& APlan) {
     if (AType.InfoChamp && AType.InfoChamp->Serialiseur_) {
-        AType.InfoChamp->Serialiseur_()(AMode, AValeur, AFormateur);
+        APlan.push_back({AOffset, AType.InfoChamp->Serialiseur_()});
         return;
     }
-    auto* octets = static_cast<uint8_t*>(AValeur);
     switch (AType.Kind) {
     case TypeKindChamp::tkRecord:
         for (const TDescriptionChamp& c : AType.Champs)
-            SerialiserSelonDescription(*c.Type, AMode, octets + c.Offset, AFormateur);
+            AjouterPlan(*c.Type, AOffset + c.Offset, APlan);
         return;
     case TypeKindChamp::tkArray:
         for (int32_t i = 0; i < AType.NbPlaces; ++i)
-            SerialiserSelonDescription(*AType.Element, AMode,
-                                       octets + static_cast<ptrdiff_t>(i) * AType.Element->Taille,
-                                       AFormateur);
+            AjouterPlan(*AType.Element, AOffset + static_cast<ptrdiff_t>(i) * AType.Element->Taille, APlan);
         return;
     default: {
         TSerialiseur_ s =
             TInfosGlobalesSerialiseurs::GetSerialiseur(AType.InfoChamp, static_cast<size_t>(AType.Taille));
         if (!s)
             throw Exception(SPartieSansSerialiseur);
-        s(AMode, AValeur, AFormateur);
+        APlan.push_back({AOffset, s});
     }
     }
+}
+} // namespace
+
+std::vector<TPasSerialisation> PlanSerialisation(const TDescriptionType& AType) {
+    std::vector<TPasSerialisation> r;
+    AjouterPlan(AType, 0, r);
+    return r;
 }
 
 } // namespace detail
@@ -286,7 +292,60 @@ TZezXi::TZezXi(const TParametresZezXi& AParametres)
 
 TZezXi::~TZezXi() {
     FActionsPostLecture.clear();
+    if (FRecordCommande) {
+        FDescripteurRecordCommande->Detruire(FRecordCommande);
+        ::operator delete(FRecordCommande, std::align_val_t(8));
+    }
 }
+
+// The record of one article command: the element's kept one when free, else a scratch record of
+// the table; either is given back at the end of the command.
+class TRecordCommande {
+public:
+    explicit TRecordCommande(TZezXi& AZezXi) : FZezXi(AZezXi) {
+        TXiClientServeur_* xi = AZezXi.FXi;
+        if (AZezXi.FRecordCommandePris) {
+            FRecord = xi->AllouerArticle();
+            return;
+        }
+        if (!AZezXi.FRecordCommande) {
+            const TypeDescripteurArticle& d = xi->Descripteur();
+            void* r = ::operator new(static_cast<size_t>(d.TailleContenu), std::align_val_t(8));
+            std::memset(r, 0, static_cast<size_t>(d.TailleContenu));
+            try {
+                d.Construire(r);
+            } catch (...) {
+                ::operator delete(r, std::align_val_t(8));
+                throw;
+            }
+            AZezXi.FRecordCommande = r;
+            AZezXi.FDescripteurRecordCommande = &d;
+        }
+        AZezXi.FRecordCommandePris = true;
+        FGarde = true;
+        FRecord = AZezXi.FRecordCommande;
+    }
+    ~TRecordCommande() {
+        if (FGarde)
+            FZezXi.FRecordCommandePris = false;
+        else
+            FZezXi.FXi->LibererArticle(FRecord);
+    }
+    TRecordCommande(const TRecordCommande&) = delete;
+    TRecordCommande& operator=(const TRecordCommande&) = delete;
+    void* Get() const noexcept { return FRecord; }
+    // The kept record holds the values of the command before: back to the empty record that a new
+    // one is.
+    void Vider() {
+        if (FGarde)
+            FZezXi.FXi->ViderContenu(FRecord);
+    }
+
+private:
+    TZezXi& FZezXi;
+    void* FRecord = nullptr;
+    bool FGarde = false;
+};
 
 bool TZezXi::BaseDetachee() {
     return InfosZezBase() && (InfosZezBase()->GetOptions() & COptionBaseDetachee) != 0;
@@ -403,18 +462,16 @@ TRef<IResultat> TZezXi::EcrireArticle(IFormatter& AFormateur, TypeClasseFormatSe
 
 TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte) {
     TRef<IResultat> r;
+    // One scratch record for the whole block, emptied before each article as a new one would be.
+    TArticleTemporaire temporaire(FXi);
     for (uint32_t rang = 1; rang <= FNombreArticlesStockes; ++rang) {
-        TRef<IResultat> article = LireArticle(AFormateur, AContexte, static_cast<int32_t>(rang));
+        if (rang > 1 && temporaire.Get())
+            FXi->ViderContenu(temporaire.Get());
+        TRef<IResultat> article = LireArticleDans(AFormateur, AContexte, static_cast<int32_t>(rang), temporaire.Get());
         if (article && (!r || r->NombreResultats() < CMaximumErreursLecture))
             AjouterResultatSous(article, r, SLireDonneeErreurChargement, {Nom()});
     }
     return r;
-}
-
-TRef<IResultat> TZezXi::LireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
-                                    int32_t ARang) {
-    TArticleTemporaire temporaire(FXi);
-    return LireArticleDans(AFormateur, AContexte, ARang, temporaire.Get());
 }
 
 TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
@@ -461,12 +518,13 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         }
         if (FXi->DernierIdent() < ident)
             FXi->SetDernierIdent(ident);
-        uint32_t numero = FXi->AjouterArticle(AMemoire);
+        // The scratch record goes with this reading: the article takes its values.
+        uint32_t numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero == 0 && FXi->HookEnErreur() && FXi->HookEnErreur()->CorrigerArticle(AMemoire))
-            numero = FXi->AjouterArticle(AMemoire);
+            numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero != 0) {
-            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, AMemoire), r,
-                                SLireArticleErreurConvertion, {Nom()});
+            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero)),
+                                r, SLireArticleErreurConvertion, {Nom()});
             for (auto& action : FActionsPostLecture)
                 AjouterResultatSous(action->DoExecuter(numero), r, SLireArticleErreurConvertion, {Nom()});
         } else {
@@ -622,11 +680,13 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
         if (numero == 0)
             return {};
     }
-    TArticleTemporaire record(FXi);
-    if (AGenre == CGenreCreation)
+    TRecordCommande record(*this);
+    if (AGenre == CGenreCreation) {
+        record.Vider();
         FXi->InitialiserContenu(record.Get());
-    else
+    } else {
         FXi->LireArticle(numero, record.Get());
+    }
     TRef<IResultat> conversion = ConvertirStockageVersMemoire(AStocke, record.Get(), AGenre);
     if (!lecture && AGenre == CGenreCreation && conversion && conversion->EstErreur())
         throw EExceptionArretClientNecessaire(ErreurZez(conversion->GetMessage()));
@@ -637,23 +697,24 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
             SansException([&] { AvantModification(numero, record.Get()); });
     }
     const uint32_t ident = FXi->IdentDeContenu(record.Get());
+    // The record is the command's: the article takes its values.
     if (AGenre == CGenreCreation) {
-        numero = FXi->AjouterArticle(record.Get());
+        numero = FXi->AjouterArticleDeplace(record.Get());
         if (numero == 0)
             return ErreurZez(Formater(SImpossibleCreerArticle, {Nom(), -FXi->DerniereErreur()}));
         if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
             FXi->SetDernierIdent(ident);
         if (lecture)
-            return TraiterArticleLu(NomClasse(), numero, record.Get());
+            return TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero));
         SansException([&] { ApresCreation(numero); });
         return {};
     }
     if (FXi->DernierIdent() < ident && TXiClientServeur_::EstIdentNonLocal(ident))
         FXi->SetDernierIdent(ident);
-    if (!FXi->ModifierArticleVerifie(numero, record.Get(), omvReferencesModifieesVerifiees))
+    if (!FXi->ModifierArticleVerifie(numero, record.Get(), omvReferencesModifieesVerifiees | omvRecordDeplace))
         return ErreurZez(Formater(SImpossibleModifierArticle, {Nom(), -FXi->DerniereErreur()}));
     if (lecture)
-        return TraiterArticleLu(NomClasse(), numero, record.Get());
+        return TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero));
     SansException([&] { ApresModification(numero); });
     return {};
 }

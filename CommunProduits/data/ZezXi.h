@@ -250,6 +250,8 @@ public:
     virtual std::string NomClasseTable() { return {}; }
     // The command is ignored here.
     virtual TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande);
+    // The element as a stored table, null for the other elements (a cast on every command).
+    virtual TZezXi* CommeZezXi() noexcept { return nullptr; }
 
     void SerialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
     void DeserialiserTout(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) override;
@@ -301,13 +303,20 @@ protected:
 inline constexpr const char* STypeInterditStructure = "Type interdit dans une structure de ce genre";
 
 namespace detail {
-// Field by field from the description: scalars and strings through the serialisers' catalogue,
-// records field by field, static arrays place by place. Exception STypeInterditStructure when the
-// type or a part of it at any depth is in AInterdits; Exception for a part that has no serialiser.
+// Exception STypeInterditStructure when the type or a part of it at any depth is in AInterdits;
+// Exception for a part that has no serialiser.
 void VerifierTypeEnregistrement(const TDescriptionType* AType,
                                 std::span<const TDescriptionType* const> AInterdits);
-void SerialiserSelonDescription(const TDescriptionType& AType, TypeModeSerialisation AMode, void* AValeur,
-                                IFormatter& AFormateur);
+// One part of a record and its serialiser.
+struct TPasSerialisation {
+    ptrdiff_t Offset;
+    TSerialiseur_ Serialiseur;
+};
+// The parts of a record of type AType in serialisation order, field by field from the description:
+// a type with a serialiser attribute as one part, records field by field, static arrays place by
+// place, the rest through the serialisers' catalogue, looked up once here. Exception for a part
+// that has no serialiser.
+std::vector<TPasSerialisation> PlanSerialisation(const TDescriptionType& AType);
 } // namespace detail
 
 // The automatic record handler of a stored record type S.
@@ -317,6 +326,7 @@ class TGestionnaireEnregistrementsAuto
 public:
     explicit TGestionnaireEnregistrementsAuto(std::span<const TDescriptionType* const> AInterdits) {
         detail::VerifierTypeEnregistrement(DescriptionType<S>(), AInterdits);
+        FPlan = detail::PlanSerialisation(*DescriptionType<S>());
     }
     void* AllouerEnregistrement(const std::string&) override { return new S(); }
     void LibererEnregistrement(void* AEnregistrement) noexcept override {
@@ -326,15 +336,21 @@ public:
         *static_cast<S*>(AEnregistrement) = S{};
     }
     void LireEnregistrement(void* AEnregistrement, IFormatter& AFormateur) override {
-        detail::SerialiserSelonDescription(*DescriptionType<S>(), mDeserialise, AEnregistrement, AFormateur);
+        for (const detail::TPasSerialisation& p : FPlan)
+            p.Serialiseur(mDeserialise, static_cast<char*>(AEnregistrement) + p.Offset, AFormateur);
     }
     void EcrireEnregistrement(const void* AEnregistrement, IFormatter& AFormateur) override {
-        detail::SerialiserSelonDescription(*DescriptionType<S>(), mSerialise,
-                                           const_cast<void*>(AEnregistrement), AFormateur);
+        for (const detail::TPasSerialisation& p : FPlan)
+            p.Serialiseur(mSerialise, const_cast<char*>(static_cast<const char*>(AEnregistrement)) + p.Offset,
+                          AFormateur);
     }
 
 protected:
     ~TGestionnaireEnregistrementsAuto() override = default;
+
+private:
+    // Every record of the layout is read and written by the same steps.
+    std::vector<detail::TPasSerialisation> FPlan;
 };
 
 template <class S>
@@ -389,7 +405,8 @@ public:
     CreerGestionnaireEnregistrements(const TypeInfosArticle& AInfos) = 0;
     // The types a stored record may not hold: by default the two in-memory enciphered strings.
     virtual std::vector<const TDescriptionType*> TypesChiffres();
-    // AMemoire: none for a stored table without in-memory table.
+    // AMemoire: none for a stored table without in-memory table. AStocke is the reading's or the
+    // command's own record, used once: the conversion may take its values (std::move).
     virtual TRef<IResultat> ConvertirStockageVersMemoire(void* AStocke, void* AMemoire, uint8_t AGenre) = 0;
     virtual TRef<IResultat> ConvertirMemoireVersStockage(const void* AMemoire, void* AStocke, uint8_t AGenre,
                                                          uint32_t ANumero) = 0;
@@ -493,6 +510,7 @@ public:
 
     std::string NomClasseTable() override;
     uint32_t NombreArticles() override;
+    TZezXi* CommeZezXi() noexcept override { return this; }
 
     // ---- Content of the DATA block ----
     TRef<IResultat> EcrireEntete(IFormatter& AFormateur) override;
@@ -557,12 +575,18 @@ protected:
 private:
     TRef<IResultat> EcrireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
                                   uint32_t ANumero, int32_t ARang);
-    TRef<IResultat> LireArticle(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
-                                int32_t ARang);
     TRef<IResultat> LireArticleDans(IFormatter& AFormateur, TypeClasseFormatSerialisation AContexte,
                                     int32_t ARang, void* AMemoire);
     bool EstLecture();
     bool BaseDetachee();
+    friend class TRecordCommande;
+
+    // The in-memory scratch record of the article commands, kept from one command to the next so
+    // that its strings keep their storage (made from the table's record type, freed with this
+    // element); a command applied while it is taken gets a record of its own.
+    void* FRecordCommande = nullptr;
+    const TypeDescripteurArticle* FDescripteurRecordCommande = nullptr;
+    bool FRecordCommandePris = false;
 
     TBaseXi* FBaseXi;
     TXiClientServeur_* FXi;

@@ -419,3 +419,68 @@ TEST_P(ArbreBPrefixes, ChangementDeCleParCurseurTrouveAvant) {
     VerifierArbre(s, m, enr);
     EXPECT_EQ(s.GetOrder(s.FindNodeRef(n[3])), 4);
 }
+
+// Numbers that come in key order take the place past the last one after one comparison; the
+// same set must come out whatever the order, a number present is refused, and a rollback undoes
+// the appended ones.
+TEST_P(ArbreBPrefixes, AjoutsEnOrdrePuisEnDesordreEtAnnulation) {
+    for (int32_t degre : {2, 32}) {
+        SCOPED_TRACE(degre);
+        TFixtureEnregistrements enr;
+        BTreeSet s(degre, enr.Comparateur(GetParam()));
+        TModele m;
+        const auto ajouter = [&](int32_t ACle) {
+            const uint32_t n = enr.Nouveau(ACle);
+            ASSERT_TRUE(s.Add(n));
+            m.insert({ACle, n});
+        };
+        for (int32_t cle = 0; cle < 3000; ++cle)
+            ajouter(cle / 3); // runs of equal keys, ordered by number
+        VerifierArbre(s, m, enr);
+        // The last and a middle number again: refused, nothing changes.
+        ASSERT_FALSE(s.Add(m.rbegin()->second));
+        ASSERT_FALSE(s.Add(std::next(m.begin(), 1500)->second));
+        VerifierArbre(s, m, enr);
+        std::mt19937 gen(77u);
+        for (int32_t i = 0; i < 500; ++i)
+            ajouter(static_cast<int32_t>(gen() % 1200));
+        VerifierArbre(s, m, enr);
+        const TModele avant = m;
+        s.InitTrans();
+        for (int32_t cle = 1200; cle < 1800; ++cle)
+            ajouter(cle);
+        VerifierArbre(s, m, enr);
+        s.Rollback();
+        VerifierArbre(s, avant, enr);
+    }
+}
+
+// The lower bound by prefix alone: the first element whose prefix is not below the one asked for,
+// before, between, on and past the elements, without a call to the comparer.
+TEST(ArbreB, BorneInferieurePrefixeSansComparaison) {
+    for (int32_t degre : {2, 32}) {
+        SCOPED_TRACE(degre);
+        TFixtureEnregistrements enr;
+        BTreeSet s(degre, enr.Comparateur(true));
+        TModele m;
+        std::mt19937 gen(5u);
+        for (int32_t i = 0; i < 2000; ++i) {
+            const uint32_t n = enr.Nouveau(8 + static_cast<int32_t>(gen() % 400) * 2);
+            ASSERT_TRUE(s.Add(n));
+            m.insert({enr.Cles[n], n});
+        }
+        enr.ComparaisonInterdite = true;
+        for (int32_t cle = 0; cle < 830; ++cle) {
+            const TPrefixe p{static_cast<uint64_t>(cle) / 8, static_cast<uint64_t>(cle) / 4 % 2};
+            const auto attendu = std::find_if(m.begin(), m.end(), [&](const auto& e) {
+                return !(TPrefixe{static_cast<uint64_t>(e.first) / 8, static_cast<uint64_t>(e.first) / 4 % 2} < p);
+            });
+            LeafNodeRef r = s.BorneInferieurePrefixe(p);
+            ASSERT_EQ(s.GetOrder(r), std::distance(m.begin(), attendu) + 1) << cle;
+            r.NextRealRef();
+            ASSERT_EQ(r.IsValid() ? r.Value() : 0u, attendu == m.end() ? 0u : attendu->second) << cle;
+        }
+        EXPECT_EQ(enr.ComparaisonsInterdites, 0);
+        enr.ComparaisonInterdite = false;
+    }
+}

@@ -788,3 +788,40 @@ TEST(TableXiTransactions, SuiteAleatoireContreUnModele) {
     for (const auto& [n, nom] : m.Articles)
         ASSERT_NE(xi->GetArticleXi(n)->Estampille, 5) << "no stamp of a finished level stays";
 }
+
+// ---- Taking a scratch record's values ----
+
+// The article takes the values once the hooks accepted; a refusal leaves the scratch record as it
+// was, and a rollback brings the record the article had before.
+TEST(TableXi, AjoutEtModificationQuiPrennentLesValeurs) {
+    TRef<TCustomXi> xi = NouvelleTable();
+    std::vector<std::string> journal;
+    auto* hook = new THookJournal(xi.Get(), journal, "h");
+    xi->AjouterHook(hook);
+
+    TSalle s{Long("A"), 12};
+    hook->RefuseAjout = true;
+    EXPECT_EQ(xi->AjouterArticleDeplace(&s), 0u);
+    EXPECT_EQ(s.Nom, Long("A"));
+    hook->RefuseAjout = false;
+    const uint32_t n = xi->AjouterArticleDeplace(&s);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(Nom(*xi, n), Long("A"));
+    EXPECT_EQ(static_cast<const TSalle*>(TCustomXi::GetPtrContenuArticle(xi.Get(), n))->Places, 12);
+
+    TSalle m{Long("B"), 30};
+    hook->RefuseModification = true;
+    EXPECT_FALSE(xi->ModifierArticleDeplace(n, &m));
+    EXPECT_EQ(m.Nom, Long("B"));
+    EXPECT_EQ(Nom(*xi, n), Long("A"));
+    hook->RefuseModification = false;
+    TypeTransactionXi t = xi->DebuterTransaction();
+    ASSERT_TRUE(xi->ModifierArticleDeplace(n, &m));
+    EXPECT_EQ(Nom(*xi, n), Long("B"));
+    m = TSalle{Long("C"), 1}; // the scratch record lives on, apart from the article
+    EXPECT_EQ(Nom(*xi, n), Long("B"));
+    t.Annuler();
+    EXPECT_EQ(Nom(*xi, n), Long("A"));
+    EXPECT_EQ(xi->ModifierArticleDeplace(7, &m), false);
+    EXPECT_EQ(xi->DerniereErreur(), cResultatModificationAbsent);
+}

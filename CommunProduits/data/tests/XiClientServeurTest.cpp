@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -651,4 +654,92 @@ TEST(XiClientServeur, TraceDUnNumeroEnIdent) {
     const std::string absent = xi->DebugNumeroEnIdent(9);
     EXPECT_NE(absent.find("LPtrContenu = NIL"), std::string::npos);
     EXPECT_NE(absent.find("Numero 1 = Ident=1"), std::string::npos);
+}
+
+// The Ident index tells articles apart by their Ident alone: look-ups, refusals and order must
+// follow every change, Idents added in order (a reading) or not, inside levels that roll back.
+TEST(XiClientServeur, RechercheParIdentSuitAjoutsSuppressionsEtAnnulations) {
+    TRef<TXiClasses> xi = Creer<TXiClasses>();
+    std::map<uint32_t, uint32_t> modele; // Ident -> number
+    std::mt19937 gen(42u);
+    const auto ajouter = [&](uint32_t AIdent) {
+        TDivision c{AIdent, "c"};
+        const uint32_t n = xi->AjouterArticle(&c);
+        if (modele.contains(AIdent)) {
+            ASSERT_EQ(n, 0u) << AIdent;
+            ASSERT_NE(xi->HookEnErreur(), nullptr);
+            EXPECT_EQ(xi->HookEnErreur()->ToString(), "TIndexComparaison_ [Ident]");
+        } else {
+            ASSERT_NE(n, 0u) << AIdent;
+            modele[AIdent] = n;
+        }
+    };
+    const auto verifier = [&] {
+        for (uint32_t ident = 0; ident < 5200; ++ident) {
+            const auto it = modele.find(ident);
+            ASSERT_EQ(xi->ChercherNumeroParIdent(ident), it == modele.end() ? 0u : it->second) << ident;
+        }
+        std::vector<uint32_t> ordre;
+        for (const auto& [ident, numero] : modele)
+            ordre.push_back(numero);
+        ASSERT_EQ(xi->NumerosDansOrdreIdent(), ordre);
+    };
+    for (uint32_t ident = 1; ident <= 3000; ident += 2)
+        ajouter(ident);
+    ajouter(2999); // the last one again
+    ajouter(1);
+    verifier();
+    for (int32_t i = 0; i < 1500; ++i)
+        ajouter(1 + gen() % 5000);
+    verifier();
+    for (int32_t i = 0; i < 400; ++i) {
+        auto it = std::next(modele.begin(), static_cast<long>(gen() % modele.size()));
+        ASSERT_TRUE(xi->SupprimerArticle(it->second));
+        modele.erase(it);
+    }
+    verifier();
+    const std::map<uint32_t, uint32_t> avant = modele;
+    TypeTransactionXi t = xi->DebuterTransaction();
+    for (uint32_t ident = 5001; ident < 5100; ++ident)
+        ajouter(ident);
+    for (int32_t i = 0; i < 100; ++i) {
+        auto it = std::next(modele.begin(), static_cast<long>(gen() % modele.size()));
+        ASSERT_TRUE(xi->SupprimerArticle(it->second));
+        modele.erase(it);
+    }
+    verifier();
+    t.Annuler();
+    modele = avant;
+    verifier();
+}
+
+// A table whose Ident index is not unique: equal Idents live side by side and a look-up gives the
+// first in index order (the lowest number), even before the index placed them.
+TEST(XiClientServeur, RechercheParIdentDansUnIndexNonUnique) {
+    class TXiNonUnique : public TXiClientServeur_ {
+    public:
+        TXiNonUnique() : TXiClientServeur_(DescripteurArticle<TDivision>(), modeNonUnique) {}
+    };
+    TRef<TXiNonUnique> xi = Creer<TXiNonUnique>();
+    for (uint32_t ident : {7u, 3u, 7u, 5u, 3u}) {
+        TDivision c{ident, "c"};
+        ASSERT_NE(xi->AjouterArticle(&c), 0u);
+    }
+    EXPECT_EQ(xi->ChercherNumeroParIdent(7), 1u);
+    EXPECT_EQ(xi->ChercherNumeroParIdent(3), 2u);
+    EXPECT_EQ(xi->ChercherNumeroParIdent(4), 0u);
+    TDivision c{4, "c"};
+    const uint32_t n = xi->AjouterArticle(&c);
+    EXPECT_EQ(xi->ChercherNumeroParIdent(4), n);
+    ASSERT_TRUE(xi->SupprimerArticle(1));
+    EXPECT_EQ(xi->ChercherNumeroParIdent(7), 3u);
+}
+
+// A search by prefix alone needs an index whose prefix is its whole key.
+TEST(XiClientServeur, RechercheParPrefixeRefuseeSurUneCleQueLePrefixeNeDitPas) {
+    TRef<TXiClasses> xi = Creer<TXiClasses>();
+    ASSERT_TRUE(xi->IndexParIdent()->CleParPrefixeExact());
+    auto* parNom = TIndexComparaison_::Create(xi.Get(), xi->CreerComparateurChamps({"Nom"}), ModeIndexDeclare(false));
+    EXPECT_FALSE(parNom->CleParPrefixeExact());
+    EXPECT_THROW(parNom->ChercherNumeroParPrefixe({1, 0}), ENotSupportedException);
 }

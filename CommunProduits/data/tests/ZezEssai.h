@@ -110,10 +110,10 @@ QV_CHAMPS(TZezMembre, QV_CHAMP(Ident), QV_CHAMP(Nom), QV_CHAMP(Secret), QV_CHAMP
 // A member's conversions through its stored table ATable: the secret with the table's ciphers, the
 // group by Ident when stored (AGroupes, the groups' in-memory table).
 inline qv::TRef<qv::IResultat> MembreVersMemoire(qv::TZezXi& ATable, qv::TXiClientServeur_* AGroupes,
-                                                 const TZezMembre& AStocke, TMembre& AMemoire) {
+                                                 TZezMembre& AStocke, TMembre& AMemoire) {
     qv::TRef<qv::IResultat> r;
     AMemoire.Ident = AStocke.Ident;
-    AMemoire.Nom = AStocke.Nom;
+    AMemoire.Nom = std::move(AStocke.Nom);
     AMemoire.Secret = ATable.EnChaineChiffree(AStocke.Secret);
     AMemoire.Groupe =
         qv::TZezXi::ConvertirIdentEnNumero(AGroupes, AStocke.IdentGroupe, false, ATable.Xi(), r);

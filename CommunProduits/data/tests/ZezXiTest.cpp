@@ -740,3 +740,91 @@ TEST(ZezXiConversions, EnvoiPartielAppelleSesCrochetsAuChangement) {
     d->SetEnvoiPartielActif(false);
     EXPECT_EQ(d->Appels, (std::vector<std::string>{"debut", "fin"}));
 }
+
+namespace essai_commandes {
+// A group with a field that the stored form does not carry.
+struct TGroupeTaille {
+    uint32_t Ident = 0;
+    std::string Nom;
+    int32_t Taille = 0;
+};
+QV_CHAMPS(TGroupeTaille, QV_CHAMP(Ident), QV_CHAMP(Nom), QV_CHAMP(Taille));
+} // namespace essai_commandes
+
+namespace {
+
+using essai_commandes::TGroupeTaille;
+
+class TXiGroupesTaille : public TXiClientServeur_ {
+    QV_CLASSE_XI(TXiGroupesTaille, TXiClientServeur_)
+public:
+    TXiGroupesTaille() : TXiClientServeur_(DescripteurArticle<TGroupeTaille>()) {}
+};
+
+// Stores Ident and Nom only; when told to, applies a creation command of its own from inside the
+// announcement of a modification.
+class TZezXiGroupesTaille : public TZezXiJournalise {
+public:
+    using TZezXiJournalise::TZezXiJournalise;
+    bool Imbriquer = false;
+
+    TRef<IGestionnaireEnregistrements> CreerGestionnaireEnregistrements(const TypeInfosArticle&) override {
+        return CreerGestionnaireEnregistrementsAuto<TZezGroupe>(TypesChiffres());
+    }
+    TRef<IResultat> ConvertirStockageVersMemoire(void* AStocke, void* AMemoire, uint8_t) override {
+        auto& s = *static_cast<TZezGroupe*>(AStocke);
+        auto& m = *static_cast<TGroupeTaille*>(AMemoire);
+        m.Ident = s.Ident;
+        m.Nom = std::move(s.Nom);
+        return {};
+    }
+    TRef<IResultat> ConvertirMemoireVersStockage(const void* AMemoire, void* AStocke, uint8_t, uint32_t) override {
+        auto& m = *static_cast<const TGroupeTaille*>(AMemoire);
+        *static_cast<TZezGroupe*>(AStocke) = {m.Ident, m.Nom};
+        return {};
+    }
+
+protected:
+    void AvantModification(uint32_t, const void*) override {
+        if (!std::exchange(Imbriquer, false))
+            return;
+        TZezGroupe autre{600, "imbriqué"};
+        EXPECT_FALSE(AppliquerCommandeArticle(&autre, CGenreCreation, 600));
+    }
+};
+
+} // namespace
+
+// A modification starts from the article, a creation from the empty record, whatever the commands
+// before them left; a command applied while another one runs does not share its record.
+TEST(ZezXiCommandes, ChaqueCommandePartDeSonPropreEnregistrement) {
+    TRef<TXiGroupesTaille> xi = Creer<TXiGroupesTaille>();
+    TParametresZezXi p;
+    p.Nom = "GROUPES";
+    p.Xi = xi.Get();
+    TRef<TZezXiGroupesTaille> zez = CreerZezDonnee<TZezXiGroupesTaille>(p);
+    const auto groupe = [&](uint32_t AIdent) {
+        TGroupeTaille g;
+        EXPECT_TRUE(xi->LireArticle(xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
+        return g;
+    };
+    TZezGroupe s{500, "a"};
+    ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 500));
+    TGroupeTaille g = groupe(500);
+    g.Taille = 9;
+    ASSERT_TRUE(xi->ModifierArticle(xi->ChercherNumeroParIdent(500), &g));
+
+    zez->Imbriquer = true;
+    s = {500, "a2 - un nom assez long pour le tas"};
+    ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreModification, 500));
+    EXPECT_EQ(groupe(500).Nom, "a2 - un nom assez long pour le tas");
+    EXPECT_EQ(groupe(500).Taille, 9);
+    EXPECT_EQ(groupe(600).Nom, "imbriqué");
+    EXPECT_EQ(groupe(600).Taille, 0);
+
+    s = {700, "c"};
+    ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 700));
+    EXPECT_EQ(groupe(700).Nom, "c");
+    EXPECT_EQ(groupe(700).Taille, 0) << "nothing left of the article modified before";
+    zez->Detacher();
+}
