@@ -1,11 +1,9 @@
 #pragma once
 // What Halvane registers for its administration and its sessions before the units that give the
-// full forms exist: the identity of the application session, the exclusive-mode state of a server
-// that no data server has told of an exclusive mode, a delegation manager without configured
-// delegations, the publication adapter of the spaces, and the SOAP monitoring service.
+// full forms exist: the identity of the application session, a delegation manager without
+// configured delegations, the publication adapter of the spaces, and the SOAP monitoring service.
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/InfosSurveillanceApplicatif.h"
-#include "CommunProduits/communication/ModeExclusifEvenements.h"
 #include "CommunProduits/data/ListeBases.h"
 #include "Halvane/application/DelegationsPublication.h"
 #include "Halvane/application/ServicesWebAdministration.h"
@@ -50,25 +48,6 @@ public:
 
 private:
     TRef<IInformationApplication> FInformation;
-};
-
-// The exclusive mode as long as the data server has announced none: nothing is exclusive or
-// locked.
-class TEtatModeExclusifSansAnnonce : public TImplemente<TObjetInterfacable, IConsultationEtatModeExclusif> {
-public:
-    bool GetModeExclusifServeur() override { return false; }
-    bool GetModeExclusifClients(const TGuid&) override { return false; }
-    bool GetModeExclusifClient() override { return false; }
-    bool GetVerrouModeExclusifServeur() override { return false; }
-    bool GetVerrouModeExclusifClients(const TGuid&) override { return false; }
-    bool GetVerrouModeExclusifClient() override { return false; }
-    TypeActionExclusive GetActionModeExclusif() override { return {}; }
-    bool GetModificationsValidees() override { return false; }
-    TGuid GetIdInterlocuteurDemandeur() override { return {}; }
-    uint32_t GetIdentUtilisateurDemandeur() override { return 0; }
-    void ViderAbonnes() override {}
-    TypeTableauInfosAnciensVerrous GetAnciensVerrousEnCours(TDateTime) override { return {}; }
-    bool DeverrouillerNotificationsApplicatif() override { return false; }
 };
 
 inline constexpr const char* SDelegationNonConfiguree = "Délégation d'authentification non configurée : %s";

@@ -556,8 +556,13 @@ TEST_F(Programme, ServicesSoapDAdministration) {
     EXPECT_EQ(Statut(espace), 500) << espace;
     EXPECT_NE(espace.find("Espace inconnu"), std::string::npos) << espace;
 
-    // Debugging: the server stops as by its service manager.
-    EXPECT_EQ(Statut(clients.at("ISWDebogage").Appeler("ArreterServeur")), 200);
+    // Debugging: no peer published, neither the administration's nor the data server's.
+    const TClientSoap& debogage = clients.at("ISWDebogage");
+    const std::string journal = debogage.Appeler("ActiverJournalInvocationServicesApp", "<tns:AActif>true</tns:AActif>");
+    EXPECT_EQ(Statut(journal), 500) << journal;
+    EXPECT_NE(journal.find("Interlocuteur non trouvé."), std::string::npos) << journal;
+    // The server stops as by its service manager.
+    EXPECT_EQ(Statut(debogage.Appeler("ArreterServeur")), 200);
     EXPECT_EQ(p.AttendreFin(), 0);
     EXPECT_NE(p.ResteSortie().find("Arrêt de l'application"), std::string::npos);
 }
