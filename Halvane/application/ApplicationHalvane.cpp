@@ -515,10 +515,10 @@ void TApplicationHalvane::Arreter() {
 void TApplicationHalvane::Finalize() {
     if (!TSingletonServiceNTVantrel::EstLance())
         InstallerGestionSignauxArret({});
-    F->Machine.reset();
     // The administration's services release their references before the services go.
     F->ServeurAdministration = nullptr;
     RetirerPublication();
+    F->Machine.reset();
     if (F->SessionsUtilisateurs)
         F->SessionsUtilisateurs->ViderSessions();
     if (F->GestionDeconnexions)
