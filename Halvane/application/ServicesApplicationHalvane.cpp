@@ -34,23 +34,8 @@ void TGestionDelegationsNonConfigurees::InstancierDelegation(IParametresDelegati
     throw Exception(Formater(SDelegationNonConfiguree, {AParametres.GetNom()}));
 }
 
-TEspaceSvcW& TAuxSWPublicationHalvane::Espace(const std::string& AIdentifiant) {
-    for (TEspaceSvcW& e : FEspaces)
-        if (e.Identifiant == AIdentifiant)
-            return e;
+void TAuxSWPublicationHalvane::EspaceInconnu(const std::string& AIdentifiant) {
     throw Exception(Formater(SEspaceInconnu, {AIdentifiant}));
-}
-
-void TAuxSWPublicationHalvane::PublierEspace(const std::string& AIdentifiant, bool APublier) {
-    Espace(AIdentifiant).Publie = APublier;
-}
-
-void TAuxSWPublicationHalvane::ActiverUrlPersonnaliseEspace(const std::string& AIdentifiant, bool AActiver) {
-    Espace(AIdentifiant).UrlPersonnalise = AActiver;
-}
-
-void TAuxSWPublicationHalvane::SetUrlPersonnaliseEspace(const std::string& AIdentifiant, const std::string& AUrl) {
-    Espace(AIdentifiant).Url = AUrl;
 }
 
 // ---- SOAP monitoring service ----

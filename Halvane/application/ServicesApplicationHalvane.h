@@ -65,22 +65,23 @@ public:
 
 inline constexpr const char* SEspaceInconnu = "Espace inconnu : \"%s\"";
 
-// The publication adapter of the SOAP publication service: the spaces the server publishes,
-// found by their identifier. Halvane's spaces server serves the session routes only: it lists
-// no space, and an operation on a space names an unknown one (SEspaceInconnu).
+// The publication adapter of the SOAP publication service. Halvane's spaces server serves the
+// session routes only, no space of its own: it lists none, and an operation on a space names an
+// unknown one (SEspaceInconnu).
 class TAuxSWPublicationHalvane : public TImplemente<TObjetInterfacable, IAuxSWPublicationServeurHttp> {
 public:
     explicit TAuxSWPublicationHalvane(TRef<IListeZezBases> AListeZezBases) : FListeZezBases(std::move(AListeZezBases)) {}
-    std::vector<TEspaceSvcW> GetListeEspaces() override { return FEspaces; }
-    void PublierEspace(const std::string& AIdentifiant, bool APublier) override;
+    std::vector<TEspaceSvcW> GetListeEspaces() override { return {}; }
+    void PublierEspace(const std::string& AIdentifiant, bool) override { EspaceInconnu(AIdentifiant); }
     bool GetAvecGestionENT() override { return false; }
-    void ActiverUrlPersonnaliseEspace(const std::string& AIdentifiant, bool AActiver) override;
-    void SetUrlPersonnaliseEspace(const std::string& AIdentifiant, const std::string& AUrl) override;
+    void ActiverUrlPersonnaliseEspace(const std::string& AIdentifiant, bool) override { EspaceInconnu(AIdentifiant); }
+    void SetUrlPersonnaliseEspace(const std::string& AIdentifiant, const std::string&) override {
+        EspaceInconnu(AIdentifiant);
+    }
 
 private:
-    TEspaceSvcW& Espace(const std::string& AIdentifiant);
+    [[noreturn]] static void EspaceInconnu(const std::string& AIdentifiant);
     TRef<IListeZezBases> FListeZezBases;
-    std::vector<TEspaceSvcW> FEspaces;
 };
 
 // ---- SOAP monitoring service ----
