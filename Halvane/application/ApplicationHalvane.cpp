@@ -419,6 +419,7 @@ void TApplicationHalvane::RetirerPublication() {
     F->InvocateurDelegations = nullptr;
     F->Republication = nullptr;
 }
+
 void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
 void TApplicationHalvane::EnregistrerClientMiseAJour() {}
 void TApplicationHalvane::EnregistrerSurveillance() {
