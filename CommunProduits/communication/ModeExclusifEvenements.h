@@ -93,6 +93,25 @@ struct IConsultationEtatModeExclusif : virtual IInterface {
     virtual bool DeverrouillerNotificationsApplicatif() = 0;
 };
 
+// The state as long as the data server has announced no exclusive mode: nothing is exclusive or
+// locked.
+class TEtatModeExclusifSansAnnonce : public TImplemente<TObjetInterfacable, IConsultationEtatModeExclusif> {
+public:
+    bool GetModeExclusifServeur() override { return false; }
+    bool GetModeExclusifClients(const TGuid&) override { return false; }
+    bool GetModeExclusifClient() override { return false; }
+    bool GetVerrouModeExclusifServeur() override { return false; }
+    bool GetVerrouModeExclusifClients(const TGuid&) override { return false; }
+    bool GetVerrouModeExclusifClient() override { return false; }
+    TypeActionExclusive GetActionModeExclusif() override { return AE_ChangementManuelMode; }
+    bool GetModificationsValidees() override { return false; }
+    TGuid GetIdInterlocuteurDemandeur() override { return {}; }
+    uint32_t GetIdentUtilisateurDemandeur() override { return 0; }
+    void ViderAbonnes() override {}
+    TypeTableauInfosAnciensVerrous GetAnciensVerrousEnCours(TDateTime) override { return {}; }
+    bool DeverrouillerNotificationsApplicatif() override { return false; }
+};
+
 // Subscribes its own handlers to the chosen events for its whole life; the handlers do nothing
 // here. Not reference counted: owned by whoever creates it.
 class TAbonneChangementModeExclusif {

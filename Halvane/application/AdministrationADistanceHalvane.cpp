@@ -1,5 +1,7 @@
 #include "Halvane/application/AdministrationADistanceHalvane.h"
 
+#include "Halvane/application/ServicesApplicationHalvane.h"
+
 namespace qv {
 
 TAdministrationADistanceHalvane::TAdministrationADistanceHalvane(
@@ -12,9 +14,11 @@ TAdministrationADistanceHalvane::TAdministrationADistanceHalvane(
                                    CPrefixeActionSoapAdministration, {}, std::move(AJournalExceptions)),
       FRegistre(AEspaceDeNoms, CPrefixeActionSoapAdministration, COptionsServicesSoapAdministration) {
     EnregistrerServicesSoapHalvane(FRegistre, AExtensionsApplication, std::move(APeers));
+    EnregistrerServiceSoapSurveillance(FRegistre, AExtensionsApplication);
 }
 
 TAdministrationADistanceHalvane::~TAdministrationADistanceHalvane() {
+    LibererServiceSoapSurveillance();
     LibererServicesSoapHalvane();
 }
 

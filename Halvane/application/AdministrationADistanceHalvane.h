@@ -1,7 +1,7 @@
 #pragma once
 // The remote-administration server of Halvane: the common server with the SOAP services of the
 // HTTP server's state, security, publication and debugging, their WSDL served as
-// "<interface>.wsdl" and their calls taken by the SOAP treatment.
+// "<interface>.wsdl" and their calls taken by the SOAP treatment; also the monitoring service.
 #include "Halvane/application/ServicesWebAdministration.h"
 #include "web-server/project/AdministrationADistanceHttp.h"
 

@@ -10,7 +10,10 @@
 #include "CommunProduits/base/MessageSimple.h"
 #include "CommunProduits/base/OptionsDynamiques.h"
 #include "CommunProduits/base/TraitementDiffere.h"
+#include "CommunProduits/communication/GestionDeconnexions.h"
+#include "CommunProduits/communication/GestionnaireInterlocuteurs.h"
 #include "CommunProduits/communication/NotifieursMessages.h"
+#include "CommunProduits/communication/ServicesGestionProxies.h"
 #include "CommunProduits/data/ListeBases.h"
 #include "Halvane/application/ApplicationFermetureApplicationSoeurs.h"
 #include "Halvane/application/GestionMessageJournalAdmin.h"
@@ -20,7 +23,9 @@
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
+#include "Halvane/application/InfosSurveillanceServeurHttp.h"
 #include "Halvane/application/ServeursHttpHalvane.h"
+#include "Halvane/application/ServicesApplicationHalvane.h"
 #include "platform/service/ServiceSysteme.h"
 #include "web-server/administration/AdminServeurJournalEvenement.h"
 #include "web-server/project/LancementService.h"
@@ -93,6 +98,16 @@ void TApplicationCommuneVantrel::Initialize() {
     FServicesCommunsEnregistres = true;
 }
 
+void TApplicationCommuneVantrel::EnregistrerGestionnaireInterlocuteurs() {
+    FDictionnaireExtensions->Ajouter(TRef<IGestionnaireInterlocuteurs>(Creer<TGestionnaireInterlocuteurs>()));
+}
+
+void TApplicationCommuneVantrel::RetirerGestionnaireInterlocuteurs() {
+    if (TRef<IGestionnaireInterlocuteurs> g = FDictionnaireExtensions->Get<IGestionnaireInterlocuteurs>(true))
+        g->ViderInterlocuteursPublies();
+    SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+}
+
 void TApplicationCommuneVantrel::Finalize() {
     if (FServicesCommunsEnregistres) {
         SupprimerExtension(IJournalEvenements::IID);
@@ -122,6 +137,25 @@ std::optional<uint16_t> LirePort(const char* ACommutateur) {
 TRef<IInformationApplication> InformationHalvane() {
     return Creer<TInformationApplicationCommuneVantrel>(pvKalendra, GAI_ServeurHttp, true, FRANCE,
                                                         meVariableEnvironnement);
+}
+
+// The context with an identifier of its own, which the monitoring figures show.
+TRef<IContexteExecution> ContexteExecutionHalvane() {
+    TRef<IContexteExecution> contexte = CreerContexteExecution("Serveur", 1, "", false, true);
+    if (!contexte)
+        return contexte;
+    return Creer<TContexteExecutionIdentifie>(uint8_t{1}, contexte->GetNom());
+}
+
+// The published peer of a role, held by the peer manager while it is published.
+TInterlocuteur* InterlocuteurPublieDeRole(uint32_t ARole) {
+    return TryGetInterlocuteurDeRole(ARole).Get();
+}
+
+TRef<IServiceInfosPontrel> ServiceInfosPontrel(TInterlocuteur& AInterlocuteur) {
+    TRef<IServiceInfosPontrel> service;
+    AInterlocuteur.GetListeProxies().TryGetService(service);
+    return service;
 }
 
 std::string NomServeurDeLaLigneDeCommande() {
@@ -158,6 +192,7 @@ struct TApplicationHalvane::TEtat {
     TRef<IPileGestionMessageSimple> PileMessages;
     TRef<TGestionTraitementDiffere> TraitementDiffere;
     TRef<TNotifieurMessagesServeur> NotifieurMessages;
+    TRef<TGestionDeconnexions> GestionDeconnexions;
     TRef<TPersistanceParametresFichier> Parametres;
     TRef<TListeZezBases> ListeBases;
     std::unique_ptr<TSessionClientsHttp> SessionsHttp;
@@ -170,6 +205,8 @@ struct TApplicationHalvane::TEtat {
     TRef<TGestionHalvane> ServeurEspaces;
     TGestionnaireInvocateursMultiples Invocateurs;
     TRef<TGestionPublicationServeurHttpEspaces> Publication;
+    TRef<TRepublicationSurModificationDelegations> Republication;
+    TRef<IInvocateurMultipleInterface> InvocateurDelegations;
     TRef<TParametresServiceWebAdminHalvane> ParametresAdministration;
     TRef<TAdministrationHttpHalvane> ServeurAdministration;
     std::unique_ptr<TMachineEtatsServeurHalvane> Machine;
@@ -185,8 +222,7 @@ struct TApplicationHalvane::TEtat {
 };
 
 TApplicationHalvane::TApplicationHalvane()
-    : TApplicationCommuneVantrel(InformationHalvane(), CreerContexteExecution("Serveur", 1, "", false, true)),
-      F(std::make_unique<TEtat>()) {}
+    : TApplicationCommuneVantrel(InformationHalvane(), ContexteExecutionHalvane()), F(std::make_unique<TEtat>()) {}
 
 TApplicationHalvane::~TApplicationHalvane() = default;
 
@@ -237,8 +273,16 @@ void TApplicationHalvane::Initialize() {
     F->NotifieurMessages = Creer<TNotifieurMessagesServeur>();
     F->Enregistrer(d, TRef<INotifieurMessagesServeur>(F->NotifieurMessages.Get()));
 
-    // The current user session, the session notifiers and the user sessions manager; the peer
-    // layer's disconnection manager joins it once the communication layer provides one.
+    // The peer layer's classes, before any exchange; the watching of the clients' disconnections,
+    // which ends the sessions of a client gone.
+    DeclarerClassesInterlocuteurs();
+    DeclarerClassesEchangeProxies();
+    DeclarerClassesGestionDeconnexions();
+    DeclarerClassesServicesApplicationHalvane();
+    F->GestionDeconnexions = Creer<TGestionDeconnexions>(
+        TRef<IJournalGestionDeconnexions>(Creer<TJournalGestionDeconnexions>(F->DossierDonnees)));
+
+    // The current user session, the session notifiers and the user sessions manager.
     TRef<IAccesseurLectureSessionCourante> sessionCourante = CreerGestionSessionCourante();
     F->Enregistrer(d, sessionCourante);
     TRef<INotifieurChangementSession> notifieurSession = Creer<TNotifieurChangementSession>();
@@ -246,7 +290,9 @@ void TApplicationHalvane::Initialize() {
     TRef<INotifieurEventImpactantSession> notifieurEvents = Creer<TNotifieurEventImpactantSession>();
     F->Enregistrer(d, notifieurEvents);
     F->SessionsUtilisateurs = Creer<TGestionSessionsUtilisateurs>(information, sessionCourante, notifieurSession,
-                                                                   notifieurEvents, 0, nullptr, GetDossierSpecial());
+                                                                   notifieurEvents, 0,
+                                                                   TRef<IGestionDeconnexions>(F->GestionDeconnexions.Get()),
+                                                                   GetDossierSpecial());
     F->Enregistrer(d, F->SessionsUtilisateurs);
     EnregistrerIdentitesSessions();
 
@@ -307,6 +353,7 @@ void TApplicationHalvane::Initialize() {
         TAbonnesAuxGestionPublicationEspaces{}, TRef<IListeZezBases>(F->ListeBases.Get()),
         TRef<IParametresPublicationServeurHttp>(F->ParametresPublication.Get()), journalAdmin);
     F->Enregistrer(d, TRef<IGestionPublicationServeurHttpEspaces>(F->Publication.Get()));
+    EnregistrerPublication();
 
     // The administration HTTP server.
     F->ParametresAdministration = Creer<TParametresServiceWebAdminHalvane>(
@@ -330,6 +377,7 @@ void TApplicationHalvane::Initialize() {
     admin.NotifieurMessages = TRef<INotifieurMessagesServeur>(F->NotifieurMessages.Get());
     admin.ListeJournaux = TRef<IListeJournauxHttp>(F->JournauxAdministration.Get());
     admin.ServeurEspaces = F->ServeurEspaces;
+    admin.JournalExceptions = F->JournalExceptions;
     EnregistrerSurveillance();
     DeclarerServicesSoapAdministration(admin);
     F->ServeurAdministration = Creer<TAdministrationHttpHalvane>(std::move(admin));
@@ -343,11 +391,57 @@ void TApplicationHalvane::Initialize() {
     EnregistrerAdministrationADistance();
 }
 
-void TApplicationHalvane::EnregistrerIdentitesSessions() {}
+void TApplicationHalvane::EnregistrerIdentitesSessions() {
+    IGestionSessionsUtilisateurs& sessions = *F->SessionsUtilisateurs;
+    sessions.AjouterInstanciateurQui(Creer<TInstanciateurQuiApplication>(GetInformationApplication()).Get());
+    sessions.AjouterInstanciateurQui(Creer<TInstanciateurQuiAdminServeurAnonyme>().Get());
+    sessions.AjouterRemplisseur(Creer<TRemplisseurSessionAdminServeurAnonyme>().Get());
+}
+
+void TApplicationHalvane::EnregistrerPublication() {
+    TDictionnaireExtensions& d = *FDictionnaireExtensions;
+    // No delegation is configured until the delegation unit registers its manager.
+    if (!d.Get<IGestionDelegationDAuthentification>(true))
+        F->Enregistrer(d, TRef<IGestionDelegationDAuthentification>(Creer<TGestionDelegationsNonConfigurees>()));
+    F->Publication->SetDelegations(d.Get<IGestionDelegationDAuthentification>());
+    F->Publication->SetServeurDonnees({InterlocuteurPublieDeRole, ServiceInfosPontrel});
+    F->Republication = Creer<TRepublicationSurModificationDelegations>(*F->Publication);
+    F->InvocateurDelegations = GetInvocateurInterface<IAbonneModificationParametresDelegation>(F->Invocateurs);
+    F->InvocateurDelegations->Abonner(static_cast<IAbonneModificationParametresDelegation*>(F->Republication.Get()));
+    TSingletonTachesPlanifiees::Ajouter(F->Republication.Get(), dsiIdle);
+}
+
+void TApplicationHalvane::RetirerPublication() {
+    if (!F->Republication)
+        return;
+    TSingletonTachesPlanifiees::Enlever(F->Republication.Get(), dsiIdle);
+    F->InvocateurDelegations->Desabonner(static_cast<IAbonneModificationParametresDelegation*>(F->Republication.Get()));
+    F->InvocateurDelegations = nullptr;
+    F->Republication = nullptr;
+}
+
 void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
 void TApplicationHalvane::EnregistrerClientMiseAJour() {}
-void TApplicationHalvane::EnregistrerSurveillance() {}
-void TApplicationHalvane::DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane&) {}
+void TApplicationHalvane::EnregistrerSurveillance() {
+    TDictionnaireExtensions& d = *FDictionnaireExtensions;
+    // Nothing is exclusive until the data server's link registers the state it announces.
+    if (!d.Get<IConsultationEtatModeExclusif>(true))
+        F->Enregistrer(d, TRef<IConsultationEtatModeExclusif>(Creer<TEtatModeExclusifSansAnnonce>()));
+    F->Enregistrer(d, TRef<IServeurHttpEspaces>(F->ServeurEspaces.Get()));
+    F->Enregistrer(d, TRef<IInfosSurveillanceApplicatif>(Creer<TInfosSurveillanceServeurHttp>(
+                          GetInformationApplication(), GetContexteExecution(), TRef<IListeZezBases>(F->ListeBases.Get()),
+                          d.Get<IConsultationEtatModeExclusif>(), TRef<IServeurHttpEspaces>(F->ServeurEspaces.Get()),
+                          d.Get<IGestionChiffrementAsymCertificatBasNiveauLocal>(true), InterlocuteurPublieDeRole)));
+}
+
+void TApplicationHalvane::DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane& AArguments) {
+    TDictionnaireExtensions& d = *FDictionnaireExtensions;
+    F->Enregistrer(d, TRef<IAuxSWPublicationServeurHttp>(
+                          Creer<TAuxSWPublicationHalvane>(TRef<IListeZezBases>(F->ListeBases.Get()))));
+    AArguments.EspaceDeNoms = CEspaceDeNomsAdministration;
+    AArguments.ExtensionsApplication = &d;
+    AArguments.Interlocuteurs = InterlocuteurPublieDeRole;
+}
 void TApplicationHalvane::EnregistrerAdministrationADistance() {}
 
 void TApplicationHalvane::ErreurInitialisation(const std::string& AClasse, const std::string& AMessage) {
@@ -380,9 +474,8 @@ void TApplicationHalvane::Demarrer() {
         // A port taken by another program, for one: the reason is in the journal.
         std::cerr << Formater(SAdministrationNonDemarree, {F->DossierJournaux + "Application/"}) << std::endl;
     }
-    // Its identity comes from the application's identity instantiator, registered with the
-    // users' rights: until there is one the server runs without an application session, and
-    // says so.
+    // Its identity comes from the application's identity instantiator; a session that cannot be
+    // made leaves the server running without one, and says why.
     try {
         F->SessionsUtilisateurs->CreerSessionApplicative();
     } catch (const std::exception& e) {
@@ -423,15 +516,19 @@ void TApplicationHalvane::Arreter() {
 void TApplicationHalvane::Finalize() {
     if (!TSingletonServiceNTVantrel::EstLance())
         InstallerGestionSignauxArret({});
+    // The administration's services release their references before the services go.
+    F->ServeurAdministration = nullptr;
+    RetirerPublication();
     F->Machine.reset();
     if (F->SessionsUtilisateurs)
         F->SessionsUtilisateurs->ViderSessions();
+    if (F->GestionDeconnexions)
+        F->GestionDeconnexions->LibererSurveillances();
     for (auto i = F->Enregistres.rbegin(); i != F->Enregistres.rend(); ++i)
         SupprimerExtension(*i);
     F->Enregistres.clear();
     if (F->ServeurEspaces)
         F->ServeurEspaces->Arreter(true);
-    F->ServeurAdministration = nullptr;
     F->Publication = nullptr;
     F->ServeurEspaces = nullptr;
     F->Sessions = nullptr;
@@ -442,6 +539,7 @@ void TApplicationHalvane::Finalize() {
     F->RapportErreur = nullptr;
     F->SessionsHttp.reset();
     F->SessionsUtilisateurs = nullptr;
+    F->GestionDeconnexions = nullptr;
     // The stop manager may go before the wrapper, which is stopped by early finalisation.
     TSingletonServiceNTVantrel::ResetParametresServiceNT();
     FGestionArret = nullptr;

@@ -66,10 +66,10 @@ public:
 protected:
     void Initialize() override;
     void Finalize() override;
-    // The peer manager of the remote invocation: registered under IGestionnaireInterlocuteurs
-    // once the communication layer provides it.
-    virtual void EnregistrerGestionnaireInterlocuteurs() {}
-    virtual void RetirerGestionnaireInterlocuteurs() {}
+    // The peer manager of the remote invocation, under IGestionnaireInterlocuteurs; its removal
+    // closes the peers still published.
+    virtual void EnregistrerGestionnaireInterlocuteurs();
+    virtual void RetirerGestionnaireInterlocuteurs();
 
 private:
     bool FServicesCommunsEnregistres = false;
@@ -106,6 +106,10 @@ private:
     void EnregistrerConnexionServeurDonnees();
     void EnregistrerClientMiseAJour();
     void EnregistrerSurveillance();
+    // The publication's delegations, its notices to the data server and its republication after
+    // a change of the delegation settings.
+    void EnregistrerPublication();
+    void RetirerPublication();
     void DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane& AArguments);
     void EnregistrerAdministrationADistance();
 

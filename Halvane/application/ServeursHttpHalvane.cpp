@@ -78,7 +78,7 @@ private:
 } // namespace
 
 TGestionHalvane::TGestionHalvane(const TypeArgumentsServeurEspacesHalvane& A)
-    : TGestionServeurHttpEspaces(CNomServeurEspaces, A.Persistance, A.CheminJournaux, {}, A.ParametresPublication,
+    : TImplemente(CNomServeurEspaces, A.Persistance, A.CheminJournaux, {}, A.ParametresPublication,
                                  A.BlackList, A.FournisseursLog,
                                  std::make_unique<TGestionnaireFichiersPubliesServeurHttp>(),
                                  TRef<IGestionnaireSessionsHttp>(A.Sessions.Get()), A.JournalAdmin,
@@ -110,28 +110,16 @@ TRef<ITraitementRequeteHttp> TGestionHalvane::CreerTraitementEtatSessions() {
 
 // ---- The administration server ----------------------------------------------------------------
 
-class TAdministrationHttpHalvane::TPartieAdministration : public TAdministrationADistanceHttp {
-public:
-    TPartieAdministration(TypeArgumentsAdministrationHalvane& A, TConteneurProjetsHttp* AConteneur)
-        : TAdministrationADistanceHttp(CNomServeurAdministration, A.Extensions, A.CheminJournaux, A.NotifieurMessages,
-                                       AConteneur, CEspaceDeNomsAdministration, CActionSoapAdministration,
-                                       A.NomsServicesSoap),
-          FDeclaration(std::move(A.DeclarationServicesSoap)) {}
-    void DeclarerServicesSoap(uint32_t AOptions) override {
-        if (FDeclaration && TraitementSoap())
-            FDeclaration(*TraitementSoap(), AOptions);
-    }
-
-private:
-    TDeclarationServicesSoapHalvane FDeclaration;
-};
-
 TAdministrationHttpHalvane::TAdministrationHttpHalvane(TypeArgumentsAdministrationHalvane A)
     : TGestionServeurHttp(true, CNomServeurAdministration, TServeurConnexionHttp::VerbesParDefaut(), A.Persistance,
                           A.CheminJournaux, {}, nullptr, A.ParametresPublication, A.ListeJournaux,
                           MCJ_DistanceSurOption, A.Attente),
       FServeurEspaces(A.ServeurEspaces) {
-    FAdministration = std::make_unique<TPartieAdministration>(A, &FConteneurProjets);
+    FAdministration = std::make_unique<TAdministrationADistanceHalvane>(
+        CNomServeurAdministration, A.Extensions, A.CheminJournaux, A.NotifieurMessages, &FConteneurProjets,
+        A.EspaceDeNoms,
+        A.ExtensionsApplication ? *A.ExtensionsApplication : TSingletonDictionnaireExtensions::GetDictionnaireExtensions(),
+        std::move(A.Interlocuteurs), A.JournalExceptions);
 }
 
 TAdministrationHttpHalvane::~TAdministrationHttpHalvane() {

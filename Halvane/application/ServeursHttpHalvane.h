@@ -13,6 +13,7 @@
 // on it, its journal pages, and under "WebEspaces/" what it tells of the spaces server: the
 // connections in progress and the state of its sessions.
 #include "CommunProduits/base/DictionnaireExtensions.h"
+#include "Halvane/application/AdministrationADistanceHalvane.h"
 #include "web-server/project/AdministrationADistanceHttp.h"
 #include "web-server/project/ServeursSessionsHttp.h"
 #include "web-server/sessions/FichiersUrlPublique.h"
@@ -30,7 +31,6 @@ inline constexpr const char* CNomServeurEspaces = "WebEspaces";
 inline constexpr const char* CNomServeurAdministration = "WebAdminServeurHttp";
 inline constexpr const char* CTitreConsoleAdministration = "Console d'administration serveur HTTP ZK";
 inline constexpr const char* CPageConsoleAdministration = "index.html";
-inline constexpr const char* CActionSoapAdministration = "urn:SvcAdminServeurHttp";
 inline constexpr const char* CEspaceDeNomsAdministration = "urn:vantrel:halvane:administration";
 inline constexpr const char* SEspacesPublies = "Espaces publiés";
 inline constexpr const char* SEspacesNonPublies = "Espaces non publiés";
@@ -91,10 +91,15 @@ struct TypeArgumentsServeurEspacesHalvane {
     TRef<IAttente> Attente;
 };
 
-// The application's spaces server: its route table.
-class TGestionHalvane : public TGestionServeurHttpEspaces {
+// The application's spaces server: its route table, and the counters of its session map.
+class TGestionHalvane : public TImplemente<TGestionServeurHttpEspaces, ICompteursSaisiesServeurHttp> {
 public:
     explicit TGestionHalvane(const TypeArgumentsServeurEspacesHalvane& AArguments);
+
+    // The product's session map counts no waiting entry (its sessions hold no dialogue with the
+    // data server of their own): 0, as for a map that does not count them.
+    uint32_t NombreSaisiesEnAttente() override { return 0; }
+    int32_t NombreSaisiesSansReponse() override { return FSessions->Carte().NombreSaisiesSansReponse(); }
 
     TSessionsEspacesHalvane& Sessions() noexcept { return *FSessions; }
     // The treatments the administration server shows under "WebEspaces/".
@@ -122,10 +127,6 @@ private:
     TRef<TSessionsEspacesHalvane> FSessions;
 };
 
-// The SOAP services of the administration, declared by their own units on the server's SOAP
-// treatment once it exists.
-using TDeclarationServicesSoapHalvane = std::function<void(TTraitementRequeteSoap&, uint32_t AOptions)>;
-
 struct TypeArgumentsAdministrationHalvane {
     TypeExtensionsAdministrationADistanceHttp Extensions;
     TRef<IPersistanceParametresApplicatif> Persistance;
@@ -135,9 +136,12 @@ struct TypeArgumentsAdministrationHalvane {
     TRef<IListeJournauxHttp> ListeJournaux;
     // May be null: the spaces server whose treatments go under "WebEspaces/".
     TRef<TGestionHalvane> ServeurEspaces;
-    // The names of the SOAP services (one WSDL template each) and their declaration.
-    std::vector<std::string> NomsServicesSoap;
-    TDeclarationServicesSoapHalvane DeclarationServicesSoap;
+    // The SOAP services' namespace, where they take their references (the process-wide
+    // dictionary when null; each missing one raises at construction) and the published peers.
+    std::string EspaceDeNoms = CEspaceDeNomsAdministration;
+    const TDictionnaireExtensions* ExtensionsApplication = nullptr;
+    TInterlocuteurPublieDeRole Interlocuteurs;
+    TRef<IAdministrationJournal> JournalExceptions;
     TRef<IAttente> Attente;
 };
 
@@ -157,8 +161,7 @@ protected:
     void LibererServeur() override;
 
 private:
-    class TPartieAdministration;
-    std::unique_ptr<TPartieAdministration> FAdministration;
+    std::unique_ptr<TAdministrationADistanceHalvane> FAdministration;
     TRef<TGestionHalvane> FServeurEspaces;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <spawn.h>
@@ -233,6 +234,71 @@ std::string Curl(const std::string& AUrl) {
     return sortie;
 }
 
+// The command's exit status and standard output.
+std::pair<int, std::string> Executer(const std::string& ACommande) {
+    std::string sortie;
+    int statut = -1;
+    if (FILE* f = ::popen(ACommande.c_str(), "r")) {
+        char tampon[4096];
+        size_t n;
+        while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0)
+            sortie.append(tampon, n);
+        statut = ::pclose(f);
+    }
+    return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, sortie};
+}
+
+void EcrireFichier(const fs::path& AChemin, const std::string& ATexte) {
+    std::ofstream(AChemin, std::ios::binary) << ATexte;
+}
+
+// A SOAP call as a client builds it from the service's WSDL: the action of the operation's
+// binding, the body's element in the target namespace.
+class TClientSoap {
+public:
+    TClientSoap(std::string AUrl, const std::string& AWsdl, fs::path ADossier)
+        : Url(std::move(AUrl)), Wsdl(AWsdl), Dossier(std::move(ADossier)) {
+        std::smatch m;
+        if (std::regex_search(Wsdl, m, std::regex("targetNamespace=\"([^\"]+)\"")))
+            EspaceDeNoms = m[1];
+    }
+    // The operation's action as the WSDL gives it; empty when it has no such operation.
+    std::string Action(const std::string& AOperation) const {
+        std::smatch m;
+        if (std::regex_search(Wsdl, m, std::regex("soapAction=\"([^\"]*#" + AOperation + ")\"")))
+            return m[1];
+        return {};
+    }
+    // "HTTP/1.1 200 OK..." then the envelope.
+    std::string Appeler(const std::string& AOperation, const std::string& AParametres = {}) const {
+        const fs::path requete = Dossier / ("requete-" + AOperation + ".xml");
+        EcrireFichier(requete, "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                               "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><tns:" +
+                                   AOperation + " xmlns:tns=\"" + EspaceDeNoms + "\">" + AParametres + "</tns:" +
+                                   AOperation + "></soap:Body></soap:Envelope>");
+        return Executer("curl -s -i --max-time 20 -X POST -H 'Content-Type: text/xml; charset=utf-8' -H 'SOAPAction: \"" +
+                        Action(AOperation) + "\"' --data-binary @'" + requete.string() + "' '" + Url + "'")
+            .second;
+    }
+    std::string Url;
+    std::string Wsdl;
+    fs::path Dossier;
+    std::string EspaceDeNoms;
+};
+
+// The text of an element of an answer, its entities decoded; nullopt when absent.
+std::optional<std::string> Element(const std::string& ATexte, const std::string& ANom) {
+    std::smatch m;
+    if (!std::regex_search(ATexte, m, std::regex("<" + ANom + ">([^<]*)</" + ANom + ">")))
+        return std::nullopt;
+    std::string v = m[1];
+    for (const auto& [entite, c] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+        for (size_t p = 0; (p = v.find(entite, p)) != std::string::npos; p += c.size())
+            v.replace(p, entite.size(), c);
+    return v;
+}
+
 int Statut(const std::string& AReponse) {
     return AReponse.size() > 12 ? std::atoi(AReponse.substr(9, 3).c_str()) : 0;
 }
@@ -288,6 +354,8 @@ TEST_F(Programme, AuPremierPlanSansServeurDeDonnees) {
                                 "Le Serveur HTTP n'est pas connecté au Serveur.",
                                 "Serveur de données 127.0.0.1:21201 injoignable", "Arrêt de l'application"})
         EXPECT_NE(journal.find(attendu), std::string::npos) << attendu << "\n" << journal;
+    // The application session is made at the start, under the application's identity.
+    EXPECT_EQ(journal.find("Session applicative non créée"), std::string::npos) << journal;
     // The settings file holds what the server saved of its defaults.
     EXPECT_NE(LireFichiersSous(donnees, "Halvane.xml").find("PUBLICATIONAUTOMATIQUE"), std::string::npos);
 }
@@ -408,4 +476,93 @@ TEST_F(Programme, PortDAdministrationOccupe) {
     EXPECT_NE(LireFichiersSous(Dossier.Chemin / "donnees", "/Application/").find("Erreur Démarrage serveurhttp"),
               std::string::npos);
     ::close(occupe);
+}
+
+// The administration's SOAP services as a SOAP client reaches them: each WSDL read from the running
+// server and well formed, each call built from it, its answer valid against the WSDL's schema.
+TEST_F(Programme, ServicesSoapDAdministration) {
+    TProcessus p(ArgumentsPremierPlan(ContexteUnique()), Environnement(), Dossier.Chemin / "erreurs.txt");
+    const std::optional<std::string> racine = p.AttendreLigne(CLigneAdministration);
+    ASSERT_TRUE(racine) << LireFichier(Dossier.Chemin / "erreurs.txt");
+
+    std::map<std::string, TClientSoap> clients;
+    for (const char* service : {"ISWEtatServeurHttp", "ISWGestionSecurite", "ISWPublicationServeurHttp", "ISWDebogage",
+                                "ISWSurveillanceServeurHttp"}) {
+        SCOPED_TRACE(service);
+        const std::string reponse = Curl(*racine + service + ".wsdl");
+        ASSERT_EQ(Statut(reponse), 200) << reponse;
+        const std::string wsdl = reponse.substr(reponse.find("\r\n\r\n") + 4);
+        const fs::path fichier = Dossier.Chemin / (std::string(service) + ".wsdl");
+        EcrireFichier(fichier, wsdl);
+        const auto [code, sortie] = Executer("xmllint --noout '" + fichier.string() + "' 2>&1");
+        EXPECT_EQ(code, 0) << sortie;
+        clients.emplace(service, TClientSoap(*racine + service, wsdl, Dossier.Chemin));
+    }
+
+    // The state: no data server, no base, nothing published, no exclusive mode.
+    const TClientSoap& etat = clients.at("ISWEtatServeurHttp");
+    ASSERT_EQ(etat.Action("GetInfosEtatServeurHttp"), "urn:SvcAdminServeurHttp-PortEtatServeurHttp#GetInfosEtatServeurHttp");
+    const std::string infos = etat.Appeler("GetInfosEtatServeurHttp");
+    ASSERT_EQ(Statut(infos), 200) << infos;
+    EXPECT_EQ(Element(infos, "ConnecteAuServeur"), "false") << infos;
+    EXPECT_EQ(Element(infos, "Actif"), "false") << infos;
+    EXPECT_EQ(Element(infos, "NomBaseChargee"), "") << infos;
+    EXPECT_EQ(Element(infos, "ModeExclusif"), "false") << infos;
+    // The answer's content against the schema the WSDL declares.
+    const fs::path schema = Dossier.Chemin / "etat.xsd", corps = Dossier.Chemin / "corps.xml";
+    const auto [codeSchema, texteSchema] = Executer("xmllint --xpath \"//*[local-name()='schema']\" '" +
+                                                    (Dossier.Chemin / "ISWEtatServeurHttp.wsdl").string() + "'");
+    ASSERT_EQ(codeSchema, 0) << texteSchema;
+    EcrireFichier(schema, texteSchema);
+    EcrireFichier(Dossier.Chemin / "reponse.xml", infos.substr(infos.find("\r\n\r\n") + 4));
+    const auto [codeCorps, texteCorps] = Executer("xmllint --xpath \"//*[local-name()='Body']/*\" '" +
+                                                  (Dossier.Chemin / "reponse.xml").string() + "'");
+    ASSERT_EQ(codeCorps, 0) << texteCorps;
+    EcrireFichier(corps, texteCorps);
+    const auto [codeValide, texteValide] =
+        Executer("xmllint --noout --schema '" + schema.string() + "' '" + corps.string() + "' 2>&1");
+    EXPECT_EQ(codeValide, 0) << texteValide;
+    EXPECT_EQ(Element(etat.Appeler("GetNbrSaisiesEnAttente"), "return"), "0");
+
+    // The monitoring figures of this process: its version, its context's identifier, no link.
+    const TClientSoap& surveillance = clients.at("ISWSurveillanceServeurHttp");
+    const std::optional<std::string> document = Element(surveillance.Appeler("GetInformations"), "return");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->find("<ROOT><VERSION>"), document->find("<ROOT>")) << *document;
+    EXPECT_TRUE(std::regex_search(*document, std::regex("<TAILLEPROCESSUS>[1-9][0-9]*</TAILLEPROCESSUS>"))) << *document;
+    std::smatch guid;
+    ASSERT_TRUE(std::regex_search(*document, guid, std::regex("<GUID>(\\{[0-9A-F-]{36}\\})</GUID>"))) << *document;
+    EXPECT_NE(guid[1], "{00000000-0000-0000-0000-000000000000}");
+    for (const char* figure : {"<CONNECTEAUSERVEUR>false<", "<BASECHARGEE>false<", "<MODEEXCLUSIF>false<",
+                               "<NOMBRESAISIEENATTENTE>0<", "<NOMBREECHECDIALOGUESERVEUR>0<"})
+        EXPECT_NE(document->find(figure), std::string::npos) << figure << "\n" << *document;
+    // The identifier is the context's: the same at each call.
+    const std::optional<std::string> encore = Element(surveillance.Appeler("GetInformations"), "return");
+    ASSERT_TRUE(encore);
+    EXPECT_NE(encore->find(guid[0].str()), std::string::npos) << *encore;
+
+    // The publication: on by default, no base to publish, the port still changeable.
+    const TClientSoap& publication = clients.at("ISWPublicationServeurHttp");
+    const std::string infosPublication = publication.Appeler("GetInfosPublication");
+    ASSERT_EQ(Statut(infosPublication), 200) << infosPublication;
+    EXPECT_EQ(Element(infosPublication, "AutoPublication"), "true") << infosPublication;
+    EXPECT_EQ(Element(infosPublication, "AvecGestionDelegationParEspace"), "false") << infosPublication;
+    const std::string publier = publication.Appeler("Publier");
+    EXPECT_EQ(Statut(publier), 500) << publier;
+    EXPECT_NE(publier.find("Le Serveur HTTP n'est pas connecté au Serveur."), std::string::npos) << publier;
+    EXPECT_EQ(Statut(publication.Appeler("SetPortPrive", "<tns:APort>8090</tns:APort>")), 200);
+    const std::string espace = publication.Appeler(
+        "SetPublicationEspace", "<tns:AIdentifiantEspace>parent</tns:AIdentifiantEspace><tns:APublication>true</tns:APublication>");
+    EXPECT_EQ(Statut(espace), 500) << espace;
+    EXPECT_NE(espace.find("Espace inconnu"), std::string::npos) << espace;
+
+    // Debugging: no peer published, neither the administration's nor the data server's.
+    const TClientSoap& debogage = clients.at("ISWDebogage");
+    const std::string journal = debogage.Appeler("ActiverJournalInvocationServicesApp", "<tns:AActif>true</tns:AActif>");
+    EXPECT_EQ(Statut(journal), 500) << journal;
+    EXPECT_NE(journal.find("Interlocuteur non trouvé."), std::string::npos) << journal;
+    // The server stops as by its service manager.
+    EXPECT_EQ(Statut(debogage.Appeler("ArreterServeur")), 200);
+    EXPECT_EQ(p.AttendreFin(), 0);
+    EXPECT_NE(p.ResteSortie().find("Arrêt de l'application"), std::string::npos);
 }

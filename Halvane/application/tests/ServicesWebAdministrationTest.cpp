@@ -533,7 +533,8 @@ TEST_F(ServicesWebAdministration, ServeurDAdministrationADistance) {
     admin.ApresConstruction();
     Serveur.Demarrer();
     admin.CreerServeur(*Serveur.Serveur, *Serveur.Aiguilleur);
-    EXPECT_EQ(admin.Registre().Services().size(), 4u);
+    // The four services and the monitoring one.
+    EXPECT_EQ(admin.Registre().Services().size(), 5u);
     EXPECT_EQ(admin.TraitementSoap()->Services().at("ISWGestionSecurite"), COptionsServicesSoapAdministration);
     const std::string wsdl = Serveur.Curl(Serveur.Url("/ISWPublicationServeurHttp.wsdl"));
     EXPECT_EQ(Statut(wsdl), "HTTP/1.1 200");
@@ -542,5 +543,9 @@ TEST_F(ServicesWebAdministration, ServeurDAdministrationADistance) {
     const std::string r = Poster(Appel("GetInfosSecurite"), "GetInfosSecurite");
     EXPECT_EQ(Statut(r), "HTTP/1.1 200");
     EXPECT_NE(r.find("<NbrTentativesAvantBlacklist>9</NbrTentativesAvantBlacklist>"), std::string::npos) << r;
+    // No monitoring information registered here: the document is its root alone.
+    const std::string surveillance = Poster(Appel("GetInformations"), "GetInformations");
+    EXPECT_EQ(Statut(surveillance), "HTTP/1.1 200");
+    EXPECT_NE(surveillance.find("&lt;ROOT/&gt;"), std::string::npos) << surveillance;
     admin.LibererServeur(*Serveur.Serveur);
 }
