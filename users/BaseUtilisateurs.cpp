@@ -6,6 +6,7 @@
 #include "web-server/core/TachePlanifiee.h"
 #include "platform/crypto/Crypto.h"
 #include "CommunProduits/security/Hachage.h"
+#include "users/NotificationsApplicativesUTI.h"
 
 namespace qv {
 
@@ -183,6 +184,9 @@ void TBaseXiUTI::CreerTables() {
     ajouter(FGroupes);
     ajouter(FAffectations);
     ajouter(FPolitiques);
+    AjouterXi(Creer<TXiNotificationApplicativeCP>().Get());
+    AjouterXi(Creer<TXiCibleNotificationApplicative>().Get());
+    EnregistrerObjet<TSourceNotificationsApplicativesUTI>(new TNotificationsApplicativesBaseUTI(*this), true);
 }
 
 } // namespace qv

@@ -78,7 +78,7 @@ TEST_F(GestionBaseUtilisateurs, BasesAnnounceCreationAndReleaseWhileAlive) {
     EXPECT_EQ(g->GetBaseUtilisateurs(), nullptr);
     // Only the kept bases are announced; the release came while their tables existed.
     EXPECT_EQ(Abonne.Evenements, (std::vector<std::string>{"creation", "liberation"}));
-    EXPECT_EQ(Abonne.TablesALaLiberation, 5);
+    EXPECT_EQ(Abonne.TablesALaLiberation, 7);
     // Without a file name nothing is opened and nothing is shown.
     EXPECT_EQ(g->OuvrirFichier(true, false, false), 0);
     EXPECT_TRUE(Messages.empty());
