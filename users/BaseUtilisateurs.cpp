@@ -82,12 +82,7 @@ uint32_t TXiSourceConnexionConnue::SourceDeLibelles(uint32_t AUtilisateur, TypeG
 }
 
 std::vector<uint32_t> TXiSourceConnexionConnue::SourcesDeUtilisateur(uint32_t AUtilisateur) {
-    std::vector<uint32_t> r;
-    TypeSourceConnexionConnue s;
-    for (uint32_t n : GetNumerosArticles())
-        if (LireArticle(n, &s) && s.NumeroUtilisateur == AUtilisateur)
-            r.push_back(n);
-    return r;
+    return ArticlesDeUtilisateur<TypeSourceConnexionConnue>(*this, AUtilisateur);
 }
 
 // ---- TXiPolitiqueSecurite ----

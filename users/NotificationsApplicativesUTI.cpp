@@ -5,12 +5,7 @@
 namespace qv {
 
 std::vector<uint32_t> TXiCibleNotificationApplicative::CiblesDeUtilisateur(uint32_t AUtilisateur) {
-    std::vector<uint32_t> r;
-    TypeCibleNotificationApplicative c;
-    for (uint32_t n : GetNumerosArticles())
-        if (LireArticle(n, &c) && c.NumeroUtilisateur == AUtilisateur)
-            r.push_back(n);
-    return r;
+    return ArticlesDeUtilisateur<TypeCibleNotificationApplicative>(*this, AUtilisateur);
 }
 
 std::vector<uint32_t> TNotificationsApplicativesBaseUTI::CiblesDeUtilisateur(uint32_t ANumeroUtilisateur) {

@@ -5,7 +5,6 @@
 
 #include "users/tests/BaseUtilisateursEssai.h"
 #include "web-server/sessions/NotificationsSessionHttp.h"
-#include "web-server/sessions/SessionSecuriteHttp.h"
 #include "web-server/sessions/tests/BouclageSessionsEssai.h"
 
 #include <gtest/gtest.h>
@@ -125,9 +124,7 @@ TEST_F(NotificationsApplicativesUTISession, CentreRempliDepuisLaBaseUtilisateurs
     c.NumeroUtilisateur = 3;
     const uint32_t cible = base->GetXi<TXiCibleNotificationApplicative>()->Creer(&c);
 
-    essai::TRequeteEssai r;
-    essai::TPtrEchangeConnexion e = r.Creer();
-    Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *e, "", {}), true);
+    essai::AjouterSecuriteEssai(*Session);
     Session->SetNumeroUtilisateur(2);
     Session->AuthentifierSession();
     Session->SetBaseUTI(base.get());

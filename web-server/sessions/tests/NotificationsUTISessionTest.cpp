@@ -1,7 +1,6 @@
 // The users base's notifications in a session's centre: loaded at activation and when the users
 // base changes, followed as targets change, withdrawn, marked read by their button.
 #include "web-server/sessions/NotificationsSessionHttp.h"
-#include "web-server/sessions/SessionSecuriteHttp.h"
 
 #include "web-server/sessions/tests/BouclageSessionsEssai.h"
 #include "web-server/sessions/tests/NotificationsUTIEssai.h"
@@ -39,9 +38,7 @@ protected:
     void SetUp() override {
         SessionSeuleEssai::SetUp();
         // Its key tells the targets apart in the notifications' identifiers.
-        TRequeteEssai r;
-        TPtrEchangeConnexion e = r.Creer();
-        Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *e, "", {}), true);
+        AjouterSecuriteEssai(*Session);
         Notifs = &TNotificationsSessionHttp::DeSession(*Session);
         Uti.Source->Cibles = {
             {10, {CCompte, Notification(GNotifApp_Devoir, "devoir")}},

@@ -54,9 +54,7 @@ protected:
         SessionSeuleEssai::SetUp();
         Connexions = Creer<TJournalEssai>("Connexions");
         Journaux->Ajouter(Connexions);
-        TRequeteEssai r;
-        TPtrEchangeConnexion e = r.Creer();
-        Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *e, "", {}), true);
+        AjouterSecuriteEssai(*Session);
         Gestion = Creer<TGestionUtilisateurEssai>();
         Session->Extensions().AjouterExtension(IGestionSessionUtilisateurHttp::IID, Gestion.Get());
         Notifications = CreerObjet<TNotificationsUTIEssai>(*Session, 0.0);
