@@ -6,6 +6,7 @@
 #include "web-server/core/TachePlanifiee.h"
 #include "platform/crypto/Crypto.h"
 #include "web-server/core/SecurisationCompteBaseZK.h"
+#include "users/NotificationsApplicativesUTI.h"
 
 namespace qv {
 
@@ -81,12 +82,7 @@ uint32_t TXiSourceConnexionConnue::SourceDeLibelles(uint32_t AUtilisateur, TypeG
 }
 
 std::vector<uint32_t> TXiSourceConnexionConnue::SourcesDeUtilisateur(uint32_t AUtilisateur) {
-    std::vector<uint32_t> r;
-    TypeSourceConnexionConnue s;
-    for (uint32_t n : GetNumerosArticles())
-        if (LireArticle(n, &s) && s.NumeroUtilisateur == AUtilisateur)
-            r.push_back(n);
-    return r;
+    return ArticlesDeUtilisateur<TypeSourceConnexionConnue>(*this, AUtilisateur);
 }
 
 // ---- Applicative notices ----
@@ -226,6 +222,7 @@ void TBaseXiUTI::CreerTables() {
     ajouter(FPolitiques);
     ajouter(FNotifications);
     ajouter(FCibles);
+    EnregistrerObjet<TSourceNotificationsApplicativesUTI>(new TNotificationsApplicativesBaseUTI(*this), true);
 }
 
 } // namespace qv

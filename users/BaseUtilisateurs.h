@@ -104,6 +104,16 @@ struct TypeNotificationApplicativeUtilisateur {
 
 // ---- Tables ----
 
+// The article numbers of a table whose records (of type T, with NumeroUtilisateur) name that user.
+template <class T> std::vector<uint32_t> ArticlesDeUtilisateur(const TXiClientServeur_& AXi, uint32_t AUtilisateur) {
+    std::vector<uint32_t> r;
+    T article;
+    for (uint32_t n : AXi.GetNumerosArticles())
+        if (AXi.LireArticle(n, &article) && article.NumeroUtilisateur == AUtilisateur)
+            r.push_back(n);
+    return r;
+}
+
 class TXiUtilisateur : public TXiClientServeur_ {
     QV_CLASSE_XI(TXiUtilisateur, TXiClientServeur_)
 public:

@@ -4,8 +4,12 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace qv::plateforme {
@@ -50,49 +54,184 @@ bool EstNombreJson(std::string_view s) noexcept {
     return i == n;
 }
 
-// Builds the tree from the reader's events; containers are kept on an explicit stack.
-class TConstructeur : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TConstructeur> {
+// The memory of the values read from one text: blocks filled in turn and freed together once every
+// value placed in them is freed, in whatever order and on whatever thread. A document of many small
+// values thus costs a few allocations instead of one or more per value.
+class alignas(std::max_align_t) TAreneJson {
 public:
-    explicit TConstructeur(size_t AProfondeurMax) : FProfondeurMax(AProfondeurMax) {}
+    static TAreneJson* Creer(size_t APremierBloc) {
+        void* p = ::operator new(sizeof(TAreneJson) + APremierBloc);
+        return new (p) TAreneJson(static_cast<char*>(p) + sizeof(TAreneJson), APremierBloc);
+    }
+
+    void* Allouer(size_t ATaille) {
+        ATaille = (ATaille + CAlignement - 1) & ~(CAlignement - 1);
+        if (ATaille > static_cast<size_t>(FFin - FCurseur))
+            NouveauBloc(ATaille);
+        void* p = FCurseur;
+        FCurseur += ATaille;
+        ++FAlloues;
+        return p;
+    }
+    // The reader has handed its values out: the last one freed frees the blocks.
+    void Fermer() noexcept {
+        FFermee = true;
+        if (FLiberes.load(std::memory_order_acquire) == FAlloues)
+            Detruire();
+    }
+    void Liberer() noexcept {
+        // Until Fermer only the reading thread frees (a tree it drops on a fault): Fermer counts.
+        if (FLiberes.fetch_add(1, std::memory_order_acq_rel) + 1 == FAlloues && FFermee)
+            Detruire();
+    }
+
+    static constexpr size_t CAlignement = alignof(std::max_align_t);
+
+private:
+    struct alignas(std::max_align_t) TBloc {
+        TBloc* Suivant;
+    };
+
+    TAreneJson(char* ADebut, size_t ATaille) noexcept
+        : FCurseur(ADebut), FFin(ADebut + ATaille), FTailleBloc(ATaille) {}
+
+    void NouveauBloc(size_t ATaille) {
+        // Each block twice the last, up to 8 MiB: a big document takes few blocks.
+        FTailleBloc = std::max(ATaille, std::min<size_t>(FTailleBloc * 2, size_t{8} << 20));
+        auto* bloc = new (::operator new(sizeof(TBloc) + FTailleBloc)) TBloc{FBlocs};
+        FBlocs = bloc;
+        FCurseur = reinterpret_cast<char*>(bloc + 1);
+        FFin = FCurseur + FTailleBloc;
+    }
+
+    void Detruire() noexcept {
+        for (TBloc* b = FBlocs; b;) {
+            TBloc* suivant = b->Suivant;
+            ::operator delete(b);
+            b = suivant;
+        }
+        this->~TAreneJson();
+        ::operator delete(this);
+    }
+
+    char* FCurseur;
+    char* FFin;
+    size_t FTailleBloc;
+    TBloc* FBlocs = nullptr;
+    size_t FAlloues = 0;
+    bool FFermee = false;
+    std::atomic<size_t> FLiberes{0};
+};
+static_assert(sizeof(TAreneJson) % TAreneJson::CAlignement == 0);
+
+// The arena the values made on this thread come from while a text is read.
+thread_local TAreneJson* GAreneCourante = nullptr;
+
+class TLectureDansArene {
+public:
+    explicit TLectureDansArene(size_t ATailleTexte)
+        // Values take a few times the bytes of their text.
+        : FArene(TAreneJson::Creer(std::clamp<size_t>(ATailleTexte * 2, 256, size_t{4} << 20))),
+          FPrecedente(std::exchange(GAreneCourante, FArene)) {}
+    ~TLectureDansArene() {
+        GAreneCourante = FPrecedente;
+        FArene->Fermer();
+    }
+    TLectureDansArene(const TLectureDansArene&) = delete;
+    TLectureDansArene& operator=(const TLectureDansArene&) = delete;
+
+private:
+    TAreneJson* FArene;
+    TAreneJson* FPrecedente;
+};
+
+// Each value is preceded by the arena it comes from (null: the heap).
+constexpr size_t CEnteteValeur = TAreneJson::CAlignement;
+static_assert(sizeof(TAreneJson*) <= CEnteteValeur);
+
+} // namespace
+
+void* TValeurJson::operator new(size_t ATaille) {
+    TAreneJson* arene = GAreneCourante;
+    char* p = static_cast<char*>(arene ? arene->Allouer(ATaille + CEnteteValeur)
+                                       : ::operator new(ATaille + CEnteteValeur));
+    std::memcpy(p, &arene, sizeof arene);
+    return p + CEnteteValeur;
+}
+
+void TValeurJson::operator delete(void* AValeur) noexcept {
+    if (!AValeur)
+        return;
+    char* p = static_cast<char*>(AValeur) - CEnteteValeur;
+    TAreneJson* arene;
+    std::memcpy(&arene, p, sizeof arene);
+    if (arene)
+        arene->Liberer();
+    else
+        ::operator delete(p);
+}
+
+namespace detail {
+
+// Builds the tree from the reader's events. The values of the open containers wait on one stack
+// and go to their container when it closes, in one allocation of the size the reader counted.
+class TConstructeurJson : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TConstructeurJson> {
+public:
+    explicit TConstructeurJson(size_t AProfondeurMax) : FProfondeurMax(AProfondeurMax) {}
 
     bool Null() { return Placer(std::make_unique<TNulJson>()); }
     bool Bool(bool AValeur) { return Placer(std::make_unique<TBooleenJson>(AValeur)); }
     bool RawNumber(const char* ATexte, rapidjson::SizeType ALongueur, bool) {
-        return Placer(TNombreJson::DepuisTexte(std::string_view(ATexte, ALongueur)));
+        // The reader has checked the number's grammar.
+        return Placer(std::unique_ptr<TValeurJson>(
+            new TNombreJson(TNombreJson::TTexteVerifie{}, std::string(ATexte, ALongueur))));
     }
     bool String(const char* ATexte, rapidjson::SizeType ALongueur, bool) {
         return Placer(std::make_unique<TChaineJson>(std::string(ATexte, ALongueur)));
     }
     bool Key(const char* ATexte, rapidjson::SizeType ALongueur, bool) {
-        FCle.assign(ATexte, ALongueur);
+        FNoms.emplace_back(ATexte, ALongueur);
         return true;
     }
     bool StartObject() { return Ouvrir(std::make_unique<TObjetJson>()); }
     bool EndObject(rapidjson::SizeType) {
+        TOuvert o = std::move(FPile.back());
         FPile.pop_back();
-        return true;
+        auto& paires = static_cast<TObjetJson&>(*o.Conteneur).FPaires;
+        const size_t n = FValeurs.size() - o.DebutValeurs;
+        paires.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            paires.emplace_back(std::move(FNoms[o.DebutNoms + i]), std::move(FValeurs[o.DebutValeurs + i]));
+        FValeurs.resize(o.DebutValeurs);
+        FNoms.resize(o.DebutNoms);
+        return Placer(std::move(o.Conteneur));
     }
     bool StartArray() { return Ouvrir(std::make_unique<TTableauJson>()); }
     bool EndArray(rapidjson::SizeType) {
+        TOuvert o = std::move(FPile.back());
         FPile.pop_back();
-        return true;
+        auto& elements = static_cast<TTableauJson&>(*o.Conteneur).FElements;
+        elements.assign(std::make_move_iterator(FValeurs.begin() + static_cast<ptrdiff_t>(o.DebutValeurs)),
+                        std::make_move_iterator(FValeurs.end()));
+        FValeurs.resize(o.DebutValeurs);
+        return Placer(std::move(o.Conteneur));
     }
 
     bool TropProfond() const noexcept { return FTropProfond; }
     std::unique_ptr<TValeurJson> Prendre() { return std::move(FRacine); }
 
 private:
+    struct TOuvert {
+        std::unique_ptr<TValeurJson> Conteneur;
+        size_t DebutValeurs;
+        size_t DebutNoms;
+    };
+
     bool Placer(std::unique_ptr<TValeurJson> AValeur) {
-        if (FPile.empty()) {
+        if (FPile.empty())
             FRacine = std::move(AValeur);
-            return true;
-        }
-        TValeurJson* conteneur = FPile.back();
-        if (conteneur->Type() == TypeValeurJson::Objet)
-            static_cast<TObjetJson*>(conteneur)->Ajouter(std::move(FCle), std::move(AValeur));
         else
-            static_cast<TTableauJson*>(conteneur)->Ajouter(std::move(AValeur));
-        FCle.clear();
+            FValeurs.push_back(std::move(AValeur));
         return true;
     }
 
@@ -101,18 +240,21 @@ private:
             FTropProfond = true;
             return false;
         }
-        TValeurJson* p = AConteneur.get();
-        Placer(std::move(AConteneur));
-        FPile.push_back(p);
+        FPile.push_back({std::move(AConteneur), FValeurs.size(), FNoms.size()});
         return true;
     }
 
     size_t FProfondeurMax;
     bool FTropProfond = false;
     std::unique_ptr<TValeurJson> FRacine;
-    std::vector<TValeurJson*> FPile;
-    std::string FCle;
+    std::vector<TOuvert> FPile;
+    std::vector<std::unique_ptr<TValeurJson>> FValeurs;
+    std::vector<std::string> FNoms;
 };
+
+} // namespace detail
+
+namespace {
 
 // Length of the UTF-8 sequence at s[i] (1 to 4), 0 when the bytes there are not UTF-8.
 size_t LongueurUtf8(std::string_view s, size_t i, char32_t& ACode) noexcept {
@@ -288,7 +430,8 @@ std::unique_ptr<TValeurJson> TObjetJson::Cloner() const {
 TResultatJson LireJson(std::string_view ATexte, std::unique_ptr<TValeurJson>& AValeur,
                        size_t AProfondeurMax) {
     AValeur.reset();
-    TConstructeur constructeur(AProfondeurMax);
+    TLectureDansArene arene(ATexte.size());
+    detail::TConstructeurJson constructeur(AProfondeurMax);
     rapidjson::MemoryStream flux(ATexte.data(), ATexte.size());
     rapidjson::Reader lecteur;
     constexpr unsigned CDrapeaux = rapidjson::kParseValidateEncodingFlag |

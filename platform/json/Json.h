@@ -23,6 +23,10 @@
 
 namespace qv::plateforme {
 
+namespace detail {
+class TConstructeurJson;
+}
+
 enum class TypeValeurJson : uint8_t { Nul, Booleen, Nombre, Chaine, Tableau, Objet };
 
 class TValeurJson {
@@ -34,6 +38,11 @@ public:
     TypeValeurJson Type() const noexcept { return FType; }
     // A deep copy.
     virtual std::unique_ptr<TValeurJson> Cloner() const = 0;
+
+    // The values of a document read from text come from one block of memory owned by the document
+    // and given back when its last value is freed; the others from the heap.
+    static void* operator new(size_t ATaille);
+    static void operator delete(void* AValeur) noexcept;
 
 protected:
     explicit TValeurJson(TypeValeurJson AType) noexcept : FType(AType) {}
@@ -72,6 +81,7 @@ public:
     std::unique_ptr<TValeurJson> Cloner() const override;
 
 private:
+    friend class detail::TConstructeurJson;
     struct TTexteVerifie {};
     TNombreJson(TTexteVerifie, std::string ATexte)
         : TValeurJson(TypeValeurJson::Nombre), FTexte(std::move(ATexte)) {}
@@ -102,6 +112,7 @@ public:
     std::unique_ptr<TValeurJson> Cloner() const override;
 
 private:
+    friend class detail::TConstructeurJson;
     std::vector<std::unique_ptr<TValeurJson>> FElements;
 };
 
@@ -123,6 +134,7 @@ public:
     std::unique_ptr<TObjetJson> ClonerObjet() const;
 
 private:
+    friend class detail::TConstructeurJson;
     std::vector<std::pair<std::string, std::unique_ptr<TValeurJson>>> FPaires;
 };
 

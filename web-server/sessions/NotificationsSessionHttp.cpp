@@ -97,7 +97,14 @@ void TNotificationsSessionHttp::Activer() {
         return;
     FManager = TNotificationsManager::CreateManager([this] { return Maintenant(); });
     EffacerNotificationsProduit();
+    RechargerNotificationsUTI();
+    AbonnerNotificationsUTI(true);
     FActive = true;
+}
+
+void TNotificationsSessionHttp::Detacher() noexcept {
+    FAbonnementUTI.reset();
+    FSession = nullptr;
 }
 
 void TNotificationsSessionHttp::EffacerNotificationsProduit() {
@@ -112,13 +119,88 @@ void TNotificationsSessionHttp::ActualiserNotificationsProduit() {
 }
 
 void TNotificationsSessionHttp::ActualiserNotificationsUTI() {
-    if (!FActive || !FSession || !FSession->AvecCompteUTI() || !FSession->GetBaseUTI())
+    if (!FActive || !FSession)
         return;
+    // The changes followed are those of the base the session has now.
+    AbonnerNotificationsUTI(true);
+    if (FSession->AvecCompteUTI() && FSession->GetBaseUTI())
+        RechargerNotificationsUTI();
+}
+
+void TNotificationsSessionHttp::RechargerNotificationsUTI() {
     if (FManager)
         FManager->EffacerSources({sceBaseUTI});
     FSignalerCompteur = true;
     ProgrammerSignalement(1);
     ChargerNotificationsUTI();
+}
+
+TSourceNotificationsApplicativesUTI* TNotificationsSessionHttp::SourceUTI() const {
+    return FSession ? TSourceNotificationsApplicativesUTI::DeBase(FSession->GetBaseUTI()) : nullptr;
+}
+
+void TNotificationsSessionHttp::ChargerNotificationsUTI() {
+    TSourceNotificationsApplicativesUTI* source = SourceUTI();
+    if (!source || FSession->NumeroCompteUTI() == 0)
+        return;
+    for (uint32_t cible : source->CiblesDeUtilisateur(FSession->NumeroCompteUTI()))
+        SignalerNotificationApplicativeXiUTI(cible);
+}
+
+void TNotificationsSessionHttp::AbonnerNotificationsUTI(bool AAbonner) {
+    FAbonnementUTI.reset();
+    TSourceNotificationsApplicativesUTI* source = AAbonner && FSession && FSession->AvecCompteUTI() ? SourceUTI() : nullptr;
+    if (!source)
+        return;
+    FAbonnementUTI = source->Abonner([this, source](const std::vector<TypeNotificationCibleAppliUTI>& ATab, bool ASuppression) {
+        // A change of a base the session has left is not the session's.
+        if (SourceUTI() != source)
+            return;
+        try {
+            SurNotificationCibleAppliUTI(ATab, ASuppression);
+        } catch (const std::exception& e) {
+            // One session's fault stops neither the others nor the users base.
+            if (FSession)
+                FSession->JournaliserException("TNotificationsSessionHttp.SurNotificationCibleAppliUTI", e);
+        }
+    });
+}
+
+void TNotificationsSessionHttp::SignalerNotificationApplicativeXiUTI(uint32_t ANumeroCible) {
+    TSourceNotificationsApplicativesUTI* source = SourceUTI();
+    TypeNotificationApplicativeUTI n;
+    if (!source || !source->LireNotificationDeCible(ANumeroCible, n))
+        return;
+    AjouterNotification(
+        n.Genre, ANumeroCible, n.Titre, n.Message, n.DateCreation, n.DateExpiration, abnLu, n.Lu,
+        [this, ANumeroCible] { MarquerNotificationLue(ANumeroCible); }, nullptr, sceBaseUTI);
+}
+
+void TNotificationsSessionHttp::SurNotificationCibleAppliUTI(const std::vector<TypeNotificationCibleAppliUTI>& ATab,
+                                                             bool ASuppressionCible) {
+    TSourceNotificationsApplicativesUTI* source = SourceUTI();
+    if (!source || !FSession->AvecCompteUTI())
+        return;
+    for (const TypeNotificationCibleAppliUTI& e : ATab) {
+        if (e.NumeroUtilisateur != FSession->NumeroCompteUTI())
+            continue;
+        FSignalerCompteur = true;
+        ProgrammerSignalement(1);
+        if (!ASuppressionCible) {
+            SignalerNotificationApplicativeXiUTI(e.NumeroCible);
+            continue;
+        }
+        TypeNotificationApplicativeUTI n;
+        if (FManager && source->LireNotificationDeCible(e.NumeroCible, n))
+            FManager->DeleteNotification(SectionDeGenreNotification(n.Genre),
+                                         IdentifiantNotification(n.Genre, e.NumeroCible));
+    }
+}
+
+void TNotificationsSessionHttp::MarquerNotificationLue(uint32_t ANumeroCible) {
+    TSourceNotificationsApplicativesUTI* source = SourceUTI();
+    if (source && ANumeroCible != 0)
+        source->MarquerCiblesLues({ANumeroCible});
 }
 
 void TNotificationsSessionHttp::SignalerChangementModeExclusif(bool A) {

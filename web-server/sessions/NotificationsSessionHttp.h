@@ -5,6 +5,7 @@
 // (immediate, 200 ms or 500 ms away), the earliest one winning, and the reply clears it.
 #include "CommunProduits/base/CentreNotifications.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
+#include "web-server/sessions/NotificationsApplicativesUTI.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,16 +72,31 @@ public:
     // The session's object, created and registered the first time.
     static TNotificationsSessionHttp& DeSession(TSessionHttp& ASession, TDateTime ADateMAJ = 0);
 
-    // Once the session is authenticated: the centre, rebuilt from the product's notifications.
+    // Once the session is authenticated: the centre, rebuilt from the product's notifications and
+    // those the users base addresses to the user, whose changes it then follows.
     void Activer();
     bool EstActive() const noexcept { return FActive; }
-    void Detacher() noexcept { FSession = nullptr; }
+    // The session ends: no more users-base changes, no more session.
+    void Detacher() noexcept;
     // The product rebuilds its own notifications after the base clears them.
     virtual void EffacerNotificationsProduit();
     void ActualiserNotificationsProduit();
     // The users base changed: when the centre is active and the user has a users-base account,
-    // its notifications are dropped and reported, then loaded again (ChargerNotificationsUTI).
+    // its notifications are dropped and reported, then loaded again (ChargerNotificationsUTI), and
+    // the changes of the new base followed.
     void ActualiserNotificationsUTI();
+    // Follows (or no more) the changes of targets of the session's users base; only for a user
+    // with a users-base account.
+    void AbonnerNotificationsUTI(bool AAbonner);
+    bool AbonneNotificationsUTI() const noexcept { return FAbonnementUTI != nullptr; }
+    // Shows the notification of that target of the users base; nothing when the target or its
+    // notification is missing. Its button marks the target read.
+    void SignalerNotificationApplicativeXiUTI(uint32_t ANumeroCible);
+    // Targets of the users base added, changed or about to be deleted: those of the session's user
+    // are shown again or withdrawn, and reported.
+    void SurNotificationCibleAppliUTI(const std::vector<TypeNotificationCibleAppliUTI>& ATab, bool ASuppressionCible);
+    // The button of a users-base notification: the data server marks the target read.
+    void MarquerNotificationLue(uint32_t ANumeroCible);
 
     void SignalerChangementModeExclusif(bool A);
     bool EstSignalementDu() const;
@@ -108,8 +124,8 @@ public:
     // Demonstration session: notifications shown, their buttons and clicks do nothing.
     void SetModeDemo(bool A) noexcept { FModeDemo = A; }
     bool ModeDemo() const noexcept { return FModeDemo; }
-    // Adds the user's notifications of the users base; the users-base layer provides them.
-    virtual void ChargerNotificationsUTI() {}
+    // Adds the notifications the users base addresses to the user's account.
+    virtual void ChargerNotificationsUTI();
     // Whether the client already has the user's parameters (the counter waits for them).
     virtual bool ParametresUtilisateurEnvoyes() const { return true; }
 
@@ -120,6 +136,8 @@ protected:
 
 private:
     void ChangerDateMAJ(TDateTime ADate);
+    void RechargerNotificationsUTI();
+    TSourceNotificationsApplicativesUTI* SourceUTI() const;
 
     int64_t FEcheance = 0;
     TDateTime FDateMAJ = 0;
@@ -129,6 +147,8 @@ private:
     bool FActive = false;
     bool FModeDemo = false;
     std::unique_ptr<TNotificationsManager> FManager;
+    // Held while the changes of the users base are followed.
+    std::shared_ptr<void> FAbonnementUTI;
 };
 
 } // namespace qv

@@ -205,7 +205,8 @@ TSessionHttp* TGestionnaireSessionsHttp::TrouverSession(uint32_t ANumero) {
     if (i == FSessions.end() || !i->second)
         return nullptr;
     TSecuriteSessionHttp* securite = i->second->Securite();
-    if (!securite || securite->EstLiberable()) {
+    // The map's clock is the sessions' clock: read here, it costs no walk through the session.
+    if (!securite || securite->EstLiberable(FParametres.Horloge.Instant())) {
         DetruireSession(ANumero);
         return nullptr;
     }

@@ -11,6 +11,8 @@
 #include "web-server/sessions/SessionServicesHttp.h"
 #include "web-server/sessions/SessionUploadHttp.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -149,7 +151,8 @@ private:
     TRef<IListeJournauxHttp> FListeJournaux;
     TRef<ICustomJournal> FJournalExceptions;
     TDictionnaireExtensions* FExtensionsServeur;
-    std::unordered_map<uint32_t, TSessionHttp*> FSessions;
+    // Open addressing: a request's look-up reads the number and the session beside it.
+    absl::flat_hash_map<uint32_t, TSessionHttp*> FSessions;
     uint8_t FOptions;
     TBaseXi* FBase = nullptr;
     TypeEtatModeExclusifHttp FEtatModeExclusif = emeh_Normal;

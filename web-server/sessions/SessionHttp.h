@@ -231,6 +231,9 @@ private:
     uint32_t FNumero;
     uint8_t FGenreUtilisateur;
     const TParametresSessionsHttp* FParametres;
+    // Beside the number: what the map's look-up of a session reads, in one cache line.
+    TSecuriteSessionHttp* FSecurite = nullptr;
+    bool FFermee = false;
     TDictionnaireObjetParClasse FObjetsParClasse{true};
     std::unique_ptr<TDictionnaireExtensions> FExtensions;
     TDictionnaireExtensions* FExtensionsServeur;
@@ -242,7 +245,6 @@ private:
     std::vector<std::function<void()>> FNettoyages;
     std::function<void()> FSurFinSession;
     bool FFinSessionFaite = false;
-    TSecuriteSessionHttp* FSecurite = nullptr;
     bool FEspaceAvecIdentification = true;
     bool FAuthentifiee = false;
     uint32_t FNumeroUtilisateur = 0;
@@ -254,7 +256,6 @@ private:
     TBaseXi* FBaseUtilisateurs = nullptr;
     TypeEtatModeExclusifHttp FEtatModeExclusif;
     uint16_t FLangue;
-    bool FFermee = false;
     int32_t FPeriodePolling;
     bool FEnConnexionAuto = false;
     bool FDemandeConnexionAuto = false;

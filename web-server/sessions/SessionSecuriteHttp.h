@@ -123,6 +123,9 @@ private:
     int64_t Tick() const;
 
     TSessionHttp* FSession;
+    // Beside the session: what the map's look-up reads to tell an expired session.
+    int32_t FTempsExpirationSessionEnSecondes = 120;
+    int64_t FDateDeDerniereRequete;
     bool FEstConnexionHttps;
     TCryptageHttp::TypeModeEncodage FModeEncodage;
     bool FAvecCompression;
@@ -132,11 +135,10 @@ private:
     std::string FVecteurInitialisationAES;
     TRef<ICustomJournal> FJournalConnexions, FJournalPerformances, FJournalErreursPolling;
     TRef<IBlackListServeurHttp> FBlackList;
-    int32_t FTempsExpirationSessionEnSecondes = 120;
     uint32_t FNombreRequeteParvenu = 0;
     int32_t FNumeroOrdreDansCommunication = 0;
     int32_t FNumeroOrdrePolling = -1;
-    int64_t FDateDePremiereRequete, FDateDeDerniereRequete;
+    int64_t FDateDePremiereRequete;
     std::string FAdresseIP, FDerniereAdresseIP;
     TypeUserAgent FUserAgent;
     bool FEstAppliMobileSelonUserAgent = false;

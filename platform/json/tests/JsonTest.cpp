@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace qv::plateforme;
 
@@ -143,4 +144,52 @@ TEST(Json, NombresConstruits) {
     for (const char* t : refuses)
         EXPECT_THROW(TNombreJson::DepuisTexte(t), std::invalid_argument) << t;
     EXPECT_EQ(TNombreJson::DepuisTexte("-1.25e+3")->Texte(), "-1.25e+3");
+}
+
+TEST(Json, ValeursLuesLibereesDansNImporteQuelOrdre) {
+    // A document's values share their memory: each must stay whole until it is freed itself,
+    // whatever else of the document goes first (sanitizers check the rest).
+    const std::string texte = R"({"a":[1,"une chaîne assez longue pour le tas",{"b":null}],"c":true,"a":2.5})";
+    {
+        auto v = Lire(texte);
+        ASSERT_TRUE(v);
+        auto& o = static_cast<TObjetJson&>(*v);
+        o.Ajouter("d", std::make_unique<TChaineJson>("ajouté après la lecture"));
+        EXPECT_EQ(o.Retirer("a"), 2u);
+        auto copie = o.Cloner();
+        v.reset();
+        EXPECT_EQ(TexteJson(*copie), R"({"c":true,"d":"ajouté après la lecture"})");
+    }
+    {
+        // A member kept by a copy after the document is gone, and a document freed by another thread.
+        auto v = Lire(texte);
+        ASSERT_TRUE(v);
+        auto tableau = static_cast<const TObjetJson&>(*v).Valeur(0).Cloner();
+        std::thread([d = std::move(v)]() mutable { d.reset(); }).join();
+        EXPECT_EQ(TexteJson(*tableau), R"([1,"une chaîne assez longue pour le tas",{"b":null}])");
+    }
+    // Values made after a refused text come from the heap again.
+    std::unique_ptr<TValeurJson> v;
+    EXPECT_FALSE(LireJson(R"({"a":[1,2,{"b":"x"})", v).Reussi);
+    auto seule = std::make_unique<TNombreJson>(int64_t{7});
+    EXPECT_EQ(TexteJson(*seule), "7");
+}
+
+TEST(Json, GrandsConteneursLusEnEntier) {
+    // Containers are filled when they close: many members, nested, keep their order.
+    std::string texte = "[";
+    for (int i = 0; i < 5000; ++i)
+        texte += std::string(i ? "," : "") + R"({"N":)" + std::to_string(i) + R"(,"L":["élève",)" +
+                 std::to_string(i) + R"(],"N":"dernier"})";
+    texte += "]";
+    auto v = Lire(texte);
+    ASSERT_TRUE(v);
+    const auto& t = static_cast<const TTableauJson&>(*v);
+    ASSERT_EQ(t.Nombre(), 5000u);
+    const auto& o = static_cast<const TObjetJson&>(t.Element(4321));
+    ASSERT_EQ(o.Nombre(), 3u);
+    EXPECT_EQ(o.Nom(1), "L");
+    EXPECT_EQ(static_cast<const TNombreJson&>(static_cast<const TTableauJson&>(o.Valeur(1)).Element(1)).Texte(),
+              "4321");
+    EXPECT_EQ(TexteJson(*v), texte);
 }

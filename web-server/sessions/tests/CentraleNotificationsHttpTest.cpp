@@ -16,9 +16,7 @@ class CentraleNotifications : public SessionSeuleEssai<TSessionEssai, 4242> {
 protected:
     void SetUp() override {
         SessionSeuleEssai::SetUp();
-        TRequeteEssai r;
-        TPtrEchangeConnexion e = r.Creer();
-        Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *e, "", {}), true);
+        AjouterSecuriteEssai(*Session);
         Session->SetNumeroUtilisateur(3);
         Session->AuthentifierSession();
         Notifications = &TNotificationsSessionHttp::DeSession(*Session);

@@ -6,6 +6,7 @@
 #include "web-server/sessions/NotificationsSessionHttp.h"
 #include "web-server/sessions/ParametresCASHttpSession.h"
 #include "web-server/sessions/tests/BouclageSessionsEssai.h"
+#include "web-server/sessions/tests/NotificationsUTIEssai.h"
 
 
 using namespace qv;
@@ -53,9 +54,7 @@ protected:
         SessionSeuleEssai::SetUp();
         Connexions = Creer<TJournalEssai>("Connexions");
         Journaux->Ajouter(Connexions);
-        TRequeteEssai r;
-        TPtrEchangeConnexion e = r.Creer();
-        Session->ObjetsParClasse().EnregistrerObjet(new TSecuriteSessionHttp(*Session, *e, "", {}), true);
+        AjouterSecuriteEssai(*Session);
         Gestion = Creer<TGestionUtilisateurEssai>();
         Session->Extensions().AjouterExtension(IGestionSessionUtilisateurHttp::IID, Gestion.Get());
         Notifications = CreerObjet<TNotificationsUTIEssai>(*Session, 0.0);
@@ -75,14 +74,17 @@ TEST_F(SessionHttpEtat, AuthentificationEtFinDeSession) {
     EXPECT_EQ(Gestion->Appels, std::vector<std::string>{"creer 515/1005/6/2/Essai"});
     Notifications->Activer();
     ASSERT_TRUE(Notifications->EstActive());
+    const int chargements = Notifications->Chargements;
 
     Session->FinSession();
     EXPECT_EQ(Gestion->Appels.back(), "detruire");
     ASSERT_EQ(Connexions->Lignes.size(), 1u);
     EXPECT_NE(Connexions->Lignes[0].find("S=\"515\""), std::string::npos) << Connexions->Lignes[0];
     // The notifications no longer reach the session: a users-base change is not theirs to load.
-    Session->SetBaseUTI(reinterpret_cast<TBaseXi*>(this));
-    EXPECT_EQ(Notifications->Chargements, 0);
+    TBaseUTIEssai uti;
+    Session->SetBaseUTI(uti.Base.get());
+    EXPECT_EQ(Notifications->Chargements, chargements);
+    Session->SetBaseUTI(nullptr);
     // Ending again does nothing more.
     Session->FinSession();
     EXPECT_EQ(Gestion->Appels.size(), 2u);
@@ -107,14 +109,15 @@ TEST_F(SessionHttpEtat, BaseUtilisateursRetrouveLeCompteEtRechargeLesNotificatio
     ASSERT_TRUE(Session->AvecCompteUTI());
     EXPECT_EQ(Session->NumeroCompteUTI(), 4u);
     // Not active yet: nothing to reload.
-    // The session only holds the base: any address stands for one.
-    int marqueur = 0;
-    TBaseXi* baseUti = reinterpret_cast<TBaseXi*>(&marqueur);
+    TBaseUTIEssai uti;
+    TBaseXi* baseUti = uti.Base.get();
     Session->SetBaseUTI(baseUti);
     EXPECT_EQ(Session->NumeroCompteUTI(), 9u);
     EXPECT_EQ(Notifications->Chargements, 0);
 
+    // Activation loads them.
     Notifications->Activer();
+    EXPECT_EQ(Notifications->Chargements, 1);
     Notifications->AjouterNotification(GNotifApp_Devoir, 1, "uti", "m", 46000, 0, abnLu, false, nullptr, nullptr,
                                        sceBaseUTI);
     Notifications->AjouterNotification(GNotifApp_Devoir, 2, "produit", "m", 46000, 0, abnLu, false, nullptr, nullptr,
@@ -125,13 +128,13 @@ TEST_F(SessionHttpEtat, BaseUtilisateursRetrouveLeCompteEtRechargeLesNotificatio
     Session->NouveauNumeroCompte = 11;
     Session->SetBaseUTI(baseUti);
     EXPECT_EQ(Session->NumeroCompteUTI(), 11u);
-    EXPECT_EQ(Notifications->Chargements, 1);
+    EXPECT_EQ(Notifications->Chargements, 2);
     // The users base's notifications went; the product's stay; the counter is reported.
     EXPECT_EQ(Notifications->GetManager()->GetNotificationCount(), 1u);
     EXPECT_TRUE(Notifications->ChercherNotification(Notifications->IdentifiantNotification(GNotifApp_Devoir, 2)));
     EXPECT_GT(Notifications->EcheanceSignalement(), 0);
     Session->SetBaseUTI(nullptr);
-    EXPECT_EQ(Notifications->Chargements, 1);
+    EXPECT_EQ(Notifications->Chargements, 2);
 }
 
 TEST_F(SessionHttpEtat, ConnexionDelegueeDansLaLigneDeJournal) {

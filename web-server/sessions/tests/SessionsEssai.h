@@ -245,4 +245,13 @@ struct TClientEssai {
     }
 };
 
+// Gives a session alone its security object (its AES key among others), made from a bare exchange.
+inline TSecuriteSessionHttp& AjouterSecuriteEssai(TSessionHttp& ASession) {
+    TRequeteEssai r;
+    TPtrEchangeConnexion e = r.Creer();
+    auto* securite = new TSecuriteSessionHttp(ASession, *e, "", {});
+    ASession.ObjetsParClasse().EnregistrerObjet(securite, true);
+    return *securite;
+}
+
 } // namespace qv::essai
