@@ -244,4 +244,25 @@ TEST_F(ZezBaseUTI, DamagedProfilesFileKeptAsideAndReplaced) {
     EXPECT_EQ(Contenu(*g->GetBaseUtilisateurs()), attendu);
 }
 
+TEST_F(ZezBaseUTI, FileHeldByAnotherManager) {
+    TRef<TGestionBaseUtilisateurs> premier = Gestion();
+    premier->CreerBases();
+    ASSERT_EQ(premier->OuvrirFichier(false, false, false), 4);
+    Remplir(*premier->GetBaseUtilisateurs());
+    ASSERT_TRUE(premier->Enregistrer());
+
+    TRef<TGestionBaseUtilisateurs> second = Gestion();
+    second->CreerBases();
+    EXPECT_EQ(second->OuvrirFichier(false, false, false), 3);
+    EXPECT_EQ(Messages, std::vector<std::string>{"Le fichier profils.xprofils est en cours d'utilisation."});
+    EXPECT_EQ(second->GetZezBaseUtilisateurs()->ModeOuvertureCourant(), GOF_Aucun);
+    // The holder's file is left whole: once it lets go, the file opens with its content.
+    const std::vector<std::string> attendu = Contenu(*premier->GetBaseUtilisateurs());
+    premier->LibererBases();
+    second->LibererBases();
+    second->CreerBases();
+    EXPECT_EQ(second->OuvrirFichier(false, false, false), 1);
+    EXPECT_EQ(Contenu(*second->GetBaseUtilisateurs()), attendu);
+}
+
 } // namespace
