@@ -14,6 +14,7 @@
 #include "CommunProduits/communication/GestionnaireInterlocuteurs.h"
 #include "CommunProduits/communication/NotifieursMessages.h"
 #include "CommunProduits/communication/ServicesGestionProxies.h"
+#include "CommunProduits/data/FormatBase.h"
 #include "CommunProduits/data/ListeBases.h"
 #include "Halvane/application/ApplicationFermetureApplicationSoeurs.h"
 #include "Halvane/application/GestionMessageJournalAdmin.h"
@@ -27,6 +28,8 @@
 #include "Halvane/application/ServeursHttpHalvane.h"
 #include "Halvane/application/ServicesApplicationHalvane.h"
 #include "platform/service/ServiceSysteme.h"
+#include "users/ZezBaseUTI.h"
+#include "web-server/sessions/GestionCacheZezBase.h"
 #include "web-server/administration/AdminServeurJournalEvenement.h"
 #include "web-server/project/LancementService.h"
 #include "web-server/project/ListeJournauxHttp.h"
@@ -197,6 +200,7 @@ struct TApplicationHalvane::TEtat {
     TRef<TListeZezBases> ListeBases;
     std::unique_ptr<TSessionClientsHttp> SessionsHttp;
     TRef<IGestionRapportErreur> RapportErreur;
+    TRef<TGestionBaseUtilisateurs> BaseUtilisateurs;
     TRef<IGestionSessionsUtilisateurs> SessionsUtilisateurs;
     TRef<TParametresPublicationHalvane> ParametresPublication;
     TRef<TListeJournauxHttp> JournauxEspaces;
@@ -320,9 +324,25 @@ void TApplicationHalvane::Initialize() {
             Creer<TStockagePolitiqueRapportErreurHalvane>(TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()))));
     F->Enregistrer(d, F->RapportErreur);
 
+    // The users base lives in memory, filled and kept in step by the data server: no profiles file.
+    TypeCreationGestionBaseUtilisateurs creationUtilisateurs;
+    creationUtilisateurs.InformationApplication = information;
+    creationUtilisateurs.Instanciateur = Creer<TInstanciateurBaseUTIClient>(information, TSourceClesZez{});
+    creationUtilisateurs.GestionnaireInvocateurs = &F->Invocateurs;
+    F->BaseUtilisateurs = Creer<TGestionBaseUtilisateurs>(std::move(creationUtilisateurs));
+    F->Enregistrer(d, TRef<IGestionBaseUtilisateurs>(F->BaseUtilisateurs.Get()));
+    F->Enregistrer(d, TRef<IGestionZezBaseUtilisateurs>(F->BaseUtilisateurs.Get()));
+
     // The list of in-memory bases; the data server's client and the base instantiators fill it.
     F->ListeBases = Creer<TListeZezBases>(TRef<IGestionTraitementDiffere>(F->TraitementDiffere.Get()));
     F->Enregistrer(d, TRef<IListeZezBases>(F->ListeBases.Get()));
+    // The cache of the bases received, for a short transfer at the next connection. It writes
+    // nothing until the data server's link gives it the content cipher.
+    TypeCreationGestionCacheZezBase creationCache;
+    creationCache.DossierDonnees = F->DossierDonnees;
+    creationCache.ClassesFormateurs = Creer<TListeZezFormatterClassZK>(TSourceClesZez{});
+    creationCache.CacheDesactive = [] { return OptionsCommunProduits.DesactiverCacheBase; };
+    F->Enregistrer(d, TRef<IGestionCacheZezBase>(Creer<TGestionCacheZezBase>(std::move(creationCache))));
     EnregistrerConnexionServeurDonnees();
     EnregistrerClientMiseAJour();
 
@@ -527,6 +547,9 @@ void TApplicationHalvane::Finalize() {
     for (auto i = F->Enregistres.rbegin(); i != F->Enregistres.rend(); ++i)
         SupprimerExtension(*i);
     F->Enregistres.clear();
+    // Announced before they go, while their subscribers can still let them go.
+    if (F->BaseUtilisateurs)
+        F->BaseUtilisateurs->LibererBases();
     if (F->ServeurEspaces)
         F->ServeurEspaces->Arreter(true);
     F->Publication = nullptr;
@@ -537,6 +560,7 @@ void TApplicationHalvane::Finalize() {
     F->ListeBases = nullptr;
     F->TraitementDiffere = nullptr;
     F->RapportErreur = nullptr;
+    F->BaseUtilisateurs = nullptr;
     F->SessionsHttp.reset();
     F->SessionsUtilisateurs = nullptr;
     F->GestionDeconnexions = nullptr;

@@ -17,9 +17,18 @@ TSessionsEspacesHalvane::TSessionsEspacesHalvane(TParametresSessionsHttp AParame
                                                  TRef<IListeJournauxHttp> AJournaux,
                                                  TDictionnaireExtensions* AExtensionsServeur)
     : FCarte(std::make_unique<TGestionnaireSessionsHalvane>(std::move(AParametres), std::move(AJournaux),
-                                                            AExtensionsServeur, ogsBaseObligatoire)) {}
+                                                            AExtensionsServeur, ogsBaseObligatoire)),
+      FExtensionsServeur(AExtensionsServeur) {
+    if (FExtensionsServeur) {
+        FAnalyseur = Creer<TAnalyseurFrequenceAppareilInconnu>();
+        FExtensionsServeur->Ajouter(FAnalyseur);
+    }
+}
 
-TSessionsEspacesHalvane::~TSessionsEspacesHalvane() = default;
+TSessionsEspacesHalvane::~TSessionsEspacesHalvane() {
+    if (FExtensionsServeur && FAnalyseur)
+        FExtensionsServeur->SupprimerExtensionParInstance(FAnalyseur.Get());
+}
 
 std::string TSessionsEspacesHalvane::MotifIndisponibilite() {
     if (FCarte->EstActif())

@@ -14,6 +14,7 @@
 // connections in progress and the state of its sessions.
 #include "CommunProduits/base/DictionnaireExtensions.h"
 #include "Halvane/application/AdministrationADistanceHalvane.h"
+#include "web-server/core/AnalyseurFrequenceAppareilInconnu.h"
 #include "web-server/project/AdministrationADistanceHttp.h"
 #include "web-server/project/ServeursSessionsHttp.h"
 #include "web-server/sessions/FichiersUrlPublique.h"
@@ -50,7 +51,8 @@ class TSessionsEspacesHalvane : public TImplemente<TObjetInterfacable, IGestionn
                                 public IEtatMiseAJourServeur,
                                 public ISourceFichiersUrlPublique {
 public:
-    // AExtensionsServeur (the application's) outlives the map.
+    // AExtensionsServeur (the application's) outlives the map. The map registers there the one
+    // unknown-device analyser of the spaces, and withdraws it when it goes.
     TSessionsEspacesHalvane(TParametresSessionsHttp AParametres, TRef<IListeJournauxHttp> AJournaux,
                             TDictionnaireExtensions* AExtensionsServeur);
 
@@ -75,6 +77,8 @@ protected:
 
 private:
     std::unique_ptr<TGestionnaireSessionsHalvane> FCarte;
+    TDictionnaireExtensions* FExtensionsServeur;
+    TRef<IAnalyseurFrequenceAppareilInconnu> FAnalyseur;
 };
 
 struct TypeArgumentsServeurEspacesHalvane {

@@ -206,6 +206,8 @@ bool TUtilitaireRecuperationMDP::Traiter(TParametresHttpRequeteCP& AParametres, 
             evenement = E_A_RecuperationMotDePasseMailInvalide;
         } else {
             FLogin = login;
+            if (TSecuriteSessionHttp* securite = session ? session->Securite() : nullptr)
+                securite->SetLoginFourni(login);
             FNumeroUtilisateur = creation ? 0 : utilisateurs[0];
             FCodeSecurite = GenererCodeSecurite();
             FDatimeEmission = FMaintenant();

@@ -100,6 +100,9 @@ public:
     const std::string& Login() const noexcept { return FLogin; }
     void SetLogin(std::string ALogin) { FLogin = std::move(ALogin); }
     const std::string& LoginFourni() const noexcept { return FLoginFourni; }
+    // The login a dialogue before authentication settled on (password recovery): it keys the
+    // blacklist of the session's next requests.
+    void SetLoginFourni(std::string ALogin) { FLoginFourni = std::move(ALogin); }
     int32_t TempsExpirationSessionEnSecondes() const noexcept { return FTempsExpirationSessionEnSecondes; }
     int32_t NumeroOrdreDansCommunication() const noexcept { return FNumeroOrdreDansCommunication; }
     int32_t NumeroOrdrePolling() const noexcept { return FNumeroOrdrePolling; }

@@ -144,3 +144,26 @@ TEST_F(RoutesEspaces, EtatDesSessionsVuDeLAdministration) {
     EXPECT_EQ(Statut(etat), "HTTP/1.1 200") << etat;
     EXPECT_EQ(Corps(etat), SEspacesPublies);
 }
+
+TEST(SessionsEspacesHalvane, UnSeulAnalyseurDesAppareilsInconnusLeTempsDeLaCarte) {
+    TDictionnaireExtensions extensions;
+    TRef<TListeJournauxHttp> liste = Creer<TListeJournauxHttp>(TRef<IPersistanceParametresApplicatif>(), CNomServeurEspaces);
+    {
+        TRef<TSessionsEspacesHalvane> sessions =
+            Creer<TSessionsEspacesHalvane>(TParametresSessionsHttp{}, TRef<IListeJournauxHttp>(liste.Get()), &extensions);
+        TRef<IAnalyseurFrequenceAppareilInconnu> analyseur = extensions.Get<IAnalyseurFrequenceAppareilInconnu>(true);
+        ASSERT_TRUE(analyseur);
+        // The one analyser counts for every space: a browser registered ten times advises on the tenth.
+        TypeInfosSecurisationCompte infos;
+        infos.FAvecEnregistrementSource = true;
+        infos.FGenreSourceConnexion = GSC_Navigateur;
+        infos.FLibelleSysteme = TypeMotDePasseOffusque::Create("Firefox");
+        std::string conseil;
+        int conseils = 0;
+        for (int i = 0; i < 10; ++i)
+            conseils += analyseur->Analyser("UTI-1", infos, conseil) ? 1 : 0;
+        EXPECT_EQ(conseils, 1);
+        EXPECT_NE(conseil.find("10 fois"), std::string::npos) << conseil;
+    }
+    EXPECT_FALSE(extensions.Get<IAnalyseurFrequenceAppareilInconnu>(true));
+}

@@ -150,6 +150,25 @@ TEST_F(RecuperationMotDePasse, KeyMailedThenAcceptedOnceInAnyCase) {
     EXPECT_EQ(TexteJson(encore->JSONSignatureReponse()), R"({"Erreur":true,"MessageErreur":"Code invalide ou expiré"})");
 }
 
+TEST_F(RecuperationMotDePasse, AnnouncedLoginKeysTheSessionsBlacklist) {
+    TSecuriteSessionHttp& securite = *Session->Securite();
+    const std::string adresse = Echange->GetAdresseClientComplete();
+    // An address that gives no mail names no login: the blacklist key stays the address.
+    auto inconnu = Requete_(R"({"courriel":"inconnu@exemple.fr"})");
+    EXPECT_FALSE(Traiter(*inconnu, 1));
+    EXPECT_EQ(securite.LoginFourni(), "");
+    securite.ModifierIPClientAvecLogin(*Echange);
+    EXPECT_EQ(Echange->GetAdresseClientComplete(), adresse);
+
+    ASSERT_FALSE(Demander("ana@exemple.fr").empty());
+    EXPECT_EQ(securite.LoginFourni(), "ana");
+    securite.ModifierIPClientAvecLogin(*Echange);
+    const std::string cle = Echange->GetAdresseClientComplete();
+    ASSERT_GE(cle.size(), 4u);
+    EXPECT_EQ(cle.substr(cle.size() - 4), "_ana") << cle;
+    EXPECT_EQ(cle.rfind(adresse, 0), 0u) << cle;
+}
+
 TEST_F(RecuperationMotDePasse, KeyRefusedOneSecondPastFifteenMinutes) {
     const std::string code = Demander("ana@exemple.fr");
     Maintenant += 15.0 / 1440 + 1.0 / 86400;
