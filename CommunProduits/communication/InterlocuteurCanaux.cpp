@@ -42,7 +42,7 @@ TConnecteurServiceCommunication::~TConnecteurServiceCommunication() {
     Deconnecter();
 }
 
-void TConnecteurServiceCommunication::DefinirService(TServiceCommPointDAttache* AService) {
+void TConnecteurServiceCommunication::DefinirService(TServiceCommunication* AService) {
     if (AService == FService.Get())
         return;
     if (FService) {
@@ -114,7 +114,7 @@ TConnecteurClientTubeNomme::TConnecteurClientTubeNomme(const std::string& ANom, 
 
 TConnecteurServeurSockets::TConnecteurServeurSockets(IFiltreSockets* AFiltre, const sockaddr_storage& AAdresse,
                                                      uint32_t AValeurProtocole)
-    : TConnecteurServiceCommunication(AValeurProtocole), FFiltre(AFiltre) {
+    : TImplemente(AValeurProtocole), FFiltre(AFiltre) {
     SetAdresse(AAdresse);
 }
 
