@@ -336,6 +336,16 @@ void TIntermediaireServiceCommunication::RecevoirMessage(const TMessageCanal& AM
         return;
     FInterlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
                                    AMessage.Autorisations, AMessage.Donnees);
+    if (!FRoutesRecues && FInterlocuteur && FValeurProtocole == cProtocoleLots &&
+        GenreMessage(AMessage.Autorisations) == TypeGenreMessage::AnnonceConnectes) {
+        for (const TypeInfoInterlocuteurConnecte& e : FInterlocuteur->ListerInterlocuteursConnectes(nullptr, false))
+            if (FInterlocuteur->IntermediaireRoute(e.Identifiant) == this) {
+                FRoutesRecues = true;
+                break;
+            }
+        if (FRoutesRecues)
+            FInterlocuteur->AnnoncerChangementsDepuisOuverture(this, std::exchange(FIdsAnnoncesOuverture, {}));
+    }
 }
 
 void TIntermediaireServiceCommunication::EnvoyerLotEnAttente() {
@@ -423,6 +433,8 @@ public:
         try {
             i = Creer<TIntermediaireServiceCommunication>(*Cible, *Cible->FConnecteur, ACanal, ANom);
             Cible->FIntermediaires.push_back(i);
+            for (const TypeInfoInterlocuteurConnecte& e : Cible->ListerInterlocuteursConnectes(i.Get(), false))
+                i->FIdsAnnoncesOuverture.push_back(e.Identifiant);
             Cible->AnnoncerInterlocuteursConnectes(i.Get());
         } catch (const std::exception& e) {
             if (i)

@@ -152,6 +152,10 @@ private:
     std::vector<std::vector<uint8_t>> FMessagesEnAttente;
     std::vector<TMessageCanal> FMessagesARenvoyer;
     int64_t FDerniereActivite = 0;
+    // What the peer announced on opening, until the other side's first routes arrive: routes
+    // learnt meanwhile reach no channel that has no route yet, so they are told then.
+    std::vector<TGuid> FIdsAnnoncesOuverture;
+    bool FRoutesRecues = false;
 };
 
 class TInterlocuteurServiceCommunication : public TInterlocuteur {

@@ -21,6 +21,7 @@ TServiceCommVclCS::~TServiceCommVclCS() {
 
 void TServiceCommVclCS::Demarrer() {
     TServiceCommunication::Demarrer();
+    FDemarrage = true;
     FClient->Activer(true);
 }
 
@@ -46,10 +47,12 @@ void TServiceCommVclCS::TraiterActions() {
         SurActivation();
     else if (!clientActif && EstActive())
         TServiceCommunication::TerminerArret();
+    if (EstActive())
+        FDemarrage = false;
 }
 
 void TServiceCommVclCS::TerminerArret() {
-    if (!EstActive())
+    if (!EstActive() && std::exchange(FDemarrage, false))
         Abonnes().PourChacun([](IAbonneCommunication& A) { A.TraiterDesactivation(); });
     TServiceCommunication::TerminerArret();
 }

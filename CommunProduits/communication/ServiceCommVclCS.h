@@ -23,12 +23,13 @@ public:
 
 protected:
     void TraiterActions() override;
-    // A component that reports its end while the service is inactive (a failed connection) is
-    // heard too: an activation waiting for it ends instead of waiting for ever.
+    // A component that reports its end while it is being started (a failed connection) is heard
+    // although the service never became active: the activation waiting for it ends.
     void TerminerArret() override;
 
 private:
     TRef<ICommuniquantReseau> FClient;
+    bool FDemarrage = false;
 };
 
 TRef<TServiceCommunication> CreerServiceCommVclCS(ICommuniquantReseau* AClient);

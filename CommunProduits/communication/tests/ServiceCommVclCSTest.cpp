@@ -315,13 +315,13 @@ TEST(ServiceCommVclCS, LeServiceSuitLActiviteDuComposant) {
     EXPECT_EQ(abonne->DeGenre("envoi")[0].IdEchange, 7);
     // The listener's peer closes the channel on bytes that are no batch: the component sees the
     // end of its connection, and the service stops at the next drain.
-    ASSERT_TRUE(Attendre(pomper, [&] { return !service->EstActive(); }));
+    ASSERT_TRUE(Attendre(pomper, [&] { return !service->EstActive() && !abonne->DeGenre("fermeture").empty(); }));
     EXPECT_EQ(abonne->DeGenre("desactivation").size(), 1u);
     EXPECT_EQ(abonne->DeGenre("fermeture").size(), 1u);
 
     // The component's watchdog reconnects: the service is active again without being asked.
     ASSERT_TRUE(composant->SeReconnecter());
-    ASSERT_TRUE(Attendre(pomper, [&] { return service->EstActive(); }));
+    ASSERT_TRUE(Attendre(pomper, [&] { return service->EstActive() && abonne->DeGenre("ouverture").size() == 2; }));
     EXPECT_EQ(abonne->DeGenre("activation").size(), 2u);
     EXPECT_EQ(abonne->DeGenre("ouverture").size(), 2u);
 
