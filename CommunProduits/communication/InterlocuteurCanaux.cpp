@@ -236,8 +236,7 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
     }
     std::vector<uint8_t> trame;
     if (FValeurProtocole == cProtocoleLots) {
-        TMessageCanal m{AIdSource, AIdCible, AIdEchange, a, std::vector<uint8_t>(ADonnees.begin(), ADonnees.end())};
-        std::vector<uint8_t> element = EncoderMessageLot(m, FChiffrement);
+        std::vector<uint8_t> element = EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
         if (a & aiRegroupable) {
             FMessagesEnAttente.push_back(std::move(element));
             FConnecteur->DemanderExecutionDemandesDifferees(oedExecuterAvantTraitements);

@@ -6,6 +6,21 @@
 
 namespace qv {
 
+namespace {
+
+// The patch and the identity of whatever offers them; nothing for an object that does not.
+bool PatchDe(IInterface* AObjet) {
+    TRef<IAvecPatchDonneesRecuesNonLues> p = Supports<IAvecPatchDonneesRecuesNonLues>(AObjet);
+    return p && p->PatchDonneesRecuesNonLues();
+}
+
+void IdentSurReconnexionDe(IInterface* AObjet) {
+    if (TRef<IGestionIdentSurReconnexion> g = Supports<IGestionIdentSurReconnexion>(AObjet))
+        g->GererIdentSurReconnexion();
+}
+
+} // namespace
+
 // --- Service -------------------------------------------------------------------------------------
 
 TServiceCommVclCS::TServiceCommVclCS(ICommuniquantReseau* AClient) : TServiceCommunication(true), FClient(AClient) {
@@ -80,13 +95,11 @@ void TConnecteurVclCS::SetAdresse(const sockaddr_storage& AAdresse) {
 }
 
 bool TConnecteurVclCS::PatchDonneesRecuesNonLues() {
-    TRef<IAvecPatchDonneesRecuesNonLues> p = Supports<IAvecPatchDonneesRecuesNonLues>(FClient.Get());
-    return p && p->PatchDonneesRecuesNonLues();
+    return PatchDe(FClient.Get());
 }
 
 void TConnecteurVclCS::GererIdentSurReconnexion() {
-    if (TRef<IGestionIdentSurReconnexion> g = Supports<IGestionIdentSurReconnexion>(FClient.Get()))
-        g->GererIdentSurReconnexion();
+    IdentSurReconnexionDe(FClient.Get());
 }
 
 bool TConnecteurVclCS::ObtenirInterface(const TGuid& AIID, void** AObj) {
@@ -147,13 +160,11 @@ void TModuleClientVclComm::Desactiver() {
 }
 
 bool TModuleClientVclComm::PatchDonneesRecuesNonLues() {
-    TRef<IAvecPatchDonneesRecuesNonLues> p = Supports<IAvecPatchDonneesRecuesNonLues>(FConnecteur.Get());
-    return p && p->PatchDonneesRecuesNonLues();
+    return PatchDe(FConnecteur.Get());
 }
 
 void TModuleClientVclComm::GererIdentSurReconnexion() {
-    if (TRef<IGestionIdentSurReconnexion> g = Supports<IGestionIdentSurReconnexion>(FConnecteur.Get()))
-        g->GererIdentSurReconnexion();
+    IdentSurReconnexionDe(FConnecteur.Get());
 }
 
 TRef<IGestionClient> CreerModuleClientVclComm(IConnecteurSockets* AConnecteur) {
