@@ -333,18 +333,26 @@ void TIntermediaireServiceCommunication::Recevoir(std::vector<uint8_t>& ADonnees
 void TIntermediaireServiceCommunication::RecevoirMessage(const TMessageCanal& AMessage) {
     if (!FInterlocuteur || !FInterlocuteur->AccepterSource(this, AMessage.IdSource, AMessage.Autorisations))
         return;
-    FInterlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
-                                   AMessage.Autorisations, AMessage.Donnees);
-    if (!FRoutesRecues && FInterlocuteur && FValeurProtocole == cProtocoleLots &&
-        GenreMessage(AMessage.Autorisations) == TypeGenreMessage::AnnonceConnectes) {
+    // Until the other side's first routes are here, what the peer knows before each of its
+    // announcements is kept: what the announcement itself brings is told by the ordinary way.
+    const bool attente = !FRoutesRecues && FValeurProtocole == cProtocoleLots &&
+                         GenreMessage(AMessage.Autorisations) == TypeGenreMessage::AnnonceConnectes;
+    std::vector<TGuid> connusAvant;
+    if (attente)
         for (const TypeInfoInterlocuteurConnecte& e : FInterlocuteur->ListerInterlocuteursConnectes(nullptr, false))
-            if (FInterlocuteur->IntermediaireRoute(e.Identifiant) == this) {
-                FRoutesRecues = true;
-                break;
-            }
-        if (FRoutesRecues)
-            FInterlocuteur->AnnoncerChangementsDepuisOuverture(this, std::exchange(FIdsAnnoncesOuverture, {}));
-    }
+            connusAvant.push_back(e.Identifiant);
+    TRef<TInterlocuteurServiceCommunication> interlocuteur(FInterlocuteur);
+    interlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
+                                  AMessage.Autorisations, AMessage.Donnees);
+    if (!attente || !FInterlocuteur)
+        return;
+    for (const TypeInfoInterlocuteurConnecte& e : interlocuteur->ListerInterlocuteursConnectes(nullptr, false))
+        if (interlocuteur->IntermediaireRoute(e.Identifiant) == this) {
+            FRoutesRecues = true;
+            break;
+        }
+    if (FRoutesRecues)
+        interlocuteur->AnnoncerChangementsDepuisOuverture(this, std::exchange(FIdsAnnoncesOuverture, {}), connusAvant);
 }
 
 void TIntermediaireServiceCommunication::EnvoyerLotEnAttente() {

@@ -166,7 +166,7 @@ public:
     // The intermediaries of the open channels, in opening order.
     std::vector<TRef<TIntermediaireServiceCommunication>> Intermediaires() const { return FIntermediaires; }
     // The peer's own closing, then the connector's.
-    void Fermer();
+    void Fermer() override;
     // AIdCible is reached through that channel without being announced (the older protocol's
     // peers, tests).
     void AjouterRouteCanal(const TGuid& AIdCible, TIntermediaireServiceCommunication* AIntermediaire);

@@ -162,18 +162,20 @@ void TInterlocuteur::AnnoncerInterlocuteursConnectes(IIntermediaire* AIntermedia
 }
 
 void TInterlocuteur::AnnoncerChangementsDepuisOuverture(IIntermediaire* AIntermediaire,
-                                                        const std::vector<TGuid>& ADejaAnnonces) {
+                                                        const std::vector<TGuid>& AAnnoncesOuverture,
+                                                        const std::vector<TGuid>& AConnusAvant) {
     if (!EstActif())
         return;
     TRef<TInterlocuteur> garde(this);
     std::vector<TypeInfoInterlocuteurConnecte> nouveaux;
     for (TypeInfoInterlocuteurConnecte& e : ListerInterlocuteursConnectes(AIntermediaire, true)) {
         auto it = FRoutes.find(e.Identifiant);
-        if (it != FRoutes.end() && it->second.Intermediaire != AIntermediaire && !Contient(ADejaAnnonces, e.Identifiant))
+        if (it != FRoutes.end() && it->second.Intermediaire != AIntermediaire &&
+            !Contient(AAnnoncesOuverture, e.Identifiant) && Contient(AConnusAvant, e.Identifiant))
             nouveaux.push_back(std::move(e));
     }
     std::vector<TypeInfoInterlocuteurConnecte> partis;
-    for (const TGuid& id : ADejaAnnonces)
+    for (const TGuid& id : AAnnoncesOuverture)
         if (!FRoutes.count(id)) {
             TypeInfoInterlocuteurConnecte e;
             e.Identifiant = id;
