@@ -357,6 +357,8 @@ struct TClient {
         ChiffrerNouveauxCanaux(Interlocuteur.Get(), Chiffres);
     }
     bool Attendre(const std::function<bool()>& ACondition) {
+        // Channel ends opened while the connector was activated take their secret too.
+        ChiffrerNouveauxCanaux(Interlocuteur.Get(), Chiffres);
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ACondition() && std::chrono::steady_clock::now() < fin)
             Pomper(5);
