@@ -1,6 +1,6 @@
 // Arbitrary bytes as a byte-mode channel's stream, cut at a point the first byte chooses: every
-// message taken out must lie inside the bytes, the next read size stays within its bound, and a
-// corrupt header stops the stream.
+// message taken out must lie inside the bytes, the next read size stays within its bound, a
+// corrupt header stops the stream, and a stream that is one message alone is known as such.
 #include "fuzz/VerificationFuzz.h"
 #include "CommunProduits/communication/SequenceurCommunication.h"
 
@@ -16,6 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
     const std::span<const uint8_t> flux(AData + 1, ATaille - 1);
     size_t position = 0;
     std::vector<uint8_t> message;
+    {
+        // A stream that is one whole message and nothing else is recognised as such alone.
+        size_t fin = 0;
+        uint32_t suivante = 0;
+        std::vector<uint8_t> seul;
+        const bool entier = ExtraireMessage(flux, fin, seul, suivante, tailleMax) == TypeResultatExtraction::Message &&
+                            fin == flux.size();
+        Verifier(EstMessageSeul(flux, tailleMax) == entier);
+    }
     for (;;) {
         const size_t avant = position;
         uint32_t suivante = 0;

@@ -42,7 +42,7 @@ TConnecteurServiceCommunication::~TConnecteurServiceCommunication() {
     Deconnecter();
 }
 
-void TConnecteurServiceCommunication::DefinirService(TServiceCommPointDAttache* AService) {
+void TConnecteurServiceCommunication::DefinirService(TServiceCommunication* AService) {
     if (AService == FService.Get())
         return;
     if (FService) {
@@ -114,7 +114,7 @@ TConnecteurClientTubeNomme::TConnecteurClientTubeNomme(const std::string& ANom, 
 
 TConnecteurServeurSockets::TConnecteurServeurSockets(IFiltreSockets* AFiltre, const sockaddr_storage& AAdresse,
                                                      uint32_t AValeurProtocole)
-    : TConnecteurServiceCommunication(AValeurProtocole), FFiltre(AFiltre) {
+    : TImplemente(AValeurProtocole), FFiltre(AFiltre) {
     SetAdresse(AAdresse);
 }
 
@@ -236,8 +236,7 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
     }
     std::vector<uint8_t> trame;
     if (FValeurProtocole == cProtocoleLots) {
-        TMessageCanal m{AIdSource, AIdCible, AIdEchange, a, std::vector<uint8_t>(ADonnees.begin(), ADonnees.end())};
-        std::vector<uint8_t> element = EncoderMessageLot(m, FChiffrement);
+        std::vector<uint8_t> element = EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
         if (a & aiRegroupable) {
             FMessagesEnAttente.push_back(std::move(element));
             FConnecteur->DemanderExecutionDemandesDifferees(oedExecuterAvantTraitements);
@@ -334,8 +333,26 @@ void TIntermediaireServiceCommunication::Recevoir(std::vector<uint8_t>& ADonnees
 void TIntermediaireServiceCommunication::RecevoirMessage(const TMessageCanal& AMessage) {
     if (!FInterlocuteur || !FInterlocuteur->AccepterSource(this, AMessage.IdSource, AMessage.Autorisations))
         return;
-    FInterlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
-                                   AMessage.Autorisations, AMessage.Donnees);
+    // Until the other side's first routes are here, what the peer knows before each of its
+    // announcements is kept: what the announcement itself brings is told by the ordinary way.
+    const bool attente = !FRoutesRecues && FValeurProtocole == cProtocoleLots &&
+                         GenreMessage(AMessage.Autorisations) == TypeGenreMessage::AnnonceConnectes;
+    std::vector<TGuid> connusAvant;
+    if (attente)
+        for (const TypeInfoInterlocuteurConnecte& e : FInterlocuteur->ListerInterlocuteursConnectes(nullptr, false))
+            connusAvant.push_back(e.Identifiant);
+    TRef<TInterlocuteurServiceCommunication> interlocuteur(FInterlocuteur);
+    interlocuteur->TraiterMessage(this, AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange,
+                                  AMessage.Autorisations, AMessage.Donnees);
+    if (!attente || !FInterlocuteur)
+        return;
+    for (const TypeInfoInterlocuteurConnecte& e : interlocuteur->ListerInterlocuteursConnectes(nullptr, false))
+        if (interlocuteur->IntermediaireRoute(e.Identifiant) == this) {
+            FRoutesRecues = true;
+            break;
+        }
+    if (FRoutesRecues)
+        interlocuteur->AnnoncerChangementsDepuisOuverture(this, std::exchange(FIdsAnnoncesOuverture, {}), connusAvant);
 }
 
 void TIntermediaireServiceCommunication::EnvoyerLotEnAttente() {
@@ -423,6 +440,8 @@ public:
         try {
             i = Creer<TIntermediaireServiceCommunication>(*Cible, *Cible->FConnecteur, ACanal, ANom);
             Cible->FIntermediaires.push_back(i);
+            for (const TypeInfoInterlocuteurConnecte& e : Cible->ListerInterlocuteursConnectes(i.Get(), false))
+                i->FIdsAnnoncesOuverture.push_back(e.Identifiant);
             Cible->AnnoncerInterlocuteursConnectes(i.Get());
         } catch (const std::exception& e) {
             if (i)

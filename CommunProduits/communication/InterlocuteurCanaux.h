@@ -44,9 +44,9 @@ public:
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees>& AbonnesDemandesDifferees() noexcept {
         return FAbonnesDemandesDifferees;
     }
-    TServiceCommPointDAttache* Service() const noexcept { return FService.Get(); }
+    TServiceCommunication* Service() const noexcept { return FService.Get(); }
     // Stops the current service (its channels close) before the new one takes the lists.
-    void DefinirService(TServiceCommPointDAttache* AService);
+    void DefinirService(TServiceCommunication* AService);
     void Deconnecter() { DefinirService(nullptr); }
 
     bool EstActive() const { return FService && FService->EstActive(); }
@@ -61,7 +61,7 @@ private:
     uint32_t FValeurProtocole;
     TListeAbonnes<IAbonneCommunication> FAbonnes;
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees> FAbonnesDemandesDifferees;
-    TRef<TServiceCommPointDAttache> FService;
+    TRef<TServiceCommunication> FService;
     TRef<IFabriqueInvocateursInterlocuteurs> FFabriqueInvocateurs;
 };
 
@@ -78,12 +78,20 @@ public:
                                uint32_t AMode);
 };
 
-class TConnecteurServeurSockets : public TConnecteurServiceCommunication {
+// A connector whose channels go to or come from one socket address.
+struct IConnecteurSockets : virtual IInterface {
+    QV_INTERFACE("{6E4D8409-EA81-4706-8AFD-424C8D1A40E8}");
+    virtual sockaddr_storage GetAdresse() = 0;
+    virtual void SetAdresse(const sockaddr_storage& AAdresse) = 0;
+};
+
+class TConnecteurServeurSockets : public TImplemente<TConnecteurServiceCommunication, IConnecteurSockets> {
 public:
     TConnecteurServeurSockets(IFiltreSockets* AFiltre, const sockaddr_storage& AAdresse, uint32_t AValeurProtocole);
     const sockaddr_storage& Adresse() const noexcept { return FAdresse; }
+    sockaddr_storage GetAdresse() override { return FAdresse; }
     // A new service on the new address replaces the old one; family 0 stops listening.
-    void SetAdresse(const sockaddr_storage& AAdresse);
+    void SetAdresse(const sockaddr_storage& AAdresse) override;
     TPointDAttacheServeurSockets* PointDAttache() const noexcept { return FPointDAttache.Get(); }
 
 private:
@@ -144,6 +152,10 @@ private:
     std::vector<std::vector<uint8_t>> FMessagesEnAttente;
     std::vector<TMessageCanal> FMessagesARenvoyer;
     int64_t FDerniereActivite = 0;
+    // What the peer announced on opening, until the other side's first routes arrive: routes
+    // learnt meanwhile reach no channel that has no route yet, so they are told then.
+    std::vector<TGuid> FIdsAnnoncesOuverture;
+    bool FRoutesRecues = false;
 };
 
 class TInterlocuteurServiceCommunication : public TInterlocuteur {
@@ -154,7 +166,7 @@ public:
     // The intermediaries of the open channels, in opening order.
     std::vector<TRef<TIntermediaireServiceCommunication>> Intermediaires() const { return FIntermediaires; }
     // The peer's own closing, then the connector's.
-    void Fermer();
+    void Fermer() override;
     // AIdCible is reached through that channel without being announced (the older protocol's
     // peers, tests).
     void AjouterRouteCanal(const TGuid& AIdCible, TIntermediaireServiceCommunication* AIntermediaire);

@@ -195,6 +195,12 @@ public:
     TRef<IRefJsonObject> GetInfoProtectionEtape(const TypeInfoEtapeItineraire& AEtape);
     // Called when a channel has just been attached: tells the other side what this peer reaches.
     void AnnoncerInterlocuteursConnectes(IIntermediaire* AIntermediaire);
+    // Called once the other side's first routes have arrived: a channel without routes hears of
+    // no change, so it is told now of the routes known before its first announcement
+    // (AConnusAvant) but after the opening one (AAnnoncesOuverture), and of the announced ones gone.
+    void AnnoncerChangementsDepuisOuverture(IIntermediaire* AIntermediaire,
+                                            const std::vector<TGuid>& AAnnoncesOuverture,
+                                            const std::vector<TGuid>& AConnusAvant);
     std::vector<TRef<TInterlocuteur>> GetInterlocuteursConnectes() const;
 
     // The identifiers of the remote peer an image stands for: the keys, other than its own, whose

@@ -1,4 +1,5 @@
 #include "CommunProduits/communication/MessagesCanal.h"
+#include "CommunProduits/communication/SequenceurCommunication.h"
 
 #include "CommunProduits/base/Compression.h"
 #include "CommunProduits/base/Offuscation.h"
@@ -113,18 +114,25 @@ std::vector<uint8_t> TChiffrementCanal::Dechiffrer(std::span<const uint8_t> ADon
 // --- Protocol 17 ---------------------------------------------------------------------------------
 
 std::vector<uint8_t> EncoderMessageLot(const TMessageCanal& AMessage, TChiffrementCanal& AChiffrement) {
+    return EncoderMessageLot(AMessage.IdSource, AMessage.IdCible, AMessage.IdEchange, AMessage.Autorisations,
+                             AMessage.Donnees, AChiffrement);
+}
+
+std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                       uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                       TChiffrementCanal& AChiffrement) {
     std::vector<uint8_t> clair;
-    clair.reserve(cTailleEnTeteMessageLot + AMessage.Donnees.size());
-    AjouterU32(clair, AMessage.Autorisations);
-    AjouterGuid(clair, AMessage.IdSource);
-    AjouterGuid(clair, AMessage.IdCible);
-    AjouterU32(clair, uint32_t(AMessage.IdEchange));
-    AjouterU32(clair, uint32_t(AMessage.Donnees.size()));
-    clair.insert(clair.end(), AMessage.Donnees.begin(), AMessage.Donnees.end());
-    const std::vector<uint8_t> chiffre = AChiffrement.Chiffrer(clair, AMessage.Autorisations);
+    clair.reserve(cTailleEnTeteMessageLot + ADonnees.size());
+    AjouterU32(clair, AAutorisations);
+    AjouterGuid(clair, AIdSource);
+    AjouterGuid(clair, AIdCible);
+    AjouterU32(clair, uint32_t(AIdEchange));
+    AjouterU32(clair, uint32_t(ADonnees.size()));
+    clair.insert(clair.end(), ADonnees.begin(), ADonnees.end());
+    const std::vector<uint8_t> chiffre = AChiffrement.Chiffrer(clair, AAutorisations);
     std::vector<uint8_t> element;
     element.reserve(4 + chiffre.size());
-    AjouterU32(element, AMessage.Autorisations);
+    AjouterU32(element, AAutorisations);
     element.insert(element.end(), chiffre.begin(), chiffre.end());
     return element;
 }
@@ -134,14 +142,15 @@ TMessageCanal DecoderMessageLot(std::span<const uint8_t> AElement, TChiffrementC
         FormatIncorrect();
     TMessageCanal m;
     m.Autorisations = LireU32(AElement.data());
-    const std::vector<uint8_t> clair = AChiffrement.Dechiffrer(AElement.subspan(4), m.Autorisations);
+    std::vector<uint8_t> clair = AChiffrement.Dechiffrer(AElement.subspan(4), m.Autorisations);
     if (clair.size() < cTailleEnTeteMessageLot || LireU32(clair.data()) != m.Autorisations ||
         LireU32(clair.data() + 40) != clair.size() - cTailleEnTeteMessageLot)
         FormatIncorrect();
     m.IdSource = TGuid::DepuisOctets(clair.data() + 4);
     m.IdCible = TGuid::DepuisOctets(clair.data() + 20);
     m.IdEchange = int32_t(LireU32(clair.data() + 36));
-    m.Donnees.assign(clair.begin() + cTailleEnTeteMessageLot, clair.end());
+    clair.erase(clair.begin(), clair.begin() + cTailleEnTeteMessageLot);
+    m.Donnees = std::move(clair);
     return m;
 }
 
@@ -150,7 +159,8 @@ std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMes
     for (const auto& m : AMessages)
         taille += 4 + m.size();
     std::vector<uint8_t> lot;
-    lot.reserve(taille);
+    // Room for the stream header that a framed channel puts in front, in place.
+    lot.reserve(taille + cTailleEnTeteFlux);
     AjouterU32(lot, cProtocoleLots);
     AjouterU32(lot, uint32_t(AMessages.size()));
     for (const auto& m : AMessages) {

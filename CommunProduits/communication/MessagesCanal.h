@@ -60,6 +60,9 @@ struct TMessageCanal {
 // --- Protocol 17 ---------------------------------------------------------------------------------
 // One element of a batch: the flags in clear, then the enciphered encoding.
 std::vector<uint8_t> EncoderMessageLot(const TMessageCanal& AMessage, TChiffrementCanal& AChiffrement);
+std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                       uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                       TChiffrementCanal& AChiffrement);
 // SFormatDonneesIncorrect for an element that does not hold what it says.
 TMessageCanal DecoderMessageLot(std::span<const uint8_t> AElement, TChiffrementCanal& AChiffrement);
 std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMessages);

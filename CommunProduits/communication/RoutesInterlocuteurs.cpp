@@ -161,6 +161,36 @@ void TInterlocuteur::AnnoncerInterlocuteursConnectes(IIntermediaire* AIntermedia
     EnvoyerAnnonce(AIntermediaire, liste, AutorisationsAnnonceConnectes);
 }
 
+void TInterlocuteur::AnnoncerChangementsDepuisOuverture(IIntermediaire* AIntermediaire,
+                                                        const std::vector<TGuid>& AAnnoncesOuverture,
+                                                        const std::vector<TGuid>& AConnusAvant) {
+    if (!EstActif())
+        return;
+    TRef<TInterlocuteur> garde(this);
+    std::vector<TypeInfoInterlocuteurConnecte> nouveaux;
+    for (TypeInfoInterlocuteurConnecte& e : ListerInterlocuteursConnectes(AIntermediaire, true)) {
+        auto it = FRoutes.find(e.Identifiant);
+        if (it != FRoutes.end() && it->second.Intermediaire != AIntermediaire &&
+            !Contient(AAnnoncesOuverture, e.Identifiant) && Contient(AConnusAvant, e.Identifiant))
+            nouveaux.push_back(std::move(e));
+    }
+    std::vector<TypeInfoInterlocuteurConnecte> partis;
+    for (const TGuid& id : AAnnoncesOuverture)
+        if (!FRoutes.count(id)) {
+            TypeInfoInterlocuteurConnecte e;
+            e.Identifiant = id;
+            partis.push_back(std::move(e));
+        }
+    if (!nouveaux.empty()) {
+        TypeInfoEtapeItineraire etape = EtapeIntermediaire(AIntermediaire);
+        for (TypeInfoInterlocuteurConnecte& e : nouveaux)
+            e.InfoItineraire.push_back(etape);
+        EnvoyerAnnonce(AIntermediaire, nouveaux, AutorisationsAnnonceConnectes);
+    }
+    if (!partis.empty())
+        EnvoyerAnnonce(AIntermediaire, partis, AutorisationsAnnonceDeconnectes);
+}
+
 void TInterlocuteur::AjouterInterlocuteursConnectes(std::vector<TypeInfoInterlocuteurConnecte> AInfos,
                                                     IIntermediaire* AIntermediaire, bool AVerifierCanal) {
     if (!EstActif())

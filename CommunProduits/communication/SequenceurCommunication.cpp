@@ -41,6 +41,22 @@ std::vector<uint8_t> EncapsulerMessage(std::span<const uint8_t> ADonnees) {
     return resultat;
 }
 
+bool EstMessageSeul(std::span<const uint8_t> ADonnees, uint32_t ATailleMax) {
+    if (ADonnees.size() <= cTailleEnTeteFlux || LireU64(ADonnees.data()) != SignatureFlux())
+        return false;
+    const uint64_t echelle = LireU64(ADonnees.data() + 8);
+    const uint64_t longueur = echelle / MultiplicateurTailleFlux;
+    return longueur <= 0x7FFFFFFFu && longueur * MultiplicateurTailleFlux == echelle && longueur <= ATailleMax &&
+           cTailleEnTeteFlux + longueur == ADonnees.size();
+}
+
+void EncapsulerMessageEnPlace(std::vector<uint8_t>& ADonnees) {
+    uint8_t entete[cTailleEnTeteFlux];
+    EcrireU64(entete, SignatureFlux());
+    EcrireU64(entete + 8, static_cast<uint64_t>(ADonnees.size()) * MultiplicateurTailleFlux);
+    ADonnees.insert(ADonnees.begin(), entete, entete + cTailleEnTeteFlux);
+}
+
 TypeResultatExtraction ExtraireMessage(std::span<const uint8_t> ADonnees, size_t& APosition,
                                        std::vector<uint8_t>& AMessage, uint32_t& ATailleSuivante,
                                        uint32_t ATailleMax) {
@@ -257,6 +273,18 @@ void TSequenceurCommunication::LectureTerminee(TCanalCommunication ACanal, std::
         size_t position = 0;
         std::vector<uint8_t> message;
         for (;;) {
+            // A large message that fills the buffer alone (read in several pieces) keeps it: its
+            // header is taken off in place rather than its bytes copied out.
+            if (position == 0 && ADonnees.size() >= cTailleEnTeteFlux + cTailleLectureCanal &&
+                EstMessageSeul(ADonnees, FTailleMaxMessage)) {
+                ADonnees.erase(ADonnees.begin(), ADonnees.begin() + cTailleEnTeteFlux);
+                FAbonne->TraiterReceptionDonnees(ACanal, ADonnees);
+                ADonnees.clear();
+                tailleSuivante = cTailleLectureCanal;
+                if (!EstOuvert(ACanal))
+                    return;
+                break;
+            }
             const TypeResultatExtraction r =
                 ExtraireMessage(ADonnees, position, message, tailleSuivante, FTailleMaxMessage);
             if (r == TypeResultatExtraction::Aucun)
@@ -278,15 +306,15 @@ void TSequenceurCommunication::LectureTerminee(TCanalCommunication ACanal, std::
         LancerLecture(ACanal, std::move(ADonnees), tailleSuivante);
 }
 
-void TSequenceurCommunication::DemanderEnvoiDonnees(TCanalCommunication ACanal, std::span<const uint8_t> ADonnees,
+void TSequenceurCommunication::DemanderEnvoiDonnees(TCanalCommunication ACanal, std::vector<uint8_t> ADonnees,
                                                     int32_t AIdEchange) {
     if (!EstOuvert(ACanal)) {
         SignalerErreurCanal(ACanal, SCanalFermeInaccessible, gecPonctuelle, false);
         return;
     }
-    std::vector<uint8_t> donnees =
-        FEncapsulerMessages ? EncapsulerMessage(ADonnees) : std::vector<uint8_t>(ADonnees.begin(), ADonnees.end());
-    auto* operation = new TParamWriteFile(*this, ACanal, std::move(donnees), AIdEchange);
+    if (FEncapsulerMessages)
+        EncapsulerMessageEnPlace(ADonnees);
+    auto* operation = new TParamWriteFile(*this, ACanal, std::move(ADonnees), AIdEchange);
     AjouterParamOperation(operation);
     operation->CodeDebut =
         FPointDAttache->EcrireCanal(ACanal, PortTerminaison(), operation->PtrOverlapped(), operation->FDonnees.data(),

@@ -97,6 +97,11 @@ uint64_t SignatureFlux() noexcept;
 inline constexpr uint64_t MultiplicateurTailleFlux = 0x2F5A3C47u;
 
 std::vector<uint8_t> EncapsulerMessage(std::span<const uint8_t> ADonnees);
+// The same in place: no copy when the array has 16 bytes of spare capacity.
+void EncapsulerMessageEnPlace(std::vector<uint8_t>& ADonnees);
+
+// The bytes are exactly one whole, well-formed message (header and payload).
+bool EstMessageSeul(std::span<const uint8_t> ADonnees, uint32_t ATailleMax = cTailleMaxMessageCanal);
 
 enum class TypeResultatExtraction { Aucun, Message, Corrompu };
 // Takes the next message out of ADonnees from APosition (moved past it). Aucun: more bytes are
@@ -137,7 +142,8 @@ public:
     void Initialiser();
     void Finaliser();
 
-    void DemanderEnvoiDonnees(TCanalCommunication ACanal, std::span<const uint8_t> ADonnees, int32_t AIdEchange);
+    // The bytes are taken: on a framed channel the header goes in front of them in place.
+    void DemanderEnvoiDonnees(TCanalCommunication ACanal, std::vector<uint8_t> ADonnees, int32_t AIdEchange);
     void DemanderFermetureCanal(TCanalCommunication ACanal, const std::string& ARaison,
                                 TypeGraviteErreurCommunication AGravite);
     void DemanderArret(bool AForcerFermeture);

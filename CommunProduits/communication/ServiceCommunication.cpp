@@ -51,9 +51,9 @@ std::string Joindre(const std::vector<std::string>& ATextes) {
 } // namespace
 
 // The communication thread's subscriber: every event becomes an action on the service's stack.
-class TServiceCommPointDAttache::TProxyAbonne : public TImplemente<TObjetInterfacable, IAbonneCommunication> {
+class TServiceCommunication::TProxyAbonne : public TImplemente<TObjetInterfacable, IAbonneCommunication> {
 public:
-    explicit TProxyAbonne(TServiceCommPointDAttache& AService) : FService(AService) {}
+    explicit TProxyAbonne(TServiceCommunication& AService) : FService(AService) {}
     void TraiterActivation() override {
         FService.EmpilerAction([](IAbonneCommunication& A) { A.TraiterActivation(); });
     }
@@ -85,13 +85,13 @@ public:
     }
 
 private:
-    TServiceCommPointDAttache& FService;
+    TServiceCommunication& FService;
 };
 
 // The service's own handlers of the events, on the service thread.
-class TServiceCommPointDAttache::TDelegue : public TImplemente<TObjetInterfacable, IAbonneCommunication> {
+class TServiceCommunication::TDelegue : public TImplemente<TObjetInterfacable, IAbonneCommunication> {
 public:
-    explicit TDelegue(TServiceCommPointDAttache& AService) : S(AService) {}
+    explicit TDelegue(TServiceCommunication& AService) : S(AService) {}
     void TraiterActivation() override { S.SurActivation(); }
     void TraiterDesactivation() override { S.TerminerArret(); }
     void TraiterOuvertureCanal(TCanalCommunication ACanal, const std::string& ANom) override {
@@ -118,63 +118,40 @@ public:
     }
 
 private:
-    TServiceCommPointDAttache& S;
+    TServiceCommunication& S;
 };
 
-void TServiceCommPointDAttache::DefinirArretEnCours(bool AArret) noexcept {
+void TServiceCommunication::DefinirArretEnCours(bool AArret) noexcept {
     GArretEnCours = AArret;
 }
 
-TServiceCommPointDAttache::TServiceCommPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache,
-                                                     bool AEncapsuler)
-    : FPointDAttache(APointDAttache), FEncapsuler(AEncapsuler),
-      FSurveillerInactivite(APointDAttache->SurveillerInactivite()), FDelegue(Creer<TDelegue>(*this).Get()) {}
+TServiceCommunication::TServiceCommunication(bool ASurveillerInactivite)
+    : FSurveillerInactivite(ASurveillerInactivite), FDelegue(Creer<TDelegue>(*this).Get()) {}
 
-TServiceCommPointDAttache::~TServiceCommPointDAttache() {
+TServiceCommunication::~TServiceCommunication() = default;
+
+void TServiceCommunication::Desactiver() noexcept {
     try {
         DefinirActivation(false);
     } catch (...) {
     }
-    if (FThread) {
-        FThread->DemanderArret(true);
-        FThread->Attendre();
-        FThread.reset();
-    }
 }
 
-void TServiceCommPointDAttache::DefinirReveil(std::function<void()> AReveil) {
+TRef<IAbonneCommunication> TServiceCommunication::CreerProxyAbonne() {
+    return TRef<IAbonneCommunication>(Creer<TProxyAbonne>(*this).Get());
+}
+
+void TServiceCommunication::DefinirReveil(std::function<void()> AReveil) {
     std::lock_guard v(FSectionCritique);
     FReveilExterne = std::move(AReveil);
 }
 
-void TServiceCommPointDAttache::Demarrer() {
+void TServiceCommunication::Demarrer() {
     if (GArretEnCours || TServicesApplication::GetArretEnCours(dsiIdle))
         throw Exception(SArretApplicationEnCours);
-    if (FThread)
-        return;
-    FThread = std::make_unique<TThreadCommunication>(FPointDAttache.Get(), Creer<TProxyAbonne>(*this).Get(), FEncapsuler);
-    FThread->Demarrer();
 }
 
-void TServiceCommPointDAttache::Arreter(bool AForcerFermeture) {
-    if (FThread)
-        FThread->DemanderArret(AForcerFermeture);
-}
-
-void TServiceCommPointDAttache::EnvoyerDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees,
-                                               int32_t AIdEchange) {
-    if (FThread)
-        FThread->DemanderEnvoiDonnees(ACanal, std::move(ADonnees), AIdEchange);
-    ADonnees.clear();
-}
-
-void TServiceCommPointDAttache::FermerCanal(TCanalCommunication ACanal, const std::string& ARaison,
-                                            TypeGraviteErreurCommunication AGravite) {
-    if (FThread)
-        FThread->DemanderFermetureCanal(ACanal, ARaison, AGravite);
-}
-
-void TServiceCommPointDAttache::DemanderExecutionDemandesDifferees(TypeOptionExecutionDemandeDiffereeService AOption) {
+void TServiceCommunication::DemanderExecutionDemandesDifferees(TypeOptionExecutionDemandeDiffereeService AOption) {
     std::function<void()> reveil;
     {
         std::lock_guard v(FSectionCritique);
@@ -186,13 +163,13 @@ void TServiceCommPointDAttache::DemanderExecutionDemandesDifferees(TypeOptionExe
         reveil();
 }
 
-int32_t TServiceCommPointDAttache::NouvelIdEchange() {
+int32_t TServiceCommunication::NouvelIdEchange() {
     if (FCompteurIdEchange >= 2147483647u)
         FCompteurIdEchange = 0;
     return int32_t(++FCompteurIdEchange);
 }
 
-void TServiceCommPointDAttache::EmpilerAction(TAction AAction) {
+void TServiceCommunication::EmpilerAction(TAction AAction) {
     bool etaitVide;
     std::function<void()> reveil;
     {
@@ -210,12 +187,17 @@ void TServiceCommPointDAttache::EmpilerAction(TAction AAction) {
         reveil();
 }
 
-bool TServiceCommPointDAttache::ATravail() {
+bool TServiceCommunication::ActionEmpilee() {
+    std::lock_guard v(FSectionCritique);
+    return FActionEmpilee;
+}
+
+bool TServiceCommunication::ATravail() {
     std::lock_guard v(FSectionCritique);
     return FExecutionAvantDemandee || FExecutionApresDemandee || !FPileActionsInterne.empty() || FActionEmpilee;
 }
 
-void TServiceCommPointDAttache::Pomper(int32_t AAttenteMs) {
+void TServiceCommunication::Pomper(int32_t AAttenteMs) {
     {
         std::unique_lock v(FSectionCritique);
         FReveil.wait_for(v, std::chrono::milliseconds(AAttenteMs), [this] {
@@ -225,7 +207,7 @@ void TServiceCommPointDAttache::Pomper(int32_t AAttenteMs) {
     Executer();
 }
 
-bool TServiceCommPointDAttache::Executer() {
+bool TServiceCommunication::Executer() {
     bool avant, apres;
     {
         std::lock_guard v(FSectionCritique);
@@ -247,7 +229,7 @@ bool TServiceCommPointDAttache::Executer() {
     return !ATravail();
 }
 
-void TServiceCommPointDAttache::TraiterActions() {
+void TServiceCommunication::TraiterActions() {
     {
         std::lock_guard v(FSectionCritique);
         for (TAction& a : FPileActionsExterne)
@@ -260,44 +242,22 @@ void TServiceCommPointDAttache::TraiterActions() {
         FPileActionsInterne.erase(FPileActionsInterne.begin());
         action(*FDelegue);
     }
-    bool rien;
-    {
-        std::lock_guard v(FSectionCritique);
-        rien = !FActionEmpilee;
-    }
-    if (FThread && FThread->Termine() && rien)
-        TerminerArret();
 }
 
-void TServiceCommPointDAttache::SurActivation() {
+void TServiceCommunication::SurActivation() {
     FActive = true;
     FAbonnes->PourChacun([](IAbonneCommunication& A) { A.TraiterActivation(); });
 }
 
-void TServiceCommPointDAttache::TerminerArret() {
-    bool fin = FActive;
-    if (FThread) {
-        std::unique_ptr<TThreadCommunication> thread = std::move(FThread);
-        if (std::exception_ptr e = thread->Attendre()) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& x) {
-                const std::string message = x.what();
-                FAbonnes->PourChacun(
-                    [&](IAbonneCommunication& A) { A.TraiterErreur(cCanalInvalide, message, gecPonctuelle); });
-            }
-        }
-        thread.reset();
-        fin = true;
-    }
-    if (fin) {
+void TServiceCommunication::TerminerArret() {
+    if (FActive) {
         FActive = false;
         FAbonnes->PourChacun([](IAbonneCommunication& A) { A.TraiterDesactivation(); });
     }
 }
 
-void TServiceCommPointDAttache::DefinirActivation(bool AActiver) {
-    if (AActiver ? FActive : (!FActive && !FThread))
+void TServiceCommunication::DefinirActivation(bool AActiver) {
+    if (AActiver ? FActive : (!FActive && !ArretEnCours()))
         return;
     auto condition = Creer<TConditionActivation>(AActiver);
     FAbonnes->Abonner(condition.Get());
@@ -321,13 +281,83 @@ void TServiceCommPointDAttache::DefinirActivation(bool AActiver) {
     }
     Arreter(false);
     const auto echeance = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-    while (!condition->Satisfaite && (FActive || FThread) && std::chrono::steady_clock::now() < echeance)
+    while (!condition->Satisfaite && (FActive || ArretEnCours()) && std::chrono::steady_clock::now() < echeance)
         Pomper(100);
-    if (!condition->Satisfaite && (FActive || FThread)) {
+    if (!condition->Satisfaite && (FActive || ArretEnCours())) {
         Arreter(true);
-        while (!condition->Satisfaite && (FActive || FThread))
+        while (!condition->Satisfaite && (FActive || ArretEnCours()))
             Pomper(1000);
     }
+}
+
+// --- Over an attach point ------------------------------------------------------------------------
+
+TServiceCommPointDAttache::TServiceCommPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache,
+                                                     bool AEncapsuler)
+    : TServiceCommunication(APointDAttache->SurveillerInactivite()), FPointDAttache(APointDAttache),
+      FEncapsuler(AEncapsuler) {}
+
+TServiceCommPointDAttache::~TServiceCommPointDAttache() {
+    Desactiver();
+    if (FThread) {
+        FThread->DemanderArret(true);
+        FThread->Attendre();
+        FThread.reset();
+    }
+}
+
+void TServiceCommPointDAttache::Demarrer() {
+    TServiceCommunication::Demarrer();
+    if (FThread)
+        return;
+    FThread = std::make_unique<TThreadCommunication>(FPointDAttache.Get(), CreerProxyAbonne().Get(), FEncapsuler);
+    FThread->Demarrer();
+}
+
+void TServiceCommPointDAttache::Arreter(bool AForcerFermeture) {
+    if (FThread)
+        FThread->DemanderArret(AForcerFermeture);
+}
+
+void TServiceCommPointDAttache::EnvoyerDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees,
+                                               int32_t AIdEchange) {
+    if (FThread)
+        FThread->DemanderEnvoiDonnees(ACanal, std::move(ADonnees), AIdEchange);
+    ADonnees.clear();
+}
+
+void TServiceCommPointDAttache::FermerCanal(TCanalCommunication ACanal, const std::string& ARaison,
+                                            TypeGraviteErreurCommunication AGravite) {
+    if (FThread)
+        FThread->DemanderFermetureCanal(ACanal, ARaison, AGravite);
+}
+
+void TServiceCommPointDAttache::TraiterActions() {
+    TServiceCommunication::TraiterActions();
+    if (FThread && FThread->Termine() && !ActionEmpilee())
+        TerminerArret();
+}
+
+void TServiceCommPointDAttache::TerminerArret() {
+    bool fin = false;
+    if (FThread) {
+        std::unique_ptr<TThreadCommunication> thread = std::move(FThread);
+        if (std::exception_ptr e = thread->Attendre()) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                const std::string message = x.what();
+                FAbonnes->PourChacun(
+                    [&](IAbonneCommunication& A) { A.TraiterErreur(cCanalInvalide, message, gecPonctuelle); });
+            }
+        }
+        thread.reset();
+        fin = true;
+    }
+    if (fin && !EstActive())
+        // A thread that ended before activating still tells its end.
+        FAbonnes->PourChacun([](IAbonneCommunication& A) { A.TraiterDesactivation(); });
+    TServiceCommunication::TerminerArret();
 }
 
 } // namespace qv

@@ -58,11 +58,13 @@ private:
     std::vector<TRef<I>> FAbonnes;
 };
 
-// Also an idle service of the application: each idle pass runs Executer.
-class TServiceCommPointDAttache : public TServiceVantrelNonReentrant {
+// A channel service: the subscriber lists, the service thread's stack of channel events and the
+// deferred requests. Also an idle service of the application: each idle pass runs Executer.
+// Descendants say how the channels start, stop and send.
+class TServiceCommunication : public TServiceVantrelNonReentrant {
 public:
-    TServiceCommPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache, bool AEncapsuler);
-    ~TServiceCommPointDAttache() override;
+    explicit TServiceCommunication(bool ASurveillerInactivite);
+    ~TServiceCommunication() override;
 
     // The subscriber lists are the connector's, lent while the service is its own.
     void DefinirAbonnes(TListeAbonnes<IAbonneCommunication>* AAbonnes,
@@ -71,7 +73,6 @@ public:
         FAbonnesDemandesDifferees = AAbonnesDemandesDifferees ? AAbonnesDemandesDifferees : &FDiffereesPropres;
     }
     TListeAbonnes<IAbonneCommunication>& Abonnes() noexcept { return *FAbonnes; }
-    IPointDAttacheCanauxCommunication& PointDAttache() noexcept { return *FPointDAttache; }
 
     bool EstActive() const noexcept { return FActive; }
     // Starts or stops the channels and waits (running Executer) until it is done. Activation
@@ -80,7 +81,7 @@ public:
     void DefinirActivation(bool AActiver);
     // Service thread: runs the deferred requests and the channel events. True when nothing is left.
     bool Executer();
-    bool ATravail();
+    virtual bool ATravail();
     // Waits for a wake-up (or AAttenteMs) and runs Executer once.
     void Pomper(int32_t AAttenteMs);
     bool Traiter() override { return Executer(); }
@@ -88,35 +89,51 @@ public:
     // the application's wait object wakes its main thread this way.
     void DefinirReveil(std::function<void()> AReveil);
 
-    void Demarrer();
-    void Arreter(bool AForcerFermeture);
-    void EnvoyerDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees, int32_t AIdEchange);
-    void FermerCanal(TCanalCommunication ACanal, const std::string& ARaison, TypeGraviteErreurCommunication AGravite);
+    // Raises while the application stops.
+    virtual void Demarrer();
+    virtual void Arreter(bool AForcerFermeture) = 0;
+    // The caller's bytes are taken.
+    virtual void EnvoyerDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees, int32_t AIdEchange) = 0;
+    virtual void FermerCanal(TCanalCommunication ACanal, const std::string& ARaison,
+                             TypeGraviteErreurCommunication AGravite) = 0;
     void DemanderExecutionDemandesDifferees(TypeOptionExecutionDemandeDiffereeService AOption);
     int32_t NouvelIdEchange();
     // The application is stopping: activations fail with SArretApplicationEnCours.
     static void DefinirArretEnCours(bool AArret) noexcept;
 
+    // The subscriber that turns each channel event, from any thread, into an action on this
+    // service's stack; the service must outlive it.
+    TRef<IAbonneCommunication> CreerProxyAbonne();
+
+protected:
+    using TAction = std::function<void(IAbonneCommunication&)>;
+    // Any thread; a push onto an empty stack wakes the service thread.
+    void EmpilerAction(TAction AAction);
+    // Service thread: runs the stacked actions, in push order, with the service's own handlers.
+    virtual void TraiterActions();
+    // True when an action was pushed since the last drain.
+    bool ActionEmpilee();
+    // The channels have stopped: inactive, and the subscribers told.
+    virtual void TerminerArret();
+    void SurActivation();
+    // A stop is still under way (DefinirActivation waits for it).
+    virtual bool ArretEnCours() const { return false; }
+    // Deactivates the service for good; descendants call it first in their destructor.
+    void Desactiver() noexcept;
+
+    TListeAbonnes<IAbonneCommunication>* FAbonnes = &FAbonnesPropres;
+
 private:
     class TProxyAbonne;
-    using TAction = std::function<void(IAbonneCommunication&)>;
-    void EmpilerAction(TAction AAction);
-    void TraiterActions();
-    void TerminerArret();
-    void SurActivation();
     class TDelegue;
     friend class TDelegue;
 
-    TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
-    bool FEncapsuler;
     bool FActive = false;
     bool FSurveillerInactivite;
     TListeAbonnes<IAbonneCommunication> FAbonnesPropres;
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees> FDiffereesPropres;
-    TListeAbonnes<IAbonneCommunication>* FAbonnes = &FAbonnesPropres;
     TListeAbonnes<IAbonneServiceAvecDemandesDifferees>* FAbonnesDemandesDifferees = &FDiffereesPropres;
     TRef<IAbonneCommunication> FDelegue;
-    std::unique_ptr<TThreadCommunication> FThread;
     uint32_t FCompteurIdEchange = 0;
     bool FExecutionAvantDemandee = false;
     bool FExecutionApresDemandee = false;
@@ -127,6 +144,31 @@ private:
     std::vector<TAction> FPileActionsExterne;
     bool FActionEmpilee = false;
     std::vector<TAction> FPileActionsInterne;
+};
+
+// The service over an attach point: its channels run on a communication thread of their own.
+class TServiceCommPointDAttache : public TServiceCommunication {
+public:
+    TServiceCommPointDAttache(IPointDAttacheCanauxCommunication* APointDAttache, bool AEncapsuler);
+    ~TServiceCommPointDAttache() override;
+
+    IPointDAttacheCanauxCommunication& PointDAttache() noexcept { return *FPointDAttache; }
+
+    void Demarrer() override;
+    void Arreter(bool AForcerFermeture) override;
+    void EnvoyerDonnees(TCanalCommunication ACanal, std::vector<uint8_t>& ADonnees, int32_t AIdEchange) override;
+    void FermerCanal(TCanalCommunication ACanal, const std::string& ARaison,
+                     TypeGraviteErreurCommunication AGravite) override;
+
+protected:
+    void TraiterActions() override;
+    void TerminerArret() override;
+    bool ArretEnCours() const override { return FThread != nullptr; }
+
+private:
+    TRef<IPointDAttacheCanauxCommunication> FPointDAttache;
+    bool FEncapsuler;
+    std::unique_ptr<TThreadCommunication> FThread;
 };
 
 } // namespace qv

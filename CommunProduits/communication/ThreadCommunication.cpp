@@ -87,7 +87,7 @@ void TThreadCommunication::DemanderEnvoiDonnees(TCanalCommunication ACanal, std:
     auto donnees = std::make_shared<std::vector<uint8_t>>(std::move(ADonnees));
     TAction action;
     action.Executer = [ACanal, donnees, AIdEchange](TSequenceurCommunication& S) {
-        S.DemanderEnvoiDonnees(ACanal, *donnees, AIdEchange);
+        S.DemanderEnvoiDonnees(ACanal, std::move(*donnees), AIdEchange);
     };
     if (AIdEchange != 0)
         action.Annuler = [ACanal](IAbonneCommunication& A) {

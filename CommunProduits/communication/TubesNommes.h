@@ -40,7 +40,7 @@ public:
 
 private:
     std::string FNom;
-    uint32_t FModeOuverture;
+    [[maybe_unused]] uint32_t FModeOuverture; // every local socket is duplex
     uint32_t FModeDonnees;
     plateforme::TDroitsCanalLocal FDroits;
 };
@@ -80,7 +80,7 @@ protected:
 
 private:
     std::string FNom;
-    uint32_t FAccesDesire;
+    [[maybe_unused]] uint32_t FAccesDesire; // every local socket is duplex
     uint32_t FMode;
 };
 

@@ -14,6 +14,7 @@
 #include <future>
 #include <grp.h>
 #include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
@@ -160,6 +161,12 @@ namespace {
 struct TConnexion {
     std::unique_ptr<TFlux::socket> Flux;
     std::unique_ptr<TPaquets::socket> Paquets;
+    // A stream connection's descriptor, for the loop thread's own reads and writes; set while the
+    // connection is open and listed among the direct ones.
+    int DescripteurDirect = -1;
+    // Writes handed to the I/O thread and not finished: the loop thread writes directly only when
+    // there is none, so that the bytes keep their order.
+    std::atomic<int> EcrituresEnCours{0};
     bool Tcp = false;
     bool EnAcceptation = false;
     bool Fermee = false;
@@ -195,6 +202,27 @@ struct TMoteurCanaux::TEtat {
 
     // I/O thread only.
     std::map<THandleCanal, TPtrConnexion> Canaux;
+    // The open stream connections, which the loop thread reads and writes itself as long as the
+    // socket takes or gives bytes at once: no hand-over to the I/O thread and back for those.
+    std::mutex SectionDirects;
+    std::map<THandleCanal, TPtrConnexion> Directs;
+
+    void AjouterDirect(THandleCanal ACanal, const TPtrConnexion& AConnexion) {
+        if (!AConnexion->Flux || !AConnexion->Flux->is_open())
+            return;
+        AConnexion->DescripteurDirect = AConnexion->Flux->native_handle();
+        std::lock_guard v(SectionDirects);
+        Directs[ACanal] = AConnexion;
+    }
+    void RetirerDirect(THandleCanal ACanal) {
+        std::lock_guard v(SectionDirects);
+        Directs.erase(ACanal);
+    }
+    TPtrConnexion Direct(THandleCanal ACanal) {
+        std::lock_guard v(SectionDirects);
+        auto it = Directs.find(ACanal);
+        return it == Directs.end() ? nullptr : it->second;
+    }
     std::unique_ptr<asio::basic_socket_acceptor<TFlux>> EcouteFlux;
     std::unique_ptr<asio::basic_socket_acceptor<TPaquets>> EcoutePaquets;
     bool Tcp = false;
@@ -283,6 +311,10 @@ TMoteurCanaux::TMoteurCanaux() : FEtat(std::make_unique<TEtat>()) {}
 
 TMoteurCanaux::~TMoteurCanaux() {
     FEtat->Executer([this] {
+        {
+            std::lock_guard v(FEtat->SectionDirects);
+            FEtat->Directs.clear();
+        }
         for (auto& [h, c] : FEtat->Canaux)
             c->Fermer();
         FEtat->Canaux.clear();
@@ -432,10 +464,12 @@ uint32_t TMoteurCanaux::Accepter(const TPortTerminaison& APort, TOverlapped* AOv
         connexion->Tcp = FEtat->Tcp;
         connexion->EnAcceptation = true;
         FEtat->Canaux[canal] = connexion;
-        auto fin = [this, connexion, APort, AOverlapped](const TErreur& e) {
+        auto fin = [this, canal, connexion, APort, AOverlapped](const TErreur& e) {
             connexion->EnAcceptation = false;
             if (!e && connexion->Fermee)
                 connexion->Fermer();
+            else if (!e)
+                FEtat->AjouterDirect(canal, connexion);
             APort.Poster(Code(e, connexion->Tcp), 0, AOverlapped);
         };
         if (FEtat->EcoutePaquets) {
@@ -476,6 +510,7 @@ uint32_t TMoteurCanaux::ConnecterUnix(const std::string& AChemin, bool AModeMess
                 return Code(e, false);
         }
         FEtat->Canaux[canal] = connexion;
+        FEtat->AjouterDirect(canal, connexion);
         return 0;
     });
     if (code == 0)
@@ -493,6 +528,7 @@ uint32_t TMoteurCanaux::ConnecterTcp(const sockaddr_storage& AAdresse, THandleCa
     const uint32_t code = FEtat->Executer([&]() -> uint32_t {
         TErreur e;
         auto connexion = std::make_shared<TConnexion>();
+        connexion->Tcp = true; // its failures are reported with the socket codes
         connexion->Flux = std::make_unique<TFlux::socket>(FEtat->Ioc);
         if ((connexion->Flux->open(TFlux(famille, IPPROTO_TCP), e), e) ||
             (connexion->Flux->connect(TFlux::endpoint(&AAdresse, longueur, IPPROTO_TCP), e), e))
@@ -500,6 +536,7 @@ uint32_t TMoteurCanaux::ConnecterTcp(const sockaddr_storage& AAdresse, THandleCa
         const int un = 1;
         setsockopt(connexion->Flux->native_handle(), IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
         FEtat->Canaux[canal] = connexion;
+        FEtat->AjouterDirect(canal, connexion);
         return 0;
     });
     if (code == 0)
@@ -509,6 +546,18 @@ uint32_t TMoteurCanaux::ConnecterTcp(const sockaddr_storage& AAdresse, THandleCa
 
 uint32_t TMoteurCanaux::Lire(THandleCanal ACanal, const TPortTerminaison& APort, TOverlapped* AOverlapped,
                              uint8_t* ATampon, uint32_t ATaille) {
+    // Bytes already waiting are taken at once; only an empty socket is watched by the I/O thread.
+    if (TPtrConnexion c = FEtat->Direct(ACanal)) {
+        ssize_t n;
+        do
+            n = ::recv(c->DescripteurDirect, ATampon, ATaille, MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // A socket reports its failure once: it is the answer of this read.
+            APort.Poster(n >= 0 ? 0 : CodeErrno(errno, c->Tcp), n >= 0 ? static_cast<uint32_t>(n) : 0, AOverlapped);
+            return cCodeCanalEnCours;
+        }
+    }
     asio::post(FEtat->Ioc, [this, ACanal, APort, AOverlapped, ATampon, ATaille] {
         TPtrConnexion c = FEtat->Trouver(ACanal);
         if (!c || c->Fermee || c->EnAcceptation) {
@@ -535,19 +584,49 @@ uint32_t TMoteurCanaux::Lire(THandleCanal ACanal, const TPortTerminaison& APort,
 
 uint32_t TMoteurCanaux::Ecrire(THandleCanal ACanal, const TPortTerminaison& APort, TOverlapped* AOverlapped,
                                const uint8_t* ADonnees, uint32_t ATaille) {
-    asio::post(FEtat->Ioc, [this, ACanal, APort, AOverlapped, ADonnees, ATaille] {
+    // What the socket takes at once is written here; the I/O thread writes the rest (and reports
+    // the failures) when the socket is full or nothing may overtake an earlier write.
+    uint32_t faits = 0;
+    TPtrConnexion direct = FEtat->Direct(ACanal);
+    if (direct && direct->EcrituresEnCours.load(std::memory_order_acquire) == 0) {
+        int erreur = 0;
+        while (faits < ATaille) {
+            const ssize_t n =
+                ::send(direct->DescripteurDirect, ADonnees + faits, ATaille - faits, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                faits += static_cast<uint32_t>(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else {
+                erreur = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : 0;
+                break;
+            }
+        }
+        if ((faits == ATaille && ATaille > 0) || erreur != 0) {
+            APort.Poster(CodeErrno(erreur, direct->Tcp), faits, AOverlapped);
+            return cCodeCanalEnCours;
+        }
+    }
+    if (direct)
+        direct->EcrituresEnCours.fetch_add(1, std::memory_order_acq_rel);
+    asio::post(FEtat->Ioc, [this, ACanal, APort, AOverlapped, ADonnees, ATaille, faits, direct] {
+        auto terminer = [direct, APort, AOverlapped](uint32_t ACode, uint32_t ANbOctets) {
+            if (direct)
+                direct->EcrituresEnCours.fetch_sub(1, std::memory_order_acq_rel);
+            APort.Poster(ACode, ANbOctets, AOverlapped);
+        };
         TPtrConnexion c = FEtat->Trouver(ACanal);
         if (!c || c->Fermee || c->EnAcceptation) {
-            APort.Poster(c ? cCodeCanalTubeNonConnecte : cCodeCanalHandleInvalide, 0, AOverlapped);
+            terminer(c ? cCodeCanalTubeNonConnecte : cCodeCanalHandleInvalide, 0);
             return;
         }
-        auto fin = [c, APort, AOverlapped](const TErreur& e, size_t n) {
-            APort.Poster(Code(e, c->Tcp), static_cast<uint32_t>(n), AOverlapped);
+        auto fin = [c, terminer, faits](const TErreur& e, size_t n) {
+            terminer(Code(e, c->Tcp), faits + static_cast<uint32_t>(n));
         };
         if (c->Paquets)
             c->Paquets->async_send(asio::buffer(ADonnees, ATaille), 0, fin);
         else
-            asio::async_write(*c->Flux, asio::buffer(ADonnees, ATaille), fin);
+            asio::async_write(*c->Flux, asio::buffer(ADonnees + faits, ATaille - faits), fin);
     });
     return cCodeCanalEnCours;
 }
@@ -576,6 +655,7 @@ uint32_t TMoteurCanaux::Annuler(THandleCanal ACanal) {
 
 uint32_t TMoteurCanaux::Fermer(THandleCanal ACanal) {
     return FEtat->Executer([&]() -> uint32_t {
+        FEtat->RetirerDirect(ACanal);
         auto it = FEtat->Canaux.find(ACanal);
         if (it == FEtat->Canaux.end())
             return cCodeCanalHandleInvalide;

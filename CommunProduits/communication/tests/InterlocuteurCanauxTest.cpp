@@ -401,7 +401,7 @@ TEST(InterlocuteurCanaux, LesPassesInactivesDeLApplicationFontTournerLeService) 
     }
     EXPECT_EQ(pair->Intermediaires().size(), 1u);
     close(fd);
-    TRef<TServiceCommPointDAttache> service = connecteur->Service();
+    TRef<TServiceCommunication> service = connecteur->Service();
     pair->Fermer();
     // Closing the peer takes the service out of the application's passes.
     EXPECT_FALSE(TServicesApplication::Enlever(service.Get()));

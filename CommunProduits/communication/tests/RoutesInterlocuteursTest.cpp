@@ -366,3 +366,57 @@ TEST_F(RoutesInterlocuteurs, AnnonceDUnCanalAttache) {
         EXPECT_FALSE(e.Itineraire.back().EstInterlocuteur);
     }
 }
+
+TEST_F(RoutesInterlocuteurs, ChangementsDepuisLOuvertureDitsAuPremierRetourDuCanal) {
+    auto canal = Creer<TCanalEssai>("c1");
+    auto a = Creer<TInterlocuteur>(0x1u), b = Creer<TInterlocuteur>(0x2u), c = Creer<TInterlocuteur>(0x4u);
+    RelierInterlocuteurs(*a, *b);
+    RelierInterlocuteurs(*a, *c);
+    std::vector<TGuid> annonces;
+    for (const auto& e : a->ListerInterlocuteursConnectes(canal.Get(), false))
+        annonces.push_back(e.Identifiant);
+    a->AnnoncerInterlocuteursConnectes(canal.Get());
+    ASSERT_EQ(canal->Messages.size(), 1u);
+
+    // Before the other side has announced anything, the channel carries no route: what changes
+    // meanwhile is told to nobody there.
+    auto d = Creer<TInterlocuteur>(0x8u);
+    RelierInterlocuteurs(*a, *d);
+    c->SetActif(false);
+    EXPECT_EQ(canal->Messages.size(), 1u);
+
+    std::vector<TGuid> avant;
+    for (const auto& e : a->ListerInterlocuteursConnectes(nullptr, false))
+        avant.push_back(e.Identifiant);
+    const TGuid distant = G(1);
+    Recevoir(*a, *canal, AutorisationsAnnonceConnectes, distant, {Entree(distant, distant, distant, 0x10)});
+    ASSERT_TRUE(a->ARoute(distant));
+    canal->Messages.clear();
+    a->AnnoncerChangementsDepuisOuverture(canal.Get(), annonces, avant);
+    // The peer linked since, not what was announced already nor what the channel's own
+    // announcement brought (its image, told the ordinary way).
+    const auto connectes = canal->Annonces(AutorisationsAnnonceConnectes);
+    ASSERT_EQ(connectes.size(), 1u);
+    ASSERT_EQ(connectes[0].Interlocuteurs.size(), 1u);
+    EXPECT_EQ(connectes[0].Interlocuteurs[0].Identifiant, d->GetIdentifiant());
+    EXPECT_EQ(connectes[0].IdInterlocuteurDeclarant, a->GetIdentifiant());
+    // Its itinerary ends with this peer and this channel, as on opening.
+    ASSERT_GE(connectes[0].Interlocuteurs[0].Itineraire.size(), 2u);
+    EXPECT_FALSE(connectes[0].Interlocuteurs[0].Itineraire.back().EstInterlocuteur);
+    // The peer gone since.
+    const auto partis = canal->Annonces(AutorisationsAnnonceDeconnectes);
+    ASSERT_EQ(partis.size(), 1u);
+    ASSERT_EQ(partis[0].Interlocuteurs.size(), 1u);
+    EXPECT_EQ(partis[0].Interlocuteurs[0].Identifiant, c->GetIdentifiant());
+
+    // Nothing changed: nothing is sent.
+    canal->Messages.clear();
+    std::vector<TGuid> maintenant;
+    for (const auto& e : a->ListerInterlocuteursConnectes(canal.Get(), false))
+        maintenant.push_back(e.Identifiant);
+    a->AnnoncerChangementsDepuisOuverture(canal.Get(), maintenant, maintenant);
+    EXPECT_TRUE(canal->Messages.empty());
+    a->SetActif(false);
+    b->SetActif(false);
+    d->SetActif(false);
+}
