@@ -272,6 +272,10 @@ public:
     std::vector<uint8_t> SerialiserException(const std::exception& AException);
     std::unique_ptr<Exception> DeserialiserException(std::span<const uint8_t> AOctets);
 
+    // The number of the stored base this peer serves for the base's instantiator (0: none).
+    uint32_t GetNumeroBase() const noexcept { return FNumeroBase; }
+    void SetNumeroBase(uint32_t ANumero) noexcept { FNumeroBase = ANumero; }
+
     // For tests: the tick count that blocked sources are measured against.
     using TFonctionTickCount = int64_t (*)();
     static void DefinirTickCount(TFonctionTickCount AFonction) noexcept;
@@ -342,6 +346,7 @@ private:
     // Published while active; they hold this peer without a count and are detached when it closes.
     TRef<TServiceGestionProxies> FServiceGestionProxies;
     TRef<TServiceVerificationContraintesApplicatives> FServiceVerification;
+    uint32_t FNumeroBase = 0;
 };
 
 // The first peer connected to AInterlocuteur whose roles share a bit with ARoles; null when none

@@ -127,17 +127,94 @@ void TCustomInstanciateurBase::SurDebutLecture(TZezBase* ABase) {
         i->Activer(true);
 }
 
+namespace {
+
+// The peers of the remote-invocation layer; other peers take no part in the peer steps.
+TInterlocuteur* PairDeCommunication(IInterlocuteur* AInterlocuteur) {
+    return dynamic_cast<TInterlocuteur*>(AInterlocuteur);
+}
+
+// The peer with the roles of the base's own peer among those connected to AServeur; null when
+// the base keeps to itself or has no peer of the layer.
+TRef<TInterlocuteur> PairDeLaBase(TZezBase* ABase, IInterlocuteur* AServeur, bool AExiger, TInterlocuteur*& APropre) {
+    APropre = nullptr;
+    if (ABase->GetOptions() & COptionBaseDetachee)
+        return {};
+    APropre = PairDeCommunication(ABase->GetInterlocuteur());
+    if (!APropre)
+        return {};
+    TInterlocuteur* serveur = PairDeCommunication(AServeur);
+    return AExiger ? ExigerInterlocuteurDeRole(serveur, APropre->GetRoles())
+                   : GetInterlocuteurDeRole(serveur, APropre->GetRoles());
+}
+
+} // namespace
+
 void TCustomInstanciateurBase::LibererInterlocuteurs(TZezBase* ABase) {
+    for (auto it = FPairsAttaches.begin(); it != FPairsAttaches.end();) {
+        if (it->Base != ABase) {
+            ++it;
+            continue;
+        }
+        const TPairAttache a = std::move(*it);
+        it = FPairsAttaches.erase(it);
+        if (a.RouteVersPropre)
+            a.Pair->RetirerRoute(a.Propre->GetIdentifiant());
+        if (a.RouteVersPair)
+            a.Propre->RetirerRoute(a.Pair->GetIdentifiant());
+        a.Pair->SetNumeroBase(0);
+    }
     if (ABase->GetInterlocuteurSecondaire())
         ABase->SetInterlocuteurSecondaire(nullptr);
 }
 
 void TCustomInstanciateurBase::ReactiverInterlocuteur(TZezBase* ABase) {
-    if (ABase->GetOptions() & COptionBaseDetachee)
+    TInterlocuteur* propre = nullptr;
+    TRef<TInterlocuteur> pair = PairDeLaBase(ABase, GetInterlocuteur(), true, propre);
+    if (!pair || pair.Get() == propre)
         return;
-    IInterlocuteur* pair = GetInterlocuteur();
-    if (pair && pair != ABase->GetInterlocuteur() && pair != ABase->GetInterlocuteurSecondaire())
-        ABase->SetInterlocuteurSecondaire(pair);
+    // A base connected again keeps one attachment.
+    LibererInterlocuteurs(ABase);
+    TPairAttache a;
+    a.Base = ABase;
+    a.Pair = pair;
+    a.Propre = propre;
+    pair->SetNumeroBase(ABase->NumeroBase());
+    // Routes only where the peers did not reach each other already: those are the ones given back.
+    if (!pair->ARoute(propre->GetIdentifiant())) {
+        pair->AjouterRoute(propre->GetIdentifiant(), propre);
+        a.RouteVersPropre = true;
+    }
+    if (!propre->ARoute(pair->GetIdentifiant())) {
+        propre->AjouterRoute(pair->GetIdentifiant(), pair.Get());
+        a.RouteVersPair = true;
+    }
+    FPairsAttaches.push_back(std::move(a));
+    ABase->SetInterlocuteurSecondaire(pair.Get());
+}
+
+void TCustomInstanciateurBase::SurReconnexionZezBase(TZezBase* ABase) {
+    TInterlocuteur* propre = nullptr;
+    TRef<TInterlocuteur> pair = PairDeLaBase(ABase, GetInterlocuteur(), false, propre);
+    if (pair && pair.Get() != propre)
+        pair->SetNumeroBase(ABase->NumeroBase());
+}
+
+void TCustomInstanciateurBase::BasculerCanal(TZezBase* AAncienne, TZezBase* ANouvelle) {
+    TInterlocuteur* serveur = PairDeCommunication(GetInterlocuteur());
+    if (ANouvelle && !serveur)
+        throw Exception(SInterlocuteurNonTrouve);
+    if (AAncienne)
+        if (TInterlocuteur* propre = PairDeCommunication(AAncienne->GetInterlocuteur())) {
+            propre->SetNumeroBase(0);
+            if (serveur)
+                DelierInterlocuteurs(*serveur, *propre);
+        }
+    if (ANouvelle)
+        if (TInterlocuteur* propre = PairDeCommunication(ANouvelle->GetInterlocuteur())) {
+            propre->SetNumeroBase(ANouvelle->NumeroBase());
+            RelierInterlocuteurs(*serveur, *propre);
+        }
 }
 
 void TCustomInstanciateurBase::SurFermeture(TZezBase* ABase) {

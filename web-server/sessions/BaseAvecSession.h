@@ -6,6 +6,7 @@
 #include "CommunProduits/base/DossierSpecial.h"
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/Traces.h"
+#include "CommunProduits/communication/Interlocuteurs.h"
 #include "CommunProduits/data/BaseXi.h"
 #include "CommunProduits/data/ListeBases.h"
 #include "CommunProduits/data/SourceClesAsymetrique.h"
@@ -102,8 +103,9 @@ struct TypeExtensionsBaseAvecSession {
 };
 
 // Creates the bases of a rank and publishes one stored base at a time; as the stored bases'
-// customisation it opens and closes their peer, attaches the instantiator's peer to them, and
-// gives each one its serialisation context and its work session.
+// customisation it opens and closes their peer, attaches to them the peer reached through the
+// instantiator's peer that plays their own peer's roles, and gives each one its serialisation
+// context and its work session.
 class TCustomInstanciateurBase : public TImplemente<TObjetInterfacable, IInstanciateurBase, IPersonnalisationZezBase> {
 public:
     TCustomInstanciateurBase(TRef<IInformationApplication> AInformationApplication, TRef<IAfficheurTrace> AAfficheurTrace)
@@ -112,8 +114,9 @@ public:
     TZezBase* GetBasePubliee() override { return FZezBasePubliee.Get(); }
     void SetBasePubliee(TZezBase* ABase) override { PublierZezBase(ABase, false); }
     // Null unpublishes; the published base again does nothing; another while one is published
-    // raises "Impossible de publier deux bases". With ABasculerCanal the peer serving the bases
-    // moves from the old base to the new one.
+    // raises "Impossible de publier deux bases". With ABasculerCanal the old base's own peer is
+    // unlinked from the instantiator's peer and loses its base number, the new one's is linked and
+    // gets it ("Interlocuteur non trouvé." without the instantiator's peer, nothing changed).
     void PublierZezBase(TZezBase* ABase, bool ABasculerCanal);
     void SuspendreAffichageTrace();
     void ReprendreAffichageTrace();
@@ -124,8 +127,8 @@ public:
     // A context that finds the stored base's data objects by name (bound to the base when its work
     // session is made, in the base's constructor).
     TRef<IContexteSerialisation> GetContexteSerialisation() override { return CreerContexteSerialisation(); }
-    // The file of the base's user parameters: none here, the product's instantiators give theirs.
-    TRef<IFichierZezBase> CreerFichierZezBase(TZezBase*) override { return {}; }
+    // The file of the base's user parameters: each kind of base gives its own.
+    TRef<IFichierZezBase> CreerFichierZezBase(TZezBase* ABase) override = 0;
     TRef<IInterface> GetObservateurSauvegarde() override { return {}; }
     TRef<IListeZezFormatterClass> GetListeFormateurs() override { return {}; }
     TRef<ISessionDeTravail> CreerSessionDeTravail(TGestionnaireInvocateursMultiples* AGestionnaire, TZezBase* ABase,
@@ -134,11 +137,17 @@ public:
     // Opening: the base's peer is activated.
     void SurDebutLecture(TZezBase* ABase) override;
     void SurBaseRecue(TZezBase*) override {}
-    // The instantiator's peer attached to the base leaves it.
+    // The attached peer gives back the routes to the base's own peer, loses its base number and
+    // leaves the base.
     void LibererInterlocuteurs(TZezBase* ABase) override;
-    // Unless the base keeps to itself, the instantiator's peer, when it is not the base's own, is
-    // attached to it.
+    // Connection, unless the base keeps to itself: among the peers connected to the instantiator's
+    // peer, the one with the roles of the base's own peer ("Interlocuteur non trouvé." when none);
+    // when it is not that peer, it gets the base's number, the two peers route to each other and it
+    // is attached to the base.
     void ReactiverInterlocuteur(TZezBase* ABase) override;
+    // Reconnection, unless the base keeps to itself: the connected peer with those roles, when it is
+    // not the base's own, gets the base's number again.
+    void SurReconnexionZezBase(TZezBase* ABase);
     // Closing: the base is unpublished when it was the published one (with the channel), the
     // attached peer leaves it, and its own peer is deactivated.
     void SurFermeture(TZezBase* ABase) override;
@@ -146,16 +155,24 @@ public:
 
 protected:
     ~TCustomInstanciateurBase() override = default;
-    // The channel switch of a publication (the peer layer moves the base's number and listing).
-    virtual void BasculerCanal(TZezBase* AAncienne, TZezBase* ANouvelle) {
-        (void)AAncienne;
-        (void)ANouvelle;
-    }
+    // The channel switch of a publication: the instantiator's peer serves the new base's own peer
+    // instead of the old one's.
+    virtual void BasculerCanal(TZezBase* AAncienne, TZezBase* ANouvelle);
     IInformationApplication* InformationApplication() const noexcept { return FInformationApplication.Get(); }
     // A context without sessions manager.
     virtual TRef<IContexteSerialisation> CreerContexteSerialisation();
 
 private:
+    // A peer attached to a base, and the routes to and from the base's own peer it was given
+    // (only those it did not have are taken back).
+    struct TPairAttache {
+        TZezBase* Base = nullptr;
+        TRef<TInterlocuteur> Pair;
+        TRef<TInterlocuteur> Propre;
+        bool RouteVersPropre = false;
+        bool RouteVersPair = false;
+    };
+    std::vector<TPairAttache> FPairsAttaches;
     TRef<TZezBase> FZezBasePubliee;
     TRef<IInformationApplication> FInformationApplication;
     TRef<IAfficheurTrace> FAfficheurTrace;

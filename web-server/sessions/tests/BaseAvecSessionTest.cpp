@@ -35,6 +35,7 @@ public:
     using TInstanciateurBaseAvecSession::TInstanciateurBaseAvecSession;
     void CreerBases(int32_t, std::unique_ptr<TBaseXi>&, TRef<TZezBase>&) override {}
     IInterlocuteur* GetInterlocuteur() override { return nullptr; }
+    TRef<IFichierZezBase> CreerFichierZezBase(TZezBase*) override { return {}; }
     void BasculerCanal(TZezBase* AAncienne, TZezBase* ANouvelle) override { Bascules.emplace_back(AAncienne, ANouvelle); }
     std::vector<std::pair<TZezBase*, TZezBase*>> Bascules;
 };
@@ -150,37 +151,59 @@ TEST(InstanciateurBaseAvecSession, UneSeuleBasePubliee) {
 
 namespace {
 
-// A peer that remembers how the stored base switched it.
-class TPairEssai : public TImplemente<TObjetInterfacable, IInterlocuteur> {
+constexpr uint32_t CRoleServeur = 0x1, CRoleBase = 0x10;
+
+class TInstanciateurPairEssai : public TInstanciateurBaseAvecSession {
 public:
-    TListeProxiesServicesInvocables& GetListeProxies() override { return Proxies; }
-    TGestionnaireInvocateursMultiplesCS* GetGestionnaireInvocateursMultiples() override { return nullptr; }
-    void Activer(bool AActif) override { Activations.push_back(AActif); }
-    TListeProxiesServicesInvocables Proxies;
-    std::vector<bool> Activations;
+    using TInstanciateurBaseAvecSession::TInstanciateurBaseAvecSession;
+    void CreerBases(int32_t, std::unique_ptr<TBaseXi>&, TRef<TZezBase>&) override {}
+    TRef<IFichierZezBase> CreerFichierZezBase(TZezBase*) override { return {}; }
+    IInterlocuteur* GetInterlocuteur() override { return Serveur.Get(); }
+    TRef<TInterlocuteur> Serveur;
 };
 
-class TInstanciateurPairEssai : public TInstanciateurEssai {
-public:
-    using TInstanciateurEssai::TInstanciateurEssai;
-    IInterlocuteur* GetInterlocuteur() override { return Pair; }
-    IInterlocuteur* Pair = nullptr;
+// The instantiator's peer, and behind it a peer that plays the stored bases' own role.
+struct TPairsEssai {
+    TPairsEssai() {
+        DeclarerClasses_CommunProduitsBase();
+        DeclarerClasses_CommunProduitsData();
+        DeclarerClassesInterlocuteurs();
+        Serveur = Creer<TInterlocuteur>(CRoleServeur);
+        Distant = Creer<TInterlocuteur>(CRoleBase);
+        RelierInterlocuteurs(*Serveur, *Distant);
+        Instanciateur = Creer<TInstanciateurPairEssai>(TypeExtensionsBaseAvecSession{});
+        Instanciateur->Serveur = Serveur;
+    }
+    ~TPairsEssai() {
+        Distant->Fermer();
+        Serveur->Fermer();
+    }
+    TRef<TInterlocuteur> Serveur, Distant;
+    TRef<TInstanciateurPairEssai> Instanciateur;
 };
+
+TInterlocuteur* Premier(TInterlocuteur* AServeur, uint32_t ARoles) { return GetInterlocuteurDeRole(AServeur, ARoles).Get(); }
+
+void ExigerNonTrouve(const std::function<void()>& AAction) {
+    try {
+        AAction();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SInterlocuteurNonTrouve);
+    }
+}
 
 } // namespace
 
 // The instantiator as the stored base's customisation: the context and work session it gives,
-// the base's own peer opened and closed with it, the instantiator's peer attached and let go, and
-// a published base unpublished when it closes.
+// the base's own peer opened and closed with it, the peer behind the instantiator's peer with the
+// base's role attached with the base's number and routes to the base's peer, all given back when
+// the base closes; a published base is unpublished when it closes.
 TEST(InstanciateurBase, CrochetsDeLaBaseStockee) {
-    DeclarerClasses_CommunProduitsBase();
-    DeclarerClasses_CommunProduitsData();
-    auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(1);
-    TRef<TInstanciateurPairEssai> instanciateur = Creer<TInstanciateurPairEssai>(TypeExtensionsBaseAvecSession{});
-    TRef<TPairEssai> propre = Creer<TPairEssai>(), pairInstanciateur = Creer<TPairEssai>();
-    instanciateur->Pair = pairInstanciateur.Get();
-    auto base = Creer<essai_zez::TZezBaseEssai>(1, baseXi.get(), 0,
-                                                TRef<IPersonnalisationZezBase>(instanciateur.Get()), nullptr);
+    TPairsEssai p;
+    auto baseXi = CreerBaseXi<essai_zez::TBaseXiZez>(3);
+    auto base = Creer<essai_zez::TZezBaseEssai>(3, baseXi.get(), 0,
+                                                TRef<IPersonnalisationZezBase>(p.Instanciateur.Get()), nullptr);
     // The context finds the base by name; the work session is the base's.
     auto* contexte = dynamic_cast<TContexteSerialisationZezBase*>(base->ContexteSerialisation());
     ASSERT_NE(contexte, nullptr);
@@ -189,29 +212,129 @@ TEST(InstanciateurBase, CrochetsDeLaBaseStockee) {
     EXPECT_EQ(o, base.Get());
     ASSERT_NE(dynamic_cast<TZezSessionDeTravail*>(base->SuiviModifications()), nullptr);
 
+    TRef<TInterlocuteur> propre = Creer<TInterlocuteur>(CRoleBase);
+    propre->SetActif(false);
     base->SetInterlocuteur(propre.Get());
     base->PreparerBase();
-    EXPECT_EQ(propre->Activations, std::vector<bool>{true});
-    EXPECT_EQ(base->GetInterlocuteurSecondaire(), pairInstanciateur.Get());
-    // Its own peer is never attached a second time.
-    instanciateur->Pair = propre.Get();
-    instanciateur->ReactiverInterlocuteur(base.Get());
-    EXPECT_EQ(base->GetInterlocuteurSecondaire(), pairInstanciateur.Get());
-    instanciateur->Pair = pairInstanciateur.Get();
+    EXPECT_TRUE(propre->EstActif());
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), p.Distant.Get());
+    EXPECT_EQ(baseXi->GetInterlocuteur(), p.Distant.Get()); // the in-memory base talks through it
+    EXPECT_EQ(p.Distant->GetNumeroBase(), 3u);
+    EXPECT_TRUE(p.Distant->ARoute(propre->GetIdentifiant()));
+    EXPECT_TRUE(propre->ARoute(p.Distant->GetIdentifiant()));
+    // Routes only, not a link: the instantiator's peer still finds the same peer by role.
+    EXPECT_EQ(Premier(p.Serveur.Get(), CRoleBase), p.Distant.Get());
+    EXPECT_FALSE(p.Serveur->ARoute(propre->GetIdentifiant()));
 
-    instanciateur->PublierZezBase(base.Get(), false);
+    // Reconnection gives the number again; connecting again keeps one attachment.
+    p.Distant->SetNumeroBase(0);
+    p.Instanciateur->SurReconnexionZezBase(base.Get());
+    EXPECT_EQ(p.Distant->GetNumeroBase(), 3u);
+    base->PreparerBase();
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), p.Distant.Get());
+    EXPECT_TRUE(p.Distant->ARoute(propre->GetIdentifiant()));
+
+    p.Instanciateur->PublierZezBase(base.Get(), false);
     base->FermerBase();
-    EXPECT_EQ(instanciateur->GetBasePubliee(), nullptr);
-    ASSERT_EQ(instanciateur->Bascules.size(), 1u);
-    EXPECT_EQ(instanciateur->Bascules[0], std::make_pair(static_cast<TZezBase*>(base.Get()), static_cast<TZezBase*>(nullptr)));
+    EXPECT_EQ(p.Instanciateur->GetBasePubliee(), nullptr);
     EXPECT_EQ(base->GetInterlocuteurSecondaire(), nullptr);
-    EXPECT_EQ(propre->Activations, (std::vector<bool>{true, false}));
+    EXPECT_EQ(p.Distant->GetNumeroBase(), 0u);
+    EXPECT_FALSE(p.Distant->ARoute(propre->GetIdentifiant()));
+    EXPECT_FALSE(propre->ARoute(p.Distant->GetIdentifiant()));
+    EXPECT_FALSE(propre->EstActif());
+    EXPECT_TRUE(p.Distant->EstActif());
+    EXPECT_EQ(Premier(p.Serveur.Get(), CRoleBase), p.Distant.Get());
     base->Detruire();
+}
 
-    // A base that keeps to itself gets no peer of the instantiator.
-    auto detachee = Creer<essai_zez::TZezBaseEssai>(2, nullptr, COptionBaseDetachee,
-                                                    TRef<IPersonnalisationZezBase>(instanciateur.Get()), nullptr);
-    instanciateur->ReactiverInterlocuteur(detachee.Get());
+// The peers' own routes to each other are theirs: the base's closing leaves them.
+TEST(InstanciateurBase, LesRoutesDejaPresentesRestent) {
+    TPairsEssai p;
+    TRef<TInterlocuteur> propre = Creer<TInterlocuteur>(CRoleBase | 0x20);
+    auto base = Creer<essai_zez::TZezBaseEssai>(4, nullptr, 0, TRef<IPersonnalisationZezBase>(p.Instanciateur.Get()), nullptr);
+    base->SetInterlocuteur(propre.Get());
+    p.Distant->AjouterRoute(propre->GetIdentifiant(), propre.Get());
+    p.Instanciateur->ReactiverInterlocuteur(base.Get());
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), p.Distant.Get());
+    EXPECT_TRUE(propre->ARoute(p.Distant->GetIdentifiant()));
+    p.Instanciateur->LibererInterlocuteurs(base.Get());
+    EXPECT_TRUE(p.Distant->ARoute(propre->GetIdentifiant()));
+    EXPECT_FALSE(propre->ARoute(p.Distant->GetIdentifiant()));
+    p.Distant->RetirerRoute(propre->GetIdentifiant());
+    base->Detruire();
+    propre->Fermer();
+}
+
+// No peer with the base's roles behind the instantiator's peer, or no instantiator's peer at all:
+// "Interlocuteur non trouvé.", and nothing attached. A base that keeps to itself, or whose own peer
+// is the one found, gets nothing.
+TEST(InstanciateurBase, InterlocuteurNonTrouve) {
+    TPairsEssai p;
+    TRef<TInterlocuteur> propre = Creer<TInterlocuteur>(0x40u);
+    auto base = Creer<essai_zez::TZezBaseEssai>(5, nullptr, 0, TRef<IPersonnalisationZezBase>(p.Instanciateur.Get()), nullptr);
+    base->SetInterlocuteur(propre.Get());
+    ExigerNonTrouve([&] { p.Instanciateur->ReactiverInterlocuteur(base.Get()); });
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), nullptr);
+    p.Instanciateur->SurReconnexionZezBase(base.Get()); // reconnection asks for nobody
+
+    TRef<TInterlocuteur> sansServeur = std::exchange(p.Instanciateur->Serveur, nullptr);
+    ExigerNonTrouve([&] { p.Instanciateur->ReactiverInterlocuteur(base.Get()); });
+    p.Instanciateur->Serveur = sansServeur;
+
+    auto detachee = Creer<essai_zez::TZezBaseEssai>(6, nullptr, COptionBaseDetachee,
+                                                    TRef<IPersonnalisationZezBase>(p.Instanciateur.Get()), nullptr);
+    TRef<TInterlocuteur> propreDetachee = Creer<TInterlocuteur>(0x40u);
+    detachee->SetInterlocuteur(propreDetachee.Get());
+    EXPECT_NO_THROW(p.Instanciateur->ReactiverInterlocuteur(detachee.Get()));
     EXPECT_EQ(detachee->GetInterlocuteurSecondaire(), nullptr);
-    detachee->Detruire();
+    detachee->Detruire(); // lets its peer go, which closes it
+
+    // Its own peer behind the instantiator's peer: found, and nothing to attach.
+    RelierInterlocuteurs(*p.Serveur, *propre);
+    EXPECT_NO_THROW(p.Instanciateur->ReactiverInterlocuteur(base.Get()));
+    EXPECT_EQ(base->GetInterlocuteurSecondaire(), nullptr);
+    EXPECT_EQ(propre->GetNumeroBase(), 0u);
+    base->Detruire();
+    propre->Fermer();
+}
+
+// Publishing with the channel switched links the base's own peer to the instantiator's peer with
+// the base's number; unpublishing unlinks it and resets the number; without the instantiator's
+// peer nothing is published.
+TEST(InstanciateurBase, PublicationBasculeLeCanal) {
+    TPairsEssai p;
+    TRef<TInterlocuteur> pa = Creer<TInterlocuteur>(0x100u), pb = Creer<TInterlocuteur>(0x200u);
+    auto a = Creer<essai_zez::TZezBaseEssai>(7, nullptr, 0, nullptr, nullptr);
+    auto b = Creer<essai_zez::TZezBaseEssai>(8, nullptr, 0, nullptr, nullptr);
+    a->SetInterlocuteur(pa.Get());
+    b->SetInterlocuteur(pb.Get());
+
+    p.Instanciateur->PublierZezBase(a.Get(), true);
+    EXPECT_EQ(pa->GetNumeroBase(), 7u);
+    EXPECT_EQ(Premier(p.Serveur.Get(), 0x100u), pa.Get());
+    EXPECT_EQ(Premier(pa.Get(), CRoleBase), p.Distant.Get()); // it reaches what the server reaches
+
+    p.Instanciateur->PublierZezBase(nullptr, true);
+    EXPECT_EQ(pa->GetNumeroBase(), 0u);
+    EXPECT_EQ(Premier(p.Serveur.Get(), 0x100u), nullptr);
+    EXPECT_TRUE(pa->EstActif());
+
+    p.Instanciateur->PublierZezBase(b.Get(), true);
+    EXPECT_EQ(pb->GetNumeroBase(), 8u);
+    EXPECT_EQ(Premier(p.Serveur.Get(), 0x200u), pb.Get());
+    p.Instanciateur->PublierZezBase(nullptr, true);
+
+    p.Instanciateur->Serveur = nullptr;
+    ExigerNonTrouve([&] { p.Instanciateur->PublierZezBase(a.Get(), true); });
+    EXPECT_EQ(p.Instanciateur->GetBasePubliee(), nullptr);
+    EXPECT_EQ(pa->GetNumeroBase(), 0u);
+    p.Instanciateur->PublierZezBase(a.Get(), false); // no switch: no peer needed
+    EXPECT_EQ(p.Instanciateur->GetBasePubliee(), a.Get());
+    p.Instanciateur->PublierZezBase(nullptr, true);
+    EXPECT_EQ(p.Instanciateur->GetBasePubliee(), nullptr);
+
+    a->Detruire();
+    b->Detruire();
+    pa->Fermer();
+    pb->Fermer();
 }
