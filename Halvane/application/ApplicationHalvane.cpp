@@ -18,6 +18,7 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
+#include "Halvane/application/LienServeurDonnees.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
 #include "Halvane/application/ServeursHttpHalvane.h"
@@ -175,6 +176,7 @@ struct TApplicationHalvane::TEtat {
     std::unique_ptr<TMachineEtatsServeurHalvane> Machine;
     // One attempt of the data server's link; none until the link exists.
     std::function<bool()> ConnexionServeurDonnees;
+    std::unique_ptr<TLienServeurDonnees> LienServeurDonnees;
     // Each registration, undone in reverse order by Finalize.
     std::vector<TGuid> Enregistres;
 
@@ -344,7 +346,24 @@ void TApplicationHalvane::Initialize() {
 }
 
 void TApplicationHalvane::EnregistrerIdentitesSessions() {}
-void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
+void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {
+    const TypeParametresConnexionServeur parametres = LireParametresConnexionServeur(*F->Parametres);
+    F->LienServeurDonnees = std::make_unique<TLienServeurDonnees>(
+        GetInformationApplication(), FDictionnaireExtensions->Get<IAttente>(), parametres.Adresse, parametres.Port,
+        TRef<ICustomJournal>(F->JournalApplication.Get()));
+    // A link that comes up or goes is followed at once, not at the next period; from the main
+    // loop, never inside the machine's own step.
+    F->LienServeurDonnees->Machine().SurChangementLien = [this] {
+        if (F->TraitementDiffere)
+            F->TraitementDiffere->AjouterCallback(
+                [this] {
+                    if (F->Machine)
+                        F->Machine->Pas();
+                },
+                true);
+    };
+    F->ConnexionServeurDonnees = [this] { return F->LienServeurDonnees && F->LienServeurDonnees->Tenter(); };
+}
 void TApplicationHalvane::EnregistrerClientMiseAJour() {}
 void TApplicationHalvane::EnregistrerSurveillance() {}
 void TApplicationHalvane::DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane&) {}
@@ -404,6 +423,8 @@ void TApplicationHalvane::ArreterServices() {
     F->JournalApplication->Tracer(SArretApplication);
     TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
     F->Machine->Arreter();
+    if (F->LienServeurDonnees)
+        F->LienServeurDonnees->Arreter();
     try {
         F->Publication->Arreter(1);
     } catch (const std::exception& e) {
@@ -424,6 +445,8 @@ void TApplicationHalvane::Finalize() {
     if (!TSingletonServiceNTVantrel::EstLance())
         InstallerGestionSignauxArret({});
     F->Machine.reset();
+    F->ConnexionServeurDonnees = nullptr;
+    F->LienServeurDonnees.reset();
     if (F->SessionsUtilisateurs)
         F->SessionsUtilisateurs->ViderSessions();
     for (auto i = F->Enregistres.rbegin(); i != F->Enregistres.rend(); ++i)

@@ -4,6 +4,9 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/Langues.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/ProxyGenerique.h"
+
+#include <mutex>
 
 namespace qv {
 
@@ -40,6 +43,20 @@ void TEtatConnecte::SurErreurArrivee(TMachineAEtatsClientVantrel& AMachine, cons
     JournaliserExceptionGlobale(E, "TEtatConnecte.SurArrive");
     AMachine.Deconnecter();
 }
+
+// ---- The data server's disconnection notices ----
+
+// Fans the notices out to the subscribers of a peer's invoker, and carries them over a channel.
+class TProxyNotifCSDeconnexion : public TProxyAppelant<INotifCSDeconnexion> {
+public:
+    using TProxyAppelant::TProxyAppelant;
+    void SurDeconnexionImminente(TypeModeDeconnexionApplicatif AMode) override {
+        Appeler<&INotifCSDeconnexion::SurDeconnexionImminente>(AMode);
+    }
+    void SurNotificationBlacklistage(TypeModeDeconnexionApplicatif AMode, int64_t ADelai) override {
+        Appeler<&INotifCSDeconnexion::SurNotificationBlacklistage>(AMode, ADelai);
+    }
+};
 
 // ---- The machine's subscriber to the peer's events ----
 
@@ -100,6 +117,7 @@ TMachineAEtatsClientVantrel::TMachineAEtatsClientVantrel(TRef<IInformationApplic
 }
 
 TMachineAEtatsClientVantrel::~TMachineAEtatsClientVantrel() {
+    DesabonnerNotificationsDeconnexion();
     if (FInterlocuteur && FAbonne)
         FInterlocuteur->RetirerAbonne(FAbonne.Get());
     if (FService) {
@@ -315,6 +333,8 @@ void TMachineAEtatsClientVantrel::SurConnexionInterlocuteur(IInterlocuteur* AInt
     auto* i = dynamic_cast<TInterlocuteur*>(AInterlocuteur);
     if (i && (i->GetRoles() & CGenreInterlocuteurServeur)) {
         ApresConnexionInterlocuteur();
+        // The server's disconnection notices reach the disconnection manager through the peer.
+        AbonnerNotificationsDeconnexion(*i);
         AffecterEtat<TEtatInterlocuteurPret>();
     }
 }
@@ -322,9 +342,29 @@ void TMachineAEtatsClientVantrel::SurConnexionInterlocuteur(IInterlocuteur* AInt
 void TMachineAEtatsClientVantrel::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur) {
     auto* i = dynamic_cast<TInterlocuteur*>(AInterlocuteur);
     if (i && (i->GetRoles() & CGenreInterlocuteurServeur)) {
+        DesabonnerNotificationsDeconnexion();
         ApresDeconnexionInterlocuteur();
         AffecterEtat<TEtatEnCoursDeDeconnexion>();
     }
+}
+
+void TMachineAEtatsClientVantrel::AbonnerNotificationsDeconnexion(TInterlocuteur& AServeur) {
+    DesabonnerNotificationsDeconnexion();
+    TGestionnaireInvocateursMultiplesCS* cs = AServeur.GetGestionnaireInvocateursMultiples();
+    auto* notif = dynamic_cast<INotifCSDeconnexion*>(FGestionDeconnexion.Get());
+    if (!cs || !notif)
+        return;
+    static std::once_flag declaration;
+    std::call_once(declaration, [] { DeclarerProxyAppelant<INotifCSDeconnexion, TProxyNotifCSDeconnexion>(); });
+    FInvocateurDeconnexion = GetInvocateurInterface<INotifCSDeconnexion>(*cs);
+    if (FInvocateurDeconnexion)
+        FInvocateurDeconnexion->Abonner(notif);
+}
+
+void TMachineAEtatsClientVantrel::DesabonnerNotificationsDeconnexion() {
+    if (TRef<IInvocateurMultipleInterface> i = std::exchange(FInvocateurDeconnexion, {}))
+        if (auto* notif = dynamic_cast<INotifCSDeconnexion*>(FGestionDeconnexion.Get()))
+            i->Desabonner(notif);
 }
 
 bool TMachineAEtatsClientVantrel::EstAtteintParPortAdministration(TInterlocuteur&) {

@@ -11,6 +11,7 @@
 #include "CommunProduits/base/ModulesRessources.h"
 #include "CommunProduits/base/ServicesApplication.h"
 #include "CommunProduits/communication/InformationsMachineAEtats.h"
+#include "CommunProduits/communication/InvocateursMultiples.h"
 #include "web-server/sessions/EvenementsLogin.h"
 
 #include <cstdint>
@@ -38,6 +39,10 @@ QV_CHAINE_RESSOURCE(MachineAEtatsClient, SAccesSuspendu,
                     "momentanément suspendu.");
 QV_CHAINE_RESSOURCE(MachineAEtatsClient, SPatienterAvantReconnexion, "Veuillez patienter avant de vous reconnecter.");
 QV_CHAINE_RESSOURCE(MachineAEtatsClient, STitreAccesSuspendu, "Accès à la base suspendu !");
+
+// The data server's disconnection notices as they travel.
+QV_SERVICE_INVOCABLE(INotifCSDeconnexion, QV_METHODE(SurDeconnexionImminente, "aMode"),
+                     QV_METHODE(SurNotificationBlacklistage, "aMode", "ADelaiAvantReconnexionMs"));
 
 // The peers' kind flags the machine looks at.
 inline constexpr uint32_t CGenreInterlocuteurServeur = 8;
@@ -304,6 +309,8 @@ protected:
     virtual void ActionAvantDeconnexionAvecRaison() {}
     virtual void ActionDeconnexion();
     bool ChangerEtat();
+    void AbonnerNotificationsDeconnexion(TInterlocuteur& AServeur);
+    void DesabonnerNotificationsDeconnexion();
 
     TRef<IGestionClient> FClient;
     TRef<IAttente> FAttente;
@@ -326,6 +333,8 @@ private:
     TRef<TServiceIdleClient> FService;
     TEvenementsMachineAEtats FEvenements;
     int32_t FValeurConnexion = -1;
+    // The server peer's invoker of INotifCSDeconnexion the disconnection manager listens to.
+    TRef<IInvocateurMultipleInterface> FInvocateurDeconnexion;
 };
 
 // Gives the machine its steps at each turn of the main loop; an exception answers true.
