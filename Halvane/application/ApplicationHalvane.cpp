@@ -18,6 +18,7 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
+#include "Halvane/application/ConnexionSvcMaj.h"
 #include "Halvane/application/LienServeurDonnees.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
@@ -177,6 +178,8 @@ struct TApplicationHalvane::TEtat {
     // One attempt of the data server's link; none until the link exists.
     std::function<bool()> ConnexionServeurDonnees;
     std::unique_ptr<TLienServeurDonnees> LienServeurDonnees;
+    TRef<TClientBasNiveauSvcMaj> ClientMiseAJour;
+    std::unique_ptr<TConnexionSvcMaj> ConnexionMiseAJour;
     // Each registration, undone in reverse order by Finalize.
     std::vector<TGuid> Enregistres;
 
@@ -364,7 +367,24 @@ void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {
     };
     F->ConnexionServeurDonnees = [this] { return F->LienServeurDonnees && F->LienServeurDonnees->Tenter(); };
 }
-void TApplicationHalvane::EnregistrerClientMiseAJour() {}
+void TApplicationHalvane::EnregistrerClientMiseAJour() {
+    std::string ligne;
+    for (int i = 0; i <= TLigneDeCommande::ParamCount(); ++i)
+        ligne += (i ? " " : "") + TLigneDeCommande::ParamStr(i);
+    F->ClientMiseAJour = Creer<TClientBasNiveauSvcMaj>(
+        GetInformationApplication(), TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()),
+        TypeParamClientSvcMaj{}, false, TLigneDeCommande::ParamStr(0), ligne, TRef<INotificateurMajProgrammee>(),
+        CopieDistanteDuProcessus());
+    F->ConnexionMiseAJour =
+        std::make_unique<TConnexionSvcMaj>(F->ClientMiseAJour, FDictionnaireExtensions->Get<IAttente>());
+    // From the main loop: the readiness wait pumps it.
+    F->TraitementDiffere->AjouterCallback(
+        [this] {
+            if (F->ConnexionMiseAJour)
+                F->ConnexionMiseAJour->DemarrerReconnexion();
+        },
+        true);
+}
 void TApplicationHalvane::EnregistrerSurveillance() {}
 void TApplicationHalvane::DeclarerServicesSoapAdministration(TypeArgumentsAdministrationHalvane&) {}
 void TApplicationHalvane::EnregistrerAdministrationADistance() {}
@@ -447,6 +467,8 @@ void TApplicationHalvane::Finalize() {
     F->Machine.reset();
     F->ConnexionServeurDonnees = nullptr;
     F->LienServeurDonnees.reset();
+    F->ConnexionMiseAJour.reset();
+    F->ClientMiseAJour = nullptr;
     if (F->SessionsUtilisateurs)
         F->SessionsUtilisateurs->ViderSessions();
     for (auto i = F->Enregistres.rbegin(); i != F->Enregistres.rend(); ++i)
