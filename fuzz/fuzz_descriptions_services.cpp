@@ -4,6 +4,7 @@
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/DescriptionServices.h"
 #include "CommunProduits/base/FormateurBinaire.h"
+#include "ParametresMethodeFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,18 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ATaille) {
         d->SerialiserGeneriqueV1(ecrivain, qv::TFSSerialisationGeneriqueV1::Classe());
         // The bytes left are the parameters of one method, as a call carries them: read into the
         // containers, written again, released.
-        if (d->GetNombreMethodes() > 0) {
-            auto& m = d->GetMethode((AData[0] >> 1) % d->GetNombreMethodes());
-            auto conteneurs = m.CreerConteneurs();
-            try {
-                for (int32_t k = 0; k < m.GetNombreParametres(); ++k)
-                    m.GetParametre(k).Deserialiser(*conteneurs[static_cast<size_t>(k)], f, qv::TFSTout::Classe(), false);
-                for (int32_t k = 0; k < m.GetNombreParametres(); ++k)
-                    m.GetParametre(k).Serialiser(*conteneurs[static_cast<size_t>(k)], ecrivain, qv::TFSTout::Classe(), false);
-            } catch (const qv::Exception&) {
-            }
-            m.LibererConteneurs(conteneurs, true);
-        }
+        if (d->GetNombreMethodes() > 0)
+            fuzz::RelireParametresMethode(d->GetMethode((AData[0] >> 1) % d->GetNombreMethodes()), f, ecrivain);
     } catch (const qv::Exception&) {
     }
     return 0;

@@ -179,7 +179,9 @@ void TApplicationBoucle::Inactivite(IConditionFinDAttente* ACondition) {
         termine = false;
     if (termine && !Terminated() && ACondition)
         termine = !ACondition->EstAtteinte(false, true);
-    if (termine)
+    // A wait nested in the condition's services may have taken the quit message: blocking now
+    // would wait for a message that already came.
+    if (termine && !Terminated())
         FFile.Attendre(plateforme::cDelaiInfini);
 }
 

@@ -22,6 +22,8 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
+#include "Halvane/application/ConnexionSvcMaj.h"
+#include "Halvane/application/LienServeurDonnees.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
 #include "Halvane/application/InfosSurveillanceServeurHttp.h"
@@ -216,6 +218,9 @@ struct TApplicationHalvane::TEtat {
     std::unique_ptr<TMachineEtatsServeurHalvane> Machine;
     // One attempt of the data server's link; none until the link exists.
     std::function<bool()> ConnexionServeurDonnees;
+    std::unique_ptr<TLienServeurDonnees> LienServeurDonnees;
+    TRef<TClientBasNiveauSvcMaj> ClientMiseAJour;
+    std::unique_ptr<TConnexionSvcMaj> ConnexionMiseAJour;
     // Each registration, undone in reverse order by Finalize.
     std::vector<TGuid> Enregistres;
 
@@ -440,8 +445,42 @@ void TApplicationHalvane::RetirerPublication() {
     F->Republication = nullptr;
 }
 
-void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {}
-void TApplicationHalvane::EnregistrerClientMiseAJour() {}
+void TApplicationHalvane::EnregistrerConnexionServeurDonnees() {
+    const TypeParametresConnexionServeur parametres = LireParametresConnexionServeur(*F->Parametres);
+    F->LienServeurDonnees = std::make_unique<TLienServeurDonnees>(
+        GetInformationApplication(), FDictionnaireExtensions->Get<IAttente>(), parametres.Adresse, parametres.Port,
+        TRef<ICustomJournal>(F->JournalApplication.Get()));
+    // A link that comes up or goes is followed at once, not at the next period; from the main
+    // loop, never inside the machine's own step.
+    F->LienServeurDonnees->Machine().SurChangementLien = [this] {
+        if (F->TraitementDiffere)
+            F->TraitementDiffere->AjouterCallback(
+                [this] {
+                    if (F->Machine)
+                        F->Machine->Pas();
+                },
+                true);
+    };
+    F->ConnexionServeurDonnees = [this] { return F->LienServeurDonnees && F->LienServeurDonnees->Tenter(); };
+}
+void TApplicationHalvane::EnregistrerClientMiseAJour() {
+    std::string ligne;
+    for (int i = 0; i <= TLigneDeCommande::ParamCount(); ++i)
+        ligne += (i ? " " : "") + TLigneDeCommande::ParamStr(i);
+    F->ClientMiseAJour = Creer<TClientBasNiveauSvcMaj>(
+        GetInformationApplication(), TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()),
+        TypeParamClientSvcMaj{}, false, TLigneDeCommande::ParamStr(0), ligne, TRef<INotificateurMajProgrammee>(),
+        CopieDistanteDuProcessus());
+    F->ConnexionMiseAJour =
+        std::make_unique<TConnexionSvcMaj>(F->ClientMiseAJour, FDictionnaireExtensions->Get<IAttente>());
+    // From the main loop: the readiness wait pumps it.
+    F->TraitementDiffere->AjouterCallback(
+        [this] {
+            if (F->ConnexionMiseAJour)
+                F->ConnexionMiseAJour->DemarrerReconnexion();
+        },
+        true);
+}
 void TApplicationHalvane::EnregistrerSurveillance() {
     TDictionnaireExtensions& d = *FDictionnaireExtensions;
     // Nothing is exclusive until the data server's link registers the state it announces.
@@ -517,6 +556,8 @@ void TApplicationHalvane::ArreterServices() {
     F->JournalApplication->Tracer(SArretApplication);
     TSingletonServiceNTVantrel::SetStatutArretEnCours(0);
     F->Machine->Arreter();
+    if (F->LienServeurDonnees)
+        F->LienServeurDonnees->Arreter();
     try {
         F->Publication->Arreter(1);
     } catch (const std::exception& e) {
@@ -540,6 +581,10 @@ void TApplicationHalvane::Finalize() {
     F->ServeurAdministration = nullptr;
     RetirerPublication();
     F->Machine.reset();
+    F->ConnexionServeurDonnees = nullptr;
+    F->LienServeurDonnees.reset();
+    F->ConnexionMiseAJour.reset();
+    F->ClientMiseAJour = nullptr;
     if (F->SessionsUtilisateurs)
         F->SessionsUtilisateurs->ViderSessions();
     if (F->GestionDeconnexions)

@@ -3,6 +3,7 @@
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/Langues.h"
+#include "CommunProduits/base/LancementADistance.h"
 #include "CommunProduits/base/ProduitVantrel.h"
 #include "CommunProduits/base/ApplicationBoucle.h"
 
@@ -47,13 +48,28 @@ std::string SuffixePlateformeSvcMaj(uint8_t APlateforme) {
     }
 }
 
+std::optional<TypeCopieDistanteSvcMaj> CopieDistanteDuProcessus() {
+    if (!TSingletonLancementADistance::EstInitialementLanceSurDisqueDistant() ||
+        TSingletonLancementADistance::ExeOriginalDistant().empty())
+        return std::nullopt;
+    return TypeCopieDistanteSvcMaj{TSingletonLancementADistance::ExeOriginalDistant(),
+                                   TSingletonLancementADistance::LigneDeCommandeOriginale()};
+}
+
 TClientBasNiveauSvcMaj::TClientBasNiveauSvcMaj(TRef<IInformationApplication> AInformationApplication,
                                                TRef<IPersistanceParametresApplicatif> APersistance,
                                                TypeParamClientSvcMaj ADefauts, bool ALanceEnModeMaj,
                                                std::string AExecutable, std::string ALigneDeCommande,
-                                               TRef<INotificateurMajProgrammee> ANotificateur)
+                                               TRef<INotificateurMajProgrammee> ANotificateur,
+                                               std::optional<TypeCopieDistanteSvcMaj> ACopieDistante)
     : FInformationApplication(std::move(AInformationApplication)), FPersistance(std::move(APersistance)),
-      FNotificateur(std::move(ANotificateur)), FParametres(ADefauts), FLanceEnModeMaj(ALanceEnModeMaj) {
+      FNotificateur(std::move(ANotificateur)), FParametres(ADefauts), FLanceEnModeMaj(ALanceEnModeMaj),
+      FCopieDistante(std::move(ACopieDistante)) {
+    if (FCopieDistante) {
+        // The service updates the source, not this copy.
+        AExecutable = FCopieDistante->Executable;
+        ALigneDeCommande = FCopieDistante->LigneDeCommande;
+    }
     LireParametres();
     const std::string identifiant = MinusculesAscii(NomProduitVantrel(FInformationApplication->GetProduit()));
     FInfo.IdProcessus = static_cast<uint32_t>(::getpid());
@@ -99,6 +115,15 @@ void TClientBasNiveauSvcMaj::LireParametres() {
         p.MajDemarrage = LireBooleen(n, CMajDemarrage, FParametres.MajDemarrage);
         FParametres = p;
         return;
+    }
+    // First start of a copy whose source folder this process cannot write into: no update could
+    // reach the source, so none is made automatic.
+    if (FCopieDistante) {
+        const std::string dossier = std::filesystem::u8path(FCopieDistante->Executable).parent_path().string();
+        if (::access(dossier.empty() ? "." : dossier.c_str(), W_OK) != 0) {
+            FParametres.OptionsMaj.Exclure(osmMajAutomatique);
+            FParametres.MajDemarrage = false;
+        }
     }
     EcrireParametres();
 }
@@ -253,6 +278,10 @@ void TClientBasNiveauSvcMaj::InstallerVersion(const TypeVersion& AVersion) {
 
 bool TClientBasNiveauSvcMaj::ServiceTelechargementAccessible() {
     return Service().ServiceTelechargementAccessible();
+}
+
+void TClientBasNiveauSvcMaj::ValiderParametresWinhttp() {
+    Service().ValiderParametresWinhttp();
 }
 
 bool TClientBasNiveauSvcMaj::DroitDEcrireDans(const std::string& AChemin) {

@@ -11,6 +11,7 @@
 #include "CommunProduits/base/Version.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,15 @@ std::string NomComposantSvcMaj(TypeGenreApplicationVantrel AGenre);
 // "" for platform 0, "_win64" for 1, "_osx64" for 2.
 std::string SuffixePlateformeSvcMaj(uint8_t APlateforme);
 
+// A program started as the local copy of an executable on a remote disk: that executable and the
+// command line of its first start.
+struct TypeCopieDistanteSvcMaj {
+    std::string Executable;
+    std::string LigneDeCommande;
+};
+// This process's, when it is such a copy.
+std::optional<TypeCopieDistanteSvcMaj> CopieDistanteDuProcessus();
+
 class TClientBasNiveauSvcMaj
     : public TImplemente<TObjetInterfacable, INotifClientSvcMaj, IServiceClientSvcMaj> {
 public:
@@ -120,7 +130,8 @@ public:
     TClientBasNiveauSvcMaj(TRef<IInformationApplication> AInformationApplication,
                            TRef<IPersistanceParametresApplicatif> APersistance, TypeParamClientSvcMaj ADefauts,
                            bool ALanceEnModeMaj, std::string AExecutable, std::string ALigneDeCommande,
-                           TRef<INotificateurMajProgrammee> ANotificateur);
+                           TRef<INotificateurMajProgrammee> ANotificateur,
+                           std::optional<TypeCopieDistanteSvcMaj> ACopieDistante = std::nullopt);
 
     // ---- The service as a peer ----
     // Its services bound at its connection (the major-update one may be missing: an older service).
@@ -159,6 +170,8 @@ public:
     // Refused with SSvcMajEcritureImpossible when the service cannot write into the executable's folder.
     void InstallerVersion(const TypeVersion& AVersion);
     bool ServiceTelechargementAccessible();
+    // The service takes the outgoing HTTP configuration again.
+    void ValiderParametresWinhttp();
     bool DroitDEcrireDans(const std::string& AChemin);
     std::string GetJournal(const std::vector<std::string>& ACategories, int32_t AIndiceJournal);
     bool InstallerVersionAEchoue(const TypeVersion& AVersion, int32_t AIntervalle);
@@ -189,6 +202,7 @@ private:
     TRef<INotificateurMajProgrammee> FNotificateur;
     TypeParamClientSvcMaj FParametres;
     bool FLanceEnModeMaj;
+    std::optional<TypeCopieDistanteSvcMaj> FCopieDistante;
     TypeInfoMajSvcMaj FInfo;
     std::vector<std::string> FIdentifiantsProduit;
     std::string FMeilleurIdentifiantProduit;

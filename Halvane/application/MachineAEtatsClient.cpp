@@ -4,6 +4,9 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/Langues.h"
 #include "CommunProduits/communication/Interlocuteurs.h"
+#include "CommunProduits/communication/ProxyGenerique.h"
+
+#include <mutex>
 
 namespace qv {
 
@@ -33,13 +36,27 @@ void TEtatInterlocuteurPret::SurErreurArrivee(TMachineAEtatsClientVantrel& AMach
     if (!AMachine.Client() || !AMachine.Client()->EstActif())
         AMachine.PasserAEnCoursDeDeconnexion();
     else
-        AMachine.Client()->Deconnecter();
+        AMachine.Client()->Desactiver();
 }
 
 void TEtatConnecte::SurErreurArrivee(TMachineAEtatsClientVantrel& AMachine, const std::exception& E) {
     JournaliserExceptionGlobale(E, "TEtatConnecte.SurArrive");
     AMachine.Deconnecter();
 }
+
+// ---- The data server's disconnection notices ----
+
+// Fans the notices out to the subscribers of a peer's invoker, and carries them over a channel.
+class TProxyNotifCSDeconnexion : public TProxyAppelant<INotifCSDeconnexion> {
+public:
+    using TProxyAppelant::TProxyAppelant;
+    void SurDeconnexionImminente(TypeModeDeconnexionApplicatif AMode) override {
+        Appeler<&INotifCSDeconnexion::SurDeconnexionImminente>(AMode);
+    }
+    void SurNotificationBlacklistage(TypeModeDeconnexionApplicatif AMode, int64_t ADelai) override {
+        Appeler<&INotifCSDeconnexion::SurNotificationBlacklistage>(AMode, ADelai);
+    }
+};
 
 // ---- The machine's subscriber to the peer's events ----
 
@@ -90,7 +107,7 @@ TMachineAEtatsClientVantrel::TMachineAEtatsClientVantrel(TRef<IInformationApplic
     FGestionDeconnexion = Creer<TGestionDeconnexionApplicatif>(
         [client](TypeModeDeconnexionApplicatif, int64_t, bool) {
             if (client)
-                client->Deconnecter();
+                client->Desactiver();
         },
         [this](TypeModeDeconnexionApplicatif AMode, int64_t ADuree, const std::string& AMessage, IInterface* AArgument) {
             SurDeconnexionImminente(AMode, ADuree, AMessage, AArgument);
@@ -100,6 +117,7 @@ TMachineAEtatsClientVantrel::TMachineAEtatsClientVantrel(TRef<IInformationApplic
 }
 
 TMachineAEtatsClientVantrel::~TMachineAEtatsClientVantrel() {
+    DesabonnerNotificationsDeconnexion();
     if (FInterlocuteur && FAbonne)
         FInterlocuteur->RetirerAbonne(FAbonne.Get());
     if (FService) {
@@ -253,7 +271,7 @@ void TMachineAEtatsClientVantrel::Connecter() {
     const uint16_t port = static_cast<uint16_t>(FInformationsConnexion->GetPortServeur());
     const int32_t valeur = FInformationsConnexion->GetEntier2();
     if (FClient)
-        FClient->Connecter(adresse, port);
+        FClient->DefinirAdresse(adresse, port);
     FValeurConnexion = valeur;
 }
 
@@ -271,7 +289,7 @@ void TMachineAEtatsClientVantrel::ActionDeconnexion() {
     if (!FClient || !FClient->EstActif())
         AffecterEtat<TEtatEnCoursDeDeconnexion>();
     else
-        FClient->Deconnecter();
+        FClient->Desactiver();
 }
 
 void TMachineAEtatsClientVantrel::Loguer(const std::string& AValeur1, const std::string& AValeur2) {
@@ -315,6 +333,8 @@ void TMachineAEtatsClientVantrel::SurConnexionInterlocuteur(IInterlocuteur* AInt
     auto* i = dynamic_cast<TInterlocuteur*>(AInterlocuteur);
     if (i && (i->GetRoles() & CGenreInterlocuteurServeur)) {
         ApresConnexionInterlocuteur();
+        // The server's disconnection notices reach the disconnection manager through the peer.
+        AbonnerNotificationsDeconnexion(*i);
         AffecterEtat<TEtatInterlocuteurPret>();
     }
 }
@@ -322,9 +342,29 @@ void TMachineAEtatsClientVantrel::SurConnexionInterlocuteur(IInterlocuteur* AInt
 void TMachineAEtatsClientVantrel::SurDeconnexionInterlocuteur(IInterlocuteur* AInterlocuteur) {
     auto* i = dynamic_cast<TInterlocuteur*>(AInterlocuteur);
     if (i && (i->GetRoles() & CGenreInterlocuteurServeur)) {
+        DesabonnerNotificationsDeconnexion();
         ApresDeconnexionInterlocuteur();
         AffecterEtat<TEtatEnCoursDeDeconnexion>();
     }
+}
+
+void TMachineAEtatsClientVantrel::AbonnerNotificationsDeconnexion(TInterlocuteur& AServeur) {
+    DesabonnerNotificationsDeconnexion();
+    TGestionnaireInvocateursMultiplesCS* cs = AServeur.GetGestionnaireInvocateursMultiples();
+    auto* notif = dynamic_cast<INotifCSDeconnexion*>(FGestionDeconnexion.Get());
+    if (!cs || !notif)
+        return;
+    static std::once_flag declaration;
+    std::call_once(declaration, [] { DeclarerProxyAppelant<INotifCSDeconnexion, TProxyNotifCSDeconnexion>(); });
+    FInvocateurDeconnexion = GetInvocateurInterface<INotifCSDeconnexion>(*cs);
+    if (FInvocateurDeconnexion)
+        FInvocateurDeconnexion->Abonner(notif);
+}
+
+void TMachineAEtatsClientVantrel::DesabonnerNotificationsDeconnexion() {
+    if (TRef<IInvocateurMultipleInterface> i = std::exchange(FInvocateurDeconnexion, {}))
+        if (auto* notif = dynamic_cast<INotifCSDeconnexion*>(FGestionDeconnexion.Get()))
+            i->Desabonner(notif);
 }
 
 bool TMachineAEtatsClientVantrel::EstAtteintParPortAdministration(TInterlocuteur&) {
@@ -337,14 +377,14 @@ void TMachineAEtatsClientVantrel::VerifierInterlocuteur() {
         serveur = GetInterlocuteurDeRole(FInterlocuteur, CGenreInterlocuteurServeur);
     if (!serveur) {
         if (FClient)
-            FClient->Deconnecter();
+            FClient->Desactiver();
         return;
     }
     if (EstAtteintParPortAdministration(*serveur)) {
         if (FRapportErreurs)
             FRapportErreurs->AfficherMessageErreur(0, {}, 0, ChargerChaine(SConnexionPortAdministration), {}, false);
         if (FClient)
-            FClient->Deconnecter();
+            FClient->Desactiver();
         return;
     }
     const TRef<IInformationApplication> informations = InformationApplicationInterlocuteur(*serveur);
@@ -352,13 +392,13 @@ void TMachineAEtatsClientVantrel::VerifierInterlocuteur() {
     const uint8_t code = TesterCompatibilite(informations.Get(), detail);
     if (code != 6 && LancerMiseAJour(informations ? informations->GetVersion() : TypeVersion(), code)) {
         if (FClient)
-            FClient->Deconnecter();
+            FClient->Desactiver();
         return;
     }
     if (code == 2 || code == 3 || code == 5 || code == 6) {
         SurIncompatibilite(informations.Get(), detail);
         if (FClient)
-            FClient->Deconnecter();
+            FClient->Desactiver();
     } else {
         SurMiseAJourNonLancee();
     }

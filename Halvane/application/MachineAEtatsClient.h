@@ -10,7 +10,9 @@
 #include "CommunProduits/base/InformationApplication.h"
 #include "CommunProduits/base/ModulesRessources.h"
 #include "CommunProduits/base/ServicesApplication.h"
+#include "CommunProduits/communication/ServiceCommVclCS.h"
 #include "CommunProduits/communication/InformationsMachineAEtats.h"
+#include "CommunProduits/communication/InvocateursMultiples.h"
 #include "web-server/sessions/EvenementsLogin.h"
 
 #include <cstdint>
@@ -39,19 +41,12 @@ QV_CHAINE_RESSOURCE(MachineAEtatsClient, SAccesSuspendu,
 QV_CHAINE_RESSOURCE(MachineAEtatsClient, SPatienterAvantReconnexion, "Veuillez patienter avant de vous reconnecter.");
 QV_CHAINE_RESSOURCE(MachineAEtatsClient, STitreAccesSuspendu, "Accès à la base suspendu !");
 
+// The data server's disconnection notices as they travel.
+QV_SERVICE_INVOCABLE(INotifCSDeconnexion, QV_METHODE(SurDeconnexionImminente, "aMode"),
+                     QV_METHODE(SurNotificationBlacklistage, "aMode", "ADelaiAvantReconnexionMs"));
+
 // The peers' kind flags the machine looks at.
 inline constexpr uint32_t CGenreInterlocuteurServeur = 8;
-
-// The client of the link: connects to an address and port, disconnects, tells whether it is
-// active and where it is connected.
-struct IGestionClient : virtual IInterface {
-    QV_INTERFACE("{3A7F5C21-8E94-4D0B-B6C3-19E2F7A4D865}");
-    virtual void Connecter(const std::string& AAdresse, uint16_t APort) = 0;
-    virtual void Deconnecter() = 0;
-    virtual bool EstActif() = 0;
-    virtual std::string GetAdresse() = 0;
-    virtual uint16_t GetPort() = 0;
-};
 
 // Where the connection errors are shown: a first value (0 here), the server's address and port,
 // the message, a title (may be empty) and a flag (false here).
@@ -304,6 +299,8 @@ protected:
     virtual void ActionAvantDeconnexionAvecRaison() {}
     virtual void ActionDeconnexion();
     bool ChangerEtat();
+    void AbonnerNotificationsDeconnexion(TInterlocuteur& AServeur);
+    void DesabonnerNotificationsDeconnexion();
 
     TRef<IGestionClient> FClient;
     TRef<IAttente> FAttente;
@@ -326,6 +323,8 @@ private:
     TRef<TServiceIdleClient> FService;
     TEvenementsMachineAEtats FEvenements;
     int32_t FValeurConnexion = -1;
+    // The server peer's invoker of INotifCSDeconnexion the disconnection manager listens to.
+    TRef<IInvocateurMultipleInterface> FInvocateurDeconnexion;
 };
 
 // Gives the machine its steps at each turn of the main loop; an exception answers true.

@@ -296,3 +296,31 @@ TEST(ApplicationBoucle, MessageTraiteParLeGestionnaireNEstPasDistribue) {
     application.ProcessMessages();
     EXPECT_EQ(vus, avant);
 }
+
+// A wait nested in the condition's check takes the quit message: the outer loop ends at once
+// instead of blocking for a message that already came.
+TEST(ApplicationBoucle, QuitterPrisParUneAttenteImbriqueeDansLaCondition) {
+    TApplicationBoucle application;
+    class TConditionImbriquee : public TImplemente<TObjetInterfacable, IConditionFinDAttente> {
+    public:
+        explicit TConditionImbriquee(TApplicationBoucle& A) : FApplication(A) {}
+        bool EstAtteinte(bool, bool AVerificationDemandee) override {
+            if (AVerificationDemandee && !FFait) {
+                FFait = true;
+                FApplication.Terminate();
+                while (!FApplication.Terminated())
+                    FApplication.HandleMessage(nullptr);
+            }
+            return false;
+        }
+
+    private:
+        TApplicationBoucle& FApplication;
+        bool FFait = false;
+    };
+    auto condition = Creer<TConditionImbriquee>(application);
+    TGardien gardien(application);
+    application.Run(condition.Get());
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_FALSE(gardien.Declenche);
+}

@@ -11,17 +11,22 @@ namespace qv::essai {
 // The link's client: a connection or disconnection is noted; the peers are linked by the test.
 class TClientMachineEssai : public TImplemente<TObjetInterfacable, IGestionClient> {
 public:
-    void Connecter(const std::string& AAdresse, uint16_t APort) override {
+    void DefinirAdresse(const std::string& AAdresse, uint16_t APort) override {
         Appels.push_back("connecter " + AAdresse + ":" + std::to_string(APort));
         Actif = true;
     }
-    void Deconnecter() override {
+    void Desactiver() override {
         Appels.push_back("deconnecter");
         Actif = false;
     }
     bool EstActif() override { return Actif; }
     std::string GetAdresse() override { return "10.1.2.3"; }
     uint16_t GetPort() override { return 4999; }
+    std::vector<uint8_t> GetOctetsAdresse() override { return {10, 1, 2, 3}; }
+    void EffacerAdresse() override {}
+    bool EstAdresseLocaleOuPrivee() override { return true; }
+    bool PatchDonneesRecuesNonLues() override { return false; }
+    void GererIdentSurReconnexion() override {}
     bool Actif = false;
     std::vector<std::string> Appels;
 };
