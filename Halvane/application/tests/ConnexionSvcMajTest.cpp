@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,9 +88,9 @@ public:
     std::vector<TRef<TInterlocuteur>> Nouveaux;
 };
 
-// The child: serves the pipe until its parent goes or a minute has passed. Each client that
+// The child: serves the pipe until its parent goes or two minutes have passed. Each client that
 // connects has its services loaded, is asked its description, then told the service is ready.
-[[noreturn]] void ServirSvcMaj(bool AMajeure, bool APret) {
+[[noreturn]] void ServirSvcMaj(bool AMajeure, bool APret, int AEcoute) {
     int code = 0;
     try {
         TRef<TConnecteurServiceCommunication> connecteur =
@@ -102,7 +103,11 @@ public:
         auto abonne = Creer<TAbonneClients>();
         serveur->AjouterAbonne(abonne.Get());
         connecteur->DefinirActivation(true);
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // The parent may connect from now on.
+        const char un = 1;
+        (void)!write(AEcoute, &un, 1);
+        close(AEcoute);
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         const pid_t parent = getppid();
         while (std::chrono::steady_clock::now() < fin && getppid() == parent) {
             pomper(5);
@@ -157,23 +162,41 @@ protected:
         else
             unsetenv("XDG_RUNTIME_DIR");
     }
+    // Returns once the child listens on the pipe.
     void LancerService(bool AMajeure, bool APret = true) {
+        int tube[2];
+        ASSERT_EQ(pipe(tube), 0);
         Enfant = fork();
         ASSERT_GE(Enfant, 0);
-        if (Enfant == 0)
-            ServirSvcMaj(AMajeure, APret);
+        if (Enfant == 0) {
+            close(tube[0]);
+            ServirSvcMaj(AMajeure, APret, tube[1]);
+        }
+        close(tube[1]);
+        pollfd p{tube[0], POLLIN, 0};
+        const int pret = poll(&p, 1, 60000);
+        char c = 0;
+        const bool ecoute = pret == 1 && read(tube[0], &c, 1) == 1;
+        close(tube[0]);
+        ASSERT_TRUE(ecoute) << "the stand-in update service did not start";
     }
     void Pomper(int32_t AAttenteMs) {
         TServicesApplication::Invoquer(dsiIdle);
         if (Connexion && Connexion->Interlocuteur())
             Connexion->Interlocuteur()->Connecteur().Pomper(AAttenteMs < 1 ? 1 : std::min(AAttenteMs, 5));
     }
-    // The reconnection service's turns until the client is ready, the clock moved on a period
-    // each time (the child may need a moment to listen).
+    // The reconnection service's turns until the client is ready (the child may need a moment to
+    // listen). The service's clock moves on a period at most every few seconds of real time: a turn
+    // restarts a channel that has not opened yet, so turns as fast as the loop would cut every
+    // attempt short on a loaded machine.
     bool ReconnecterJusquAPret() {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        auto prochainTour = std::chrono::steady_clock::now();
         while (!Client->EstPret() && std::chrono::steady_clock::now() < fin) {
-            Maintenant += CPeriodeReconnexionSvcMajMs;
+            if (std::chrono::steady_clock::now() >= prochainTour) {
+                Maintenant += CPeriodeReconnexionSvcMajMs;
+                prochainTour = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            }
             Pomper(5);
         }
         return Client->EstPret();
