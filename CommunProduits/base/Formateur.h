@@ -123,6 +123,8 @@ struct IFormatter : virtual IInterface {
     // UTF-8 text, converted with the formatter's encoding.
     virtual void EcrireString(std::string_view AValeur) = 0;
     virtual std::string LireString() = 0;
+    // The same into AValeur, whose storage a formatter may reuse.
+    virtual void LireStringDans(std::string& AValeur) { AValeur = LireString(); }
     // A class reference, by its meta-information name; null for none.
     virtual void EcrireClasse(TClasse AClasse) = 0;
     virtual TClasse LireClasse() = 0;

@@ -104,6 +104,17 @@ std::string TBinaryFormatter::LireString() {
     return GetEncoding().Decoder(LireBytes());
 }
 
+void TBinaryFormatter::LireStringDans(std::string& AValeur) {
+    // Well-formed text lying in memory goes into the string's own storage; the rest as LireString.
+    std::string_view texte;
+    if (ChaineEnPlace(texte) && EstUtf8Valide(texte)) {
+        AValeur.assign(texte);
+        FMemoire->SetPosition(FMemoire->GetPosition() + 4 + static_cast<int64_t>(texte.size()));
+        return;
+    }
+    AValeur = LireString();
+}
+
 bool TBinaryFormatter::ChaineEnPlace(std::string_view& AChaine) {
     if (!FMemoire || !GetEncoding().EstUtf8())
         return false;

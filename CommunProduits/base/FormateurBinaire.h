@@ -92,6 +92,7 @@ public:
     char16_t LireChar() override { return static_cast<char16_t>(LireFixe<uint16_t>()); }
     void EcrireString(std::string_view AValeur) override;
     std::string LireString() override;
+    void LireStringDans(std::string& AValeur) override;
     void EcrireGUID(const TGuid& AValeur) override;
     TGuid LireGUID() override;
     void EcrireBytes(std::span<const uint8_t> AValeur) override;

@@ -296,6 +296,45 @@ TZezXi::~TZezXi() {
         FDescripteurRecordCommande->Detruire(FRecordCommande);
         ::operator delete(FRecordCommande, std::align_val_t(8));
     }
+    if (FStockeCommande)
+        FGestionnaireStockeCommande->LibererEnregistrement(FStockeCommande);
+}
+
+TEnregistrementStockeCommande::TEnregistrementStockeCommande(TZezXi& AZezXi)
+    : FZezXi(AZezXi), FGestionnaire(AZezXi.GestionnaireEnregistrements()) {
+    if (!FGestionnaire)
+        throw Exception("Table stockée sans gestionnaire d'enregistrements");
+    if (AZezXi.FStockeCommandePris) {
+        FEnregistrement = FGestionnaire->AllouerEnregistrement(AZezXi.Nom());
+        return;
+    }
+    // A handler changed since: the kept record is of its layout no more.
+    if (AZezXi.FStockeCommande && AZezXi.FGestionnaireStockeCommande != FGestionnaire) {
+        AZezXi.FGestionnaireStockeCommande->LibererEnregistrement(AZezXi.FStockeCommande);
+        AZezXi.FStockeCommande = nullptr;
+    }
+    if (!AZezXi.FStockeCommande) {
+        AZezXi.FStockeCommande = FGestionnaire->AllouerEnregistrement(AZezXi.Nom());
+        AZezXi.FGestionnaireStockeCommande = FGestionnaire;
+    } else {
+        FGestionnaire->ReinitialiserEnregistrement(AZezXi.FStockeCommande);
+    }
+    AZezXi.FStockeCommandePris = true;
+    FGarde = true;
+    FEnregistrement = AZezXi.FStockeCommande;
+}
+
+uint32_t TEnregistrementStockeCommande::Lire(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    const uint32_t ident = AFormateur.LireCardinal();
+    FZezXi.LireEnregistrement(AFormateur, AFormat, FEnregistrement);
+    return ident;
+}
+
+TEnregistrementStockeCommande::~TEnregistrementStockeCommande() {
+    if (FGarde)
+        FZezXi.FStockeCommandePris = false;
+    else
+        FGestionnaire->LibererEnregistrement(FEnregistrement);
 }
 
 // The record of one article command: the element's kept one when free, else a scratch record of
