@@ -132,6 +132,12 @@ struct IFormatter : virtual IInterface {
     virtual TGuid LireGUID() = 0;
     virtual void EcrireBytes(std::span<const uint8_t> AValeur) = 0;
     virtual std::vector<uint8_t> LireBytes() = 0;
+    // The bytes LireBytes would answer when they lie in memory: read past and seen where they lie
+    // (valid until the stream changes). False, nothing read, otherwise: LireBytes then answers.
+    virtual bool LireBytesEnPlace(std::span<const uint8_t>& AOctets) {
+        (void)AOctets;
+        return false;
+    }
     virtual void EcrireIntegers(std::span<const int32_t> AValeur) = 0;
     virtual std::vector<int32_t> LireIntegers() = 0;
     virtual void EcrireCardinals(std::span<const uint32_t> AValeur) = 0;

@@ -97,6 +97,7 @@ public:
     TGuid LireGUID() override;
     void EcrireBytes(std::span<const uint8_t> AValeur) override;
     std::vector<uint8_t> LireBytes() override;
+    bool LireBytesEnPlace(std::span<const uint8_t>& AOctets) override;
     void EcrireBuffer(const void* ABuffer, size_t ALongueur) override;
     void LireBuffer(void* ABuffer, size_t ALongueur) override;
     // Names read in place from a memory stream when they are "NIL" or already met; otherwise as
@@ -148,6 +149,8 @@ private:
     size_t LireLongueur();
     // The next string of a UTF-8 memory stream, where it lies, without moving; false otherwise.
     bool ChaineEnPlace(std::string_view& AChaine);
+    // The same for the next byte array of a memory stream, whatever the encoding.
+    bool OctetsEnPlace(std::span<const uint8_t>& AOctets);
 
     // The stream when it is in memory: its inline operations, without virtual calls.
     TFluxMemoire* FMemoire;

@@ -172,6 +172,8 @@ void TSerialiseurZezChaineChiffree::Serialiser(TypeModeSerialisation AMode, void
     auto& valeur = static_cast<TypeZezChaineChiffree*>(AContenu)->FValeurChiffree;
     if (AMode == mSerialise)
         AFormateur.EcrireBytes(valeur.Vue());
+    else if (std::span<const uint8_t> vue; AFormateur.LireBytesEnPlace(vue))
+        valeur = TTableauPartage<uint8_t>(vue);
     else
         valeur = TTableauPartage<uint8_t>(AFormateur.LireBytes());
 }
