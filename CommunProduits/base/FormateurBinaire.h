@@ -17,6 +17,8 @@
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurArbre.h"
 
+#include <cstring>
+
 namespace qv {
 
 struct IBinaryFormatter : virtual IFormatter {
@@ -128,6 +130,13 @@ private:
     template <class T> void EcrireFixe(T AValeur) { EcrireExact(&AValeur, sizeof AValeur); }
     template <class T> T LireFixe() {
         T v;
+        // In memory, a value of fixed size is copied where it lies, without a call.
+        if (FMemoire && FMemoire->Restants() >= sizeof v) {
+            const int64_t position = FMemoire->GetPosition();
+            std::memcpy(&v, FMemoire->Octets().data() + position, sizeof v);
+            FMemoire->SetPosition(position + static_cast<int64_t>(sizeof v));
+            return v;
+        }
         LireExact(&v, sizeof v);
         return v;
     }
