@@ -484,7 +484,7 @@ void TBaseSerialiseur::SerialiserString(TypeModeSerialisation AMode, void* ACont
     if (AMode == mSerialise)
         AFormateur.EcrireString(*static_cast<const std::string*>(AContenu));
     else
-        *static_cast<std::string*>(AContenu) = AFormateur.LireString();
+        AFormateur.LireStringDans(*static_cast<std::string*>(AContenu));
 }
 
 // ---- Type information ----

@@ -28,10 +28,12 @@ void TFluxMemoire::Preparer(size_t AFin) {
 
 void TFluxMemoire::SetTaille(int64_t ATaille) {
     size_t t = ATaille > 0 ? static_cast<size_t>(ATaille) : 0;
-    if (t > FOctets.size())
+    // Storage added by the growth comes zeroed: only what lay past the size before needs it.
+    const size_t stockage = FOctets.size();
+    if (t > stockage)
         FOctets.resize(t);
-    if (t > FTaille)
-        std::memset(FOctets.data() + FTaille, 0, t - FTaille);
+    if (t > FTaille && stockage > FTaille)
+        std::memset(FOctets.data() + FTaille, 0, std::min(t, stockage) - FTaille);
     FTaille = t;
     FPosition = std::min(FPosition, FTaille);
 }

@@ -108,6 +108,13 @@ public:
     std::vector<uint8_t> Copier() const {
         return {FOctets.begin(), FOctets.begin() + static_cast<ptrdiff_t>(FTaille)};
     }
+    // Hands the content over without a copy and leaves the stream empty.
+    std::vector<uint8_t> Extraire() {
+        FOctets.resize(FTaille);
+        FTaille = 0;
+        FPosition = 0;
+        return std::move(FOctets);
+    }
 
 private:
     // Room up to AFin, and zeros between the size and the position.

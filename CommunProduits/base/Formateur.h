@@ -123,6 +123,8 @@ struct IFormatter : virtual IInterface {
     // UTF-8 text, converted with the formatter's encoding.
     virtual void EcrireString(std::string_view AValeur) = 0;
     virtual std::string LireString() = 0;
+    // The same into AValeur, whose storage a formatter may reuse.
+    virtual void LireStringDans(std::string& AValeur) { AValeur = LireString(); }
     // A class reference, by its meta-information name; null for none.
     virtual void EcrireClasse(TClasse AClasse) = 0;
     virtual TClasse LireClasse() = 0;
@@ -130,6 +132,12 @@ struct IFormatter : virtual IInterface {
     virtual TGuid LireGUID() = 0;
     virtual void EcrireBytes(std::span<const uint8_t> AValeur) = 0;
     virtual std::vector<uint8_t> LireBytes() = 0;
+    // The bytes LireBytes would answer when they lie in memory: read past and seen where they lie
+    // (valid until the stream changes). False, nothing read, otherwise: LireBytes then answers.
+    virtual bool LireBytesEnPlace(std::span<const uint8_t>& AOctets) {
+        (void)AOctets;
+        return false;
+    }
     virtual void EcrireIntegers(std::span<const int32_t> AValeur) = 0;
     virtual std::vector<int32_t> LireIntegers() = 0;
     virtual void EcrireCardinals(std::span<const uint32_t> AValeur) = 0;

@@ -81,9 +81,19 @@ void TBinaryFormatter::EcrireBytes(std::span<const uint8_t> AValeur) {
 }
 
 std::vector<uint8_t> TBinaryFormatter::LireBytes() {
+    std::span<const uint8_t> vue;
+    if (LireBytesEnPlace(vue))
+        return {vue.begin(), vue.end()};
     std::vector<uint8_t> r(LireLongueur());
     LireExact(r.data(), r.size());
     return r;
+}
+
+bool TBinaryFormatter::LireBytesEnPlace(std::span<const uint8_t>& AOctets) {
+    if (!OctetsEnPlace(AOctets))
+        return false;
+    FMemoire->SetPosition(FMemoire->GetPosition() + 4 + static_cast<int64_t>(AOctets.size()));
+    return true;
 }
 
 void TBinaryFormatter::EcrireString(std::string_view AValeur) {
@@ -104,8 +114,19 @@ std::string TBinaryFormatter::LireString() {
     return GetEncoding().Decoder(LireBytes());
 }
 
-bool TBinaryFormatter::ChaineEnPlace(std::string_view& AChaine) {
-    if (!FMemoire || !GetEncoding().EstUtf8())
+void TBinaryFormatter::LireStringDans(std::string& AValeur) {
+    // Well-formed text lying in memory goes into the string's own storage; the rest as LireString.
+    std::string_view texte;
+    if (ChaineEnPlace(texte) && EstUtf8Valide(texte)) {
+        AValeur.assign(texte);
+        FMemoire->SetPosition(FMemoire->GetPosition() + 4 + static_cast<int64_t>(texte.size()));
+        return;
+    }
+    AValeur = LireString();
+}
+
+bool TBinaryFormatter::OctetsEnPlace(std::span<const uint8_t>& AOctets) {
+    if (!FMemoire)
         return false;
     const size_t restants = FMemoire->Restants();
     if (restants < 4)
@@ -115,7 +136,15 @@ bool TBinaryFormatter::ChaineEnPlace(std::string_view& AChaine) {
     std::memcpy(&n, p, 4);
     if (n < 0 || static_cast<size_t>(n) > restants - 4)
         return false;
-    AChaine = {reinterpret_cast<const char*>(p + 4), static_cast<size_t>(n)};
+    AOctets = {p + 4, static_cast<size_t>(n)};
+    return true;
+}
+
+bool TBinaryFormatter::ChaineEnPlace(std::string_view& AChaine) {
+    std::span<const uint8_t> octets;
+    if (!GetEncoding().EstUtf8() || !OctetsEnPlace(octets))
+        return false;
+    AChaine = {reinterpret_cast<const char*>(octets.data()), octets.size()};
     return true;
 }
 

@@ -17,6 +17,8 @@
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurArbre.h"
 
+#include <cstring>
+
 namespace qv {
 
 struct IBinaryFormatter : virtual IFormatter {
@@ -92,10 +94,12 @@ public:
     char16_t LireChar() override { return static_cast<char16_t>(LireFixe<uint16_t>()); }
     void EcrireString(std::string_view AValeur) override;
     std::string LireString() override;
+    void LireStringDans(std::string& AValeur) override;
     void EcrireGUID(const TGuid& AValeur) override;
     TGuid LireGUID() override;
     void EcrireBytes(std::span<const uint8_t> AValeur) override;
     std::vector<uint8_t> LireBytes() override;
+    bool LireBytesEnPlace(std::span<const uint8_t>& AOctets) override;
     void EcrireBuffer(const void* ABuffer, size_t ALongueur) override;
     void LireBuffer(void* ABuffer, size_t ALongueur) override;
     // Names read in place from a memory stream when they are "NIL" or already met; otherwise as
@@ -126,6 +130,13 @@ private:
     template <class T> void EcrireFixe(T AValeur) { EcrireExact(&AValeur, sizeof AValeur); }
     template <class T> T LireFixe() {
         T v;
+        // In memory, a value of fixed size is copied where it lies, without a call.
+        if (FMemoire && FMemoire->Restants() >= sizeof v) {
+            const int64_t position = FMemoire->GetPosition();
+            std::memcpy(&v, FMemoire->Octets().data() + position, sizeof v);
+            FMemoire->SetPosition(position + static_cast<int64_t>(sizeof v));
+            return v;
+        }
         LireExact(&v, sizeof v);
         return v;
     }
@@ -147,6 +158,8 @@ private:
     size_t LireLongueur();
     // The next string of a UTF-8 memory stream, where it lies, without moving; false otherwise.
     bool ChaineEnPlace(std::string_view& AChaine);
+    // The same for the next byte array of a memory stream, whatever the encoding.
+    bool OctetsEnPlace(std::span<const uint8_t>& AOctets);
 
     // The stream when it is in memory: its inline operations, without virtual calls.
     TFluxMemoire* FMemoire;

@@ -154,11 +154,32 @@ void TCommandeModificationArticleElementaire::Deserialiser(IFormatter& AFormateu
 }
 
 TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezXi) {
-    TArticleZezXiSerialise& article = Article();
     // A genre outside 0 and 1 changes nothing (it must not wrap onto a creation).
     const uint8_t genre =
         FGenre == CGenreCreation || FGenre == CGenreModification ? static_cast<uint8_t>(FGenre) : 2;
-    return AZezXi.AppliquerCommandeArticle(article.Enregistrement(), genre, article.Ident());
+    if (FArticle || !FEncodageArticle) {
+        TArticleZezXiSerialise& article = Article();
+        return AZezXi.AppliquerCommandeArticle(article.Enregistrement(), genre, article.Ident());
+    }
+    // A command read from a stream is mostly applied once and dropped: its bytes are decoded into
+    // the table's kept stored record rather than into an article of its own, and stay for a later
+    // Article().
+    TZezXi& table = Table();
+    TEnregistrementStockeCommande stocke(table);
+    uint32_t ident = 0;
+    {
+        TFluxMemoire flux(std::move(FOctetsArticle));
+        // The bytes come back whatever the decoding gives.
+        struct TRendre {
+            TFluxMemoire& Flux;
+            std::vector<uint8_t>& Octets;
+            ~TRendre() { Octets = Flux.Extraire(); }
+        } rendre{flux, FOctetsArticle};
+        TBinaryFormatter formateur(*FEncodageArticle, &flux);
+        formateur.SetContexte(FContexteArticle.Get());
+        ident = stocke.Lire(formateur, FFormatArticle);
+    }
+    return AZezXi.AppliquerCommandeArticle(stocke.Get(), genre, ident);
 }
 
 // ---- "SB" ----

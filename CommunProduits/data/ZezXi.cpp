@@ -172,6 +172,8 @@ void TSerialiseurZezChaineChiffree::Serialiser(TypeModeSerialisation AMode, void
     auto& valeur = static_cast<TypeZezChaineChiffree*>(AContenu)->FValeurChiffree;
     if (AMode == mSerialise)
         AFormateur.EcrireBytes(valeur.Vue());
+    else if (std::span<const uint8_t> vue; AFormateur.LireBytesEnPlace(vue))
+        valeur = TTableauPartage<uint8_t>(vue);
     else
         valeur = TTableauPartage<uint8_t>(AFormateur.LireBytes());
 }
@@ -296,6 +298,45 @@ TZezXi::~TZezXi() {
         FDescripteurRecordCommande->Detruire(FRecordCommande);
         ::operator delete(FRecordCommande, std::align_val_t(8));
     }
+    if (FStockeCommande)
+        FGestionnaireStockeCommande->LibererEnregistrement(FStockeCommande);
+}
+
+TEnregistrementStockeCommande::TEnregistrementStockeCommande(TZezXi& AZezXi)
+    : FZezXi(AZezXi), FGestionnaire(AZezXi.GestionnaireEnregistrements()) {
+    if (!FGestionnaire)
+        throw Exception("Table stockée sans gestionnaire d'enregistrements");
+    if (AZezXi.FStockeCommandePris) {
+        FEnregistrement = FGestionnaire->AllouerEnregistrement(AZezXi.Nom());
+        return;
+    }
+    // A handler changed since: the kept record is of its layout no more.
+    if (AZezXi.FStockeCommande && AZezXi.FGestionnaireStockeCommande != FGestionnaire) {
+        AZezXi.FGestionnaireStockeCommande->LibererEnregistrement(AZezXi.FStockeCommande);
+        AZezXi.FStockeCommande = nullptr;
+    }
+    if (!AZezXi.FStockeCommande) {
+        AZezXi.FStockeCommande = FGestionnaire->AllouerEnregistrement(AZezXi.Nom());
+        AZezXi.FGestionnaireStockeCommande = FGestionnaire;
+    } else {
+        FGestionnaire->ReinitialiserEnregistrement(AZezXi.FStockeCommande);
+    }
+    AZezXi.FStockeCommandePris = true;
+    FGarde = true;
+    FEnregistrement = AZezXi.FStockeCommande;
+}
+
+uint32_t TEnregistrementStockeCommande::Lire(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) {
+    const uint32_t ident = AFormateur.LireCardinal();
+    FZezXi.LireEnregistrement(AFormateur, AFormat, FEnregistrement);
+    return ident;
+}
+
+TEnregistrementStockeCommande::~TEnregistrementStockeCommande() {
+    if (FGarde)
+        FZezXi.FStockeCommandePris = false;
+    else
+        FGestionnaire->LibererEnregistrement(FEnregistrement);
 }
 
 // The record of one article command: the element's kept one when free, else a scratch record of

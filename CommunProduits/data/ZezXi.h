@@ -580,6 +580,7 @@ private:
     bool EstLecture();
     bool BaseDetachee();
     friend class TRecordCommande;
+    friend class TEnregistrementStockeCommande;
 
     // The in-memory scratch record of the article commands, kept from one command to the next so
     // that its strings keep their storage (made from the table's record type, freed with this
@@ -587,6 +588,11 @@ private:
     void* FRecordCommande = nullptr;
     const TypeDescripteurArticle* FDescripteurRecordCommande = nullptr;
     bool FRecordCommandePris = false;
+    // The same for the stored record an article command read from a stream is decoded into, with
+    // the handler that made it.
+    void* FStockeCommande = nullptr;
+    TRef<IGestionnaireEnregistrements> FGestionnaireStockeCommande;
+    bool FStockeCommandePris = false;
 
     TBaseXi* FBaseXi;
     TXiClientServeur_* FXi;
@@ -598,6 +604,27 @@ private:
     int32_t FNombreArticlesParBloc;
     uint8_t FOption;
     bool FAttache = false;
+};
+
+// The stored record into which an article command read from a stream is decoded: the table's kept
+// one when free (its strings keep their storage from one command to the next), else a new one;
+// either comes empty and is given back at the end.
+class TEnregistrementStockeCommande {
+public:
+    explicit TEnregistrementStockeCommande(TZezXi& AZezXi);
+    ~TEnregistrementStockeCommande();
+    TEnregistrementStockeCommande(const TEnregistrementStockeCommande&) = delete;
+    TEnregistrementStockeCommande& operator=(const TEnregistrementStockeCommande&) = delete;
+    void* Get() const noexcept { return FEnregistrement; }
+    // Reads an article as TArticleZezXiSerialise writes it (UInt32 Ident, then the record) into the
+    // record; answers the Ident.
+    uint32_t Lire(IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat);
+
+private:
+    TZezXi& FZezXi;
+    TRef<IGestionnaireEnregistrements> FGestionnaire;
+    void* FEnregistrement = nullptr;
+    bool FGarde = false;
 };
 
 // The persistence of a table that has no stored form in the base's version: it only hands out

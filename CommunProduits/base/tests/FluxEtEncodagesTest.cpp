@@ -35,6 +35,14 @@ TEST(FluxMemoire, LectureEcriturePosition) {
     EXPECT_EQ(f.OctetsRestants(), 0);
     f.SetPosition(-5);
     EXPECT_EQ(f.GetPosition(), 0);
+    // Grown past its storage after a shrink: the old bytes and the new storage read as zeros.
+    f.SetTaille(1);
+    f.SetTaille(200);
+    EXPECT_EQ(f.Copier(), [] {
+        std::vector<uint8_t> v(200, 0);
+        v[0] = 'a';
+        return v;
+    }());
 }
 
 TEST(Flux, LireExactementAssembleLesLecturesCourtes) {

@@ -444,6 +444,36 @@ TEST_F(FormateurBinaire, ChaineUtf8MalFormeeReparee) {
     EXPECT_EQ(utf16.F.LireString(), "\uFFFD\uFFFD");
 }
 
+// Strings and byte arrays read into a kept string or where they lie give what LireString and
+// LireBytes give, on a memory stream or another, and leave a bad length to those.
+TEST_F(FormateurBinaire, LecturesEnPlace) {
+    const std::vector<uint8_t> octets = {3, 0, 0, 0, 'a', 0xC3, 0xA9, 4, 0, 0, 0, 'x', 0xFF, 'y', 'z', 9, 0, 0, 0, 1};
+    std::string kept(100, '#');
+    TLecteur l(octets);
+    l.F.LireStringDans(kept);
+    EXPECT_EQ(kept, "a\u00E9");
+    l.F.LireStringDans(kept); // malformed: repaired as LireString does
+    EXPECT_EQ(kept, "x\uFFFDyz");
+    std::span<const uint8_t> vue;
+    EXPECT_FALSE(l.F.LireBytesEnPlace(vue)); // longer than the stream: nothing read
+    EXPECT_EQ(l.Flux.GetPosition(), 15);
+    EXPECT_THROW(l.F.LireBytes(), EReadError);
+
+    TLecteur m(octets);
+    ASSERT_TRUE(m.F.LireBytesEnPlace(vue));
+    EXPECT_EQ(std::vector<uint8_t>(vue.begin(), vue.end()), std::vector<uint8_t>({'a', 0xC3, 0xA9}));
+    EXPECT_EQ(m.Flux.GetPosition(), 7);
+    EXPECT_EQ(m.F.LireBytes(), std::vector<uint8_t>({'x', 0xFF, 'y', 'z'}));
+
+    TFluxEspion espion(octets);
+    TBinaryFormatter f(TEncodage::UTF8(), &espion);
+    EXPECT_FALSE(f.LireBytesEnPlace(vue));
+    EXPECT_EQ(espion.GetPosition(), 0);
+    f.LireStringDans(kept);
+    EXPECT_EQ(kept, "a\u00E9");
+    EXPECT_EQ(f.LireBytes(), std::vector<uint8_t>({'x', 0xFF, 'y', 'z'}));
+}
+
 TEST_F(FormateurBinaire, Flux) {
     TFluxMemoire source(std::vector<uint8_t>{'a', 'b', 'c'});
     source.SetPosition(2); // written from its beginning whatever its position

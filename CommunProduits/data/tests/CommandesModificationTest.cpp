@@ -187,6 +187,30 @@ TEST(CommandesModificationArticle, OctetsDUneCreation) {
     EXPECT_EQ(f.Contenu(), attendu);
 }
 
+// Commands read from a stream are applied in turn through the table's kept stored record, and each
+// still hands out its article afterwards.
+TEST(CommandesModificationArticle, CommandesLuesAppliqueesGardentLeurArticle) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const std::string long_ = "Un nom bien trop long pour tenir dans la chaîne elle-même";
+    const uint32_t a = source.CreerGroupe(long_);
+    const uint32_t b = source.CreerGroupe("B");
+    for (uint32_t n : {a, b})
+        f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, n));
+    auto lues = f.Lire();
+    ASSERT_EQ(lues.size(), 2u);
+    for (auto& c : lues)
+        EXPECT_FALSE(c->Executer());
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+    auto& premiere = static_cast<TCommandeModificationArticleElementaire&>(*lues[0]);
+    EXPECT_EQ(premiere.Ident(), source.BaseXi->Groupes->GetIdent(a));
+    EXPECT_EQ(static_cast<const TZezGroupe*>(premiere.Enregistrement())->Nom, long_);
+    EXPECT_EQ(static_cast<const TZezGroupe*>(
+                  static_cast<TCommandeModificationArticleElementaire&>(*lues[1]).Enregistrement())
+                  ->Nom,
+              "B");
+}
+
 TEST(CommandesModificationArticle, GenreInconnuEtIdentsAbsentsNeChangentRien) {
     TEnsembleZez source, copie;
     TFluxCommandes f({copie.Base->ZezGroupes});
