@@ -22,7 +22,9 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/security/ClientHttp.h"
 #include "Halvane/application/ImplGestionPublicationServeurHttpEspaces.h"
+#include "Halvane/application/AbonneMajProgrammeeSessions.h"
 #include "Halvane/application/ConnexionSvcMaj.h"
+#include "Halvane/application/NotificateurMajProgrammee.h"
 #include "Halvane/application/LienServeurDonnees.h"
 #include "Halvane/application/MachineEtatsServeurHalvane.h"
 #include "Halvane/application/ParametresHalvane.h"
@@ -469,8 +471,20 @@ void TApplicationHalvane::EnregistrerClientMiseAJour() {
         ligne += (i ? " " : "") + TLigneDeCommande::ParamStr(i);
     F->ClientMiseAJour = Creer<TClientBasNiveauSvcMaj>(
         GetInformationApplication(), TRef<IPersistanceParametresApplicatif>(F->Parametres.Get()),
-        TypeParamClientSvcMaj{}, false, TLigneDeCommande::ParamStr(0), ligne, TRef<INotificateurMajProgrammee>(),
-        CopieDistanteDuProcessus());
+        TypeParamClientSvcMaj{}, false, TLigneDeCommande::ParamStr(0), ligne,
+        TRef<INotificateurMajProgrammee>(Creer<TNotificateurMajProgrammee>().Get()), CopieDistanteDuProcessus());
+    // The spaces' sessions are told of the scheduled updates; their map comes later, so it is
+    // looked up at each notice, and follows the updates from the first one.
+    F->ClientMiseAJour->Abonner(TRef<IAbonneClientSvcMaj>(
+        Creer<TAbonneMajProgrammeeSessionsHttp>([this]() -> TTraitementMajProgrammeeSessionsHttp* {
+            if (!F->Sessions)
+                return nullptr;
+            TGestionnaireSessionsHttp& carte = F->Sessions->Carte();
+            if (!carte.SuiviMajProgrammee())
+                carte.SuivreMajProgrammees(TRef<ICustomJournal>(F->JournalApplication.Get()),
+                                           [&carte](int64_t ADate) { AnnoncerMajSessionsHttp(carte, ADate); });
+            return carte.SuiviMajProgrammee();
+        }).Get()));
     F->ConnexionMiseAJour =
         std::make_unique<TConnexionSvcMaj>(F->ClientMiseAJour, FDictionnaireExtensions->Get<IAttente>());
     // From the main loop: the readiness wait pumps it.

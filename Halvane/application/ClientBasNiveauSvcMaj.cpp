@@ -1,5 +1,7 @@
 #include "Halvane/application/ClientBasNiveauSvcMaj.h"
 
+#include "Halvane/application/ConnexionSvcMaj.h"
+
 #include "CommunProduits/base/Chaines.h"
 #include "CommunProduits/base/Format.h"
 #include "CommunProduits/base/Langues.h"
@@ -88,6 +90,31 @@ TClientBasNiveauSvcMaj::TClientBasNiveauSvcMaj(TRef<IInformationApplication> AIn
     // This program runs on the first platform.
     FMeilleurIdentifiantProduit = identifiant;
     ActualiserOptionsEffectives();
+    // A subscriber that raises does not keep the next ones from their notice.
+    DeclarerProxiesSvcMaj();
+    FAbonnes = CreerInvocateurMultiple<IAbonneClientSvcMaj>(geiPoursuivre);
+    if (FNotificateur)
+        FNotificateur->DefinirAbonne(Diffuseur<IAbonneClientSvcMaj>(*FAbonnes));
+}
+
+void TClientBasNiveauSvcMaj::Abonner(TRef<IAbonneClientSvcMaj> AAbonne) {
+    if (AAbonne)
+        FAbonnes->Abonner(AAbonne.Get());
+}
+
+void TClientBasNiveauSvcMaj::Desabonner(TRef<IAbonneClientSvcMaj> AAbonne) {
+    if (AAbonne)
+        FAbonnes->Desabonner(AAbonne.Get());
+}
+
+bool TClientBasNiveauSvcMaj::MajProgrammee(TypeProduitVantrel& AProduit, TypeGenreApplicationVantrel& AGenreApp,
+                                           TypeVersion& AVersion, int32_t& ANbSecondesAvantMaj,
+                                           TypeNatureDelaiAvantMaj& ANatureDelai) {
+    if (!FNotificateur) {
+        AVersion = {};
+        return false;
+    }
+    return FNotificateur->MajProgrammee(AProduit, AGenreApp, AVersion, ANbSecondesAvantMaj, ANatureDelai);
 }
 
 void TClientBasNiveauSvcMaj::LireParametres() {
@@ -231,8 +258,7 @@ void TClientBasNiveauSvcMaj::ArretPourMaj(bool& ARelancer) {
     FArretPourMajDemande = true;
     if (IApplicationBoucle* boucle = ApplicationBoucle())
         boucle->Terminate();
-    for (const auto& a : FAbonnes)
-        a->SurArretPourMaj();
+    Diffuseur<IAbonneClientSvcMaj>(*FAbonnes)->SurArretPourMaj();
 }
 
 IServiceSvcMaj& TClientBasNiveauSvcMaj::Service() {

@@ -9,6 +9,7 @@
 #include "CommunProduits/base/ModulesRessources.h"
 #include "CommunProduits/base/PersistanceParametres.h"
 #include "CommunProduits/base/Version.h"
+#include "CommunProduits/communication/InvocateursMultiples.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,18 +85,34 @@ struct IServiceClientSvcMaj : virtual IInterface {
     virtual void ArretPourMaj(bool& ARelancer) = 0;
 };
 
-// The scheduled update the sessions are told of.
-struct INotificateurMajProgrammee : virtual IInterface {
-    QV_INTERFACE("{0B5E2C94-7A16-4F3D-9E81-C2D7A04B63F8}");
-    virtual void SetProchaineMaj(uint8_t AProduit, uint8_t AGenreApplication, const TypeVersion& AVersion,
-                                 int32_t AHeureMaj) = 0;
-    virtual void AnnulerMaj() = 0;
-};
+// How close a scheduled update is: two hours, then five minutes before its time.
+enum TypeNatureDelaiAvantMaj : uint8_t { ndmDelaiLong, ndmDelaiCourt };
 
-// Told when the service asked the process to stop for an update.
+// What the subscribers of the update client are told: the service asked the process to stop for
+// an update; an update is scheduled in ANbSecondesAvantMaj seconds; the announced one is cancelled.
 struct IAbonneClientSvcMaj : virtual IInterface {
     QV_INTERFACE("{CC45B503-9B47-4A66-A91B-C60F3A3BB02F}");
     virtual void SurArretPourMaj() = 0;
+    virtual void SurMajProgrammee(TypeProduitVantrel AProduit, TypeGenreApplicationVantrel AGenreApp,
+                                  const TypeVersion& AVersion, int32_t ANbSecondesAvantMaj,
+                                  TypeNatureDelaiAvantMaj ANatureDelai) = 0;
+    virtual void SurMajAnnulee() = 0;
+};
+
+// The next fixed-time update: armed and cancelled by the update client, announced to AAbonne.
+struct INotificateurMajProgrammee : virtual IInterface {
+    QV_INTERFACE("{0B5E2C94-7A16-4F3D-9E81-C2D7A04B63F8}");
+    // Where the announces go (the client's subscribers).
+    virtual void DefinirAbonne(TRef<IAbonneClientSvcMaj> AAbonne) = 0;
+    // AHeureMaj: minutes after local midnight.
+    virtual void SetProchaineMaj(uint8_t AProduit, uint8_t AGenreApplication, const TypeVersion& AVersion,
+                                 int32_t AHeureMaj) = 0;
+    virtual void AnnulerMaj() = 0;
+    // Whether an update is within two hours (or less than three minutes past); AVersion is emptied
+    // first, the other out parameters are set only on True.
+    virtual bool MajProgrammee(TypeProduitVantrel& AProduit, TypeGenreApplicationVantrel& AGenreApp,
+                               TypeVersion& AVersion, int32_t& ANbSecondesAvantMaj,
+                               TypeNatureDelaiAvantMaj& ANatureDelai) = 0;
 };
 
 QV_CHAINE_RESSOURCE(ClientBasNiveauSvcMaj, SConnexionSvcMajNonEtablie,
@@ -126,7 +143,7 @@ class TClientBasNiveauSvcMaj
 public:
     // The settings: ADefauts unless the store holds some (then written back when it did not).
     // AExecutable and ALigneDeCommande describe this program to the service; ANotificateur may be
-    // null.
+    // null, otherwise it announces to this client's subscribers.
     TClientBasNiveauSvcMaj(TRef<IInformationApplication> AInformationApplication,
                            TRef<IPersistanceParametresApplicatif> APersistance, TypeParamClientSvcMaj ADefauts,
                            bool ALanceEnModeMaj, std::string AExecutable, std::string ALigneDeCommande,
@@ -160,7 +177,12 @@ public:
     bool GetNotificationsActives() const noexcept { return FNotificationsActives; }
     void SetNotificationsActives(bool AActives);
     bool GetArretPourMajDemande() const noexcept { return FArretPourMajDemande; }
-    void Abonner(TRef<IAbonneClientSvcMaj> AAbonne) { FAbonnes.push_back(std::move(AAbonne)); }
+    // The subscribers, called in their order of subscription.
+    void Abonner(TRef<IAbonneClientSvcMaj> AAbonne);
+    void Desabonner(TRef<IAbonneClientSvcMaj> AAbonne);
+    // The notifier's answer; False without a notifier.
+    bool MajProgrammee(TypeProduitVantrel& AProduit, TypeGenreApplicationVantrel& AGenreApp, TypeVersion& AVersion,
+                       int32_t& ANbSecondesAvantMaj, TypeNatureDelaiAvantMaj& ANatureDelai);
 
     // The requests to the service: EAbort SConnexionSvcMajNonEtablie while it is not ready.
     TypeVersion ChercherDerniereVersion(bool AForcer);
@@ -214,7 +236,7 @@ private:
     TypeVersion FVersionDisponible;
     bool FVersionConfirmee = false;
     bool FNotificationsActives = false;
-    std::vector<TRef<IAbonneClientSvcMaj>> FAbonnes;
+    TRef<IInvocateurMultipleInterface> FAbonnes;
 };
 
 } // namespace qv

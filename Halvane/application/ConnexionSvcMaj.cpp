@@ -93,6 +93,13 @@ class TProxyAbonneClientSvcMaj : public TProxyAppelant<IAbonneClientSvcMaj> {
 public:
     using TProxyAppelant::TProxyAppelant;
     void SurArretPourMaj() override { Appeler<&IAbonneClientSvcMaj::SurArretPourMaj>(); }
+    void SurMajProgrammee(TypeProduitVantrel AProduit, TypeGenreApplicationVantrel AGenreApp,
+                          const TypeVersion& AVersion, int32_t ANbSecondesAvantMaj,
+                          TypeNatureDelaiAvantMaj ANatureDelai) override {
+        Appeler<&IAbonneClientSvcMaj::SurMajProgrammee>(AProduit, AGenreApp, AVersion, ANbSecondesAvantMaj,
+                                                        ANatureDelai);
+    }
+    void SurMajAnnulee() override { Appeler<&IAbonneClientSvcMaj::SurMajAnnulee>(); }
 };
 
 // What this client publishes on the pipe: the service's call-backs, forwarded to the client.

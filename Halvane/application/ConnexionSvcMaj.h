@@ -40,7 +40,10 @@ QV_SERVICE_INVOCABLE(INotifClientSvcMaj, QV_METHODE(PretAServir), QV_METHODE(Nou
                      QV_METHODE(ProgressionTelechargement, "ATelecharge", "ATailleTotale"));
 QV_SERVICE_INVOCABLE(IServiceClientSvcMaj, QV_METHODE(GetInfoMaj), QV_METHODE(ArretPossiblePourMaj, "ARaisonRefus"),
                      QV_METHODE(ArretPourMaj, "ARelancer"));
-QV_SERVICE_INVOCABLE(IAbonneClientSvcMaj, QV_METHODE(SurArretPourMaj));
+QV_SERVICE_INVOCABLE(IAbonneClientSvcMaj, QV_METHODE(SurArretPourMaj),
+                     QV_METHODE(SurMajProgrammee, "AProduit", "AGenreApp", "AVersion", "ANbSecondesAvantMaj",
+                                "ANatureDelai"),
+                     QV_METHODE(SurMajAnnulee));
 
 // The invocation options of every operation of the interfaces crossing the pipe: the channel's
 // bootstrap key (the pipe carries no secret of its own).

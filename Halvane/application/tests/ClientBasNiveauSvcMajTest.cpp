@@ -66,12 +66,20 @@ public:
         Appels.push_back("programmer " + std::to_string(AGenre) + " " + Texte(V) + " " + std::to_string(AHeure));
     }
     void AnnulerMaj() override { Appels.push_back("annuler"); }
+    void DefinirAbonne(TRef<IAbonneClientSvcMaj>) override {}
+    bool MajProgrammee(TypeProduitVantrel&, TypeGenreApplicationVantrel&, TypeVersion&, int32_t&,
+                       TypeNatureDelaiAvantMaj&) override {
+        return false;
+    }
     std::vector<std::string> Appels;
 };
 
 class TAbonneArretEssai : public TImplemente<TObjetInterfacable, IAbonneClientSvcMaj> {
 public:
     void SurArretPourMaj() override { ++Arrets; }
+    void SurMajProgrammee(TypeProduitVantrel, TypeGenreApplicationVantrel, const TypeVersion&, int32_t,
+                          TypeNatureDelaiAvantMaj) override {}
+    void SurMajAnnulee() override {}
     int Arrets = 0;
 };
 
