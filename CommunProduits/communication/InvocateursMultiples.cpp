@@ -79,9 +79,11 @@ void TObjInvocateurMultipleInterface::Diffuser(int32_t AIndiceMethode, const TCo
         FPile->Empiler([abonne, rejeu, &AConteneurs, exception] {
             if (exception && *exception)
                 return;
+            // Whatever a subscriber raises stays in its slot: the calls still queued for the
+            // others refer to this call's containers.
             try {
                 rejeu(abonne.Get(), AConteneurs.Donnees());
-            } catch (const Exception&) {
+            } catch (...) {
                 if (exception)
                     *exception = std::current_exception();
             }

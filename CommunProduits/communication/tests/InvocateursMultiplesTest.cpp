@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qv;
 
 namespace essai_invocateurs_multiples {
@@ -41,6 +43,7 @@ class TAbonne : public TImplemente<TObjetInterfacable, IAbonneEssai, IAutreEvene
 public:
     TAbonne(std::vector<std::string>& AJournal, std::string ANom) : TImplemente(true), FJournal(AJournal), FNom(ANom) {}
     bool Lever = false;
+    bool LeverStd = false;
     bool Refuser = false;
     std::function<void()> Pendant;
     void SurEvenement(int32_t AValeur) override {
@@ -49,6 +52,8 @@ public:
             Pendant();
         if (Lever)
             throw ERangeError(FNom + " en échec");
+        if (LeverStd)
+            throw std::runtime_error(FNom + " hors cadre");
     }
     void Autoriser(const std::string& ANom, bool& AAutoriser) override {
         FJournal.push_back(FNom + " " + ANom + " " + (AAutoriser ? "oui" : "non"));
@@ -87,6 +92,24 @@ TEST_F(InvocateursMultiples, PolitiquesDException) {
         ADD_FAILURE();
     } catch (const ERangeError& e) {
         EXPECT_EQ(e.Message(), "B en échec");
+    }
+    EXPECT_EQ(Journal, (std::vector<std::string>{"A 1", "B 1"}));
+    Journal.clear();
+    TRef<IInvocateurMultipleInterface> poursuite = Abonner(geiPoursuivre);
+    Diffuseur<IAbonneEssai>(*poursuite)->SurEvenement(2);
+    EXPECT_EQ(Journal, (std::vector<std::string>{"A 2", "B 2", "C 2"}));
+}
+
+// An exception of another family than the library's: the calls still queued for the others must
+// not outlive the call they replay.
+TEST_F(InvocateursMultiples, ExceptionHorsDeLaBibliotheque) {
+    B->LeverStd = true;
+    TRef<IInvocateurMultipleInterface> abandon = Abonner(geiAbandonner);
+    try {
+        Diffuseur<IAbonneEssai>(*abandon)->SurEvenement(1);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "B hors cadre");
     }
     EXPECT_EQ(Journal, (std::vector<std::string>{"A 1", "B 1"}));
     Journal.clear();
