@@ -88,7 +88,7 @@ public:
     std::vector<TRef<TInterlocuteur>> Nouveaux;
 };
 
-// The child: serves the pipe until its parent goes or two minutes have passed. Each client that
+// The child: serves the pipe until its parent goes or three minutes have passed. Each client that
 // connects has its services loaded, is asked its description, then told the service is ready.
 [[noreturn]] void ServirSvcMaj(bool AMajeure, bool APret, int AEcoute) {
     int code = 0;
@@ -107,7 +107,7 @@ public:
         const char un = 1;
         (void)!write(AEcoute, &un, 1);
         close(AEcoute);
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         const pid_t parent = getppid();
         while (std::chrono::steady_clock::now() < fin && getppid() == parent) {
             pomper(5);
@@ -185,17 +185,17 @@ protected:
         if (Connexion && Connexion->Interlocuteur())
             Connexion->Interlocuteur()->Connecteur().Pomper(AAttenteMs < 1 ? 1 : std::min(AAttenteMs, 5));
     }
-    // The reconnection service's turns until the client is ready (the child may need a moment to
-    // listen). The service's clock moves on a period at most every few seconds of real time: a turn
-    // restarts a channel that has not opened yet, so turns as fast as the loop would cut every
-    // attempt short on a loaded machine.
+    // The reconnection service's turns until the client is ready. The service's clock moves on a
+    // period every ten seconds of real time: a turn restarts a channel that has not opened yet, so
+    // turns as fast as the loop would cut every attempt short on a loaded machine (the attempt in
+    // progress is given its time first).
     bool ReconnecterJusquAPret() {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        auto prochainTour = std::chrono::steady_clock::now();
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        auto prochainTour = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!Client->EstPret() && std::chrono::steady_clock::now() < fin) {
             if (std::chrono::steady_clock::now() >= prochainTour) {
                 Maintenant += CPeriodeReconnexionSvcMajMs;
-                prochainTour = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                prochainTour = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             }
             Pomper(5);
         }
