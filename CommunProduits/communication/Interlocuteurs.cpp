@@ -189,6 +189,11 @@ void TInterlocuteur::AjouterRoute(const TGuid& AIdCible, IIntermediaire* AInterm
     r.DefinirIntermediaire(AIntermediaire);
     FRoutes[AIdCible] = std::move(r);
     ComparerConnectes();
+    InterrompreEchangesSansRoute();
+}
+
+void TInterlocuteur::SuivreEchange(int32_t ANumero, const TGuid& AIdCible) {
+    FEchangesSuivis[ANumero] = {AIdCible, TRef<IIntermediaire>(IntermediaireRoute(AIdCible))};
 }
 
 void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
@@ -201,9 +206,11 @@ void TInterlocuteur::RetirerRoute(const TGuid& AIdCible) {
 
 void TInterlocuteur::InterrompreEchangesSansRoute() {
     std::vector<int32_t> perdus;
-    for (const auto& [numero, cible] : FEchangesSuivis)
-        if (!FRoutes.count(cible))
+    for (const auto& [numero, suivi] : FEchangesSuivis) {
+        const auto route = FRoutes.find(suivi.Cible);
+        if (route == FRoutes.end() || route->second.Intermediaire != suivi.Intermediaire.Get())
             perdus.push_back(numero);
+    }
     for (int32_t n : perdus) {
         FEchangesSuivis.erase(n);
         FReponses->Interrompre(n, true, SCanalFerme);

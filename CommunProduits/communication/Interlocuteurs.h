@@ -253,7 +253,9 @@ public:
                             const std::string& AMessage);
     // A synchronous call waiting for exchange ANumero from AIdCible: when the route to AIdCible
     // goes, no reply can come back, and the wait ends at once with SCanalFerme.
-    void SuivreEchange(int32_t ANumero, const TGuid& AIdCible) { FEchangesSuivis[ANumero] = AIdCible; }
+    // The exchange ends when its target's route goes, or leads through another intermediary than
+    // the one the request left by (the reply would never come back by the new one).
+    void SuivreEchange(int32_t ANumero, const TGuid& AIdCible);
     void OublierEchange(int32_t ANumero) { FEchangesSuivis.erase(ANumero); }
     // Requests from AIdSource are refused with ARaison for ADureeEnMinutes (0: for ever).
     void BloquerInterlocuteur(const TGuid& AIdSource, int32_t ADureeEnMinutes, const std::string& ARaison);
@@ -342,7 +344,11 @@ private:
     std::vector<TBlocage> FBlocages;
     TRef<IGestionDonneesAnnexes> FGestionDonneesAnnexes;
     std::vector<int32_t> FNumerosEnvoi;
-    std::map<int32_t, TGuid> FEchangesSuivis;
+    struct TEchangeSuivi {
+        TGuid Cible;
+        TRef<IIntermediaire> Intermediaire;
+    };
+    std::map<int32_t, TEchangeSuivi> FEchangesSuivis;
     // Published while active; they hold this peer without a count and are detached when it closes.
     TRef<TServiceGestionProxies> FServiceGestionProxies;
     TRef<TServiceVerificationContraintesApplicatives> FServiceVerification;

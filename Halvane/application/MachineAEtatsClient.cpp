@@ -134,9 +134,12 @@ void TMachineAEtatsClientVantrel::LibererEtats() {
 }
 
 void TMachineAEtatsClientVantrel::EnregistrerEtat(std::unique_ptr<TEtatConnexionClient> AEtat) {
-    for (const auto& e : FEtats)
-        if (typeid(*e) == typeid(*AEtat))
+    const TEtatConnexionClient& nouveau = *AEtat;
+    for (const auto& e : FEtats) {
+        const TEtatConnexionClient& present = *e;
+        if (typeid(present) == typeid(nouveau))
             return;
+    }
     FEtats.push_back(std::move(AEtat));
 }
 

@@ -225,6 +225,37 @@ TEST_F(InvocateursInterlocuteurs, RouteDisparuePendantLAttente) {
     EXPECT_EQ(Entier(Appeler(*invocateur, 3, 4)), 8);
 }
 
+// The target comes back by another channel while the call waits (a peer that reconnected before
+// its first channel's end was heard): the reply would never come back by the new one.
+TEST_F(InvocateursInterlocuteurs, RouteReprisePendantLAttenteParUnAutreCanal) {
+    auto premier = Creer<TCanalNote>();
+    auto second = Creer<TCanalNote>();
+    Client->AjouterRoute(IdDistantA, premier.Get());
+    Client->AjouterRoute(IdDistantB, premier.Get());
+    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(*Client, 0x1u, IdDistantA, Attente.Get());
+    int tours = 0;
+    Attente->Tour = [&] {
+        ++tours;
+        // Another target moving changes nothing for this call.
+        if (tours == 1)
+            Client->AjouterRoute(IdDistantB, second.Get());
+        if (tours == 3)
+            Client->AjouterRoute(IdDistantA, second.Get());
+    };
+    try {
+        Appeler(*invocateur, 3, 1);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme);
+    }
+    EXPECT_EQ(tours, 3);
+    EXPECT_TRUE(Client->GetGestionnaireReponses().AucuneReponseEnAttente());
+    // A call sent by the new channel waits for its reply there.
+    tours = 0;
+    Attente->Tour = [&] { Repondre(*second, 8); };
+    EXPECT_EQ(Entier(Appeler(*invocateur, 3, 4)), 8);
+}
+
 TEST(AbonneReponseSynchrone, SurFinGardeLaPremiereException) {
     auto a = Creer<TAbonneReponseServiceInvocableSynchrone>(true);
     a->SurException(std::make_unique<EInterruptionAttenteReponse>("première"));
