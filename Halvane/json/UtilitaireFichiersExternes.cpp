@@ -6,6 +6,18 @@
 
 namespace qv {
 
+namespace {
+// The photo of a student or a resource, refused when its owner does not consent to its showing.
+template <class X, class T> void RemplirPhoto(const TBaseXi& ABase, uint32_t ANumero, TInfosFichierExterne& AInfos) {
+    T article;
+    auto* t = ABase.GetXi<X>();
+    if (!t || !t->LireArticle(ANumero, article))
+        return;
+    AInfos.NumeroFichier = article.NumeroPhoto;
+    AInfos.Autorise = article.AutorisationsIndividu.Contient(AI_DiffusionPhotoAutorisee);
+}
+} // namespace
+
 std::unique_ptr<TInfosFichierExterne> TUtilitaireFichiersExternes::GetInfosFichierExterne(const TypeElementJSON& AElement) {
     auto r = std::make_unique<TInfosFichierExterne>();
     r->Autorise = true;
@@ -30,10 +42,10 @@ std::unique_ptr<TInfosFichierExterne> TUtilitaireFichiersExternes::GetInfosFichi
             r->NumeroFichier = FichierDocumentJointUnique(numero, DocJointDevoir);
             break;
         case txsEleve:
-            RemplirPhoto(true, numero, *r);
+            RemplirPhoto<TXiEleve, TypeEleve>(*FBase, numero, *r);
             break;
         case txsRessource:
-            RemplirPhoto(false, numero, *r);
+            RemplirPhoto<TXiRessource, TypeRessource>(*FBase, numero, *r);
             break;
         case txsUrl:
             if (auto* t = FBase->GetXi<TXiURL>()) {
@@ -97,28 +109,6 @@ uint32_t TUtilitaireFichiersExternes::FichierDocumentJointUnique(uint32_t AEleme
     const std::vector<uint32_t> documents =
         t->GetDocumentsJointsDeLElement(AElement, static_cast<TypeGenreDocJoint>(AGenreDocJoint));
     return documents.size() == 1 ? t->GetNumeroFichierExterne(documents.front()) : 0;
-}
-
-void TUtilitaireFichiersExternes::RemplirPhoto(bool AEleve, uint32_t ANumero, TInfosFichierExterne& AInfos) const {
-    uint32_t photo = 0;
-    TypeAutorisationsIndividu autorisations;
-    if (AEleve) {
-        TypeEleve eleve;
-        auto* t = FBase->GetXi<TXiEleve>();
-        if (!t || !t->LireArticle(ANumero, eleve))
-            return;
-        photo = eleve.NumeroPhoto;
-        autorisations = eleve.AutorisationsIndividu;
-    } else {
-        TypeRessource ressource;
-        auto* t = FBase->GetXi<TXiRessource>();
-        if (!t || !t->LireArticle(ANumero, ressource))
-            return;
-        photo = ressource.NumeroPhoto;
-        autorisations = ressource.AutorisationsIndividu;
-    }
-    AInfos.NumeroFichier = photo;
-    AInfos.Autorise = autorisations.Contient(AI_DiffusionPhotoAutorisee);
 }
 
 void TUtilitaireFichiersExternes::RemplirDocumentSignature(uint32_t ANumero, TInfosFichierExterne& AInfos) const {

@@ -28,7 +28,6 @@ public:
 private:
     // The file of the element's only attached document of that kind; 0 when it has none or several.
     uint32_t FichierDocumentJointUnique(uint32_t AElement, uint8_t AGenreDocJoint) const;
-    void RemplirPhoto(bool AEleve, uint32_t ANumero, TInfosFichierExterne& AInfos) const;
     void RemplirDocumentSignature(uint32_t ANumero, TInfosFichierExterne& AInfos) const;
 
     TBaseXiZK* FBase;
