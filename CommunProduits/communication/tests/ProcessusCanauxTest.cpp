@@ -95,8 +95,8 @@ protected:
 class TServiceLointain : public TImplemente<TServiceInvocable, IServiceLointain, INotesLointaines> {
 public:
     TServiceLointain(TInterlocuteur& AInterlocuteur, int AFdSortie, int AFdControle)
-        : TImplemente(&AInterlocuteur.GetListeProxies()), FInterlocuteur(AInterlocuteur), FFdSortie(AFdSortie),
-          FFdControle(AFdControle) {}
+        : TImplemente(&AInterlocuteur.GetListeProxies()), FInterlocuteur(AInterlocuteur),
+          FFdSortie(AFdSortie), FFdControle(AFdControle) {}
     void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceLointain>(),
                                                             0xFFFFFFFFu, false)
@@ -146,7 +146,8 @@ void Declarer() {
     DeclarerProxyAppelant<INotifLointaine, TProxyNotif>();
     DeclarerClassesEchangeProxies();
     DeclarerClassesGestionDeconnexions();
-    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_, TProxyAbonneGestionRetablissementConnexion>();
+    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_,
+                          TProxyAbonneGestionRetablissementConnexion>();
 }
 
 std::string NomTube(const std::string& ANom) {
@@ -219,8 +220,8 @@ struct TConfigProcessus {
 
 // A synchronous call of the far peer AId by APeer, pumping ACommunication meanwhile: 'P' once it
 // waits, then 'F' when it ended on the channel's closing, 'X' otherwise.
-bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer, TConnecteurServiceCommunication& ACommunication,
-                      const TGuid& AId, int AFdSortie) {
+bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer,
+                      TConnecteurServiceCommunication& ACommunication, const TGuid& AId, int AFdSortie) {
     bool attend = false;
     auto attente = Creer<::essai::TAttentePompe>([&](int32_t AAttenteMs) {
         const uint8_t enAttente = 'P';
@@ -346,7 +347,8 @@ bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer, TConnecteurServ
                     gestion->DemarrerSurveillance(idAmont, imageAmont.Get(), "processus amont");
                     TDeclProxyNotification::Declarer<TDeclNotif>(
                         *ps->GetGestionnaireInvocateursMultiples(),
-                        Creer<TInvocateurServiceInterlocuteur>(*ps, 0x80u, idAmont, Creer<TAttenteBloquante>().Get())
+                        Creer<TInvocateurServiceInterlocuteur>(*ps, 0x80u, idAmont,
+                                                               Creer<TAttenteBloquante>().Get())
                             .Get());
                     const uint8_t surveille = 'I';
                     ok = ok && EcrireTout(AFdSortie, &surveille, 1);
@@ -429,7 +431,8 @@ struct TEnfant {
             if (ACondition())
                 return true;
             const auto reste =
-                std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now())
+                    .count();
             pollfd p{Sortie, POLLIN, 0};
             if (reste <= 0 || poll(&p, 1, static_cast<int>(reste)) != 1)
                 return ACondition();
@@ -491,7 +494,8 @@ struct TClient {
         TFluxMemoire flux(AServeur.Proxy);
         TBinaryFormatter f(TEncodage::UTF8(), &flux);
         auto invocateur = Creer<TInvocateurServiceInterlocuteur>(
-            *Interlocuteur, 0x80u, AServeur.Id, Creer<::essai::TAttentePompe>([this](int32_t A) { Pomper(A); }).Get());
+            *Interlocuteur, 0x80u, AServeur.Id,
+            Creer<::essai::TAttentePompe>([this](int32_t A) { Pomper(A); }).Get());
         for (int k = 0; k < 2; ++k) {
             TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
             ASSERT_TRUE(proxy);
@@ -537,18 +541,27 @@ public:
     std::vector<int32_t> Valeurs;
 };
 
+// A process serving its service on a pipe of that name, and a connector to it.
+TConfigProcessus ServeurSurTube(const std::string& ANom) {
+    TConfigProcessus config;
+    config.Tube = NomTube(ANom);
+    config.Publier = true;
+    return config;
+}
+TRef<TConnecteurServiceCommunication> ClientDuTube(const TConfigProcessus& AServeur) {
+    return Creer<TConnecteurClientTubeNomme>(AServeur.Tube, cProtocoleLots, 0xC0000000u, 0);
+}
+
 } // namespace essai_processus_canaux
 
 using namespace essai_processus_canaux;
 
 TEST(ProcessusCanaux, DeuxProcessusParUnTubeNomme) {
     Declarer();
-    TConfigProcessus config;
-    config.Tube = NomTube("direct");
-    config.Publier = true;
+    const TConfigProcessus config = ServeurSurTube("direct");
     TEnfant serveur;
     ASSERT_TRUE(serveur.Lancer(config));
-    TClient client(Creer<TConnecteurClientTubeNomme>(config.Tube, cProtocoleLots, 0xC0000000u, 0));
+    TClient client(ClientDuTube(config));
     client.Connecteur->DefinirActivation(true);
     // The route to the serving peer is learnt from announcements only; one channel, its two ends.
     ASSERT_TRUE(client.Attendre([&] { return client.Interlocuteur->ARoute(serveur.Id); }));
@@ -689,8 +702,9 @@ protected:
                 Creer<TConnecteurServeurSockets>(nullptr, AdresseBouclage(0), cProtocoleLots));
             Parent->Connecteur->DefinirActivation(true);
             sockaddr_storage ecoute{};
-            ASSERT_TRUE(
-                static_cast<TConnecteurServeurSockets&>(*Parent->Connecteur).PointDAttache()->AdresseEcoute(ecoute));
+            ASSERT_TRUE(static_cast<TConnecteurServeurSockets&>(*Parent->Connecteur)
+                            .PointDAttache()
+                            ->AdresseEcoute(ecoute));
             Config.PortAmont = PortIPv4(ecoute);
             ASSERT_NE(Config.PortAmont, 0);
         }
@@ -718,9 +732,9 @@ protected:
         auto invocateur = Creer<TInvocateurServiceInterlocuteur>(
             *Parent->Interlocuteur, 0x80u, AEnfant.Id,
             Creer<::essai::TAttentePompe>([this](int32_t A) { Parent->Pomper(A); }).Get());
-        AServices.Annexes = RecupererProxiesDistants(AServices.Liste, *invocateur,
-                                                     Parent->Interlocuteur->GetGestionnaireInvocateursMultiples(),
-                                                     nullptr);
+        AServices.Annexes =
+            RecupererProxiesDistants(AServices.Liste, *invocateur,
+                                     Parent->Interlocuteur->GetGestionnaireInvocateursMultiples(), nullptr);
     }
 
     TConfigProcessus Config;
@@ -744,9 +758,11 @@ TEST_P(ProcessusConnectes, EchangeDesProxiesPerteDuProcessusEtRetablissement) {
     auto abonneur = Creer<TAbonneurInterlocuteur>(*Parent->Interlocuteur);
     auto suivi = Creer<TSuiviRetablissement>(*machine);
     abonneur->Abonner(0x10u, 0, suivi.Get());
-    TGestionnaireInvocateursMultiplesCS& notifications = *Parent->Interlocuteur->GetGestionnaireInvocateursMultiples();
+    TGestionnaireInvocateursMultiplesCS& notifications =
+        *Parent->Interlocuteur->GetGestionnaireInvocateursMultiples();
     auto valeurs = Creer<TJournalNotifs>();
-    GetInvocateurInterface<INotifLointaine>(notifications)->Abonner(static_cast<INotifLointaine*>(valeurs.Get()));
+    GetInvocateurInterface<INotifLointaine>(notifications)
+        ->Abonner(static_cast<INotifLointaine*>(valeurs.Get()));
 
     qv::essai::TDossierTemporaire journalEnfant, journalEnfant2, dossier;
     TEnfant enfant;
@@ -772,8 +788,8 @@ TEST_P(ProcessusConnectes, EchangeDesProxiesPerteDuProcessusEtRetablissement) {
 
     auto journal = Creer<TJournalGestionDeconnexions>(dossier.Chemin());
     journal->Activer(1);
-    auto gestion = Creer<TGestionDeconnexions>(
-        TRef<IJournalGestionDeconnexions>(Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
+    auto gestion = Creer<TGestionDeconnexions>(TRef<IJournalGestionDeconnexions>(
+        Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
     auto pertes = Creer<::essai::TAbonneDeconnexionsNote>();
     gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(pertes.Get()));
     TRef<TInterlocuteur> image = GetInterlocuteurDeRole(Parent->Interlocuteur.Get(), 0x10u);
@@ -796,16 +812,19 @@ TEST_P(ProcessusConnectes, EchangeDesProxiesPerteDuProcessusEtRetablissement) {
     }
     Parent->AvantPompe = nullptr;
     EXPECT_TRUE(tue);
-    ASSERT_TRUE(Parent->Attendre([&] { return !pertes->Sources.empty() && machine->EnModeRetablissement(); }));
+    ASSERT_TRUE(
+        Parent->Attendre([&] { return !pertes->Sources.empty() && machine->EnModeRetablissement(); }));
     EXPECT_EQ(pertes->Sources, std::vector<TGuid>{enfant.Id});
     EXPECT_EQ(retablissement->Evenements, std::vector<std::string>{"entree 60"});
     EXPECT_FALSE(Parent->Interlocuteur->ARoute(enfant.Id));
     EXPECT_THROW(service->Saluer("personne"), Exception);
     const std::string lignes = ::essai::LireDossier(dossier / "Journaux/GestionDeconnexions");
     for (const std::string& attendu :
-         {"TGestionDeconnexions.TAbonneInterlocuteursClient.DemarrerSurveillance (de \"" + enfant.Id.ToString() +
-              "\" sur l'interlocuteur \"" + idImage.ToString() + "\") processus enfant",
-          "TGestionDeconnexions.TAbonneInterlocuteurClient.SurSuppressionIdentifiantImage (" + enfant.Id.ToString() + ")",
+         {"TGestionDeconnexions.TAbonneInterlocuteursClient.DemarrerSurveillance (de \"" +
+              enfant.Id.ToString() + "\" sur l'interlocuteur \"" + idImage.ToString() +
+              "\") processus enfant",
+          "TGestionDeconnexions.TAbonneInterlocuteurClient.SurSuppressionIdentifiantImage (" +
+              enfant.Id.ToString() + ")",
           "  --> Notification pour interlocuteur " + idImage.ToString()})
         EXPECT_NE(lignes.find(attendu), std::string::npos) << attendu << "\n" << lignes;
     gestion->ArreterSurveillance(enfant.Id, idImage, "processus terminé");
@@ -849,15 +868,42 @@ TEST_P(ProcessusConnectes, LAutreProcessusRemarqueLaFermetureDeCeCote) {
     ASSERT_TRUE(enfant.AttendreSansPomper([&] { return enfant.Compter('P') >= 1; }));
     Parent->Connecteur->DefinirActivation(false);
     // The call's end ('F' on the channel's closing, 'X' otherwise) and the watcher's 'D'.
-    ASSERT_TRUE(enfant.AttendreSansPomper(
-        [&] { return enfant.Compter('D') >= 1 && enfant.Compter('F') + enfant.Compter('X') >= 1; }))
-        << enfant.Evenements;
+    ASSERT_TRUE(enfant.AttendreSansPomper([&] {
+        return enfant.Compter('D') >= 1 && enfant.Compter('F') + enfant.Compter('X') >= 1;
+    })) << enfant.Evenements;
     EXPECT_EQ(enfant.Compter('X'), 0u) << enfant.Evenements;
     EXPECT_EQ(enfant.Compter('F'), 1u) << enfant.Evenements;
     const std::string lignes = ::essai::LireDossier(journalEnfant / "Journaux/GestionDeconnexions");
     for (const std::string& attendu :
          {"DemarrerSurveillance (de \"" + idParent.ToString() + "\" sur l'interlocuteur \"",
-          "SurSuppressionIdentifiantImage (" + idParent.ToString() + ")", std::string("  --> Notification pour interlocuteur ")})
+          "SurSuppressionIdentifiantImage (" + idParent.ToString() + ")",
+          std::string("  --> Notification pour interlocuteur ")})
         EXPECT_NE(lignes.find(attendu), std::string::npos) << attendu << "\n" << lignes;
     EXPECT_EQ(enfant.Arreter(), 0);
+}
+
+// The serving process is killed (its pipe's name stays behind); a new one serves under the same
+// name and this side, connecting again, reaches it.
+TEST(ProcessusCanaux, UnServeurTueEstRemplaceSousLeMemeNomDeTube) {
+    Declarer();
+    const TConfigProcessus config = ServeurSurTube("relance");
+    TEnfant serveur;
+    ASSERT_TRUE(serveur.Lancer(config));
+    TClient client(ClientDuTube(config));
+    client.Connecteur->DefinirActivation(true);
+    ASSERT_TRUE(client.Attendre(
+        [&] { return client.Interlocuteur->ARoute(serveur.Id) && serveur.Compter('C') >= 1; }));
+    ASSERT_EQ(kill(serveur.Pid, SIGKILL), 0);
+    EXPECT_EQ(serveur.Arreter(), -1);
+    ASSERT_TRUE(client.Attendre([&] { return !client.Interlocuteur->ARoute(serveur.Id); }));
+
+    TEnfant remplacant;
+    ASSERT_TRUE(remplacant.Lancer(config));
+    client.Connecteur->DefinirActivation(false);
+    client.Connecteur->DefinirActivation(true);
+    ASSERT_TRUE(client.Attendre(
+        [&] { return client.Interlocuteur->ARoute(remplacant.Id) && remplacant.Compter('C') >= 1; }));
+    client.LierProxies(remplacant);
+    VerifierAppels(client, remplacant);
+    EXPECT_EQ(remplacant.Arreter(), 0);
 }
