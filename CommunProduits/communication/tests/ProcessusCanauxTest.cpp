@@ -451,7 +451,10 @@ struct TEnfant {
             return WEXITSTATUS(statut);
         return -1;
     }
+    // A process still there at the end of a test has failed it: it ends at once.
     ~TEnfant() {
+        if (Pid > 0)
+            kill(Pid, SIGKILL);
         Arreter();
         if (Sortie >= 0)
             close(Sortie);
