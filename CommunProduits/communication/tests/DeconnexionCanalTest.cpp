@@ -14,14 +14,12 @@
 #include "CommunProduits/communication/tests/AttentePompeEssai.h"
 #include "platform/systeme/tests/DossierTemporaireEssai.h"
 
+#include "DeconnexionEssai.h"
 #include "RetablissementEssai.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace qv;
 
@@ -52,15 +50,6 @@ public:
     std::string Repeter(const std::string& ATexte) override { return "écho " + ATexte; }
 };
 
-class TAbonneDeconnexionsNote : public TImplemente<TObjetInterfacable, IAbonneDeconnexions> {
-public:
-    TAbonneDeconnexionsNote() : TImplemente(true) {}
-    std::vector<TGuid> Sources;
-    void SurSuppressionIdentifiantImageClient(const TGuid& AId, TRef<IInterlocuteur>) override {
-        Sources.push_back(AId);
-    }
-};
-
 // The client's side of the disconnection: the image of the server leaves, the mode begins.
 class TAbonneImageServeur : public TAbonneInterlocuteurVide {
 public:
@@ -74,18 +63,6 @@ public:
 private:
     IInformationsMachineAEtats& FMachine;
 };
-
-std::string LireDossier(const std::string& ADossier) {
-    std::string texte;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(ADossier, ec)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        texte += s.str();
-    }
-    return texte;
-}
 
 } // namespace essai_deconnexion_canal
 
@@ -151,7 +128,7 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     journal->Activer(1);
     auto gestion = Creer<TGestionDeconnexions>(TRef<IJournalGestionDeconnexions>(
         Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
-    auto abonneServeur = Creer<TAbonneDeconnexionsNote>();
+    auto abonneServeur = Creer<::essai::TAbonneDeconnexionsNote>();
     gestion->GetInvocateurAbonnesDeconnexions()->Abonner(
         static_cast<IAbonneDeconnexions*>(abonneServeur.Get()));
     gestion->DemarrerSurveillance(client->GetIdentifiant(), imageClient.Get(), "session du client");
@@ -186,7 +163,7 @@ TEST(DeconnexionCanal, EchangeDesProxiesDeconnexionSurveilleeEtRetablissement) {
     EXPECT_EQ(abonneServeur->Sources, std::vector<TGuid>{client->GetIdentifiant()});
     EXPECT_FALSE(imageServeur->EstActif());
     EXPECT_EQ(retablissement->Evenements, std::vector<std::string>{"entree 60"});
-    const std::string lignes = LireDossier(dossier.Chemin() + "/Journaux/GestionDeconnexions");
+    const std::string lignes = ::essai::LireDossier(dossier.Chemin() + "/Journaux/GestionDeconnexions");
     EXPECT_NE(lignes.find("TGestionDeconnexions.TAbonneInterlocuteursClient.DemarrerSurveillance (de \"" +
                           client->GetIdentifiant().ToString() + "\" sur l'interlocuteur \"" +
                           imageClient->GetIdentifiant().ToString() + "\") session du client"),

@@ -1,22 +1,32 @@
 // Peers of several processes over real channels (a named pipe, loopback TCP): routes learnt from
 // the announcements alone, calls, one-way notes and notifications to subscribers of the other
 // process, subscriptions by role following the far peer, a route through an intermediary process,
-// and the end of a process noticed along the chain.
+// and the end of a process noticed along the chain; the proxy exchange with another process, the
+// loss of its channel noticed on either side while a call waits, and a new process taking its
+// place.
 #include "CommunProduits/base/DeclarationsBase.h"
 #include "CommunProduits/base/Flux.h"
 #include "CommunProduits/base/FormateurBinaire.h"
 #include "CommunProduits/communication/AbonneurInterlocuteur.h"
 #include "CommunProduits/communication/ClientSocket.h"
+#include "CommunProduits/communication/DonneesAnnexes.h"
+#include "CommunProduits/communication/GestionDeconnexions.h"
+#include "CommunProduits/communication/InformationsMachineAEtats.h"
 #include "CommunProduits/communication/InterlocuteurCanaux.h"
 #include "CommunProduits/communication/InvocateursInterlocuteurs.h"
 #include "CommunProduits/communication/ProxyGenerique.h"
+#include "CommunProduits/communication/ServicesGestionProxies.h"
 
 #include "CommunProduits/communication/tests/AttentePompeEssai.h"
+#include "CommunProduits/communication/tests/DeconnexionEssai.h"
+#include "CommunProduits/communication/tests/RetablissementEssai.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <poll.h>
-#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +41,11 @@ struct IServiceLointain : virtual IInterface {
     // The caller's peer receives the notifications raised from now on.
     virtual int32_t AbonnerNotifications() = 0;
     virtual int32_t Diffuser(int32_t ANombre) = 0;
+    // Answers once its process is told anything or its control pipe closes.
+    virtual int32_t Bloquer() = 0;
 };
 QV_SERVICE_INVOCABLE(IServiceLointain, QV_METHODE(Saluer, "ANom"), QV_METHODE(NombreNotes),
-                     QV_METHODE(AbonnerNotifications), QV_METHODE(Diffuser, "ANombre"));
+                     QV_METHODE(AbonnerNotifications), QV_METHODE(Diffuser, "ANombre"), QV_METHODE(Bloquer));
 
 struct INotesLointaines : virtual IInterface {
     QV_INTERFACE("{7C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E6}");
@@ -54,6 +66,7 @@ public:
     int32_t NombreNotes() override { return Appeler<&IServiceLointain::NombreNotes>(); }
     int32_t AbonnerNotifications() override { return Appeler<&IServiceLointain::AbonnerNotifications>(); }
     int32_t Diffuser(int32_t ANombre) override { return Appeler<&IServiceLointain::Diffuser>(ANombre); }
+    int32_t Bloquer() override { return Appeler<&IServiceLointain::Bloquer>(); }
 };
 class TProxyNotes : public TProxyAppelant<INotesLointaines> {
 public:
@@ -81,8 +94,9 @@ protected:
 
 class TServiceLointain : public TImplemente<TServiceInvocable, IServiceLointain, INotesLointaines> {
 public:
-    explicit TServiceLointain(TInterlocuteur& AInterlocuteur)
-        : TImplemente(&AInterlocuteur.GetListeProxies()), FInterlocuteur(AInterlocuteur) {}
+    TServiceLointain(TInterlocuteur& AInterlocuteur, int AFdSortie, int AFdControle)
+        : TImplemente(&AInterlocuteur.GetListeProxies()), FInterlocuteur(AInterlocuteur),
+          FFdSortie(AFdSortie), FFdControle(AFdControle) {}
     void DeclarerProxies() override {
         AjouterProxy(Creer<TProxyGeneriqueServiceInvocable>(CreerInfoServiceInvocableAuto<IServiceLointain>(),
                                                             0xFFFFFFFFu, false)
@@ -108,10 +122,19 @@ public:
             Diffuseur<INotifLointaine>(*i)->SurValeur(k);
         return ANombre;
     }
+    // Says 'B', then waits on the control pipe (leaving what comes to the process's loop).
+    int32_t Bloquer() override {
+        const uint8_t bloque = 'B';
+        if (write(FFdSortie, &bloque, 1) != 1)
+            return -1;
+        pollfd p{FFdControle, POLLIN, 0};
+        return poll(&p, 1, 60000);
+    }
     std::vector<std::string> Notes;
 
 private:
     TInterlocuteur& FInterlocuteur;
+    int FFdSortie, FFdControle;
 };
 
 void Declarer() {
@@ -121,6 +144,10 @@ void Declarer() {
     DeclarerProxyAppelant<IServiceLointain, TProxyLointain>();
     DeclarerProxyAppelant<INotesLointaines, TProxyNotes>();
     DeclarerProxyAppelant<INotifLointaine, TProxyNotif>();
+    DeclarerClassesEchangeProxies();
+    DeclarerClassesGestionDeconnexions();
+    DeclarerProxyAppelant<IAbonneGestionRetablissementConnexion_,
+                          TProxyAbonneGestionRetablissementConnexion>();
 }
 
 std::string NomTube(const std::string& ANom) {
@@ -134,13 +161,16 @@ sockaddr_storage AdresseBouclage(uint16_t APort) {
 // The channel secret is agreed by the authentication layer; here every end takes the same one.
 const std::vector<uint8_t> SecretEssai = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 
+// The channel ends that took the secret, held so that a new end never takes a closed one's address.
+using TCanauxChiffres = std::vector<TRef<TIntermediaireServiceCommunication>>;
+
 // True when a new channel end took the secret.
-bool ChiffrerNouveauxCanaux(TInterlocuteurServiceCommunication* AInterlocuteur,
-                            std::set<TIntermediaireServiceCommunication*>& AFaits) {
+bool ChiffrerNouveauxCanaux(TInterlocuteurServiceCommunication* AInterlocuteur, TCanauxChiffres& AFaits) {
     bool nouveau = false;
     if (AInterlocuteur)
         for (const auto& i : AInterlocuteur->Intermediaires())
-            if (AFaits.insert(i.Get()).second) {
+            if (std::find(AFaits.begin(), AFaits.end(), i) == AFaits.end()) {
+                AFaits.push_back(i);
                 i->DefinirSecretCanal(SecretEssai);
                 nouveau = true;
             }
@@ -182,28 +212,78 @@ struct TConfigProcessus {
     TGuid IdAttendu;            // says 'R' once its serving peer has a route to it
     bool Publier = false;
     uint32_t Roles = 0x10;
+    // Its one peer is the one connected upstream; it watches its image of the upstream peer of
+    // role 0x1, journalling in this folder, and sends its notifications there.
+    bool Connecte = false;
+    std::string DossierJournal;
 };
 
+// A synchronous call of the far peer AId by APeer, pumping ACommunication meanwhile: 'P' once it
+// waits, then 'F' when it ended on the channel's closing, 'X' otherwise.
+bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer,
+                      TConnecteurServiceCommunication& ACommunication, const TGuid& AId, int AFdSortie) {
+    bool attend = false;
+    auto attente = Creer<::essai::TAttentePompe>([&](int32_t AAttenteMs) {
+        const uint8_t enAttente = 'P';
+        if (!std::exchange(attend, true) && !EcrireTout(AFdSortie, &enAttente, 1))
+            _exit(3);
+        ACommunication.Pomper(AAttenteMs < 1 ? 1 : AAttenteMs);
+    });
+    auto invocateur = Creer<TInvocateurServiceInterlocuteur>(APeer, 0x80u, AId, attente.Get());
+    TFluxMemoire flux;
+    TBinaryFormatter f(TEncodage::UTF8(), &flux);
+    f.EcrireString("enfant");
+    uint8_t resultat = 'X';
+    try {
+        invocateur->Invoquer(IServiceLointain::IID, 3, flux.Copier(), 0, false);
+    } catch (const Exception& e) {
+        if (e.Message() == SCanalFerme)
+            resultat = 'F';
+    }
+    return EcrireTout(AFdSortie, &resultat, 1);
+}
+
 // A process: a peer serving (with the service when it publishes) and, with an upstream, a peer
-// connected to it, the two linked. It writes the serving peer's identifier, its port (0 for a
-// pipe), the proxies' bytes, then one byte per event: 'C' a channel end of its took the secret,
-// 'R' the awaited route is known. It ends when its control pipe closes.
+// connected to it, the two linked (or, Connecte, the serving peer is the connected one). It writes
+// the serving peer's identifier, its port (0 for a pipe or none), the proxies' bytes, then one byte
+// per event: 'C' a channel end of its took the secret, 'R' the awaited route is known, 'I' the
+// upstream peer's image is watched, 'D' the watcher told that it lost the upstream peer, 'B' the
+// service blocks, and those of AppelerEnAttente for the order 'P'. It ends when its control pipe
+// closes.
 [[noreturn]] void Processus(const TConfigProcessus& AConfig, int AFdSortie, int AFdControle) {
     int code = 1;
     try {
         Declarer();
         TRef<TConnecteurServiceCommunication> cs;
-        if (AConfig.Tube.empty())
+        if (AConfig.Connecte && AConfig.PortAmont != 0)
+            cs = Creer<TConnecteurClientSocket>(AdresseBouclage(AConfig.PortAmont), cProtocoleLots);
+        else if (AConfig.Connecte)
+            cs = Creer<TConnecteurClientTubeNomme>(AConfig.TubeAmont, cProtocoleLots, 0xC0000000u, 0);
+        else if (AConfig.Tube.empty())
             cs = Creer<TConnecteurServeurSockets>(nullptr, AdresseBouclage(0), cProtocoleLots);
         else
             cs = Creer<TConnecteurServeurTubesNommes>(AConfig.Tube, cProtocoleLots, cTubeAccesDuplex, 0);
         auto ps = Creer<TInterlocuteurServiceCommunication>(cs.Get(), AConfig.Roles);
         TRef<TServiceLointain> service;
         if (AConfig.Publier)
-            service = Creer<TServiceLointain>(*ps);
+            service = Creer<TServiceLointain>(*ps, AFdSortie, AFdControle);
+        TRef<TGestionDeconnexions> gestion;
+        auto deconnexions = Creer<::essai::TAbonneDeconnexionsNote>();
+        if (AConfig.Connecte) {
+            ps->SetGestionDonneesAnnexes(
+                Creer<TGestionDonneesAnnexesComposee>(std::vector<TRef<IGestionDonneesAnnexes>>{}).Get());
+            auto journal = Creer<TJournalGestionDeconnexions>(AConfig.DossierJournal);
+            journal->Activer(1);
+            gestion = Creer<TGestionDeconnexions>(TRef<IJournalGestionDeconnexions>(
+                Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
+            gestion->GetInvocateurAbonnesDeconnexions()->Abonner(
+                static_cast<IAbonneDeconnexions*>(deconnexions.Get()));
+        }
+        TRef<TInterlocuteur> imageAmont;
+        TGuid idAmont;
         cs->DefinirActivation(true);
         uint16_t port = 0;
-        if (AConfig.Tube.empty()) {
+        if (!AConfig.Connecte && AConfig.Tube.empty()) {
             sockaddr_storage ecoute{};
             static_cast<TConnecteurServeurSockets&>(*cs).PointDAttache()->AdresseEcoute(ecoute);
             port = PortIPv4(ecoute);
@@ -219,7 +299,7 @@ struct TConfigProcessus {
             cc->DefinirActivation(true);
             RelierInterlocuteurs(*ps, *pc);
         };
-        const bool amont = !AConfig.TubeAmont.empty() || AConfig.PortAmont != 0;
+        const bool amont = !AConfig.Connecte && (!AConfig.TubeAmont.empty() || AConfig.PortAmont != 0);
         if (amont && !AConfig.AmontSurOrdre)
             connecterAmont();
         uint8_t id[16];
@@ -235,8 +315,9 @@ struct TConfigProcessus {
         const uint32_t taille = static_cast<uint32_t>(proxy.size());
         if (EcrireTout(AFdSortie, id, 16) && EcrireTout(AFdSortie, &port, 2) && EcrireTout(AFdSortie, &taille, 4) &&
             EcrireTout(AFdSortie, proxy.data(), proxy.size())) {
-            std::set<TIntermediaireServiceCommunication*> chiffres;
+            TCanauxChiffres chiffres;
             bool routeSignalee = false;
+            size_t pertesSignalees = 0;
             for (;;) {
                 pollfd p{AFdControle, POLLIN, 0};
                 if (poll(&p, 1, 0) != 0) {
@@ -245,6 +326,8 @@ struct TConfigProcessus {
                         break;
                     if (ordre == 'A' && amont && !cc)
                         connecterAmont();
+                    if (ordre == 'P' && imageAmont && !AppelerEnAttente(*ps, *cs, idAmont, AFdSortie))
+                        break;
                 }
                 cs->Pomper(2);
                 if (cc)
@@ -259,11 +342,30 @@ struct TConfigProcessus {
                     routeSignalee = true;
                     ok = ok && EcrireTout(AFdSortie, &route, 1);
                 }
+                if (gestion && !imageAmont && (imageAmont = GetInterlocuteurDeRole(ps.Get(), 0x1u))) {
+                    idAmont = imageAmont->GetIdInterlocuteurOrig();
+                    gestion->DemarrerSurveillance(idAmont, imageAmont.Get(), "processus amont");
+                    TDeclProxyNotification::Declarer<TDeclNotif>(
+                        *ps->GetGestionnaireInvocateursMultiples(),
+                        Creer<TInvocateurServiceInterlocuteur>(*ps, 0x80u, idAmont,
+                                                               Creer<TAttenteBloquante>().Get())
+                            .Get());
+                    const uint8_t surveille = 'I';
+                    ok = ok && EcrireTout(AFdSortie, &surveille, 1);
+                }
+                if (deconnexions->Sources.size() > pertesSignalees) {
+                    ++pertesSignalees;
+                    const uint8_t perdu = 'D';
+                    ok = ok && EcrireTout(AFdSortie, &perdu, 1);
+                }
                 if (!ok)
                     break;
             }
             code = 0;
         }
+        if (gestion)
+            gestion->LibererSurveillances();
+        imageAmont = {};
         ps->GetListeProxies().Vider();
         ps->GetGestionnaireInvocateursMultiples()->ViderListeProxies();
         if (pc)
@@ -321,6 +423,24 @@ struct TEnfant {
             Evenements.append(tampon, size_t(n));
         return size_t(std::count(Evenements.begin(), Evenements.end(), AEvenement));
     }
+    // Waits (60 s at most) on what the process says until ACondition holds, this process's channels
+    // left alone.
+    bool AttendreSansPomper(const std::function<bool()>& ACondition) {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            if (ACondition())
+                return true;
+            const auto reste =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now())
+                    .count();
+            pollfd p{Sortie, POLLIN, 0};
+            if (reste <= 0 || poll(&p, 1, static_cast<int>(reste)) != 1)
+                return ACondition();
+            // The process closed its end: what it wrote before is all there is.
+            if ((p.revents & POLLIN) == 0 || (p.revents & POLLHUP) != 0)
+                return ACondition();
+        }
+    }
     bool Ordonner(char AOrdre) { return Controle >= 0 && write(Controle, &AOrdre, 1) == 1; }
     // Closes its control pipe: the process closes its peers and ends.
     int Arreter() {
@@ -331,18 +451,24 @@ struct TEnfant {
             return WEXITSTATUS(statut);
         return -1;
     }
+    // A process still there at the end of a test has failed it: it ends at once.
     ~TEnfant() {
+        if (Pid > 0)
+            kill(Pid, SIGKILL);
         Arreter();
         if (Sortie >= 0)
             close(Sortie);
     }
 };
 
-// This process's side: a client peer on a connector, pumped by every wait.
+// This process's side: a peer of role 0x1 on a connector (connecting or serving), pumped by every
+// wait.
 struct TClient {
     TRef<TConnecteurServiceCommunication> Connecteur;
     TRef<TInterlocuteurServiceCommunication> Interlocuteur;
-    std::set<TIntermediaireServiceCommunication*> Chiffres;
+    TCanauxChiffres Chiffres;
+    // Run before each turn of the pump.
+    std::function<void()> AvantPompe;
 
     explicit TClient(TRef<TConnecteurServiceCommunication> AConnecteur) : Connecteur(std::move(AConnecteur)) {
         Interlocuteur = Creer<TInterlocuteurServiceCommunication>(Connecteur.Get(), 0x1u);
@@ -353,6 +479,8 @@ struct TClient {
         Interlocuteur->Fermer();
     }
     void Pomper(int32_t AAttenteMs) {
+        if (AvantPompe)
+            AvantPompe();
         Connecteur->Pomper(AAttenteMs < 1 ? 1 : std::min(AAttenteMs, 5));
         ChiffrerNouveauxCanaux(Interlocuteur.Get(), Chiffres);
     }
@@ -369,7 +497,8 @@ struct TClient {
         TFluxMemoire flux(AServeur.Proxy);
         TBinaryFormatter f(TEncodage::UTF8(), &flux);
         auto invocateur = Creer<TInvocateurServiceInterlocuteur>(
-            *Interlocuteur, 0x80u, AServeur.Id, Creer<essai::TAttentePompe>([this](int32_t A) { Pomper(A); }).Get());
+            *Interlocuteur, 0x80u, AServeur.Id,
+            Creer<::essai::TAttentePompe>([this](int32_t A) { Pomper(A); }).Get());
         for (int k = 0; k < 2; ++k) {
             TRef<IProxyServiceInvocable> proxy = LireObjet<IProxyServiceInvocable>(f, TFSTout::Classe());
             ASSERT_TRUE(proxy);
@@ -415,18 +544,27 @@ public:
     std::vector<int32_t> Valeurs;
 };
 
+// A process serving its service on a pipe of that name, and a connector to it.
+TConfigProcessus ServeurSurTube(const std::string& ANom) {
+    TConfigProcessus config;
+    config.Tube = NomTube(ANom);
+    config.Publier = true;
+    return config;
+}
+TRef<TConnecteurServiceCommunication> ClientDuTube(const TConfigProcessus& AServeur) {
+    return Creer<TConnecteurClientTubeNomme>(AServeur.Tube, cProtocoleLots, 0xC0000000u, 0);
+}
+
 } // namespace essai_processus_canaux
 
 using namespace essai_processus_canaux;
 
 TEST(ProcessusCanaux, DeuxProcessusParUnTubeNomme) {
     Declarer();
-    TConfigProcessus config;
-    config.Tube = NomTube("direct");
-    config.Publier = true;
+    const TConfigProcessus config = ServeurSurTube("direct");
     TEnfant serveur;
     ASSERT_TRUE(serveur.Lancer(config));
-    TClient client(Creer<TConnecteurClientTubeNomme>(config.Tube, cProtocoleLots, 0xC0000000u, 0));
+    TClient client(ClientDuTube(config));
     client.Connecteur->DefinirActivation(true);
     // The route to the serving peer is learnt from announcements only; one channel, its two ends.
     ASSERT_TRUE(client.Attendre([&] { return client.Interlocuteur->ARoute(serveur.Id); }));
@@ -530,4 +668,245 @@ TEST(ProcessusCanaux, TroisProcessusEnChaineParTcp) {
     EXPECT_TRUE(client.Interlocuteur->ARoute(m.Id));
     EXPECT_EQ(m.Arreter(), 0);
     EXPECT_TRUE(client.Attendre([&] { return !client.Interlocuteur->ARoute(m.Id); }));
+}
+
+namespace essai_processus_canaux {
+
+// The state machine of this side: the peer of role 0x10 leaving enters the re-establishment mode,
+// a peer of that role coming back leaves it connected.
+class TSuiviRetablissement : public TAbonneNotifCS {
+public:
+    explicit TSuiviRetablissement(IInformationsMachineAEtats& AMachine) : FMachine(AMachine) {}
+
+protected:
+    void TraiterChangementConnexion(bool AConnecte, IInterlocuteur*) override {
+        if (!AConnecte && !FMachine.EnModeRetablissement())
+            FMachine.EntrerModeRetablissement(60, false);
+        else if (AConnecte && FMachine.EnModeRetablissement())
+            FMachine.SortirModeRetablissement(RSMRC_Connecte);
+    }
+
+private:
+    IInformationsMachineAEtats& FMachine;
+};
+
+// This process serves, over a named pipe or loopback TCP; the other processes connect to it.
+class ProcessusConnectes : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        Declarer();
+        if (GetParam()) {
+            Config.TubeAmont = NomTube(testing::UnitTest::GetInstance()->current_test_info()->name());
+            Parent = std::make_unique<TClient>(
+                Creer<TConnecteurServeurTubesNommes>(Config.TubeAmont, cProtocoleLots, cTubeAccesDuplex, 0));
+            Parent->Connecteur->DefinirActivation(true);
+        } else {
+            Parent = std::make_unique<TClient>(
+                Creer<TConnecteurServeurSockets>(nullptr, AdresseBouclage(0), cProtocoleLots));
+            Parent->Connecteur->DefinirActivation(true);
+            sockaddr_storage ecoute{};
+            ASSERT_TRUE(static_cast<TConnecteurServeurSockets&>(*Parent->Connecteur)
+                            .PointDAttache()
+                            ->AdresseEcoute(ecoute));
+            Config.PortAmont = PortIPv4(ecoute);
+            ASSERT_NE(Config.PortAmont, 0);
+        }
+        Config.Connecte = true;
+        Config.Publier = true;
+    }
+
+    // A process connected to this one, its channel enciphered, watching its image of this side.
+    void Lancer(TEnfant& AEnfant, const qv::essai::TDossierTemporaire& AJournal) {
+        Config.DossierJournal = AJournal.Chemin();
+        ASSERT_TRUE(AEnfant.Lancer(Config));
+        ASSERT_TRUE(Parent->Attendre([&] {
+            return Parent->Interlocuteur->ARoute(AEnfant.Id) && AEnfant.Compter('C') >= 1 &&
+                   AEnfant.Compter('I') >= 1;
+        }));
+    }
+
+    // What the proxy exchange brings from a process's peer.
+    struct TServicesDistants {
+        TListeProxiesServicesInvocables Liste;
+        TRef<IGestionDonneesAnnexes> Annexes;
+        ~TServicesDistants() { Liste.Vider(); }
+    };
+    void Echanger(const TEnfant& AEnfant, TServicesDistants& AServices) {
+        auto invocateur = Creer<TInvocateurServiceInterlocuteur>(
+            *Parent->Interlocuteur, 0x80u, AEnfant.Id,
+            Creer<::essai::TAttentePompe>([this](int32_t A) { Parent->Pomper(A); }).Get());
+        AServices.Annexes =
+            RecupererProxiesDistants(AServices.Liste, *invocateur,
+                                     Parent->Interlocuteur->GetGestionnaireInvocateursMultiples(), nullptr);
+    }
+
+    TConfigProcessus Config;
+    std::unique_ptr<TClient> Parent;
+};
+
+INSTANTIATE_TEST_SUITE_P(Canaux, ProcessusConnectes, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& AInfo) {
+                             return std::string(AInfo.param ? "TubeNomme" : "Tcp");
+                         });
+
+} // namespace essai_processus_canaux
+
+// The exchange loads another process's services, its annex-data manager and its notifications;
+// that process is killed while a call waits: the call ends, the watcher and the journal tell the
+// loss, the re-establishment mode begins; a new process connects, the mode ends connected and the
+// calls go through again.
+TEST_P(ProcessusConnectes, EchangeDesProxiesPerteDuProcessusEtRetablissement) {
+    auto machine = Creer<TInformationsMachineAEtats>(true);
+    auto retablissement = Creer<::essai::TAbonneRetablissementNote>(machine->GetInvocateurRetablissement());
+    auto abonneur = Creer<TAbonneurInterlocuteur>(*Parent->Interlocuteur);
+    auto suivi = Creer<TSuiviRetablissement>(*machine);
+    abonneur->Abonner(0x10u, 0, suivi.Get());
+    TGestionnaireInvocateursMultiplesCS& notifications =
+        *Parent->Interlocuteur->GetGestionnaireInvocateursMultiples();
+    auto valeurs = Creer<TJournalNotifs>();
+    GetInvocateurInterface<INotifLointaine>(notifications)
+        ->Abonner(static_cast<INotifLointaine*>(valeurs.Get()));
+
+    qv::essai::TDossierTemporaire journalEnfant, journalEnfant2, dossier;
+    TEnfant enfant;
+    Lancer(enfant, journalEnfant);
+    if (HasFatalFailure())
+        return;
+    TServicesDistants services;
+    Echanger(enfant, services);
+    // The manager travelled as bytes; the services offered to the roles 0x80, not the exchange's own.
+    EXPECT_NE(dynamic_cast<TGestionDonneesAnnexesComposee*>(services.Annexes.Get()), nullptr);
+    EXPECT_TRUE(services.Liste.ProxyRecense(INotesLointaines::IID));
+    EXPECT_FALSE(services.Liste.ProxyRecense(IServiceGestionProxies::IID));
+    TRef<IServiceLointain> service = services.Liste.GetService<IServiceLointain>();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->Saluer("Ana"), "bonjour Ana de " + std::to_string(enfant.Pid));
+    services.Liste.GetService<INotesLointaines>()->Noter("une");
+    EXPECT_EQ(service->NombreNotes(), 1);
+    // Its notifications reach this side's subscribers through the proxies the exchange brought.
+    EXPECT_EQ(service->Diffuser(3), 3);
+    ASSERT_TRUE(Parent->Attendre([&] { return valeurs->Valeurs.size() >= 3; }));
+    EXPECT_EQ(valeurs->Valeurs, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(retablissement->Evenements.empty());
+
+    auto journal = Creer<TJournalGestionDeconnexions>(dossier.Chemin());
+    journal->Activer(1);
+    auto gestion = Creer<TGestionDeconnexions>(TRef<IJournalGestionDeconnexions>(
+        Supports<IJournalGestionDeconnexions>(journal->CommeInterface()).Get()));
+    auto pertes = Creer<::essai::TAbonneDeconnexionsNote>();
+    gestion->GetInvocateurAbonnesDeconnexions()->Abonner(static_cast<IAbonneDeconnexions*>(pertes.Get()));
+    TRef<TInterlocuteur> image = GetInterlocuteurDeRole(Parent->Interlocuteur.Get(), 0x10u);
+    ASSERT_TRUE(image);
+    const TGuid idImage = image->GetIdentifiant();
+    gestion->DemarrerSurveillance(enfant.Id, image.Get(), "processus enfant");
+
+    // Killed while it holds a call of this side.
+    const pid_t pid = enfant.Pid;
+    bool tue = false;
+    Parent->AvantPompe = [&] {
+        if (!tue && enfant.Compter('B') >= 1)
+            tue = kill(pid, SIGKILL) == 0;
+    };
+    try {
+        service->Bloquer();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SCanalFerme) << enfant.Evenements << " " << tue;
+    }
+    Parent->AvantPompe = nullptr;
+    EXPECT_TRUE(tue);
+    ASSERT_TRUE(
+        Parent->Attendre([&] { return !pertes->Sources.empty() && machine->EnModeRetablissement(); }));
+    EXPECT_EQ(pertes->Sources, std::vector<TGuid>{enfant.Id});
+    EXPECT_EQ(retablissement->Evenements, std::vector<std::string>{"entree 60"});
+    EXPECT_FALSE(Parent->Interlocuteur->ARoute(enfant.Id));
+    EXPECT_THROW(service->Saluer("personne"), Exception);
+    const std::string lignes = ::essai::LireDossier(dossier / "Journaux/GestionDeconnexions");
+    for (const std::string& attendu :
+         {"TGestionDeconnexions.TAbonneInterlocuteursClient.DemarrerSurveillance (de \"" +
+              enfant.Id.ToString() + "\" sur l'interlocuteur \"" + idImage.ToString() +
+              "\") processus enfant",
+          "TGestionDeconnexions.TAbonneInterlocuteurClient.SurSuppressionIdentifiantImage (" +
+              enfant.Id.ToString() + ")",
+          "  --> Notification pour interlocuteur " + idImage.ToString()})
+        EXPECT_NE(lignes.find(attendu), std::string::npos) << attendu << "\n" << lignes;
+    gestion->ArreterSurveillance(enfant.Id, idImage, "processus terminé");
+    image = {};
+    service = {};
+
+    // Another process takes its place.
+    TEnfant enfant2;
+    Lancer(enfant2, journalEnfant2);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Parent->Attendre([&] { return !machine->EnModeRetablissement(); }));
+    EXPECT_EQ(retablissement->Evenements, (std::vector<std::string>{"entree 60", "sortie 0"}));
+    TServicesDistants services2;
+    Echanger(enfant2, services2);
+    service = services2.Liste.GetService<IServiceLointain>();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->Saluer("Ana"), "bonjour Ana de " + std::to_string(enfant2.Pid));
+    EXPECT_EQ(service->Diffuser(2), 2);
+    ASSERT_TRUE(Parent->Attendre([&] { return valeurs->Valeurs.size() >= 5; }));
+    EXPECT_EQ(valeurs->Valeurs, (std::vector<int32_t>{1, 2, 3, 1, 2}));
+    service = {};
+    EXPECT_EQ(enfant2.Arreter(), 0);
+
+    retablissement->Desabonner();
+    gestion->LibererSurveillances();
+    abonneur->Detacher();
+}
+
+// This side closes while the other process waits for its answer: there the call ends, the watcher
+// tells the loss of this side's peer and journals it.
+TEST_P(ProcessusConnectes, LAutreProcessusRemarqueLaFermetureDeCeCote) {
+    qv::essai::TDossierTemporaire journalEnfant;
+    TEnfant enfant;
+    Lancer(enfant, journalEnfant);
+    if (HasFatalFailure())
+        return;
+    const TGuid idParent = Parent->Interlocuteur->GetIdentifiant();
+    // Its call arrives here unhandled: this side pumps no more.
+    ASSERT_TRUE(enfant.Ordonner('P'));
+    ASSERT_TRUE(enfant.AttendreSansPomper([&] { return enfant.Compter('P') >= 1; }));
+    Parent->Connecteur->DefinirActivation(false);
+    // The call's end ('F' on the channel's closing, 'X' otherwise) and the watcher's 'D'.
+    ASSERT_TRUE(enfant.AttendreSansPomper([&] {
+        return enfant.Compter('D') >= 1 && enfant.Compter('F') + enfant.Compter('X') >= 1;
+    })) << enfant.Evenements;
+    EXPECT_EQ(enfant.Compter('X'), 0u) << enfant.Evenements;
+    EXPECT_EQ(enfant.Compter('F'), 1u) << enfant.Evenements;
+    const std::string lignes = ::essai::LireDossier(journalEnfant / "Journaux/GestionDeconnexions");
+    for (const std::string& attendu :
+         {"DemarrerSurveillance (de \"" + idParent.ToString() + "\" sur l'interlocuteur \"",
+          "SurSuppressionIdentifiantImage (" + idParent.ToString() + ")",
+          std::string("  --> Notification pour interlocuteur ")})
+        EXPECT_NE(lignes.find(attendu), std::string::npos) << attendu << "\n" << lignes;
+    EXPECT_EQ(enfant.Arreter(), 0);
+}
+
+// The serving process is killed (its pipe's name stays behind); a new one serves under the same
+// name and this side, connecting again, reaches it.
+TEST(ProcessusCanaux, UnServeurTueEstRemplaceSousLeMemeNomDeTube) {
+    Declarer();
+    const TConfigProcessus config = ServeurSurTube("relance");
+    TEnfant serveur;
+    ASSERT_TRUE(serveur.Lancer(config));
+    TClient client(ClientDuTube(config));
+    client.Connecteur->DefinirActivation(true);
+    ASSERT_TRUE(client.Attendre(
+        [&] { return client.Interlocuteur->ARoute(serveur.Id) && serveur.Compter('C') >= 1; }));
+    ASSERT_EQ(kill(serveur.Pid, SIGKILL), 0);
+    EXPECT_EQ(serveur.Arreter(), -1);
+    ASSERT_TRUE(client.Attendre([&] { return !client.Interlocuteur->ARoute(serveur.Id); }));
+
+    TEnfant remplacant;
+    ASSERT_TRUE(remplacant.Lancer(config));
+    client.Connecteur->DefinirActivation(false);
+    client.Connecteur->DefinirActivation(true);
+    ASSERT_TRUE(client.Attendre(
+        [&] { return client.Interlocuteur->ARoute(remplacant.Id) && remplacant.Compter('C') >= 1; }));
+    client.LierProxies(remplacant);
+    VerifierAppels(client, remplacant);
+    EXPECT_EQ(remplacant.Arreter(), 0);
 }
