@@ -39,16 +39,53 @@ void TCommandeModification::Serialiser(IFormatter& AFormateur, TypeClasseFormatS
     AFormateur.EcrireString(FZezDonnee ? FZezDonnee->Nom() : std::string());
 }
 
+namespace {
+
+// The element found last by a command read on this thread: a stream names the same few elements
+// over and over. Kept only for a context whose names are versioned; the version moves when any such
+// context changes a name or ends, so an unchanged version and the same context address mean the
+// same live context.
+struct TDernierElementLu {
+    IInterface* Contexte = nullptr;
+    uint64_t Version = 0;
+    std::string Nom;
+    TCustomZezDonnee* Donnee = nullptr;
+};
+
+thread_local TDernierElementLu GDernierElementLu;
+thread_local std::string GNomLu;
+
+} // namespace
+
 void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
-    const std::string nom = AFormateur.LireString();
+    std::string& nom = GNomLu;
+    AFormateur.LireStringDans(nom);
+    const TRef<IInterface> brut = AFormateur.GetContexte();
+    TDernierElementLu& dernier = GDernierElementLu;
+    if (dernier.Donnee && dernier.Contexte == brut.Get() &&
+        dernier.Version == TContexteSerialisation::VersionNoms() && dernier.Nom == nom) {
+        FZezDonnee = dernier.Donnee;
+        return;
+    }
+    // Taken before the look-up: a change made meanwhile leaves the entry stale, never wrong.
+    const uint64_t version = TContexteSerialisation::VersionNoms();
     TObjetInterfacable* objet = nullptr;
-    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AFormateur.GetContexte().Get());
+    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(brut.Get());
     if (!contexte || !contexte->TryGetObjet(nom, objet) || !objet)
         throw EReadError(SElementIntrouvable);
     auto* donnee = dynamic_cast<TCustomZezDonnee*>(objet);
     if (!donnee)
         throw EReadError(SElementIntrouvable);
     FZezDonnee = donnee;
+    const auto* versionne = dynamic_cast<const TContexteSerialisation*>(contexte.Get());
+    if (versionne && versionne->VersionneAvecParents()) {
+        dernier.Contexte = brut.Get();
+        dernier.Version = version;
+        dernier.Nom = nom;
+        dernier.Donnee = donnee;
+    } else {
+        dernier.Donnee = nullptr;
+    }
 }
 
 TRef<IResultat> TCommandeModification::Executer() {

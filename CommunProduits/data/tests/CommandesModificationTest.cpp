@@ -464,3 +464,59 @@ TEST(CommandesModificationTypees, LireEtEcrireCommandeEtClasseEtrangereRefusee) 
     EXPECT_THROW(n->ExecuterCommande(lue), EInvalidCast);
     p->Detacher();
 }
+
+namespace {
+
+// A context that answers one object, whatever the name, and can change it without telling.
+class TContexteUnSeulObjet : public TImplemente<TObjetInterfacable, IContexteSerialisation> {
+public:
+    TContexteUnSeulObjet() : TImplemente(true) {}
+    TObjetInterfacable* Objet = nullptr;
+
+    TObjetInterfacable* GetObjet(std::string_view) override { return Objet; }
+    void SetObjet(std::string_view, TObjetInterfacable*) override {}
+    TRef<IInterface> GetInterfaceParNom(std::string_view) override { return {}; }
+    void SetInterfaceParNom(std::string_view, IInterface*) override {}
+    bool TryGetObjet(std::string_view, TObjetInterfacable*& AObjet) override {
+        AObjet = Objet;
+        return Objet != nullptr;
+    }
+    bool TryGetInterfaceParNom(std::string_view, TRef<IInterface>&) override { return false; }
+};
+
+} // namespace
+
+// The element of a command read again after its name changed of object, left the context, or was
+// answered by a parent that changed its answer: each reading finds what the context names now.
+TEST(CommandesModificationLecture, ElementRetrouveSelonLeContexteDuMoment) {
+    TEnsembleZez e;
+    TCustomZezDonnee* groupes = e.Base->ZezGroupes;
+    TCustomZezDonnee* membres = e.Base->ZezMembres;
+    TFluxCommandes f({groupes});
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*e.Base->ZezGroupes, 0, e.CreerGroupe("A")));
+    auto lireElement = [&f] { return f.Lire().at(0)->ZezDonnee(); };
+
+    EXPECT_EQ(lireElement(), groupes);
+    EXPECT_EQ(lireElement(), groupes);
+    f.Contexte->SetObjet(groupes->Nom(), membres);
+    EXPECT_EQ(lireElement(), membres);
+    f.Contexte->SetObjet(groupes->Nom(), nullptr);
+    EXPECT_ANY_THROW(lireElement());
+
+    // Another base's context under the same name, through another formatter.
+    TEnsembleZez autre;
+    TFluxCommandes g({autre.Base->ZezGroupes});
+    g.Flux.Ecrire(f.Flux.Octets().data(), f.Flux.Octets().size());
+    EXPECT_EQ(g.Lire().at(0)->ZezDonnee(), autre.Base->ZezGroupes);
+    f.Contexte->SetObjet(groupes->Nom(), groupes);
+    EXPECT_EQ(lireElement(), groupes);
+
+    // A parent that no version follows: asked at each reading.
+    TRef<TContexteUnSeulObjet> parent = Creer<TContexteUnSeulObjet>();
+    parent->Objet = groupes;
+    TRef<TContexteSerialisation> enfant = Creer<TContexteSerialisation>(TRef<IContexteSerialisation>(parent.Get()));
+    f.Formateur.SetContexte(enfant->CommeInterface());
+    EXPECT_EQ(lireElement(), groupes);
+    parent->Objet = membres;
+    EXPECT_EQ(lireElement(), membres);
+}
