@@ -128,6 +128,19 @@ void TArticleZezXiSerialise::Deserialiser(IFormatter& AFormateur, TypeClasseForm
 
 // ---- "MA" ----
 
+namespace {
+
+// What decodes the article of an "MA" read from a stream, made once per thread rather than per
+// command.
+struct TDecodeurArticle {
+    TFluxMemoire Flux;
+    TBinaryFormatter Formateur{TEncodage::UTF8(), &Flux};
+};
+
+thread_local std::unique_ptr<TDecodeurArticle> GDecodeurArticle;
+
+} // namespace
+
 TCommandeModificationArticleElementaire::TCommandeModificationArticleElementaire(TZezXi& AZezXi,
                                                                                  int32_t AGenre,
                                                                                  uint32_t ANumero)
@@ -203,19 +216,28 @@ TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezX
     // Article().
     TZezXi& table = Table();
     TEnregistrementStockeCommande stocke(table);
+    // The thread's decoder is taken while in use: a decoding within this one makes its own.
+    std::unique_ptr<TDecodeurArticle> decodeur =
+        GDecodeurArticle ? std::move(GDecodeurArticle) : std::make_unique<TDecodeurArticle>();
     uint32_t ident = 0;
     {
-        TFluxMemoire flux(std::move(FOctetsArticle));
+        decodeur->Flux.Reprendre(std::move(FOctetsArticle));
         // The bytes come back whatever the decoding gives.
         struct TRendre {
             TFluxMemoire& Flux;
             std::vector<uint8_t>& Octets;
             ~TRendre() { Octets = Flux.Extraire(); }
-        } rendre{flux, FOctetsArticle};
-        TBinaryFormatter formateur(*FEncodageArticle, &flux);
+        } rendre{decodeur->Flux, FOctetsArticle};
+        TBinaryFormatter& formateur = decodeur->Formateur;
+        formateur.SetEncoding(*FEncodageArticle);
         formateur.SetContexte(FContexteArticle.Get());
         ident = stocke.Lire(formateur, FFormatArticle);
+        // The decoder keeps no context past the command.
+        formateur.SetContexte(nullptr);
     }
+    // Kept for the next command only once it read a whole article: a failure drops it with
+    // whatever state it was left in.
+    GDecodeurArticle = std::move(decodeur);
     return AZezXi.AppliquerCommandeArticle(stocke.Get(), genre, ident);
 }
 

@@ -520,3 +520,31 @@ TEST(CommandesModificationLecture, ElementRetrouveSelonLeContexteDuMoment) {
     parent->Objet = membres;
     EXPECT_EQ(lireElement(), membres);
 }
+
+// An article whose bytes break off inside its name fails when applied, changes nothing, keeps its
+// bytes (the same failure again), and leaves the next command's decoding sound.
+TEST(CommandesModificationArticle, ArticleTronqueEchoueSansGenerLaSuivante) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Nom-casse");
+    const uint32_t b = source.CreerGroupe("Sain");
+    for (uint32_t n : {a, b})
+        f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, n));
+    // The first name's length, raised past the end of its article.
+    Octets contenu = f.Contenu();
+    const Octets nom = Chaine("Nom-casse");
+    auto it = std::search(contenu.begin(), contenu.end(), nom.begin(), nom.end());
+    ASSERT_NE(it, contenu.end());
+    *it = 200;
+    TFluxCommandes g({copie.Base->ZezGroupes});
+    g.Flux.Ecrire(contenu.data(), contenu.size());
+    auto lues = g.Lire();
+    ASSERT_EQ(lues.size(), 2u);
+    const auto avant = NomsGroupes(copie);
+    EXPECT_ANY_THROW(lues[0]->Executer());
+    EXPECT_EQ(NomsGroupes(copie), avant);
+    EXPECT_ANY_THROW(lues[0]->Executer());
+    EXPECT_FALSE(lues[1]->Executer());
+    ASSERT_EQ(NomsGroupes(copie).size(), avant.size() + 1);
+    EXPECT_NE(NomsGroupes(copie).back().find(":Sain"), std::string::npos);
+}
