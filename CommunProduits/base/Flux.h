@@ -108,12 +108,6 @@ public:
     std::vector<uint8_t> Copier() const {
         return {FOctets.begin(), FOctets.begin() + static_cast<ptrdiff_t>(FTaille)};
     }
-    // Takes AContenu over without a copy as the whole content, to be read from its start.
-    void Reprendre(std::vector<uint8_t>&& AContenu) noexcept {
-        FOctets = std::move(AContenu);
-        FTaille = FOctets.size();
-        FPosition = 0;
-    }
     // Hands the content over without a copy and leaves the stream empty.
     std::vector<uint8_t> Extraire() {
         FOctets.resize(FTaille);

@@ -6,6 +6,7 @@
 #include "CommunProduits/data/ZezParametresBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv {
 
@@ -155,7 +156,7 @@ TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
     if (!FArticle) {
         TRef<TArticleZezXiSerialise> article = Creer<TArticleZezXiSerialise>(Table(), 0u);
         if (FEncodageArticle) {
-            TFluxMemoire flux(std::move(FOctetsArticle));
+            TFluxMemoire flux(OctetsArticle());
             TBinaryFormatter formateur(*FEncodageArticle, &flux);
             formateur.SetContexte(FContexteArticle.Get());
             article->Deserialiser(formateur, FFormatArticle);
@@ -163,7 +164,8 @@ TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
         FArticle = article;
         FEncodageArticle = nullptr;
         FContexteArticle = nullptr;
-        FOctetsArticle = {};
+        FOctetsLongs = {};
+        FLongueurOctetsCourts = 0;
     }
     return *FArticle;
 }
@@ -195,8 +197,15 @@ void TCommandeModificationArticleElementaire::Deserialiser(IFormatter& AFormateu
     FGenre = AFormateur.LireInteger();
     const uint32_t longueur = AFormateur.LireCardinal();
     VerifierLongueurLue(AFormateur, longueur, 1);
-    FOctetsArticle.resize(longueur);
-    AFormateur.LireBuffer(FOctetsArticle.data(), FOctetsArticle.size());
+    FOctetsLongs.clear();
+    FLongueurOctetsCourts = 0;
+    if (longueur <= CTailleOctetsCourts) {
+        AFormateur.LireBuffer(FOctetsCourts.data(), longueur);
+        FLongueurOctetsCourts = longueur;
+    } else {
+        FOctetsLongs.resize(longueur);
+        AFormateur.LireBuffer(FOctetsLongs.data(), FOctetsLongs.size());
+    }
     FArticle = nullptr;
     FEncodageArticle = &AFormateur.GetEncoding();
     FContexteArticle = AFormateur.GetContexte();
@@ -221,19 +230,28 @@ TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezX
         GDecodeurArticle ? std::move(GDecodeurArticle) : std::make_unique<TDecodeurArticle>();
     uint32_t ident = 0;
     {
-        decodeur->Flux.Reprendre(std::move(FOctetsArticle));
-        // The bytes come back whatever the decoding gives.
-        struct TRendre {
-            TFluxMemoire& Flux;
-            std::vector<uint8_t>& Octets;
-            ~TRendre() { Octets = Flux.Extraire(); }
-        } rendre{decodeur->Flux, FOctetsArticle};
+        // The bytes are copied into the decoder's stream, whose storage stays from one command to
+        // the next; the command keeps them for a later Article().
+        const std::span<const uint8_t> octets = OctetsArticle();
+        TFluxMemoire& flux = decodeur->Flux;
+        flux.SetTaille(static_cast<int64_t>(octets.size()));
+        if (!octets.empty())
+            std::memcpy(flux.OctetsModifiables().data(), octets.data(), octets.size());
+        flux.SetPosition(0);
         TBinaryFormatter& formateur = decodeur->Formateur;
         formateur.SetEncoding(*FEncodageArticle);
         formateur.SetContexte(FContexteArticle.Get());
+        // Neither the context nor the bytes stay in the decoder past the command, whatever the
+        // decoding gives.
+        struct TVider {
+            TBinaryFormatter& Formateur;
+            TFluxMemoire& Flux;
+            ~TVider() {
+                Formateur.SetContexte(nullptr);
+                Flux.SetTaille(0);
+            }
+        } vider{formateur, flux};
         ident = stocke.Lire(formateur, FFormatArticle);
-        // The decoder keeps no context past the command.
-        formateur.SetContexte(nullptr);
     }
     // Kept for the next command only once it read a whole article: a failure drops it with
     // whatever state it was left in.

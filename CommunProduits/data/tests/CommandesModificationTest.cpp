@@ -193,12 +193,15 @@ TEST(CommandesModificationArticle, CommandesLuesAppliqueesGardentLeurArticle) {
     TEnsembleZez source, copie;
     TFluxCommandes f({copie.Base->ZezGroupes});
     const std::string long_ = "Un nom bien trop long pour tenir dans la chaîne elle-même";
+    // Past the bytes a command holds in itself.
+    const std::string tresLong(300, 'x');
     const uint32_t a = source.CreerGroupe(long_);
     const uint32_t b = source.CreerGroupe("B");
-    for (uint32_t n : {a, b})
+    const uint32_t c = source.CreerGroupe(tresLong);
+    for (uint32_t n : {a, b, c})
         f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, n));
     auto lues = f.Lire();
-    ASSERT_EQ(lues.size(), 2u);
+    ASSERT_EQ(lues.size(), 3u);
     for (auto& c : lues)
         EXPECT_FALSE(c->Executer());
     EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
@@ -209,6 +212,10 @@ TEST(CommandesModificationArticle, CommandesLuesAppliqueesGardentLeurArticle) {
                   static_cast<TCommandeModificationArticleElementaire&>(*lues[1]).Enregistrement())
                   ->Nom,
               "B");
+    EXPECT_EQ(static_cast<const TZezGroupe*>(
+                  static_cast<TCommandeModificationArticleElementaire&>(*lues[2]).Enregistrement())
+                  ->Nom,
+              tresLong);
 }
 
 TEST(CommandesModificationArticle, GenreInconnuEtIdentsAbsentsNeChangentRien) {
