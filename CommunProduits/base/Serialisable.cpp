@@ -156,7 +156,18 @@ TRef<IInterface> TContexteSerialisation::GetInterfaceParNom(std::string_view ANo
     return i;
 }
 
+bool TContexteSerialisation::VersionneAvecParents() const noexcept {
+    for (const TContexteSerialisation* c = this;;) {
+        if (!c->FParent)
+            return true;
+        c = dynamic_cast<const TContexteSerialisation*>(c->FParent.Get());
+        if (!c)
+            return false;
+    }
+}
+
 void TContexteSerialisation::SetObjet(std::string_view ANom, TObjetInterfacable* AObjet) {
+    NouvelleVersionNoms();
     if (!AObjet) {
         if (auto it = FObjets.find(ANom); it != FObjets.end())
             FObjets.erase(it);
@@ -166,6 +177,7 @@ void TContexteSerialisation::SetObjet(std::string_view ANom, TObjetInterfacable*
 }
 
 void TContexteSerialisation::SetInterfaceParNom(std::string_view ANom, IInterface* AInterface) {
+    NouvelleVersionNoms();
     if (!AInterface) {
         if (auto it = FInterfaces.find(ANom); it != FInterfaces.end())
             FInterfaces.erase(it);

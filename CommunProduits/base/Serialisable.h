@@ -469,10 +469,20 @@ public:
     bool TryGetObjet(std::string_view ANom, TObjetInterfacable*& AObjet) override;
     bool TryGetInterfaceParNom(std::string_view ANom, TRef<IInterface>& AInterface) override;
 
+    // Changes whenever a name of any context of this class changes or such a context ends: while it
+    // stays the same, an object found by name in a context whose parents are all of this class is
+    // the answer again (the readers of command streams keep the last one).
+    static uint64_t VersionNoms() noexcept { return GVersionNoms.load(std::memory_order_acquire); }
+    // This context and every parent are of this class.
+    bool VersionneAvecParents() const noexcept;
+
 protected:
-    ~TContexteSerialisation() override = default;
+    ~TContexteSerialisation() override { NouvelleVersionNoms(); }
 
 private:
+    static void NouvelleVersionNoms() noexcept { GVersionNoms.fetch_add(1, std::memory_order_acq_rel); }
+    static inline std::atomic<uint64_t> GVersionNoms{1};
+
     std::map<std::string, TObjetInterfacable*, std::less<>> FObjets; // not owned
     std::map<std::string, TRef<IInterface>, std::less<>> FInterfaces;
     TRef<IContexteSerialisation> FParent;

@@ -6,6 +6,7 @@
 #include "CommunProduits/data/ZezParametresBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv {
 
@@ -39,16 +40,53 @@ void TCommandeModification::Serialiser(IFormatter& AFormateur, TypeClasseFormatS
     AFormateur.EcrireString(FZezDonnee ? FZezDonnee->Nom() : std::string());
 }
 
+namespace {
+
+// The element found last by a command read on this thread: a stream names the same few elements
+// over and over. Kept only for a context whose names are versioned; the version moves when any such
+// context changes a name or ends, so an unchanged version and the same context address mean the
+// same live context.
+struct TDernierElementLu {
+    IInterface* Contexte = nullptr;
+    uint64_t Version = 0;
+    std::string Nom;
+    TCustomZezDonnee* Donnee = nullptr;
+};
+
+thread_local TDernierElementLu GDernierElementLu;
+thread_local std::string GNomLu;
+
+} // namespace
+
 void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
-    const std::string nom = AFormateur.LireString();
+    std::string& nom = GNomLu;
+    AFormateur.LireStringDans(nom);
+    const TRef<IInterface> brut = AFormateur.GetContexte();
+    TDernierElementLu& dernier = GDernierElementLu;
+    if (dernier.Donnee && dernier.Contexte == brut.Get() &&
+        dernier.Version == TContexteSerialisation::VersionNoms() && dernier.Nom == nom) {
+        FZezDonnee = dernier.Donnee;
+        return;
+    }
+    // Taken before the look-up: a change made meanwhile leaves the entry stale, never wrong.
+    const uint64_t version = TContexteSerialisation::VersionNoms();
     TObjetInterfacable* objet = nullptr;
-    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AFormateur.GetContexte().Get());
+    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(brut.Get());
     if (!contexte || !contexte->TryGetObjet(nom, objet) || !objet)
         throw EReadError(SElementIntrouvable);
     auto* donnee = dynamic_cast<TCustomZezDonnee*>(objet);
     if (!donnee)
         throw EReadError(SElementIntrouvable);
     FZezDonnee = donnee;
+    const auto* versionne = dynamic_cast<const TContexteSerialisation*>(contexte.Get());
+    if (versionne && versionne->VersionneAvecParents()) {
+        dernier.Contexte = brut.Get();
+        dernier.Version = version;
+        dernier.Nom = nom;
+        dernier.Donnee = donnee;
+    } else {
+        dernier.Donnee = nullptr;
+    }
 }
 
 TRef<IResultat> TCommandeModification::Executer() {
@@ -91,6 +129,19 @@ void TArticleZezXiSerialise::Deserialiser(IFormatter& AFormateur, TypeClasseForm
 
 // ---- "MA" ----
 
+namespace {
+
+// What decodes the article of an "MA" read from a stream, made once per thread rather than per
+// command.
+struct TDecodeurArticle {
+    TFluxMemoire Flux;
+    TBinaryFormatter Formateur{TEncodage::UTF8(), &Flux};
+};
+
+thread_local std::unique_ptr<TDecodeurArticle> GDecodeurArticle;
+
+} // namespace
+
 TCommandeModificationArticleElementaire::TCommandeModificationArticleElementaire(TZezXi& AZezXi,
                                                                                  int32_t AGenre,
                                                                                  uint32_t ANumero)
@@ -105,7 +156,7 @@ TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
     if (!FArticle) {
         TRef<TArticleZezXiSerialise> article = Creer<TArticleZezXiSerialise>(Table(), 0u);
         if (FEncodageArticle) {
-            TFluxMemoire flux(std::move(FOctetsArticle));
+            TFluxMemoire flux(OctetsArticle());
             TBinaryFormatter formateur(*FEncodageArticle, &flux);
             formateur.SetContexte(FContexteArticle.Get());
             article->Deserialiser(formateur, FFormatArticle);
@@ -113,7 +164,8 @@ TArticleZezXiSerialise& TCommandeModificationArticleElementaire::Article() {
         FArticle = article;
         FEncodageArticle = nullptr;
         FContexteArticle = nullptr;
-        FOctetsArticle = {};
+        FOctetsLongs = {};
+        FLongueurOctetsCourts = 0;
     }
     return *FArticle;
 }
@@ -145,8 +197,15 @@ void TCommandeModificationArticleElementaire::Deserialiser(IFormatter& AFormateu
     FGenre = AFormateur.LireInteger();
     const uint32_t longueur = AFormateur.LireCardinal();
     VerifierLongueurLue(AFormateur, longueur, 1);
-    FOctetsArticle.resize(longueur);
-    AFormateur.LireBuffer(FOctetsArticle.data(), FOctetsArticle.size());
+    FOctetsLongs.clear();
+    FLongueurOctetsCourts = 0;
+    if (longueur <= CTailleOctetsCourts) {
+        AFormateur.LireBuffer(FOctetsCourts.data(), longueur);
+        FLongueurOctetsCourts = longueur;
+    } else {
+        FOctetsLongs.resize(longueur);
+        AFormateur.LireBuffer(FOctetsLongs.data(), FOctetsLongs.size());
+    }
     FArticle = nullptr;
     FEncodageArticle = &AFormateur.GetEncoding();
     FContexteArticle = AFormateur.GetContexte();
@@ -166,19 +225,37 @@ TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezX
     // Article().
     TZezXi& table = Table();
     TEnregistrementStockeCommande stocke(table);
+    // The thread's decoder is taken while in use: a decoding within this one makes its own.
+    std::unique_ptr<TDecodeurArticle> decodeur =
+        GDecodeurArticle ? std::move(GDecodeurArticle) : std::make_unique<TDecodeurArticle>();
     uint32_t ident = 0;
     {
-        TFluxMemoire flux(std::move(FOctetsArticle));
-        // The bytes come back whatever the decoding gives.
-        struct TRendre {
-            TFluxMemoire& Flux;
-            std::vector<uint8_t>& Octets;
-            ~TRendre() { Octets = Flux.Extraire(); }
-        } rendre{flux, FOctetsArticle};
-        TBinaryFormatter formateur(*FEncodageArticle, &flux);
+        // The bytes are copied into the decoder's stream, whose storage stays from one command to
+        // the next; the command keeps them for a later Article().
+        const std::span<const uint8_t> octets = OctetsArticle();
+        TFluxMemoire& flux = decodeur->Flux;
+        flux.SetTaille(static_cast<int64_t>(octets.size()));
+        if (!octets.empty())
+            std::memcpy(flux.OctetsModifiables().data(), octets.data(), octets.size());
+        flux.SetPosition(0);
+        TBinaryFormatter& formateur = decodeur->Formateur;
+        formateur.SetEncoding(*FEncodageArticle);
         formateur.SetContexte(FContexteArticle.Get());
+        // Neither the context nor the bytes stay in the decoder past the command, whatever the
+        // decoding gives.
+        struct TVider {
+            TBinaryFormatter& Formateur;
+            TFluxMemoire& Flux;
+            ~TVider() {
+                Formateur.SetContexte(nullptr);
+                Flux.SetTaille(0);
+            }
+        } vider{formateur, flux};
         ident = stocke.Lire(formateur, FFormatArticle);
     }
+    // Kept for the next command only once it read a whole article: a failure drops it with
+    // whatever state it was left in.
+    GDecodeurArticle = std::move(decodeur);
     return AZezXi.AppliquerCommandeArticle(stocke.Get(), genre, ident);
 }
 

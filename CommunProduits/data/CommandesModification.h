@@ -23,8 +23,10 @@
 #include "CommunProduits/data/Interlocuteur.h"
 #include "CommunProduits/data/ZezXi.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,7 +192,15 @@ private:
     TRef<TArticleZezXiSerialise> FArticle;
     // The article's bytes as read, with the reading formatter's encoding and context, until
     // decoded.
-    std::vector<uint8_t> FOctetsArticle;
+    std::span<const uint8_t> OctetsArticle() const noexcept {
+        return FOctetsLongs.empty() ? std::span<const uint8_t>(FOctetsCourts.data(), FLongueurOctetsCourts)
+                                    : std::span<const uint8_t>(FOctetsLongs);
+    }
+    // In the command itself when short enough: most articles then cost no allocation of their own.
+    static constexpr size_t CTailleOctetsCourts = 256;
+    std::array<uint8_t, CTailleOctetsCourts> FOctetsCourts;
+    uint32_t FLongueurOctetsCourts = 0;
+    std::vector<uint8_t> FOctetsLongs;
     const TEncodage* FEncodageArticle = nullptr;
     TRef<IInterface> FContexteArticle;
     TypeClasseFormatSerialisation FFormatArticle = nullptr;

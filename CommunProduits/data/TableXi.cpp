@@ -78,7 +78,7 @@ uint32_t TIndexCreation_::NumeroDeRang(int32_t ARang) {
     const TCustomXi& xi = *FXi;
     if (ARang <= 0 || static_cast<uint32_t>(ARang) > xi.FNombreArticles)
         return 0;
-    const TEnsemble_Transactionnel& trous = xi.FTableauTrous;
+    const TEnsembleTrous& trous = xi.FTableauTrous;
     const int32_t nbTrous = trous.Count();
     uint32_t r = static_cast<uint32_t>(ARang);
     if (nbTrous == 0)

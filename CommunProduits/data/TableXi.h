@@ -23,6 +23,7 @@
 #include "CommunProduits/base/ResultatOperationTableau.h"
 #include "CommunProduits/data/ArbreB.h"
 #include "CommunProduits/data/CollectionsTransactionnelles.h"
+#include "CommunProduits/data/EnsembleTrous.h"
 #include "CommunProduits/data/InfosChamps.h"
 
 #include <cstdint>
@@ -384,7 +385,7 @@ public:
 
     // ---- Internals the indexes read ----
     const TListeArticlesXi& Items() const noexcept { return FItems; }
-    const TEnsemble_Transactionnel& TableauTrous() const noexcept { return FTableauTrous; }
+    const TEnsembleTrous& TableauTrous() const noexcept { return FTableauTrous; }
     // Slot positions in use or free below the end: count + holes.
     uint32_t NombreEmplacements() const noexcept {
         return FNombreArticles + static_cast<uint32_t>(FTableauTrous.Count());
@@ -418,7 +419,7 @@ private:
     std::vector<TRef<THookXi>> FHooks;
     TListeArticlesXi FItems;
     TArticleXi_* FArticleVide = nullptr;
-    TEnsemble_Transactionnel FTableauTrous;
+    TEnsembleTrous FTableauTrous;
     mutable std::unique_ptr<TInfosChamps> FInfosChamps;
     TRef<TIndexCreation_> FIndexCreation;
     THookXi* FHookEnErreur = nullptr;

@@ -193,12 +193,15 @@ TEST(CommandesModificationArticle, CommandesLuesAppliqueesGardentLeurArticle) {
     TEnsembleZez source, copie;
     TFluxCommandes f({copie.Base->ZezGroupes});
     const std::string long_ = "Un nom bien trop long pour tenir dans la chaîne elle-même";
+    // Past the bytes a command holds in itself.
+    const std::string tresLong(300, 'x');
     const uint32_t a = source.CreerGroupe(long_);
     const uint32_t b = source.CreerGroupe("B");
-    for (uint32_t n : {a, b})
+    const uint32_t c = source.CreerGroupe(tresLong);
+    for (uint32_t n : {a, b, c})
         f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, n));
     auto lues = f.Lire();
-    ASSERT_EQ(lues.size(), 2u);
+    ASSERT_EQ(lues.size(), 3u);
     for (auto& c : lues)
         EXPECT_FALSE(c->Executer());
     EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
@@ -209,6 +212,10 @@ TEST(CommandesModificationArticle, CommandesLuesAppliqueesGardentLeurArticle) {
                   static_cast<TCommandeModificationArticleElementaire&>(*lues[1]).Enregistrement())
                   ->Nom,
               "B");
+    EXPECT_EQ(static_cast<const TZezGroupe*>(
+                  static_cast<TCommandeModificationArticleElementaire&>(*lues[2]).Enregistrement())
+                  ->Nom,
+              tresLong);
 }
 
 TEST(CommandesModificationArticle, GenreInconnuEtIdentsAbsentsNeChangentRien) {
@@ -463,4 +470,88 @@ TEST(CommandesModificationTypees, LireEtEcrireCommandeEtClasseEtrangereRefusee) 
     EXPECT_THROW(p->ExecuterCommande(lue), EInvalidCast);
     EXPECT_THROW(n->ExecuterCommande(lue), EInvalidCast);
     p->Detacher();
+}
+
+namespace {
+
+// A context that answers one object, whatever the name, and can change it without telling.
+class TContexteUnSeulObjet : public TImplemente<TObjetInterfacable, IContexteSerialisation> {
+public:
+    TContexteUnSeulObjet() : TImplemente(true) {}
+    TObjetInterfacable* Objet = nullptr;
+
+    TObjetInterfacable* GetObjet(std::string_view) override { return Objet; }
+    void SetObjet(std::string_view, TObjetInterfacable*) override {}
+    TRef<IInterface> GetInterfaceParNom(std::string_view) override { return {}; }
+    void SetInterfaceParNom(std::string_view, IInterface*) override {}
+    bool TryGetObjet(std::string_view, TObjetInterfacable*& AObjet) override {
+        AObjet = Objet;
+        return Objet != nullptr;
+    }
+    bool TryGetInterfaceParNom(std::string_view, TRef<IInterface>&) override { return false; }
+};
+
+} // namespace
+
+// The element of a command read again after its name changed of object, left the context, or was
+// answered by a parent that changed its answer: each reading finds what the context names now.
+TEST(CommandesModificationLecture, ElementRetrouveSelonLeContexteDuMoment) {
+    TEnsembleZez e;
+    TCustomZezDonnee* groupes = e.Base->ZezGroupes;
+    TCustomZezDonnee* membres = e.Base->ZezMembres;
+    TFluxCommandes f({groupes});
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*e.Base->ZezGroupes, 0, e.CreerGroupe("A")));
+    auto lireElement = [&f] { return f.Lire().at(0)->ZezDonnee(); };
+
+    EXPECT_EQ(lireElement(), groupes);
+    EXPECT_EQ(lireElement(), groupes);
+    f.Contexte->SetObjet(groupes->Nom(), membres);
+    EXPECT_EQ(lireElement(), membres);
+    f.Contexte->SetObjet(groupes->Nom(), nullptr);
+    EXPECT_ANY_THROW(lireElement());
+
+    // Another base's context under the same name, through another formatter.
+    TEnsembleZez autre;
+    TFluxCommandes g({autre.Base->ZezGroupes});
+    g.Flux.Ecrire(f.Flux.Octets().data(), f.Flux.Octets().size());
+    EXPECT_EQ(g.Lire().at(0)->ZezDonnee(), autre.Base->ZezGroupes);
+    f.Contexte->SetObjet(groupes->Nom(), groupes);
+    EXPECT_EQ(lireElement(), groupes);
+
+    // A parent that no version follows: asked at each reading.
+    TRef<TContexteUnSeulObjet> parent = Creer<TContexteUnSeulObjet>();
+    parent->Objet = groupes;
+    TRef<TContexteSerialisation> enfant = Creer<TContexteSerialisation>(TRef<IContexteSerialisation>(parent.Get()));
+    f.Formateur.SetContexte(enfant->CommeInterface());
+    EXPECT_EQ(lireElement(), groupes);
+    parent->Objet = membres;
+    EXPECT_EQ(lireElement(), membres);
+}
+
+// An article whose bytes break off inside its name fails when applied, changes nothing, keeps its
+// bytes (the same failure again), and leaves the next command's decoding sound.
+TEST(CommandesModificationArticle, ArticleTronqueEchoueSansGenerLaSuivante) {
+    TEnsembleZez source, copie;
+    TFluxCommandes f({copie.Base->ZezGroupes});
+    const uint32_t a = source.CreerGroupe("Nom-casse");
+    const uint32_t b = source.CreerGroupe("Sain");
+    for (uint32_t n : {a, b})
+        f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, n));
+    // The first name's length, raised past the end of its article.
+    Octets contenu = f.Contenu();
+    const Octets nom = Chaine("Nom-casse");
+    auto it = std::search(contenu.begin(), contenu.end(), nom.begin(), nom.end());
+    ASSERT_NE(it, contenu.end());
+    *it = 200;
+    TFluxCommandes g({copie.Base->ZezGroupes});
+    g.Flux.Ecrire(contenu.data(), contenu.size());
+    auto lues = g.Lire();
+    ASSERT_EQ(lues.size(), 2u);
+    const auto avant = NomsGroupes(copie);
+    EXPECT_ANY_THROW(lues[0]->Executer());
+    EXPECT_EQ(NomsGroupes(copie), avant);
+    EXPECT_ANY_THROW(lues[0]->Executer());
+    EXPECT_FALSE(lues[1]->Executer());
+    ASSERT_EQ(NomsGroupes(copie).size(), avant.size() + 1);
+    EXPECT_NE(NomsGroupes(copie).back().find(":Sain"), std::string::npos);
 }
