@@ -118,9 +118,12 @@ std::vector<uint8_t> EncoderMessageLot(const TMessageCanal& AMessage, TChiffreme
                              AMessage.Donnees, AChiffrement);
 }
 
-std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
-                                       uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
-                                       TChiffrementCanal& AChiffrement) {
+namespace {
+
+// The enciphered part of an element: its header and the data.
+std::vector<uint8_t> ChiffrerMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                        uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                        TChiffrementCanal& AChiffrement) {
     std::vector<uint8_t> clair;
     clair.reserve(cTailleEnTeteMessageLot + ADonnees.size());
     AjouterU32(clair, AAutorisations);
@@ -129,7 +132,16 @@ std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdC
     AjouterU32(clair, uint32_t(AIdEchange));
     AjouterU32(clair, uint32_t(ADonnees.size()));
     clair.insert(clair.end(), ADonnees.begin(), ADonnees.end());
-    const std::vector<uint8_t> chiffre = AChiffrement.Chiffrer(clair, AAutorisations);
+    return AChiffrement.Chiffrer(clair, AAutorisations);
+}
+
+} // namespace
+
+std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                       uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                       TChiffrementCanal& AChiffrement) {
+    const std::vector<uint8_t> chiffre =
+        ChiffrerMessageLot(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement);
     std::vector<uint8_t> element;
     element.reserve(4 + chiffre.size());
     AjouterU32(element, AAutorisations);
@@ -167,6 +179,21 @@ std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMes
         AjouterU32(lot, uint32_t(m.size()));
         lot.insert(lot.end(), m.begin(), m.end());
     }
+    return lot;
+}
+
+std::vector<uint8_t> ConstruireLotUnMessage(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                            uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                            TChiffrementCanal& AChiffrement) {
+    const std::vector<uint8_t> chiffre =
+        ChiffrerMessageLot(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement);
+    std::vector<uint8_t> lot;
+    lot.reserve(16 + chiffre.size() + cTailleEnTeteFlux);
+    AjouterU32(lot, cProtocoleLots);
+    AjouterU32(lot, 1);
+    AjouterU32(lot, uint32_t(4 + chiffre.size()));
+    AjouterU32(lot, AAutorisations);
+    lot.insert(lot.end(), chiffre.begin(), chiffre.end());
     return lot;
 }
 

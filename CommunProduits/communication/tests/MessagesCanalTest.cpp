@@ -55,6 +55,29 @@ TEST(MessagesCanal, LotCompresseEtChiffreParLaCleDAmorceOctetPourOctet) {
     const auto elements = DecouperLot(lot);
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(DecoderMessageLot(elements[0], c), m);
+    EXPECT_EQ(ConstruireLotUnMessage(m.IdSource, m.IdCible, m.IdEchange, m.Autorisations, m.Donnees, c), lot);
+}
+
+TEST(MessagesCanal, LotDUnMessageConstruitEnPlaceMemesOctetsQueLeLotGeneral) {
+    std::vector<uint8_t> secret(16, 7);
+    TChiffrementCanal c = ChiffrementAmorce();
+    c.Canal = CreerChiffreurCanal(secret);
+    std::vector<uint8_t> gros(100000);
+    for (size_t k = 0; k < gros.size(); ++k)
+        gros[k] = uint8_t(k % 251);
+    for (const auto& [autorisations, donnees] : std::vector<std::pair<uint32_t, std::vector<uint8_t>>>{
+             {aiRequete, {}},
+             {aiReponse | aiCompression, gros},
+             {aiChiffrementAmorce | aiRequete, Octets("abc")},
+         }) {
+        const TMessageCanal m = MessageEssai(autorisations, donnees);
+        const std::vector<uint8_t> lot =
+            ConstruireLotUnMessage(m.IdSource, m.IdCible, m.IdEchange, m.Autorisations, m.Donnees, c);
+        EXPECT_EQ(lot, ConstruireLot({EncoderMessageLot(m, c)})) << autorisations;
+        const auto elements = DecouperLot(lot);
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(DecoderMessageLot(elements[0], c), m);
+    }
 }
 
 TEST(MessagesCanal, CleDeCanalDeriveeDuSecret) {
