@@ -135,18 +135,31 @@ std::vector<uint8_t> ChiffrerMessageLot(const TGuid& AIdSource, const TGuid& AId
     return AChiffrement.Chiffrer(clair, AAutorisations);
 }
 
+// An element (its flags in clear, then the enciphered part), alone in a batch when AEnLot.
+std::vector<uint8_t> EncoderElement(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                    uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                    TChiffrementCanal& AChiffrement, bool AEnLot) {
+    const std::vector<uint8_t> chiffre =
+        ChiffrerMessageLot(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement);
+    std::vector<uint8_t> sortie;
+    // A batch keeps room for the stream header that a framed channel puts in front, in place.
+    sortie.reserve((AEnLot ? 12 + cTailleEnTeteFlux : 0) + 4 + chiffre.size());
+    if (AEnLot) {
+        AjouterU32(sortie, cProtocoleLots);
+        AjouterU32(sortie, 1);
+        AjouterU32(sortie, uint32_t(4 + chiffre.size()));
+    }
+    AjouterU32(sortie, AAutorisations);
+    sortie.insert(sortie.end(), chiffre.begin(), chiffre.end());
+    return sortie;
+}
+
 } // namespace
 
 std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
                                        uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
                                        TChiffrementCanal& AChiffrement) {
-    const std::vector<uint8_t> chiffre =
-        ChiffrerMessageLot(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement);
-    std::vector<uint8_t> element;
-    element.reserve(4 + chiffre.size());
-    AjouterU32(element, AAutorisations);
-    element.insert(element.end(), chiffre.begin(), chiffre.end());
-    return element;
+    return EncoderElement(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement, false);
 }
 
 TMessageCanal DecoderMessageLot(std::span<const uint8_t> AElement, TChiffrementCanal& AChiffrement) {
@@ -185,16 +198,7 @@ std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMes
 std::vector<uint8_t> ConstruireLotUnMessage(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
                                             uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
                                             TChiffrementCanal& AChiffrement) {
-    const std::vector<uint8_t> chiffre =
-        ChiffrerMessageLot(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement);
-    std::vector<uint8_t> lot;
-    lot.reserve(16 + chiffre.size() + cTailleEnTeteFlux);
-    AjouterU32(lot, cProtocoleLots);
-    AjouterU32(lot, 1);
-    AjouterU32(lot, uint32_t(4 + chiffre.size()));
-    AjouterU32(lot, AAutorisations);
-    lot.insert(lot.end(), chiffre.begin(), chiffre.end());
-    return lot;
+    return EncoderElement(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement, true);
 }
 
 std::vector<std::span<const uint8_t>> DecouperLot(std::span<const uint8_t> ALot) {
