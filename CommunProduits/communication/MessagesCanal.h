@@ -43,6 +43,9 @@ struct TChiffrementCanal {
     // Compressed (0x400, zlib at the default level) then enciphered (0x100: bootstrap cipher,
     // else the channel cipher, SCleChiffrementNonDefinie without one).
     std::vector<uint8_t> Chiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations);
+    // The same for the bytes of ATampon from ADebut, replaced by their enciphered form (in place
+    // when nothing is compressed and the cipher is symmetric).
+    void ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut, uint32_t AAutorisations);
     // The reverse; a notification (0x10) without channel cipher gives nothing.
     std::vector<uint8_t> Dechiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations,
                                     size_t ATailleMax = cTailleMaxMessageDecompresse);
