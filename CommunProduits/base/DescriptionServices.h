@@ -457,6 +457,8 @@ void DeclarerClassesSerialisateursParametres();
 std::string_view LireChaineValeur(const void* AAdresse) noexcept;
 // Releases the previous string of the slot.
 void EcrireChaineValeur(void* AAdresse, std::string_view ATexte);
+// The same, the slot taking the text's storage instead of a copy (large texts of calls).
+void PrendreChaineValeur(void* AAdresse, std::string&& ATexte);
 
 struct TypeTableauOuvert {
     void* Premier = nullptr;
@@ -1266,6 +1268,7 @@ requires(std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, TGuid
 template <> struct TValeurModele<std::string> {
     static constexpr bool Connue = true;
     static void Ecrire(void* AModele, const std::string& AValeur) { EcrireChaineValeur(AModele, AValeur); }
+    static void Ecrire(void* AModele, std::string&& AValeur) { PrendreChaineValeur(AModele, std::move(AValeur)); }
     static std::string Lire(const void* AModele) { return std::string(LireChaineValeur(AModele)); }
 };
 template <class I>
@@ -1530,7 +1533,7 @@ void RejouerMethode(IInterface* ACible, TConteneurParametre* const* AConteneurs,
         (cible.Get()->*M)(std::get<K>(arguments).Get()...);
     else {
         R r = (cible.Get()->*M)(std::get<K>(arguments).Get()...);
-        TValeurModele<std::remove_cv_t<R>>::Ecrire(AConteneurs[0]->GetAdresseValeur(), r);
+        TValeurModele<std::remove_cv_t<R>>::Ecrire(AConteneurs[0]->GetAdresseValeur(), std::move(r));
     }
     (std::get<K>(arguments).Rendre(), ...);
 }

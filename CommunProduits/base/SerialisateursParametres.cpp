@@ -172,15 +172,32 @@ std::string_view LireChaineValeur(const void* AAdresse) noexcept {
     return b ? std::string_view(b->Texte) : std::string_view();
 }
 
+namespace {
+
+void RemplacerBlocChaine(void* AAdresse, TBlocChaine* ANouveau) {
+    TBlocChaine* ancien = BlocChaine(AAdresse);
+    PoserBlocChaine(AAdresse, ANouveau);
+    LibererBlocChaine(ancien);
+}
+
+} // namespace
+
 void EcrireChaineValeur(void* AAdresse, std::string_view ATexte) {
     TBlocChaine* nouveau = nullptr;
     if (!ATexte.empty()) {
         nouveau = new TBlocChaine;
         nouveau->Texte = ATexte;
     }
-    TBlocChaine* ancien = BlocChaine(AAdresse);
-    PoserBlocChaine(AAdresse, nouveau);
-    LibererBlocChaine(ancien);
+    RemplacerBlocChaine(AAdresse, nouveau);
+}
+
+void PrendreChaineValeur(void* AAdresse, std::string&& ATexte) {
+    TBlocChaine* nouveau = nullptr;
+    if (!ATexte.empty()) {
+        nouveau = new TBlocChaine;
+        nouveau->Texte = std::move(ATexte);
+    }
+    RemplacerBlocChaine(AAdresse, nouveau);
 }
 
 std::unique_ptr<TConteneurParametre> TSerialisateurParametreString::CreerConteneur(std::string_view ANom) {
@@ -205,7 +222,7 @@ void TSerialisateurParametreString::Serialiser(TConteneurParametre& AConteneur, 
 }
 void TSerialisateurParametreString::Deserialiser(TConteneurParametre& AConteneur, IFormatter& AFormateur,
                                                  TypeClasseFormatSerialisation, bool) {
-    EcrireChaineValeur(AConteneur.GetAdresseValeur(), AFormateur.LireString());
+    PrendreChaineValeur(AConteneur.GetAdresseValeur(), AFormateur.LireString());
 }
 
 // ---- Interfaces and objects ----

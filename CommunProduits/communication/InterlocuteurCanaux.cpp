@@ -236,15 +236,21 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
     }
     std::vector<uint8_t> trame;
     if (FValeurProtocole == cProtocoleLots) {
-        std::vector<uint8_t> element = EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
-        if (a & aiRegroupable) {
+        if (!(a & aiRegroupable) && FMessagesEnAttente.empty()) {
+            // Alone in its batch (an ordinary call): built in place.
+            trame = ConstruireLotUnMessage(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
+        } else {
+            std::vector<uint8_t> element =
+                EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
+            if (a & aiRegroupable) {
+                FMessagesEnAttente.push_back(std::move(element));
+                FConnecteur->DemanderExecutionDemandesDifferees(oedExecuterAvantTraitements);
+                return;
+            }
             FMessagesEnAttente.push_back(std::move(element));
-            FConnecteur->DemanderExecutionDemandesDifferees(oedExecuterAvantTraitements);
-            return;
+            trame = ConstruireLot(FMessagesEnAttente);
+            FMessagesEnAttente.clear();
         }
-        FMessagesEnAttente.push_back(std::move(element));
-        trame = ConstruireLot(FMessagesEnAttente);
-        FMessagesEnAttente.clear();
     } else if (FValeurProtocole == cProtocoleAncien) {
         if (a & aiAnnonceConnectes) {
             // The older side announces nothing: it stands as one peer, answered at once.

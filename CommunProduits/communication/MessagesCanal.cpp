@@ -97,6 +97,18 @@ std::vector<uint8_t> TChiffrementCanal::Chiffrer(std::span<const uint8_t> ADonne
     return chiffreur->Chiffrer(ADonnees);
 }
 
+void TChiffrementCanal::ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut, uint32_t AAutorisations) {
+    IChiffreur* chiffreur = (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
+    if (!(AAutorisations & aiCompression))
+        if (auto* symetrique = dynamic_cast<TChiffreurSymetrique*>(chiffreur)) {
+            symetrique->ChiffrerEnPlace(ATampon, ADebut);
+            return;
+        }
+    const std::vector<uint8_t> chiffre = Chiffrer(std::span<const uint8_t>(ATampon).subspan(ADebut), AAutorisations);
+    ATampon.resize(ADebut);
+    ATampon.insert(ATampon.end(), chiffre.begin(), chiffre.end());
+}
+
 std::vector<uint8_t> TChiffrementCanal::Dechiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations,
                                                    size_t ATailleMax) {
     IChiffreur* chiffreur = (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
@@ -118,23 +130,45 @@ std::vector<uint8_t> EncoderMessageLot(const TMessageCanal& AMessage, TChiffreme
                              AMessage.Donnees, AChiffrement);
 }
 
+namespace {
+
+// An element (its flags in clear, then the enciphered header and data), alone in a batch when
+// AEnLot; built and enciphered in one array.
+std::vector<uint8_t> EncoderElement(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                    uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                    TChiffrementCanal& AChiffrement, bool AEnLot) {
+    const size_t enTete = AEnLot ? 16 : 4;
+    std::vector<uint8_t> sortie;
+    // Room for the padding block and, in a batch, for the stream header a framed channel puts in
+    // front in place.
+    sortie.reserve(enTete + cTailleEnTeteMessageLot + ADonnees.size() + 16 + (AEnLot ? cTailleEnTeteFlux : 0));
+    if (AEnLot) {
+        AjouterU32(sortie, cProtocoleLots);
+        AjouterU32(sortie, 1);
+        AjouterU32(sortie, 0); // the element's length, known once enciphered
+    }
+    AjouterU32(sortie, AAutorisations);
+    AjouterU32(sortie, AAutorisations);
+    AjouterGuid(sortie, AIdSource);
+    AjouterGuid(sortie, AIdCible);
+    AjouterU32(sortie, uint32_t(AIdEchange));
+    AjouterU32(sortie, uint32_t(ADonnees.size()));
+    sortie.insert(sortie.end(), ADonnees.begin(), ADonnees.end());
+    AChiffrement.ChiffrerEnPlace(sortie, enTete, AAutorisations);
+    if (AEnLot) {
+        const uint32_t longueur = uint32_t(sortie.size() - 12);
+        for (int k = 0; k < 4; ++k)
+            sortie[8 + size_t(k)] = uint8_t(longueur >> (8 * k));
+    }
+    return sortie;
+}
+
+} // namespace
+
 std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
                                        uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
                                        TChiffrementCanal& AChiffrement) {
-    std::vector<uint8_t> clair;
-    clair.reserve(cTailleEnTeteMessageLot + ADonnees.size());
-    AjouterU32(clair, AAutorisations);
-    AjouterGuid(clair, AIdSource);
-    AjouterGuid(clair, AIdCible);
-    AjouterU32(clair, uint32_t(AIdEchange));
-    AjouterU32(clair, uint32_t(ADonnees.size()));
-    clair.insert(clair.end(), ADonnees.begin(), ADonnees.end());
-    const std::vector<uint8_t> chiffre = AChiffrement.Chiffrer(clair, AAutorisations);
-    std::vector<uint8_t> element;
-    element.reserve(4 + chiffre.size());
-    AjouterU32(element, AAutorisations);
-    element.insert(element.end(), chiffre.begin(), chiffre.end());
-    return element;
+    return EncoderElement(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement, false);
 }
 
 TMessageCanal DecoderMessageLot(std::span<const uint8_t> AElement, TChiffrementCanal& AChiffrement) {
@@ -168,6 +202,12 @@ std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMes
         lot.insert(lot.end(), m.begin(), m.end());
     }
     return lot;
+}
+
+std::vector<uint8_t> ConstruireLotUnMessage(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                            uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                            TChiffrementCanal& AChiffrement) {
+    return EncoderElement(AIdSource, AIdCible, AIdEchange, AAutorisations, ADonnees, AChiffrement, true);
 }
 
 std::vector<std::span<const uint8_t>> DecouperLot(std::span<const uint8_t> ALot) {

@@ -43,6 +43,9 @@ struct TChiffrementCanal {
     // Compressed (0x400, zlib at the default level) then enciphered (0x100: bootstrap cipher,
     // else the channel cipher, SCleChiffrementNonDefinie without one).
     std::vector<uint8_t> Chiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations);
+    // The same for the bytes of ATampon from ADebut, replaced by their enciphered form (in place
+    // when nothing is compressed and the cipher is symmetric).
+    void ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut, uint32_t AAutorisations);
     // The reverse; a notification (0x10) without channel cipher gives nothing.
     std::vector<uint8_t> Dechiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations,
                                     size_t ATailleMax = cTailleMaxMessageDecompresse);
@@ -66,6 +69,11 @@ std::vector<uint8_t> EncoderMessageLot(const TGuid& AIdSource, const TGuid& AIdC
 // SFormatDonneesIncorrect for an element that does not hold what it says.
 TMessageCanal DecoderMessageLot(std::span<const uint8_t> AElement, TChiffrementCanal& AChiffrement);
 std::vector<uint8_t> ConstruireLot(const std::vector<std::vector<uint8_t>>& AMessages);
+// The batch of one message, the same bytes as ConstruireLot({EncoderMessageLot(...)}) with the
+// enciphered bytes copied once (room kept for the stream header).
+std::vector<uint8_t> ConstruireLotUnMessage(const TGuid& AIdSource, const TGuid& AIdCible, int32_t AIdEchange,
+                                            uint32_t AAutorisations, std::span<const uint8_t> ADonnees,
+                                            TChiffrementCanal& AChiffrement);
 // The elements of a batch, viewed in place; SFormatDonneesIncorrect when the counts and lengths do
 // not fill the batch exactly.
 std::vector<std::span<const uint8_t>> DecouperLot(std::span<const uint8_t> ALot);

@@ -21,7 +21,7 @@ std::vector<uint8_t> TConteneursAppel::EcrireEntrees(IContexteSerialisation* ACo
         if (p.GetModes().Contient(mpEntrant))
             p.Serialiser((*this)[k], f, AFormat, false);
     }
-    return flux.Copier();
+    return flux.Extraire();
 }
 
 void TConteneursAppel::LireSorties(std::span<const uint8_t> AOctets, IContexteSerialisation* AContexte,
@@ -58,7 +58,7 @@ std::vector<uint8_t> TConteneursAppel::EcrireSorties(IContexteSerialisation* ACo
         if (p.GetModes().Contient(mpSortant))
             p.Serialiser((*this)[k], f, AFormat, EnPlace(p));
     }
-    return flux.Copier();
+    return flux.Extraire();
 }
 
 std::vector<uint8_t> InvoquerServiceGenerique(IInfoServiceInvocable& ADescription, IInterface* ACible,

@@ -88,6 +88,23 @@ std::vector<uint8_t> TChiffreurSymetrique::ChiffrerTampon(const void* ASource, s
     return sortie;
 }
 
+void TChiffreurSymetrique::ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut) {
+    const size_t bloc = static_cast<size_t>(FTailleBloc);
+    const size_t taille = ATampon.size() - std::min(ADebut, ATampon.size());
+    const size_t attendu = bloc * (taille / bloc + 1);
+    ATampon.resize(std::min(ADebut, ATampon.size()) + attendu);
+    // The library enciphers a buffer onto itself when input and output start at the same place.
+    uint8_t* octets = ATampon.data() + (ATampon.size() - attendu);
+    static const uint8_t vide = 0;
+    size_t produit = 0;
+    const plateforme::TResultatCrypto r =
+        FCle.Chiffrer(FIvInitial.data(), taille ? octets : &vide, taille, octets, produit);
+    if (!r.Reussi())
+        throw CreerExceptionChiffrement(SChiffrementImpossible, r.Code, r.Fonction);
+    if (produit != attendu)
+        throw CreerExceptionEchecChiffrement();
+}
+
 bool TChiffreurSymetrique::TryDechiffrerTampon(const void* ASource, size_t ATaille,
                                                std::vector<uint8_t>& AResultat) {
     AResultat.clear();

@@ -64,6 +64,9 @@ public:
     std::vector<uint8_t> ChiffrerTampon(const void* ASource, size_t ATaille) override;
     bool PermetDechiffrement() override { return true; }
     bool TryDechiffrerTampon(const void* ASource, size_t ATaille, std::vector<uint8_t>& AResultat) override;
+    // The bytes of ATampon from ADebut enciphered where they lie, the array growing by the padding
+    // (no new array when its capacity holds one more block): the same bytes as ChiffrerTampon.
+    void ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut);
 
 protected:
     TChiffreurSymetrique() = default;

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <grp.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
@@ -170,6 +172,17 @@ struct TConnexion {
     bool Tcp = false;
     bool EnAcceptation = false;
     bool Fermee = false;
+    // Loop thread only: the read and the writes of a stream connection that wait for the socket in
+    // the loop's own wait (the port's epoll) rather than on the I/O thread; writes in their order.
+    struct TOperationSurveillee {
+        TPortTerminaison Port;
+        TOverlapped* Overlapped = nullptr;
+        const uint8_t* Donnees = nullptr;
+        uint32_t Taille = 0;
+        uint32_t Faits = 0;
+    };
+    std::optional<TOperationSurveillee> LectureSurveillee;
+    std::deque<TOperationSurveillee> EcrituresSurveillees;
     // Message mode: the rest of a message longer than the reader's buffer.
     std::vector<uint8_t> Reste;
     size_t PositionReste = 0;
@@ -223,6 +236,93 @@ struct TMoteurCanaux::TEtat {
         auto it = Directs.find(ACanal);
         return it == Directs.end() ? nullptr : it->second;
     }
+    // --- Loop thread: operations finished inside the port's own wait ------------------------------
+
+    // The read waits for the socket in the loop's wait. False when the port cannot watch it.
+    static bool SurveillerLecture(const TPtrConnexion& AConnexion, const TPortTerminaison& APort,
+                                  TOverlapped* AOverlapped, uint8_t* ATampon, uint32_t ATaille) {
+        const int fd = AConnexion->DescripteurDirect;
+        std::weak_ptr<TConnexion> faible = AConnexion;
+        AConnexion->LectureSurveillee = TConnexion::TOperationSurveillee{APort, AOverlapped, nullptr, ATaille, 0};
+        const bool ok = APort.Surveiller(fd, false, [faible, fd, AOverlapped, ATampon, ATaille](TPaquetTerminaison& APaquet) {
+            const TPtrConnexion c = faible.lock();
+            if (!c || !c->LectureSurveillee) { // the channel went without stopping its watch
+                APaquet = {cCodeCanalHandleInvalide, 0, AOverlapped};
+                return true;
+            }
+            ssize_t n;
+            do
+                n = ::recv(fd, ATampon, ATaille, MSG_DONTWAIT);
+            while (n < 0 && errno == EINTR);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return false;
+            c->LectureSurveillee.reset();
+            APaquet = {n >= 0 ? 0 : CodeErrno(errno, c->Tcp), n >= 0 ? static_cast<uint32_t>(n) : 0, AOverlapped};
+            return true;
+        });
+        if (!ok)
+            AConnexion->LectureSurveillee.reset();
+        return ok;
+    }
+
+    // The first queued write goes on as the socket takes bytes; each write ends with its packet and
+    // hands the watch to the next one. False when the port cannot watch the socket.
+    static bool SurveillerEcriture(const TPtrConnexion& AConnexion) {
+        const int fd = AConnexion->DescripteurDirect;
+        std::weak_ptr<TConnexion> faible = AConnexion;
+        const TPortTerminaison port = AConnexion->EcrituresSurveillees.front().Port;
+        return port.Surveiller(fd, true, [faible, fd](TPaquetTerminaison& APaquet) {
+            const TPtrConnexion c = faible.lock();
+            if (!c || c->EcrituresSurveillees.empty())
+                return true; // nothing left to report to
+            TConnexion::TOperationSurveillee& e = c->EcrituresSurveillees.front();
+            int erreur = 0;
+            while (e.Faits < e.Taille) {
+                const ssize_t n =
+                    ::send(fd, e.Donnees + e.Faits, e.Taille - e.Faits, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0)
+                    e.Faits += static_cast<uint32_t>(n);
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+                    return false;
+                else {
+                    erreur = errno;
+                    break;
+                }
+            }
+            APaquet = {CodeErrno(erreur, c->Tcp), e.Faits, e.Overlapped};
+            c->EcrituresSurveillees.pop_front();
+            if (!c->EcrituresSurveillees.empty() && !SurveillerEcriture(c)) {
+                // The port refuses the watch: the writes behind end as the socket would have failed.
+                for (const TConnexion::TOperationSurveillee& suivante : c->EcrituresSurveillees)
+                    suivante.Port.Poster(CodeErrno(EIO, c->Tcp), suivante.Faits, suivante.Overlapped);
+                c->EcrituresSurveillees.clear();
+            }
+            return true;
+        });
+    }
+
+    // The watched operations of a connection stop; with a code each ends with its packet.
+    static void ArreterSurveillances(TConnexion& AConnexion, std::optional<uint32_t> ACode) {
+        const int fd = AConnexion.DescripteurDirect;
+        if (AConnexion.LectureSurveillee) {
+            const TConnexion::TOperationSurveillee l = *AConnexion.LectureSurveillee;
+            AConnexion.LectureSurveillee.reset();
+            l.Port.CesserSurveillance(fd, false);
+            if (ACode)
+                l.Port.Poster(*ACode, 0, l.Overlapped);
+        }
+        if (!AConnexion.EcrituresSurveillees.empty()) {
+            std::deque<TConnexion::TOperationSurveillee> ecritures;
+            ecritures.swap(AConnexion.EcrituresSurveillees);
+            ecritures.front().Port.CesserSurveillance(fd, true);
+            if (ACode)
+                for (const TConnexion::TOperationSurveillee& e : ecritures)
+                    e.Port.Poster(*ACode, e.Faits, e.Overlapped);
+        }
+    }
+
     std::unique_ptr<asio::basic_socket_acceptor<TFlux>> EcouteFlux;
     std::unique_ptr<asio::basic_socket_acceptor<TPaquets>> EcoutePaquets;
     bool Tcp = false;
@@ -310,6 +410,11 @@ struct TMoteurCanaux::TEtat {
 TMoteurCanaux::TMoteurCanaux() : FEtat(std::make_unique<TEtat>()) {}
 
 TMoteurCanaux::~TMoteurCanaux() {
+    {
+        std::lock_guard v(FEtat->SectionDirects);
+        for (auto& [h, c] : FEtat->Directs)
+            TEtat::ArreterSurveillances(*c, std::nullopt);
+    }
     FEtat->Executer([this] {
         {
             std::lock_guard v(FEtat->SectionDirects);
@@ -557,6 +662,9 @@ uint32_t TMoteurCanaux::Lire(THandleCanal ACanal, const TPortTerminaison& APort,
             APort.Poster(n >= 0 ? 0 : CodeErrno(errno, c->Tcp), n >= 0 ? static_cast<uint32_t>(n) : 0, AOverlapped);
             return cCodeCanalEnCours;
         }
+        // An empty socket is watched by the loop's own wait: its bytes wake no other thread.
+        if (TEtat::SurveillerLecture(c, APort, AOverlapped, ATampon, ATaille))
+            return cCodeCanalEnCours;
     }
     asio::post(FEtat->Ioc, [this, ACanal, APort, AOverlapped, ATampon, ATaille] {
         TPtrConnexion c = FEtat->Trouver(ACanal);
@@ -584,10 +692,16 @@ uint32_t TMoteurCanaux::Lire(THandleCanal ACanal, const TPortTerminaison& APort,
 
 uint32_t TMoteurCanaux::Ecrire(THandleCanal ACanal, const TPortTerminaison& APort, TOverlapped* AOverlapped,
                                const uint8_t* ADonnees, uint32_t ATaille) {
-    // What the socket takes at once is written here; the I/O thread writes the rest (and reports
-    // the failures) when the socket is full or nothing may overtake an earlier write.
+    // What the socket takes at once is written here; the rest waits for the socket in the loop's
+    // own wait, behind the writes already waiting there. The I/O thread writes only when the port
+    // cannot watch the socket, and then every later write follows it there to keep the order.
     uint32_t faits = 0;
     TPtrConnexion direct = FEtat->Direct(ACanal);
+    if (direct && direct->EcrituresEnCours.load(std::memory_order_acquire) == 0 &&
+        !direct->EcrituresSurveillees.empty()) {
+        direct->EcrituresSurveillees.push_back({APort, AOverlapped, ADonnees, ATaille, 0});
+        return cCodeCanalEnCours;
+    }
     if (direct && direct->EcrituresEnCours.load(std::memory_order_acquire) == 0) {
         int erreur = 0;
         while (faits < ATaille) {
@@ -602,10 +716,14 @@ uint32_t TMoteurCanaux::Ecrire(THandleCanal ACanal, const TPortTerminaison& APor
                 break;
             }
         }
-        if ((faits == ATaille && ATaille > 0) || erreur != 0) {
+        if (faits == ATaille || erreur != 0) {
             APort.Poster(CodeErrno(erreur, direct->Tcp), faits, AOverlapped);
             return cCodeCanalEnCours;
         }
+        direct->EcrituresSurveillees.push_back({APort, AOverlapped, ADonnees, ATaille, faits});
+        if (TEtat::SurveillerEcriture(direct))
+            return cCodeCanalEnCours;
+        direct->EcrituresSurveillees.clear();
     }
     if (direct)
         direct->EcrituresEnCours.fetch_add(1, std::memory_order_acq_rel);
@@ -632,6 +750,8 @@ uint32_t TMoteurCanaux::Ecrire(THandleCanal ACanal, const TPortTerminaison& APor
 }
 
 uint32_t TMoteurCanaux::Annuler(THandleCanal ACanal) {
+    if (TPtrConnexion c = FEtat->Direct(ACanal))
+        TEtat::ArreterSurveillances(*c, cCodeCanalAnnule);
     return FEtat->Executer([&]() -> uint32_t {
         TPtrConnexion c = FEtat->Trouver(ACanal);
         if (!c)
@@ -654,6 +774,8 @@ uint32_t TMoteurCanaux::Annuler(THandleCanal ACanal) {
 }
 
 uint32_t TMoteurCanaux::Fermer(THandleCanal ACanal) {
+    if (TPtrConnexion c = FEtat->Direct(ACanal))
+        TEtat::ArreterSurveillances(*c, cCodeCanalAnnule);
     return FEtat->Executer([&]() -> uint32_t {
         FEtat->RetirerDirect(ACanal);
         auto it = FEtat->Canaux.find(ACanal);

@@ -423,6 +423,21 @@ TEST_F(FormesDescriptions, ValeursBrutesEtChaines) {
     s->LibererValeur(&copie, true);
     EXPECT_EQ(copie, nullptr);
 
+    // A slot that takes a text keeps its storage; a copy made before keeps the former text, and
+    // taking the empty text leaves the slot nil.
+    void* slot = nullptr;
+    std::string grand(100000, 'g');
+    const char* stockage = grand.data();
+    EcrireChaineValeur(&slot, "avant");
+    s->CopierValeur(&slot, &copie, true);
+    PrendreChaineValeur(&slot, std::move(grand));
+    EXPECT_EQ(LireChaineValeur(&slot).data(), stockage);
+    EXPECT_EQ(LireChaineValeur(&slot).size(), 100000u);
+    EXPECT_EQ(LireChaineValeur(&copie), "avant");
+    PrendreChaineValeur(&slot, std::string());
+    EXPECT_EQ(slot, nullptr);
+    s->LibererValeur(&copie, true);
+
     // Compatibility: size and alignment.
     EXPECT_FALSE(Raw(4, 4)->EstCompatible(Raw(4, 1).Get()));
     EXPECT_TRUE(Raw(8)->EstCompatible(Chaine().Get()));

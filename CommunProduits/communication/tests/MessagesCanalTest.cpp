@@ -55,6 +55,53 @@ TEST(MessagesCanal, LotCompresseEtChiffreParLaCleDAmorceOctetPourOctet) {
     const auto elements = DecouperLot(lot);
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(DecoderMessageLot(elements[0], c), m);
+    EXPECT_EQ(ConstruireLotUnMessage(m.IdSource, m.IdCible, m.IdEchange, m.Autorisations, m.Donnees, c), lot);
+}
+
+TEST(MessagesCanal, ChiffrementEnPlaceDonneLesOctetsDuChiffrementOrdinaire) {
+    TChiffrementCanal c = ChiffrementAmorce();
+    c.Canal = CreerChiffreurCanal(std::vector<uint8_t>(16, 3));
+    for (const uint32_t autorisations : {0u, uint32_t(aiChiffrementAmorce), uint32_t(aiCompression)})
+        for (const size_t taille : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{70001}})
+            for (const size_t debut : {size_t{0}, size_t{5}}) {
+                std::vector<uint8_t> tampon(debut + taille);
+                for (size_t k = 0; k < tampon.size(); ++k)
+                    tampon[k] = uint8_t(k * 13 + k / 7);
+                const std::vector<uint8_t> avant(tampon.begin(), tampon.begin() + static_cast<ptrdiff_t>(debut));
+                const std::vector<uint8_t> attendu =
+                    c.Chiffrer(std::span<const uint8_t>(tampon).subspan(debut), autorisations);
+                c.ChiffrerEnPlace(tampon, debut, autorisations);
+                EXPECT_EQ(std::vector<uint8_t>(tampon.begin(), tampon.begin() + static_cast<ptrdiff_t>(debut)), avant);
+                EXPECT_TRUE(std::equal(tampon.begin() + static_cast<ptrdiff_t>(debut), tampon.end(), attendu.begin(),
+                                       attendu.end()))
+                    << autorisations << " " << taille << " " << debut;
+            }
+    // Without the channel's cipher the bytes are refused as before.
+    c.Canal = nullptr;
+    std::vector<uint8_t> tampon = Octets("abc");
+    EXPECT_EQ(Message([&] { c.ChiffrerEnPlace(tampon, 0, 0); }), SCleChiffrementNonDefinie);
+}
+
+TEST(MessagesCanal, LotDUnMessageConstruitEnPlaceMemesOctetsQueLeLotGeneral) {
+    std::vector<uint8_t> secret(16, 7);
+    TChiffrementCanal c = ChiffrementAmorce();
+    c.Canal = CreerChiffreurCanal(secret);
+    std::vector<uint8_t> gros(100000);
+    for (size_t k = 0; k < gros.size(); ++k)
+        gros[k] = uint8_t(k % 251);
+    for (const auto& [autorisations, donnees] : std::vector<std::pair<uint32_t, std::vector<uint8_t>>>{
+             {aiRequete, {}},
+             {aiReponse | aiCompression, gros},
+             {aiChiffrementAmorce | aiRequete, Octets("abc")},
+         }) {
+        const TMessageCanal m = MessageEssai(autorisations, donnees);
+        const std::vector<uint8_t> lot =
+            ConstruireLotUnMessage(m.IdSource, m.IdCible, m.IdEchange, m.Autorisations, m.Donnees, c);
+        EXPECT_EQ(lot, ConstruireLot({EncoderMessageLot(m, c)})) << autorisations;
+        const auto elements = DecouperLot(lot);
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(DecoderMessageLot(elements[0], c), m);
+    }
 }
 
 TEST(MessagesCanal, CleDeCanalDeriveeDuSecret) {

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qv::plateforme;
 
@@ -153,6 +154,111 @@ TEST(Canaux, AnnulerEtFermerTerminentLesOperationsEnAttente) {
     p = Attendre(port);
     EXPECT_EQ(p.Overlapped, &autre);
     EXPECT_EQ(p.Code, cCodeCanalAnnule);
+}
+
+namespace {
+
+// A connected local stream pair on one port, the client's socket sending through a small buffer.
+struct TPaireFlux {
+    TMoteurCanaux Serveur, Client;
+    TPortTerminaison Port;
+    THandleCanal Canal = cCanalInvalide, Distant = cCanalInvalide;
+    TOverlapped Acceptation;
+    explicit TPaireFlux(const char* ANom) {
+        const std::string chemin = CheminTest(ANom);
+        EXPECT_EQ(Serveur.EcouterUnix(chemin, false, {}), 0u);
+        EXPECT_EQ(Serveur.Accepter(Port, &Acceptation, Canal), cCodeCanalEnCours);
+        EXPECT_EQ(Client.ConnecterUnix(chemin, false, Distant), 0u);
+        EXPECT_EQ(Attendre(Port).Code, 0u);
+        EXPECT_TRUE(Client.DefinirTaillesTampons(Distant, 0, 4096));
+        EXPECT_TRUE(Serveur.DefinirTaillesTampons(Canal, 4096, 0));
+    }
+};
+
+std::vector<uint8_t> Motif(size_t ATaille, uint8_t AGraine) {
+    std::vector<uint8_t> v(ATaille);
+    for (size_t k = 0; k < v.size(); ++k)
+        v[k] = static_cast<uint8_t>(k * 31 + AGraine + k / 4093);
+    return v;
+}
+
+} // namespace
+
+TEST(Canaux, EcrituresQuiAttendentLeSocketFinissentDansLeurOrdre) {
+    TPaireFlux paire("ordre");
+    // Three writes, each far larger than the socket takes, started before anything is read.
+    std::vector<std::vector<uint8_t>> blocs = {Motif(300000, 1), Motif(5, 2), Motif(200000, 3)};
+    TOverlapped ecritures[3], lecture;
+    for (size_t k = 0; k < blocs.size(); ++k)
+        ASSERT_EQ(paire.Client.Ecrire(paire.Distant, paire.Port, &ecritures[k], blocs[k].data(),
+                                      static_cast<uint32_t>(blocs[k].size())),
+                  cCodeCanalEnCours);
+    std::vector<uint8_t> attendu, recu, tampon(65536);
+    for (const auto& b : blocs)
+        attendu.insert(attendu.end(), b.begin(), b.end());
+    std::vector<TOverlapped*> finies;
+    ASSERT_EQ(paire.Serveur.Lire(paire.Canal, paire.Port, &lecture, tampon.data(), 65536), cCodeCanalEnCours);
+    while (recu.size() < attendu.size() || finies.size() < blocs.size()) {
+        TPaquetTerminaison p;
+        ASSERT_EQ(paire.Port.Attendre(p, cDelai), 0u) << recu.size() << " " << finies.size();
+        ASSERT_EQ(p.Code, 0u);
+        if (p.Overlapped == &lecture) {
+            ASSERT_GT(p.NbOctets, 0u);
+            recu.insert(recu.end(), tampon.begin(), tampon.begin() + p.NbOctets);
+            if (recu.size() < attendu.size())
+                paire.Serveur.Lire(paire.Canal, paire.Port, &lecture, tampon.data(), 65536);
+        } else {
+            const size_t k = static_cast<size_t>(p.Overlapped - ecritures);
+            ASSERT_LT(k, blocs.size());
+            EXPECT_EQ(p.NbOctets, blocs[k].size());
+            finies.push_back(p.Overlapped);
+        }
+    }
+    EXPECT_EQ(finies, (std::vector<TOverlapped*>{&ecritures[0], &ecritures[1], &ecritures[2]}));
+    EXPECT_TRUE(recu == attendu);
+}
+
+TEST(Canaux, AnnulerEtFermerTerminentLesEcrituresQuiAttendentLeSocket) {
+    for (const bool fermer : {false, true}) {
+        TPaireFlux paire(fermer ? "fermer-ecritures" : "annuler-ecritures");
+        const std::vector<uint8_t> bloc = Motif(1 << 20, 9);
+        TOverlapped a, b;
+        paire.Client.Ecrire(paire.Distant, paire.Port, &a, bloc.data(), static_cast<uint32_t>(bloc.size()));
+        paire.Client.Ecrire(paire.Distant, paire.Port, &b, bloc.data(), static_cast<uint32_t>(bloc.size()));
+        EXPECT_EQ(fermer ? paire.Client.Fermer(paire.Distant) : paire.Client.Annuler(paire.Distant), 0u);
+        TPaquetTerminaison p = Attendre(paire.Port);
+        EXPECT_EQ(p.Overlapped, &a);
+        EXPECT_EQ(p.Code, cCodeCanalAnnule);
+        EXPECT_LT(p.NbOctets, bloc.size());
+        p = Attendre(paire.Port);
+        EXPECT_EQ(p.Overlapped, &b);
+        EXPECT_EQ(p.Code, cCodeCanalAnnule);
+        EXPECT_EQ(p.NbOctets, 0u);
+        EXPECT_EQ(paire.Port.Attendre(p, 0), cCodeDelaiPortEcoule);
+    }
+}
+
+TEST(Canaux, MoteurDetruitPendantUneLectureLaissePortEtDescripteursSains) {
+    TPortTerminaison port;
+    uint8_t tampon[16];
+    TOverlapped lecture;
+    {
+        TPaireFlux paire("detruit");
+        ASSERT_EQ(paire.Serveur.Lire(paire.Canal, port, &lecture, tampon, sizeof tampon), cCodeCanalEnCours);
+    }
+    // No packet for an operation of a destroyed engine, and a new socket (often with the same
+    // descriptor number) is watched afresh.
+    TPaquetTerminaison p;
+    EXPECT_EQ(port.Attendre(p, 30), cCodeDelaiPortEcoule);
+    TPaireFlux paire("detruit-2");
+    ASSERT_EQ(paire.Serveur.Lire(paire.Canal, port, &lecture, tampon, sizeof tampon), cCodeCanalEnCours);
+    const uint8_t octet = 42;
+    TOverlapped ecriture;
+    paire.Client.Ecrire(paire.Distant, paire.Port, &ecriture, &octet, 1);
+    p = Attendre(port);
+    EXPECT_EQ(p.Overlapped, &lecture);
+    EXPECT_EQ(p.NbOctets, 1u);
+    EXPECT_EQ(tampon[0], 42);
 }
 
 TEST(Canaux, TcpSurBouclageAvecPortLibreEtAdresses) {
