@@ -81,6 +81,10 @@ TEST(ChiffreurCertificat, UsagesBourragesEtCleAbsente) {
 
 TEST(CertificatsRessources, CacheParThreadEtNomsDeRessource) {
     TEnvironnement env;
+    // This thread's cache may hold loads of earlier tests: start empty and count from here.
+    ViderCacheCertificatsEnRessource();
+    const auto* avant = TSingletonCacheChargementCertificatsEnRessource::CacheThread();
+    const auto n0 = avant ? avant->NombreImports() : 0;
     TRef<ICertificat> serveur = CreerCertificat(Pki().Serveur);
     const std::vector<uint8_t> empreinte = serveur->GetEmpreinte(CAlgoSHA1);
     // A PKCS#12 under the thumbprint of another certificate: found, but holds no such certificate.
@@ -106,13 +110,13 @@ TEST(CertificatsRessources, CacheParThreadEtNomsDeRessource) {
     EXPECT_TRUE(a->AClePrivee());
     EXPECT_EQ(ChargerCertificatPriveEnRessource(empreinte, oscProcessus, false).Get(), a.Get());
     auto* cache = TSingletonCacheChargementCertificatsEnRessource::CacheThread();
-    EXPECT_EQ(cache->NombreImports(), 1);
+    EXPECT_EQ(cache->NombreImports(), n0 + 1);
     ChargerCertificatPriveEnRessource(empreinte, oscOrdinateur, false);
     ChargerCertificatPriveEnRessource(empreinte, oscProcessus, true);
-    EXPECT_EQ(cache->NombreImports(), 3);
+    EXPECT_EQ(cache->NombreImports(), n0 + 3);
     EXPECT_FALSE(ChargerCertificatPriveEnRessource(autre, oscProcessus, false));
     EXPECT_FALSE(ChargerCertificatPriveEnRessource(autre, oscProcessus, false));
-    EXPECT_EQ(cache->NombreImports(), 4);
+    EXPECT_EQ(cache->NombreImports(), n0 + 4);
     TRef<ICertificat> employe = ChargerCertificatPublicEnRessource("CER_CERTIFICATPUBEMPLOYE");
     EXPECT_EQ(employe.Get(), ChargerCertificatPublicEnRessource("CER_CERTIFICATPUBEMPLOYE").Get());
     EXPECT_THROW(ChargerCertificatPublicEnRessource("CERT_INCONNU"), EResNotFound);
