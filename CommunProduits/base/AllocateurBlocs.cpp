@@ -15,10 +15,11 @@ constexpr int32_t ArrondirA8(int32_t ATaille) noexcept {
     return (ATaille + 7) & ~7;
 }
 
-// Large tables and index trees are walked at random: on big blocks, huge pages spare most TLB
-// misses. Only the whole 2 MB pages inside the block are asked for; a refusal changes nothing.
 constexpr size_t CTailleGrandePage = size_t{2} << 20;
+} // namespace
 
+// Large tables and index trees are walked at random: on big blocks, huge pages spare most TLB
+// misses.
 void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept {
     if (ATaille < 2 * CTailleGrandePage)
         return;
@@ -27,7 +28,6 @@ void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept {
     if (fin > debut)
         (void)madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
 }
-} // namespace
 
 // ---- TAllocateurParBloc ----
 

@@ -17,6 +17,11 @@
 
 namespace qv {
 
+// Big blocks walked at random or filled at once fault in far fewer times on huge pages: asks for
+// them on the whole 2 MB pages inside [ABloc, ABloc + ATaille) when that span is 4 MB or more, before
+// the memory is touched. A refusal changes nothing.
+void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept;
+
 // The header at the start of every block; the cells follow it directly.
 struct TypeBlocMemoire {
     void* Adresse;

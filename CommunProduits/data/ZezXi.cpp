@@ -505,6 +505,10 @@ TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSeri
     TRef<IResultat> r;
     // One scratch record for the whole block, emptied before each article as a new one would be.
     TArticleTemporaire temporaire(FXi);
+    // The indexes take the block's articles at once at its end; a failure leaves them to do it at
+    // their next use.
+    if (FXi)
+        FXi->DebuterAjoutsEnBloc(FNombreArticlesStockes);
     for (uint32_t rang = 1; rang <= FNombreArticlesStockes; ++rang) {
         if (rang > 1 && temporaire.Get())
             FXi->ViderContenu(temporaire.Get());
@@ -512,6 +516,8 @@ TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSeri
         if (article && (!r || r->NombreResultats() < CMaximumErreursLecture))
             AjouterResultatSous(article, r, SLireDonneeErreurChargement, {Nom()});
     }
+    if (FXi)
+        FXi->TerminerAjoutsEnBloc();
     return r;
 }
 
