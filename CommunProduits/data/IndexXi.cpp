@@ -352,7 +352,7 @@ void TIndexComparaison_::PlacerEnAttente() {
 
 // ---- Hook ----
 
-void TIndexComparaison_::DebutAjoutsEnBloc(uint32_t) {
+void TIndexComparaison_::DebutAjoutsEnBloc(uint32_t ANombre) {
     SiAReconstruire();
     if (FListe.Count() > 0 || FEnAttente.Count() > 0 || FListe.EnTransaction() || FEnAttente.EnTransaction())
         return;
@@ -360,6 +360,17 @@ void TIndexComparaison_::DebutAjoutsEnBloc(uint32_t) {
         FEnBloc = true;
         FBlocUnique = FConstante == modeUnique;
         FBlocAccepte = 0;
+        // Room for the run at once, on huge pages when big: growing by copies would touch every
+        // page several times. A count read from outside may be refused; the vectors then grow.
+        try {
+            FBlocNumeros.reserve(ANombre);
+            ConseillerGrandesPages(FBlocNumeros.data(), FBlocNumeros.capacity() * sizeof(uint32_t));
+            if (FBlocUnique) {
+                FBlocPrefixes.reserve(ANombre);
+                ConseillerGrandesPages(FBlocPrefixes.data(), FBlocPrefixes.capacity() * sizeof(TPrefixe));
+            }
+        } catch (const std::bad_alloc&) {
+        }
     }
 }
 

@@ -290,13 +290,14 @@ uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
 void TCustomXi::DebuterAjoutsEnBloc(uint32_t ANombre) {
     if (ANombre == 0)
         return;
-    // Slots only: a count read from outside reserves address space, not touched memory.
+    // A count read from outside reserves address space, not touched memory; refused, the slots
+    // and cells grow as articles come.
     const uint64_t emplacements = uint64_t{NombreEmplacements()} + ANombre;
     try {
         FItems.Reserver(static_cast<int32_t>(std::min<uint64_t>(emplacements, INT32_MAX)));
     } catch (const std::bad_alloc&) {
-        // A damaged count: the slots grow as articles come.
     }
+    (void)FAllocArticles.Reserver(static_cast<int32_t>(std::min<uint32_t>(ANombre, INT32_MAX)));
     // The levels' journals follow changes one by one.
     if (TransactionOuverte())
         return;
