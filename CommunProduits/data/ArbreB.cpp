@@ -577,7 +577,14 @@ void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const 
     const size_t n = AValeurs.size();
     std::vector<PNode> niveau(parts(n, static_cast<size_t>(FParams.maxkeys)));
     ReleaseTree(root);
+    // Each node goes to the right of the one made before it at its depth.
     PNode precedent = nullptr;
+    const auto chainer = [&precedent](PNode ANoeud) {
+        ANoeud->pLeft = precedent;
+        if (precedent)
+            precedent->pRight = ANoeud;
+        precedent = ANoeud;
+    };
     for (size_t f = 0, debut = 0; f < niveau.size(); ++f) {
         const size_t fin = n * (f + 1) / niveau.size();
         PNode feuille = NewLeaf();
@@ -590,10 +597,7 @@ void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const 
             }
         feuille->keysCount = nombre;
         feuille->size = nombre;
-        feuille->pLeft = precedent;
-        if (precedent)
-            precedent->pRight = feuille;
-        precedent = feuille;
+        chainer(feuille);
         niveau[f] = feuille;
         debut = fin;
     }
@@ -616,10 +620,7 @@ void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const 
             }
             parent->keysCount = static_cast<int32_t>(fin - debut) - 1;
             parent->size = taille;
-            parent->pLeft = precedent;
-            if (precedent)
-                precedent->pRight = parent;
-            precedent = parent;
+            chainer(parent);
             parents[k] = parent;
             debut = fin;
         }
