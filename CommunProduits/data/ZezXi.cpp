@@ -507,6 +507,7 @@ TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSeri
     TArticleTemporaire temporaire(FXi);
     // The indexes take the block's articles at once at its end; a failure leaves them to do it at
     // their next use.
+    FNomClasseLecture = NomClasse();
     if (FXi)
         FXi->DebuterAjoutsEnBloc(FNombreArticlesStockes);
     for (uint32_t rang = 1; rang <= FNombreArticlesStockes; ++rang) {
@@ -570,8 +571,9 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         if (numero == 0 && FXi->HookEnErreur() && FXi->HookEnErreur()->CorrigerArticle(AMemoire))
             numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero != 0) {
-            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero)),
-                                r, SLireArticleErreurConvertion, {Nom()});
+            AjouterResultatSous(
+                TraiterArticleLu(FNomClasseLecture, numero, TCustomXi::GetPtrContenuArticle(FXi, numero)), r,
+                SLireArticleErreurConvertion, {Nom()});
             for (auto& action : FActionsPostLecture)
                 AjouterResultatSous(action->DoExecuter(numero), r, SLireArticleErreurConvertion, {Nom()});
         } else {
