@@ -53,9 +53,15 @@ bool TAllocateurParBloc::NouveauBloc(int32_t ANombre) noexcept {
     // The rest of the current block is left unused: DetruireTousLesObjets counts a block's cells
     // in use from its size, and only the last block from the free position.
     bloc->NbElems = ANombre;
-    bloc->BlocPrecedent = FDernierBloc;
-    if (FDernierBloc)
+    if (FDernierBloc && FDernierBloc->NbElems == FNbElemsAvantNouvelleAlloc) {
+        // A block reserved and not used yet goes back.
+        TypeBlocMemoire* vide = FDernierBloc;
+        FDernierBloc = vide->BlocPrecedent;
+        std::free(vide);
+    } else if (FDernierBloc) {
         FDernierBloc->NbElems -= FNbElemsAvantNouvelleAlloc;
+    }
+    bloc->BlocPrecedent = FDernierBloc;
     FDernierBloc = bloc;
     FAddrElementLibre = bloc->Adresse;
     FNbElemsAvantNouvelleAlloc = ANombre;

@@ -187,4 +187,15 @@ TEST(AllocateurBlocs, ReserverPrendUnBlocPourToutLeLot) {
     a.DetruireObjet(lot[10]);
     a.Clear();
     EXPECT_EQ(TVivant::Vivants, 0);
+
+    // Reserved twice before any use: the first block goes back; after a Clear the growth starts
+    // again from the reserved size.
+    ASSERT_TRUE(a.Reserver(50));
+    ASSERT_TRUE(a.Reserver(80));
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{80}));
+    a.AllouerObjet();
+    a.Clear();
+    a.AllouerObjet();
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{80}));
+    EXPECT_EQ(TVivant::Vivants, 1);
 }
