@@ -11,7 +11,9 @@
 // after the previous one's memory was freed. A single round right after writing the files measured
 // mostly the state the writing left the heap in (a third slower than the next rounds, and worse on
 // a loaded machine). QV_LECTURE_TAS_NEUF=1 gives instead every round a heap trimmed back to the
-// system, as in a process that reads its first base: every page then comes fresh from the kernel.
+// system, as in a process that reads its first base: every page then comes fresh from the kernel,
+// and most of the difference is the kernel clearing the 4 KB pages of the heap's small blocks
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1 puts the heap on huge pages for both sides).
 #include "bench/BenchBaseEssai.h"
 #include "bench/BenchCommun.h"
 
