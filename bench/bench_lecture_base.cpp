@@ -6,6 +6,14 @@
 //   from a file database into in-memory tables with their primary keys, in one transaction.
 // The base has 2 million members (a name, an enciphered secret and a group reference) in 1,000
 // groups, about 200 MB on disk; QV_LECTURE_ARTICLES=<n> sets another number of members.
+//
+// Both readings into memory run the same way: one untimed round first, then five timed ones, each
+// after the previous one's memory was freed. A single round right after writing the files measured
+// mostly the state the writing left the heap in (a third slower than the next rounds, and worse on
+// a loaded machine). QV_LECTURE_TAS_NEUF=1 gives instead every round a heap trimmed back to the
+// system, as in a process that reads its first base: every page then comes fresh from the kernel,
+// and most of the difference is the kernel clearing the 4 KB pages of the heap's small blocks
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1 puts the heap on huge pages for both sides).
 #include "bench/BenchBaseEssai.h"
 #include "bench/BenchCommun.h"
 
@@ -15,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,18 +91,44 @@ TDonnees& Donnees() {
     return d;
 }
 
+constexpr int CToursMesures = 5;
+
+bool TasNeuf() {
+    const char* v = std::getenv("QV_LECTURE_TAS_NEUF");
+    return v && *v && *v != '0';
+}
+
+// Before each round, untimed.
+void PreparerTour() {
+    if (TasNeuf())
+        malloc_trim(0);
+}
+
+void LireNous(TDonnees& AD, TEnsemble& AE) {
+    TLectureZezBase lecture(*AE.Base);
+    TParametresLectureFichiers p{AD.NomBase};
+    p.Modes = {GOF_LectureSeule};
+    benchmark::DoNotOptimize(lecture.LireBaseDepuisFichiers(p));
+}
+
+bool Complete(TEnsemble& AE) {
+    return AE.BaseXi->Membres->NombreArticles() == static_cast<uint32_t>(NombreArticles());
+}
+
 void LectureNous(benchmark::State& AEtat) {
     TDonnees& d = Donnees();
+    if (!TasNeuf()) {
+        TEnsemble e;
+        LireNous(d, e);
+    }
     for (auto _ : AEtat) {
         AEtat.PauseTiming();
+        PreparerTour();
         auto e = std::make_unique<TEnsemble>();
         AEtat.ResumeTiming();
-        TLectureZezBase lecture(*e->Base);
-        TParametresLectureFichiers p{d.NomBase};
-        p.Modes = {GOF_LectureSeule};
-        benchmark::DoNotOptimize(lecture.LireBaseDepuisFichiers(p));
+        LireNous(d, *e);
         AEtat.PauseTiming();
-        if (e->BaseXi->Membres->NombreArticles() != static_cast<uint32_t>(NombreArticles())) {
+        if (!Complete(*e)) {
             // Timing must not resume after an error.
             AEtat.SkipWithError("base incomplète");
             break;
@@ -115,29 +150,48 @@ void LecturePair(benchmark::State& AEtat) {
     AEtat.SetBytesProcessed(AEtat.iterations() * d.Taille);
 }
 
+// The rows loaded into a new in-memory database, left open for the caller to close.
+sqlite3* LireSqlite(TDonnees& AD) {
+    sqlite3* base = nullptr;
+    if (sqlite3_open(":memory:", &base) != SQLITE_OK)
+        throw std::runtime_error("sqlite3_open");
+    ExecuterSql(base, CSchemaSqlite);
+    const std::string attacher = "ATTACH DATABASE '" + AD.NomSqlite + "' AS f";
+    ExecuterSql(base, attacher.c_str());
+    ExecuterSql(base, "BEGIN;"
+                      "INSERT INTO groupes SELECT * FROM f.groupes;"
+                      "INSERT INTO membres SELECT * FROM f.membres;"
+                      "COMMIT;");
+    return base;
+}
+
 void LecturePairSqlite(benchmark::State& AEtat) {
     TDonnees& d = Donnees();
+    if (!TasNeuf())
+        sqlite3_close(LireSqlite(d));
     for (auto _ : AEtat) {
-        sqlite3* base = nullptr;
-        if (sqlite3_open(":memory:", &base) != SQLITE_OK)
-            throw std::runtime_error("sqlite3_open");
-        ExecuterSql(base, CSchemaSqlite);
-        const std::string attacher = "ATTACH DATABASE '" + d.NomSqlite + "' AS f";
-        ExecuterSql(base, attacher.c_str());
-        ExecuterSql(base, "BEGIN;"
-                          "INSERT INTO groupes SELECT * FROM f.groupes;"
-                          "INSERT INTO membres SELECT * FROM f.membres;"
-                          "COMMIT;");
         AEtat.PauseTiming();
+        PreparerTour();
+        AEtat.ResumeTiming();
+        sqlite3* base = LireSqlite(d);
+        AEtat.PauseTiming();
+        const bool complete = Compter(base, "SELECT count(*) FROM membres") == NombreArticles();
         sqlite3_close(base);
+        if (!complete) {
+            AEtat.SkipWithError("base SQLite incomplète");
+            break;
+        }
         AEtat.ResumeTiming();
     }
     AEtat.SetBytesProcessed(AEtat.iterations() * d.Taille);
 }
 
-BENCHMARK(LectureNous)->Name("Lecture/Nous")->Unit(benchmark::kMillisecond);
-BENCHMARK(LecturePair)->Name("Lecture/Pair")->Unit(benchmark::kMillisecond);
-BENCHMARK(LecturePairSqlite)->Name("Lecture/PairSqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(LectureNous)->Name("Lecture/Nous")->Unit(benchmark::kMillisecond)->Iterations(CToursMesures);
+BENCHMARK(LecturePair)->Name("Lecture/Pair")->Unit(benchmark::kMillisecond)->Iterations(CToursMesures);
+BENCHMARK(LecturePairSqlite)
+    ->Name("Lecture/PairSqlite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(CToursMesures);
 
 } // namespace bench_lecture_base
 

@@ -1,5 +1,6 @@
 #include "CommunProduits/base/AllocateurBlocs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,11 @@ constexpr int32_t ArrondirA8(int32_t ATaille) noexcept {
     return (ATaille + 7) & ~7;
 }
 
-// Large tables and index trees are walked at random: on big blocks, huge pages spare most TLB
-// misses. Only the whole 2 MB pages inside the block are asked for; a refusal changes nothing.
 constexpr size_t CTailleGrandePage = size_t{2} << 20;
+} // namespace
 
+// Large tables and index trees are walked at random: on big blocks, huge pages spare most TLB
+// misses.
 void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept {
     if (ATaille < 2 * CTailleGrandePage)
         return;
@@ -27,7 +29,6 @@ void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept {
     if (fin > debut)
         (void)madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
 }
-} // namespace
 
 // ---- TAllocateurParBloc ----
 
@@ -40,30 +41,50 @@ TAllocateurParBloc::~TAllocateurParBloc() {
     TAllocateurParBloc::Clear();
 }
 
+bool TAllocateurParBloc::NouveauBloc(int32_t ANombre) noexcept {
+    const size_t taille =
+        static_cast<size_t>(CTailleEntete) + static_cast<size_t>(FTailleBloc) * static_cast<size_t>(ANombre);
+    void* p = std::malloc(taille);
+    if (!p)
+        return false;
+    ConseillerGrandesPages(p, taille);
+    auto* bloc = static_cast<TypeBlocMemoire*>(p);
+    bloc->Adresse = static_cast<char*>(p) + CTailleEntete;
+    // The rest of the current block is left unused: DetruireTousLesObjets counts a block's cells
+    // in use from its size, and only the last block from the free position.
+    bloc->NbElems = ANombre;
+    if (FDernierBloc && FDernierBloc->NbElems == FNbElemsAvantNouvelleAlloc) {
+        // A block reserved and not used yet goes back.
+        TypeBlocMemoire* vide = FDernierBloc;
+        FDernierBloc = vide->BlocPrecedent;
+        std::free(vide);
+    } else if (FDernierBloc) {
+        FDernierBloc->NbElems -= FNbElemsAvantNouvelleAlloc;
+    }
+    bloc->BlocPrecedent = FDernierBloc;
+    FDernierBloc = bloc;
+    FAddrElementLibre = bloc->Adresse;
+    FNbElemsAvantNouvelleAlloc = ANombre;
+    const int64_t suivant = int64_t{ANombre} + ANombre / 2 + 1;
+    FNbElementsProchaineAlloc = std::max(FNbElementsProchaineAlloc,
+                                         suivant > INT32_MAX ? INT32_MAX : static_cast<int32_t>(suivant));
+    return true;
+}
+
+bool TAllocateurParBloc::Reserver(int32_t ANombre) noexcept {
+    if (ANombre <= FNbElemsAvantNouvelleAlloc)
+        return true;
+    return NouveauBloc(ANombre);
+}
+
 void* TAllocateurParBloc::Allouer() {
     void* cellule;
     if (FAddrRecyclage) {
         cellule = FAddrRecyclage;
         std::memcpy(&FAddrRecyclage, cellule, sizeof(void*));
     } else {
-        if (FNbElemsAvantNouvelleAlloc == 0) {
-            const int32_t n = FNbElementsProchaineAlloc;
-            const size_t taille =
-                static_cast<size_t>(CTailleEntete) + static_cast<size_t>(FTailleBloc) * static_cast<size_t>(n);
-            void* p = std::malloc(taille);
-            if (!p)
-                throw std::bad_alloc();
-            ConseillerGrandesPages(p, taille);
-            auto* bloc = static_cast<TypeBlocMemoire*>(p);
-            bloc->Adresse = static_cast<char*>(p) + CTailleEntete;
-            bloc->NbElems = n;
-            bloc->BlocPrecedent = FDernierBloc;
-            FDernierBloc = bloc;
-            FAddrElementLibre = bloc->Adresse;
-            FNbElemsAvantNouvelleAlloc = n;
-            const int64_t suivant = int64_t{n} + n / 2 + 1;
-            FNbElementsProchaineAlloc = suivant > INT32_MAX ? INT32_MAX : static_cast<int32_t>(suivant);
-        }
+        if (FNbElemsAvantNouvelleAlloc == 0 && !NouveauBloc(FNbElementsProchaineAlloc))
+            throw std::bad_alloc();
         cellule = FAddrElementLibre;
         FAddrElementLibre = static_cast<char*>(FAddrElementLibre) + FTailleBloc;
         --FNbElemsAvantNouvelleAlloc;

@@ -17,6 +17,11 @@
 
 namespace qv {
 
+// Big blocks walked at random or filled at once fault in far fewer times on huge pages: asks for
+// them on the whole 2 MB pages inside [ABloc, ABloc + ATaille) when that span is 4 MB or more, before
+// the memory is touched. A refusal changes nothing.
+void ConseillerGrandesPages(void* ABloc, size_t ATaille) noexcept;
+
 // The header at the start of every block; the cells follow it directly.
 struct TypeBlocMemoire {
     void* Adresse;
@@ -36,6 +41,10 @@ public:
     // A cell, its memory not cleared: the last one released, else the next fresh one.
     void* Allouer();
     void Liberer(void* ACellule) noexcept;
+    // Room for ANombre more cells in one block taken now (on huge pages when big), so that a run of
+    // that many allocations takes no further block; false, nothing changed, when the memory is
+    // refused.
+    bool Reserver(int32_t ANombre) noexcept;
     // Enlarges the cells by ANombreOctets (rounded up to 8) and answers the former size, the
     // offset of the added space. Only before the first allocation.
     int32_t AugmenterTaille(int32_t ANombreOctets) noexcept;
@@ -49,6 +58,8 @@ public:
     const TypeBlocMemoire* DernierBloc() const noexcept { return FDernierBloc; }
 
 protected:
+    // A block of ANombre cells becomes the current one; false when the memory is refused.
+    bool NouveauBloc(int32_t ANombre) noexcept;
     // The owner word of a cell, when cells carry one (FOffsetOwner > 0).
     void*& Proprietaire(void* ACellule) const noexcept {
         return *reinterpret_cast<void**>(static_cast<char*>(ACellule) + FOffsetOwner);

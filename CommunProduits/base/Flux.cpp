@@ -1,5 +1,7 @@
 #include "CommunProduits/base/Flux.h"
 
+#include "CommunProduits/base/AllocateurBlocs.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -15,11 +17,23 @@ void TFlux::LireExactement(void* ABuffer, size_t ATaille) {
     }
 }
 
+namespace {
+// Grows AOctets to ATaille; a big new storage (a whole base file) is put on huge pages before its
+// zeros touch it.
+void Agrandir(std::vector<uint8_t>& AOctets, size_t ATaille) {
+    if (ATaille > AOctets.capacity()) {
+        AOctets.reserve(std::max(ATaille, AOctets.capacity() + AOctets.capacity() / 2));
+        ConseillerGrandesPages(AOctets.data(), AOctets.capacity());
+    }
+    AOctets.resize(ATaille);
+}
+} // namespace
+
 void TFluxMemoire::Preparer(size_t AFin) {
     if (AFin > FOctets.size()) {
         // Growth by half at least, so that value-by-value writing stays linear.
         size_t capacite = std::max({AFin, FOctets.size() + FOctets.size() / 2, size_t{64}});
-        FOctets.resize(capacite);
+        Agrandir(FOctets, capacite);
     }
     // Written past the end: the gap reads as zeros, whatever the storage held before a shrink.
     if (FPosition > FTaille)
@@ -31,7 +45,7 @@ void TFluxMemoire::SetTaille(int64_t ATaille) {
     // Storage added by the growth comes zeroed: only what lay past the size before needs it.
     const size_t stockage = FOctets.size();
     if (t > stockage)
-        FOctets.resize(t);
+        Agrandir(FOctets, t);
     if (t > FTaille && stockage > FTaille)
         std::memset(FOctets.data() + FTaille, 0, std::min(t, stockage) - FTaille);
     FTaille = t;
@@ -40,7 +54,7 @@ void TFluxMemoire::SetTaille(int64_t ATaille) {
 
 void TFluxMemoire::AjusterCapacite(int64_t ACapacite) {
     if (ACapacite > 0 && static_cast<uint64_t>(ACapacite) > FOctets.size())
-        FOctets.resize(static_cast<size_t>(ACapacite));
+        Agrandir(FOctets, static_cast<size_t>(ACapacite));
 }
 
 } // namespace qv

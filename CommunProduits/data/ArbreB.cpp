@@ -556,6 +556,80 @@ void BTreeSet::Clear() {
     FDerniereFeuille = nullptr;
 }
 
+void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const TPrefixe> APrefixes) {
+    if (AValeurs.empty())
+        return;
+    const bool prefixes = AvecPrefixes();
+    if (Count() > 0 || FJournal) {
+        for (size_t i = 0; i < AValeurs.size(); ++i) {
+            const LeafNodeRef r = FindLastRefForInsert();
+            if (prefixes)
+                InsertAt(AValeurs[i], r, APrefixes[i]);
+            else
+                InsertAt(AValeurs[i], r);
+        }
+        return;
+    }
+    BeforeChange();
+    // Nodes of a level get their share of an even split of the level's entries: with more than one
+    // node, every share exceeds half the maximum, so none is under the minimum.
+    const auto parts = [](size_t ANombre, size_t AMaximum) { return (ANombre + AMaximum - 1) / AMaximum; };
+    const size_t n = AValeurs.size();
+    std::vector<PNode> niveau(parts(n, static_cast<size_t>(FParams.maxkeys)));
+    ReleaseTree(root);
+    // Each node goes to the right of the one made before it at its depth.
+    PNode precedent = nullptr;
+    const auto chainer = [&precedent](PNode ANoeud) {
+        ANoeud->pLeft = precedent;
+        if (precedent)
+            precedent->pRight = ANoeud;
+        precedent = ANoeud;
+    };
+    for (size_t f = 0, debut = 0; f < niveau.size(); ++f) {
+        const size_t fin = n * (f + 1) / niveau.size();
+        PNode feuille = NewLeaf();
+        const auto nombre = static_cast<int32_t>(fin - debut);
+        std::memcpy(feuille->keys(), AValeurs.data() + debut, static_cast<size_t>(nombre) * 4);
+        if (prefixes)
+            for (int32_t i = 0; i < nombre; ++i) {
+                Hauts(feuille)[i] = APrefixes[debut + static_cast<size_t>(i)].Haut;
+                Bas(feuille)[i] = APrefixes[debut + static_cast<size_t>(i)].Bas;
+            }
+        feuille->keysCount = nombre;
+        feuille->size = nombre;
+        chainer(feuille);
+        niveau[f] = feuille;
+        debut = fin;
+    }
+    while (niveau.size() > 1) {
+        std::vector<PNode> parents(parts(niveau.size(), static_cast<size_t>(FParams.maxkeys) + 1));
+        precedent = nullptr;
+        for (size_t k = 0, debut = 0; k < parents.size(); ++k) {
+            const size_t fin = niveau.size() * (k + 1) / parents.size();
+            PNode parent = NewInner();
+            int32_t taille = 0;
+            for (size_t i = debut; i < fin; ++i) {
+                PNode enfant = niveau[i];
+                const auto j = static_cast<int32_t>(i - debut);
+                parent->children[j] = enfant;
+                enfant->pParent = parent;
+                taille += enfant->size;
+                // A separator is the first key of its right subtree.
+                if (j > 0)
+                    CopierCle(parent, j - 1, LeftmostLeaf(enfant), 0);
+            }
+            parent->keysCount = static_cast<int32_t>(fin - debut) - 1;
+            parent->size = taille;
+            chainer(parent);
+            parents[k] = parent;
+            debut = fin;
+        }
+        niveau = std::move(parents);
+    }
+    root = niveau[0];
+    FDerniereFeuille = nullptr;
+}
+
 std::vector<uint32_t> BTreeSet::GetItems() const {
     std::vector<uint32_t> r;
     r.reserve(static_cast<size_t>(Count()));

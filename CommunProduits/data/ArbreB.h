@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qv {
@@ -145,6 +146,12 @@ public:
     // The same with AValue's prefix, known to the caller (trees with prefixes).
     void InsertAt(uint32_t AValue, const LeafNodeRef& ARef, const TPrefixe& APrefixe);
     void RemoveAt(uint32_t AValue, const LeafNodeRef& ARef);
+
+    // Adds AValeurs, given in the set's order and all after its elements (APrefixes: their
+    // prefixes, trees with prefixes only), without calling the comparer. An empty set outside
+    // transactions is built level by level with full nodes; otherwise each value is inserted at
+    // the end, journaled.
+    void AjouterTries(std::span<const uint32_t> AValeurs, std::span<const TPrefixe> APrefixes = {});
 
     std::vector<uint32_t> GetItems() const;
     // The n-th element (1-based), 0 outside 1..Count.

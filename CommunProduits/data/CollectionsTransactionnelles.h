@@ -8,6 +8,7 @@
 //
 // TObjetTransactionnel: an object that keeps whole-state snapshots instead of a journal, taken
 // lazily before its first change at a level (AvantModification), never at DebuterTransaction.
+#include "CommunProduits/base/AllocateurBlocs.h"
 #include "CommunProduits/base/ObjetInterfacable.h"
 #include "CommunProduits/data/JournalRollback.h"
 
@@ -47,6 +48,14 @@ public:
         return ancien;
     }
     void Add(T AItem) { Insert(FCount, AItem); }
+    // Room for ACapacite items without further growth.
+    void Reserver(int32_t ACapacite) {
+        if (ACapacite <= FCapacity)
+            return;
+        FItems = Allouer(FItems, ACapacite);
+        FCapacity = ACapacite;
+        ConseillerGrandesPages(FItems, static_cast<size_t>(ACapacite) * sizeof(T));
+    }
     void Insert(int32_t APosition, T AItem) {
         if (!FItems) {
             // A first array: the item goes to position 0, the only valid one.

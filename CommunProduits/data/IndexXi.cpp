@@ -352,7 +352,75 @@ void TIndexComparaison_::PlacerEnAttente() {
 
 // ---- Hook ----
 
+void TIndexComparaison_::DebutAjoutsEnBloc(uint32_t ANombre) {
+    SiAReconstruire();
+    if (FListe.Count() > 0 || FEnAttente.Count() > 0 || FListe.EnTransaction() || FEnAttente.EnTransaction())
+        return;
+    if (FConstante == modeNonUnique || (FConstante == modeUnique && CleParPrefixeExact())) {
+        FEnBloc = true;
+        FBlocUnique = FConstante == modeUnique;
+        FBlocAccepte = 0;
+        // Room for the run at once, on huge pages when big: growing by copies would touch every
+        // page several times. A count read from outside may be refused; the vectors then grow.
+        try {
+            FBlocNumeros.reserve(ANombre);
+            ConseillerGrandesPages(FBlocNumeros.data(), FBlocNumeros.capacity() * sizeof(uint32_t));
+            if (FBlocUnique) {
+                FBlocPrefixes.reserve(ANombre);
+                ConseillerGrandesPages(FBlocPrefixes.data(), FBlocPrefixes.capacity() * sizeof(TPrefixe));
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
+void TIndexComparaison_::FinAjoutsEnBloc() {
+    if (FEnBloc)
+        TerminerBloc();
+}
+
+void TIndexComparaison_::TerminerBloc() {
+    FEnBloc = false;
+    FBlocAccepte = 0;
+    std::vector<uint32_t> numeros = std::move(FBlocNumeros);
+    std::vector<TPrefixe> prefixes = std::move(FBlocPrefixes);
+    FBlocNumeros.clear();
+    FBlocPrefixes.clear();
+    if (numeros.empty())
+        return;
+    if (FBlocUnique) {
+        FListe.AjouterTries(numeros, prefixes);
+        VerifierSiDemande();
+    } else {
+        // The pending set is in number order; numbers come ascending unless holes were reused.
+        if (!std::is_sorted(numeros.begin(), numeros.end()))
+            std::sort(numeros.begin(), numeros.end());
+        FEnAttente.AjouterTries(numeros);
+    }
+}
+
 bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
+    if (FEnBloc && !FBlocUnique) {
+        FModeEnCours = modeNonUnique;
+        FInsertion.Numero = 0;
+        return true;
+    }
+    if (FEnBloc) {
+        // Every gathered key is below the last one: above it there is no duplicate, equal to it is
+        // one; below it, the tree is built and searched.
+        const TPrefixe p = FPrefixe(AContenu);
+        if (FPrefixe.Exact(p) && (FBlocPrefixes.empty() || !(p < FBlocPrefixes.back()))) {
+            FModeEnCours = modeUnique;
+            FInsertion.Numero = 0;
+            if (!FBlocPrefixes.empty() && p == FBlocPrefixes.back()) {
+                FBlocAccepte = 0;
+                return false;
+            }
+            FBlocAccepte = ANumero;
+            FBlocPrefixeAccepte = p;
+            return true;
+        }
+    }
     SiAReconstruire();
     FModeEnCours = ModeDe(AContenu);
     FInsertion.Numero = 0;
@@ -391,6 +459,16 @@ bool TIndexComparaison_::AccepteAjout(uint32_t ANumero, const void* AContenu) {
 }
 
 void TIndexComparaison_::ApresAjout(uint32_t ANumero) {
+    if (FEnBloc && !FBlocUnique) {
+        FBlocNumeros.push_back(ANumero);
+        return;
+    }
+    if (FEnBloc && FBlocAccepte == ANumero && ANumero != 0) {
+        FBlocNumeros.push_back(ANumero);
+        FBlocPrefixes.push_back(FBlocPrefixeAccepte);
+        FBlocAccepte = 0;
+        return;
+    }
     SiAReconstruire();
     // The record is in place now: its mode is read again rather than trusted from the last
     // acceptance (HooksRefusantAjout also asks).
@@ -503,8 +581,12 @@ void TIndexComparaison_::AvantSuppression(std::span<const uint32_t> ANumeros) {
 }
 
 void TIndexComparaison_::AvantVider() {
-    // An index waiting to be rebuilt is as right as any once emptied.
+    // An index waiting to be rebuilt is as right as any once emptied; so is one gathering entries.
     FAReconstruire = false;
+    FEnBloc = false;
+    FBlocAccepte = 0;
+    FBlocNumeros.clear();
+    FBlocPrefixes.clear();
     FEnAttente.Clear();
     FListe.Clear();
 }

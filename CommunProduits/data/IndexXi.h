@@ -308,6 +308,11 @@ public:
     void ApresModification(uint32_t ANumero) override;
     void AvantSuppression(std::span<const uint32_t> ANumeros) override;
     void AvantVider() override;
+    // An empty uniform index gathers the numbers added (a unique one as long as its keys are told
+    // by exact prefixes and come in increasing order, which a reading gives) and builds its tree
+    // at once; anything else that reaches the index builds it first.
+    void DebutAjoutsEnBloc(uint32_t ANombre) override;
+    void FinAjoutsEnBloc() override;
     std::unique_ptr<TEtatHook> DebutTransaction() override;
     void AnnulationTransaction(TEtatHook* AEtat) override;
     void ValidationTransaction(TEtatHook* AEtat) override;
@@ -342,9 +347,13 @@ private:
     void VerifierSiDemande();
     void Reconstruire();
     void SiAReconstruire() {
+        if (FEnBloc)
+            TerminerBloc();
         if (FAReconstruire)
             Reconstruire();
     }
+    // Puts the entries gathered since DebutAjoutsEnBloc into the trees.
+    void TerminerBloc();
 
     const void* Contenu(uint32_t ANumero) const;
     // The indexed articles among ANumeros with their contents, in index order (stable); an absent
@@ -410,6 +419,15 @@ private:
     int32_t FNiveauxAnterieurs = 0;
     int32_t FNiveauxOuverts = 0;
     bool FAReconstruire = false;
+    // Additions in bulk: the numbers (and, unique index, their prefixes) in the index's order;
+    // FBlocUnique: for the main tree, else for the pending set.
+    bool FEnBloc = false;
+    bool FBlocUnique = false;
+    std::vector<uint32_t> FBlocNumeros;
+    std::vector<TPrefixe> FBlocPrefixes;
+    // The number accepted last in bulk and its prefix, for the ApresAjout that follows.
+    uint32_t FBlocAccepte = 0;
+    TPrefixe FBlocPrefixeAccepte;
     // The last answers of ChercherNumeroParPrefixe by slot (the prefix's low bits), each good
     // while the tree has not changed since: the Idents a reading looks up come back again and
     // again. Made at the first such search.

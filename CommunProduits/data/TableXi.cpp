@@ -51,6 +51,8 @@ bool THookXi::AccepteSuppression(std::span<const uint32_t>) {
 void THookXi::AvantSuppression(std::span<const uint32_t>) {}
 void THookXi::ApresSuppression(std::span<const uint32_t>) {}
 void THookXi::AvantVider() {}
+void THookXi::DebutAjoutsEnBloc(uint32_t) {}
+void THookXi::FinAjoutsEnBloc() {}
 bool THookXi::CorrigerArticle(void*) {
     return false;
 }
@@ -283,6 +285,29 @@ uint32_t TCustomXi::Ajouter(const void* AContenu, bool ADeplacer) {
         FHooks[i]->ApresAjout(numero);
     FDerniereErreur = cResultatArticleAjoute;
     return numero;
+}
+
+void TCustomXi::DebuterAjoutsEnBloc(uint32_t ANombre) {
+    if (ANombre == 0)
+        return;
+    // A count read from outside reserves address space, not touched memory; refused, the slots
+    // and cells grow as articles come.
+    const uint64_t emplacements = uint64_t{NombreEmplacements()} + ANombre;
+    try {
+        FItems.Reserver(static_cast<int32_t>(std::min<uint64_t>(emplacements, INT32_MAX)));
+    } catch (const std::bad_alloc&) {
+    }
+    (void)FAllocArticles.Reserver(static_cast<int32_t>(std::min<uint32_t>(ANombre, INT32_MAX)));
+    // The levels' journals follow changes one by one.
+    if (TransactionOuverte())
+        return;
+    for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
+        FHooks[i]->DebutAjoutsEnBloc(ANombre);
+}
+
+void TCustomXi::TerminerAjoutsEnBloc() {
+    for (size_t i = 0, n = FHooks.size(); i < n && i < FHooks.size(); ++i)
+        FHooks[i]->FinAjoutsEnBloc();
 }
 
 bool TCustomXi::ModifierArticle(uint32_t ANumero, const void* AContenu) {

@@ -137,6 +137,10 @@ public:
     virtual void AvantSuppression(std::span<const uint32_t> ANumeros);
     virtual void ApresSuppression(std::span<const uint32_t> ANumeros);
     virtual void AvantVider();
+    // Around a run of about ANombre additions (a reading): a hook may gather its upkeep and do it
+    // at the end, as long as everything it answers in between is as if done article by article.
+    virtual void DebutAjoutsEnBloc(uint32_t ANombre);
+    virtual void FinAjoutsEnBloc();
     // What the hook needs to roll its own state back, or none.
     virtual std::unique_ptr<TEtatHook> DebutTransaction() = 0;
     virtual void AnnulationTransaction(TEtatHook* AEtat) = 0;
@@ -266,6 +270,10 @@ public:
     virtual bool SupprimerArticles(std::span<const uint32_t> ANumeros);
     bool SupprimerArticle(uint32_t ANumero) { return SupprimerArticles({&ANumero, 1}); }
     virtual void Vider();
+    // Around a run of about ANombre additions: room for them is taken at once and, outside
+    // transactions, the hooks may gather their upkeep until TerminerAjoutsEnBloc.
+    void DebuterAjoutsEnBloc(uint32_t ANombre);
+    void TerminerAjoutsEnBloc();
 
     // ---- Reading ----
     // Copies the record into ABuffer (a live record); false with the empty record when absent.

@@ -505,6 +505,11 @@ TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSeri
     TRef<IResultat> r;
     // One scratch record for the whole block, emptied before each article as a new one would be.
     TArticleTemporaire temporaire(FXi);
+    // The indexes take the block's articles at once at its end; a failure leaves them to do it at
+    // their next use.
+    FNomClasseLecture = NomClasse();
+    if (FXi)
+        FXi->DebuterAjoutsEnBloc(FNombreArticlesStockes);
     for (uint32_t rang = 1; rang <= FNombreArticlesStockes; ++rang) {
         if (rang > 1 && temporaire.Get())
             FXi->ViderContenu(temporaire.Get());
@@ -512,6 +517,8 @@ TRef<IResultat> TZezXi::LireDonnees(IFormatter& AFormateur, TypeClasseFormatSeri
         if (article && (!r || r->NombreResultats() < CMaximumErreursLecture))
             AjouterResultatSous(article, r, SLireDonneeErreurChargement, {Nom()});
     }
+    if (FXi)
+        FXi->TerminerAjoutsEnBloc();
     return r;
 }
 
@@ -564,8 +571,9 @@ TRef<IResultat> TZezXi::LireArticleDans(IFormatter& AFormateur, TypeClasseFormat
         if (numero == 0 && FXi->HookEnErreur() && FXi->HookEnErreur()->CorrigerArticle(AMemoire))
             numero = FXi->AjouterArticleDeplace(AMemoire);
         if (numero != 0) {
-            AjouterResultatSous(TraiterArticleLu(NomClasse(), numero, TCustomXi::GetPtrContenuArticle(FXi, numero)),
-                                r, SLireArticleErreurConvertion, {Nom()});
+            AjouterResultatSous(
+                TraiterArticleLu(FNomClasseLecture, numero, TCustomXi::GetPtrContenuArticle(FXi, numero)), r,
+                SLireArticleErreurConvertion, {Nom()});
             for (auto& action : FActionsPostLecture)
                 AjouterResultatSous(action->DoExecuter(numero), r, SLireArticleErreurConvertion, {Nom()});
         } else {

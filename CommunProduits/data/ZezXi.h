@@ -601,6 +601,8 @@ private:
     TRef<IGestionDefinitionsBlocsZezXi> FObservateurArticles;
     TDictionnaireConvertisseurs* FConvertisseurs = nullptr;
     uint32_t FNombreArticlesStockes = 0;
+    // The class name that each article read hands to TraiterArticleLu, made once per block.
+    std::string FNomClasseLecture;
     int32_t FNombreArticlesParBloc;
     uint8_t FOption;
     bool FAttache = false;

@@ -163,3 +163,39 @@ TEST(AllocateurBlocs, ObjetsSimples) {
     EXPECT_EQ(p->A, 5);
     EXPECT_EQ(a.NbElemsAlloues(), 1);
 }
+
+// A reservation in the middle of a block takes one block for the whole run at once; the rest of the
+// former block is given up, so that destroying every object meets only the cells handed out, and
+// the growth goes on from the reserved size. Enough room already: nothing changes.
+TEST(AllocateurBlocs, ReserverPrendUnBlocPourToutLeLot) {
+    TAllocateurRawObjects a(ClasseBrute<TVivant>(), 10, true);
+    TVivant::Vivants = 0;
+    for (int i = 0; i < 3; ++i)
+        a.AllouerObjet();
+    ASSERT_TRUE(a.Reserver(5));
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{10})) << "seven cells left";
+    ASSERT_TRUE(a.Reserver(1000));
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{3, 1000}));
+    std::vector<void*> lot;
+    for (int i = 0; i < 1000; ++i)
+        lot.push_back(a.AllouerObjet());
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{3, 1000}));
+    EXPECT_EQ(static_cast<char*>(lot.back()) - static_cast<char*>(lot.front()), 999 * a.TailleBloc());
+    a.AllouerObjet();
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{3, 1000, 1501}));
+    EXPECT_EQ(TVivant::Vivants, 1004);
+    a.DetruireObjet(lot[10]);
+    a.Clear();
+    EXPECT_EQ(TVivant::Vivants, 0);
+
+    // Reserved twice before any use: the first block goes back; after a Clear the growth starts
+    // again from the reserved size.
+    ASSERT_TRUE(a.Reserver(50));
+    ASSERT_TRUE(a.Reserver(80));
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{80}));
+    a.AllouerObjet();
+    a.Clear();
+    a.AllouerObjet();
+    EXPECT_EQ(Blocs(a), (std::vector<int32_t>{80}));
+    EXPECT_EQ(TVivant::Vivants, 1);
+}

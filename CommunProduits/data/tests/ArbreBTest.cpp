@@ -484,3 +484,64 @@ TEST(ArbreB, BorneInferieurePrefixeSansComparaison) {
         enr.ComparaisonInterdite = false;
     }
 }
+
+// Values given in order build the tree level by level: every invariant holds for any count around
+// the node sizes, the ranks are those of the values, and the tree then changes as any other. On a
+// tree that is not empty, or inside a transaction, they are inserted one by one and roll back.
+TEST_P(ArbreBPrefixes, AjouterTriesConstruitUnArbreValide) {
+    for (int32_t degre : {2, 3, 32}) {
+        for (int32_t nombre : {0, 1, 2, 2 * degre - 1, 2 * degre, 2 * degre + 1, 4 * degre * degre,
+                               4 * degre * degre + 1, 5000}) {
+            SCOPED_TRACE(std::to_string(degre) + " " + std::to_string(nombre));
+            TFixtureEnregistrements enr;
+            BTreeSet s(degre, enr.Comparateur(GetParam()));
+            TModele m;
+            std::vector<uint32_t> valeurs;
+            std::vector<TPrefixe> prefixes;
+            for (int32_t i = 0; i < nombre; ++i) {
+                const uint32_t n = enr.Nouveau(i / 3);
+                valeurs.push_back(n);
+                prefixes.push_back(enr.Prefixe(n));
+                m.insert({enr.Cles[n], n});
+            }
+            enr.ComparaisonInterdite = true;
+            s.AjouterTries(valeurs, GetParam() ? std::span<const TPrefixe>(prefixes) : std::span<const TPrefixe>());
+            enr.ComparaisonInterdite = false;
+            EXPECT_EQ(enr.ComparaisonsInterdites, 0);
+            VerifierArbre(s, m, enr);
+            for (int32_t rang = 1; rang <= nombre; rang += 1 + nombre / 50) {
+                ASSERT_EQ(s.FindNThElement(rang), valeurs[static_cast<size_t>(rang - 1)]);
+                ASSERT_EQ(s.GetOrder(s.FindNodeRef(valeurs[static_cast<size_t>(rang - 1)])), rang);
+            }
+            std::mt19937 gen(static_cast<uint32_t>(nombre + degre));
+            for (int32_t op = 0; op < 400; ++op) {
+                if (m.empty() || gen() % 2) {
+                    const uint32_t n = enr.Nouveau(static_cast<int32_t>(gen() % (nombre / 3 + 2)));
+                    ASSERT_TRUE(s.Add(n));
+                    m.insert({enr.Cles[n], n});
+                } else {
+                    auto it = std::next(m.begin(), static_cast<long>(gen() % m.size()));
+                    ASSERT_TRUE(s.Remove(it->second));
+                    m.erase(it);
+                }
+            }
+            VerifierArbre(s, m, enr);
+
+            // Appended to a tree that is not empty, inside a transaction.
+            const TModele avant = m;
+            s.InitTrans();
+            std::vector<uint32_t> suite;
+            std::vector<TPrefixe> prefixesSuite;
+            for (int32_t i = 0; i < 150; ++i) {
+                const uint32_t n = enr.Nouveau(1000000 + i);
+                suite.push_back(n);
+                prefixesSuite.push_back(enr.Prefixe(n));
+                m.insert({enr.Cles[n], n});
+            }
+            s.AjouterTries(suite, GetParam() ? std::span<const TPrefixe>(prefixesSuite) : std::span<const TPrefixe>());
+            VerifierArbre(s, m, enr);
+            s.Rollback();
+            VerifierArbre(s, avant, enr);
+        }
+    }
+}
