@@ -86,6 +86,10 @@ struct IFormatter : virtual IInterface {
     // The serialisation context (an IContexteSerialisation) attached by the caller; may be empty.
     virtual TRef<IInterface> GetContexte() = 0;
     virtual void SetContexte(IInterface* AContexte) = 0;
+    // The context without a reference of its own: valid while the formatter keeps it.
+    virtual IInterface* ContexteEmprunte() = 0;
+    // Puts AContexte in place of the context and answers the one before, without counting either.
+    virtual TRef<IInterface> EchangerContexte(TRef<IInterface> AContexte) = 0;
 
     virtual void EcrireBoolean(bool AValeur) = 0;
     virtual bool LireBoolean() = 0;

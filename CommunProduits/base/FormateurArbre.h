@@ -55,6 +55,11 @@ public:
     void SetEncoding(const TEncodage& AEncodage) override { FEncoding = &AEncodage; }
     TRef<IInterface> GetContexte() override { return FContexte; }
     void SetContexte(IInterface* AContexte) override { FContexte = AContexte; }
+    IInterface* ContexteEmprunte() override { return FContexte.Get(); }
+    TRef<IInterface> EchangerContexte(TRef<IInterface> AContexte) override {
+        FContexte.Echanger(AContexte);
+        return AContexte;
+    }
 
     // Values by type descriptor (base form: enumerations and sets by identifiers).
     virtual void Write(const void* AValeur, TypeOptionsFormateur AOptions, const TInfoType& AType);

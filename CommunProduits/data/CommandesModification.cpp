@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace qv {
 
@@ -61,9 +62,10 @@ thread_local std::string GNomLu;
 void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
     std::string& nom = GNomLu;
     AFormateur.LireStringDans(nom);
-    const TRef<IInterface> brut = AFormateur.GetContexte();
+    // Borrowed: the formatter keeps its context for the whole reading.
+    IInterface* const brut = AFormateur.ContexteEmprunte();
     TDernierElementLu& dernier = GDernierElementLu;
-    if (dernier.Donnee && dernier.Contexte == brut.Get() &&
+    if (dernier.Donnee && dernier.Contexte == brut &&
         dernier.Version == TContexteSerialisation::VersionNoms() && dernier.Nom == nom) {
         FZezDonnee = dernier.Donnee;
         return;
@@ -71,7 +73,7 @@ void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseForma
     // Taken before the look-up: a change made meanwhile leaves the entry stale, never wrong.
     const uint64_t version = TContexteSerialisation::VersionNoms();
     TObjetInterfacable* objet = nullptr;
-    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(brut.Get());
+    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(brut);
     if (!contexte || !contexte->TryGetObjet(nom, objet) || !objet)
         throw EReadError(SElementIntrouvable);
     auto* donnee = dynamic_cast<TCustomZezDonnee*>(objet);
@@ -80,7 +82,7 @@ void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseForma
     FZezDonnee = donnee;
     const auto* versionne = dynamic_cast<const TContexteSerialisation*>(contexte.Get());
     if (versionne && versionne->VersionneAvecParents()) {
-        dernier.Contexte = brut.Get();
+        dernier.Contexte = brut;
         dernier.Version = version;
         dernier.Nom = nom;
         dernier.Donnee = donnee;
@@ -240,17 +242,19 @@ TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezX
         flux.SetPosition(0);
         TBinaryFormatter& formateur = decodeur->Formateur;
         formateur.SetEncoding(*FEncodageArticle);
-        formateur.SetContexte(FContexteArticle.Get());
+        // The command's context is lent to the decoder and handed back, uncounted.
+        formateur.EchangerContexte(std::move(FContexteArticle));
         // Neither the context nor the bytes stay in the decoder past the command, whatever the
         // decoding gives.
         struct TVider {
             TBinaryFormatter& Formateur;
             TFluxMemoire& Flux;
+            TRef<IInterface>& Contexte;
             ~TVider() {
-                Formateur.SetContexte(nullptr);
+                Contexte = Formateur.EchangerContexte({});
                 Flux.SetTaille(0);
             }
-        } vider{formateur, flux};
+        } vider{formateur, flux, FContexteArticle};
         ident = stocke.Lire(formateur, FFormatArticle);
     }
     // Kept for the next command only once it read a whole article: a failure drops it with
@@ -442,15 +446,32 @@ TRef<IResultat> TZezDonneeNotification::ExecuterCommande(TCommandeModification* 
 
 // ---- The typed command operations of the base-file format ----
 
+namespace {
+
+// The object read as a command of exactly class C, else null. A stream is mostly made of these: the
+// exact type spares them the walk through the hierarchy that a dynamic_cast makes.
+template <class C> TCommandeModification* CommandeDeClasse(IInterface* AObjet) {
+    if (typeid(*AObjet) != typeid(C))
+        return nullptr;
+    return static_cast<C*>(dynamic_cast<void*>(AObjet));
+}
+
+} // namespace
+
 TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACommande) {
     ACommande = nullptr;
     TRef<IInterface> objet = LireObjetCommande(nullptr);
     if (!objet)
         return {};
-    auto* commande = dynamic_cast<TCommandeModification*>(objet.Get());
+    TCommandeModification* commande = CommandeDeClasse<TCommandeModificationArticleElementaire>(objet.Get());
+    if (!commande)
+        commande = CommandeDeClasse<TCommandeSuppressionArticles>(objet.Get());
+    if (!commande)
+        commande = dynamic_cast<TCommandeModification*>(objet.Get());
     if (!commande)
         LeverLecture(SElementIntrouvable);
-    commande->_AddRef();
+    // The reference read is the caller's.
+    objet.Detacher();
     ACommande = commande;
     return {};
 }

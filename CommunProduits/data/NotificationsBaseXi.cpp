@@ -109,7 +109,21 @@ void TPublisherBaseXi::NotifierXi(TXiClientServeur_* ATable, TypeOperation AOper
     if (!abonnesTable && !abonnesTous)
         return;
     // Copies: a subscriber may change what the caller's arrays point into.
-    TypeOperationXi op;
+    TypeOperationXi propre;
+    TypeOperationXi& op = FOperationPrise ? propre : FOperation;
+    struct TRendre {
+        TypeOperationXi& Op;
+        bool& Prise;
+        const bool Garde;
+        ~TRendre() {
+            if (Garde) {
+                Op.Numeros.clear();
+                Op.Contenus.clear();
+                Prise = false;
+            }
+        }
+    } rendre{op, FOperationPrise, &op == &FOperation};
+    FOperationPrise = true;
     op.Operation = AOperation;
     op.Table = ATable;
     op.Numeros.assign(ANumeros.begin(), ANumeros.end());

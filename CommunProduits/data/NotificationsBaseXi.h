@@ -139,6 +139,10 @@ private:
     int32_t FCompteurSuspension = 0;
     // Key null: all tables. An entry exists only while its list is not empty.
     std::unordered_map<TXiClientServeur_*, std::vector<TypeCallbackNotificationXi>> FAbonnes;
+    // The operation handed to the subscribers, kept from one change to the next so that its arrays
+    // keep their storage; a change announced from within a subscriber gets one of its own.
+    TypeOperationXi FOperation;
+    bool FOperationPrise = false;
 };
 
 } // namespace qv

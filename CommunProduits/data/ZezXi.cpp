@@ -307,6 +307,7 @@ TEnregistrementStockeCommande::TEnregistrementStockeCommande(TZezXi& AZezXi)
     if (!FGestionnaire)
         throw Exception("Table stockée sans gestionnaire d'enregistrements");
     if (AZezXi.FStockeCommandePris) {
+        FGestionnairePropre = FGestionnaire;
         FEnregistrement = FGestionnaire->AllouerEnregistrement(AZezXi.Nom());
         return;
     }

@@ -624,7 +624,10 @@ public:
 
 private:
     TZezXi& FZezXi;
-    TRef<IGestionnaireEnregistrements> FGestionnaire;
+    // Borrowed from the element while its kept record is taken (it cannot change meanwhile);
+    // counted for a record of its own.
+    IGestionnaireEnregistrements* FGestionnaire;
+    TRef<IGestionnaireEnregistrements> FGestionnairePropre;
     void* FEnregistrement = nullptr;
     bool FGarde = false;
 };

@@ -555,3 +555,49 @@ TEST(CommandesModificationArticle, ArticleTronqueEchoueSansGenerLaSuivante) {
     ASSERT_EQ(NomsGroupes(copie).size(), avant.size() + 1);
     EXPECT_NE(NomsGroupes(copie).back().find(":Sain"), std::string::npos);
 }
+
+// LireCommande over a stream that mixes the classes: each command comes back as its own class, with
+// what was written, and with the one reference the caller then holds.
+TEST(CommandesModificationTypees, LireCommandeRendChaqueClasseDUnFluxMele) {
+    TEnsembleZez source, copie;
+    TRef<TZezDonneeParametresBase> p = CreerZezDonnee<TZezDonneeParametresBase>(copie.Base.Get());
+    TFluxCommandes f({copie.Base->ZezGroupes, p.Get()});
+    const uint32_t a = source.CreerGroupe("Alpha");
+    const uint32_t b = source.CreerGroupe("Beta");
+    TDictionnaireParametres d;
+    d.Ajouter("AMax", CreerParametreInteger(3, "AMax"));
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, a));
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*p, "BLOC", 7, std::move(d)));
+    f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(*source.Base->ZezGroupes, CGenreCreation, b));
+    // Read once both creations are applied: "Alpha" goes again.
+    f.Ecrire(*Creer<TCommandeSuppressionArticles>(*source.Base->ZezGroupes, std::vector<uint32_t>{a}));
+    f.Flux.SetPosition(0);
+    std::vector<TRef<TCommandeModification>> lues;
+    while (f.Formateur.EstDebutCommande()) {
+        TCommandeModification* lue = nullptr;
+        EXPECT_FALSE(f.Formateur.LireCommande(lue));
+        ASSERT_NE(lue, nullptr);
+        lues.push_back(TRef<TCommandeModification>::Attacher(lue));
+        if (lue->CommeCommandeArticle()) {
+            EXPECT_FALSE(lue->Executer());
+        }
+    }
+    ASSERT_EQ(lues.size(), 4u);
+    for (size_t i : {0u, 2u}) {
+        auto* ma = dynamic_cast<TCommandeModificationArticleElementaire*>(lues[i].Get());
+        ASSERT_NE(ma, nullptr) << i;
+        EXPECT_EQ(ma->Genre(), CGenreCreation);
+        EXPECT_EQ(ma->ZezDonnee(), copie.Base->ZezGroupes);
+    }
+    auto* mp = dynamic_cast<TCommandeModificationParametreBase*>(lues[1].Get());
+    ASSERT_NE(mp, nullptr);
+    EXPECT_EQ(mp->NomParametres(), "BLOC");
+    EXPECT_EQ(mp->NumeroModification(), 7);
+    auto* sb = dynamic_cast<TCommandeSuppressionArticles*>(lues[3].Get());
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->Numeros().size(), 1u);
+    const auto noms = NomsGroupes(copie);
+    ASSERT_EQ(noms.size(), 1u);
+    EXPECT_NE(noms[0].find("Beta"), std::string::npos);
+    p->Detacher();
+}

@@ -86,6 +86,25 @@ TEST_F(NotificationsBaseXi, TableSubscribersInOrderThenAllTables) {
     EXPECT_EQ(Journal, (std::vector<std::string>{"B:ApresCreation:Classes:7,"}));
 }
 
+// A change announced from within a subscriber has its own operation: the one being handed out
+// reaches the next subscribers unchanged, and later changes start from nothing of either.
+TEST_F(NotificationsBaseXi, NestedChangeLeavesTheOuterOperationIntact) {
+    TAbonne a = Abonne("A"), b = Abonne("B");
+    a.Action = [this](TAbonne&, const TypeOperationXi& AOp) {
+        if (AOp.Operation == cNotifAvantSuppression)
+            NotifierCreation(Base->Classes, 7);
+    };
+    Pub.AbonnerXi(a.Callback(), Base->Eleves);
+    Pub.AbonnerATousXi(b.Callback());
+    const uint32_t numeros[] = {3, 1};
+    Pub.NotifierXi(Base->Eleves, cNotifAvantSuppression, numeros, {});
+    NotifierCreation(Base->Eleves, 5);
+    EXPECT_EQ(Journal, (std::vector<std::string>{
+                           "A:AvantSuppression:Eleves:3,1,", "B:ApresCreation:Classes:7,",
+                           "B:AvantSuppression:Eleves:3,1,", "A:ApresCreation:Eleves:5,",
+                           "B:ApresCreation:Eleves:5,"}));
+}
+
 TEST_F(NotificationsBaseXi, RecordCarriesTheRecordAddresses) {
     TypeOperationXi recu;
     struct TCopie {
