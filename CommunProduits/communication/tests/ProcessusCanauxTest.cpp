@@ -219,7 +219,8 @@ struct TConfigProcessus {
 };
 
 // A synchronous call of the far peer AId by APeer, pumping ACommunication meanwhile: 'P' once it
-// waits, then 'F' when it ended on the channel's closing, 'X' otherwise.
+// waits, then 'F' when it ended on the channel's closing, 'N' when the far peer refused it (it does
+// not serve that interface), 'X' otherwise.
 bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer,
                       TConnecteurServiceCommunication& ACommunication, const TGuid& AId, int AFdSortie) {
     bool attend = false;
@@ -239,6 +240,8 @@ bool AppelerEnAttente(TInterlocuteurServiceCommunication& APeer,
     } catch (const Exception& e) {
         if (e.Message() == SCanalFerme)
             resultat = 'F';
+        else if (e.Message() == Formater(SServiceNonRecense, {IServiceLointain::IID.ToString()}))
+            resultat = 'N';
     }
     return EcrireTout(AFdSortie, &resultat, 1);
 }
@@ -870,12 +873,15 @@ TEST_P(ProcessusConnectes, LAutreProcessusRemarqueLaFermetureDeCeCote) {
     ASSERT_TRUE(enfant.Ordonner('P'));
     ASSERT_TRUE(enfant.AttendreSansPomper([&] { return enfant.Compter('P') >= 1; }));
     Parent->Connecteur->DefinirActivation(false);
-    // The call's end ('F' on the channel's closing, 'X' otherwise) and the watcher's 'D'.
+    // The call's end and the watcher's 'D'. The closing pumps this side's loop, so a call whose bytes
+    // were already queued here is answered first, refused since this side does not serve it ('N');
+    // a call still on its way ends with the channel ('F'). Anything else ('X') is a fault.
     ASSERT_TRUE(enfant.AttendreSansPomper([&] {
-        return enfant.Compter('D') >= 1 && enfant.Compter('F') + enfant.Compter('X') >= 1;
+        return enfant.Compter('D') >= 1 &&
+               enfant.Compter('F') + enfant.Compter('N') + enfant.Compter('X') >= 1;
     })) << enfant.Evenements;
     EXPECT_EQ(enfant.Compter('X'), 0u) << enfant.Evenements;
-    EXPECT_EQ(enfant.Compter('F'), 1u) << enfant.Evenements;
+    EXPECT_EQ(enfant.Compter('F') + enfant.Compter('N'), 1u) << enfant.Evenements;
     const std::string lignes = ::essai::LireDossier(journalEnfant / "Journaux/GestionDeconnexions");
     for (const std::string& attendu :
          {"DemarrerSurveillance (de \"" + idParent.ToString() + "\" sur l'interlocuteur \"",
