@@ -271,6 +271,13 @@ LeafNodeRef TIndexComparaison_::ChercherCible(TCible& ACible) {
 }
 
 LeafNodeRef TIndexComparaison_::BorneInferieure(const void* ACle, int32_t ANiveau, const TPrefixe* APrefixe) {
+    if (APrefixe) {
+        // A decisive prefix orders the key against every entry: the first entry whose prefix is
+        // not below it is the first whose key is not below the key; no record is read.
+        LeafNodeRef r = FListe.BorneInferieurePrefixe(*APrefixe);
+        r.NextRealRef();
+        return r;
+    }
     TCible cible;
     cible.Contenu = ACle;
     cible.Niveau = ANiveau;
