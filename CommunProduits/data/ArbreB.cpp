@@ -364,6 +364,7 @@ void BTreeSet::DoInsert(uint32_t AValue, const TPrefixe& APrefixe, PNode ALeaf, 
         UpdateSeparator(ALeaf);
     if (ALeaf->keysCount > FParams.maxkeys)
         SplitUp(ALeaf);
+    HacherAjout(AValue, APrefixe);
 }
 
 void BTreeSet::SplitUp(PNode ANode) {
@@ -429,6 +430,8 @@ void BTreeSet::SplitChild(PNode AParent, int32_t AChildIndex) {
 }
 
 void BTreeSet::DoRemove(PNode ALeaf, int32_t AIndex) {
+    if (FHachage)
+        HacherRetrait(ALeaf->keys()[AIndex], Prefixe(ALeaf, AIndex));
     DeplacerCles(ALeaf, AIndex, ALeaf, AIndex + 1, ALeaf->keysCount - AIndex - 1);
     --ALeaf->keysCount;
     ALeaf->keys()[ALeaf->keysCount] = 0;
@@ -554,6 +557,8 @@ void BTreeSet::Clear() {
         ReleaseTree(root);
     root = NewLeaf();
     FDerniereFeuille = nullptr;
+    if (FHachage)
+        FHachage->Vider();
 }
 
 void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const TPrefixe> APrefixes) {
@@ -628,6 +633,7 @@ void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const 
     }
     root = niveau[0];
     FDerniereFeuille = nullptr;
+    RemplirHachage();
 }
 
 std::vector<uint32_t> BTreeSet::GetItems() const {
@@ -689,6 +695,51 @@ LeafNodeRef BTreeSet::FindLastRefForInsert() const noexcept {
     return {FDerniereFeuille, FDerniereFeuille->keysCount, false};
 }
 
+// ---- Side table by prefix hash ----
+
+uint32_t BTreeSet::HacherPrefixe(const TPrefixe& APrefixe) noexcept {
+    // Both halves through the 64-bit finaliser of MurmurHash3: keys that differ in one digit land
+    // far apart.
+    const auto melanger = [](uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
+        return x;
+    };
+    return static_cast<uint32_t>(melanger(APrefixe.Haut ^ melanger(APrefixe.Bas)) >> 32);
+}
+
+void BTreeSet::ActiverHachage(bool (*AFiltre)(const TPrefixe&)) {
+    if (!AvecPrefixes() || !AFiltre)
+        return;
+    FFiltreHachage = AFiltre;
+    if (!FHachage)
+        FHachage = std::make_unique<TTableHachee>();
+    RemplirHachage();
+}
+
+void BTreeSet::DesactiverHachage() noexcept {
+    FHachage.reset();
+    FFiltreHachage = nullptr;
+}
+
+void BTreeSet::RemplirHachage() {
+    if (!FHachage)
+        return;
+    FHachage->Vider();
+    try {
+        FHachage->Reserver(static_cast<size_t>(Count()));
+    } catch (const std::bad_alloc&) {
+        DesactiverHachage();
+        return;
+    }
+    for (PNode f = LeftmostLeaf(root); f && FHachage; f = f->pRight)
+        for (int32_t i = 0; i < f->keysCount && FHachage; ++i)
+            HacherAjout(f->keys()[i], Prefixe(f, i));
+}
+
 // ---- Transactions ----
 
 void BTreeSet::InitTrans() {
@@ -739,6 +790,7 @@ void BTreeSet::Rollback() {
             ReleaseTree(root);
             root = static_cast<PNode>(d->Data);
             FDerniereFeuille = nullptr;
+            RemplirHachage();
             d->Count = -1;
             d->Data = nullptr;
             --journal->FNbBackups;

@@ -13,14 +13,21 @@
 // beside it in the node and calls the comparer only between equal prefixes, so that most steps of
 // a search read no record.
 //
+// A tree with prefixes may also keep its numbers by a hash of their prefix (ActiverHachage), for
+// the prefixes that a filter accepts: an exact look-up is then one probe (ChercherParHachage). That
+// side table follows every change of the set, rollbacks included, from the prefixes alone.
+//
 // Transactions journal insertions and removals by rank (with the prefix of a removed key), so that
 // a rollback never calls the comparer nor the prefix (the records they read may be half restored);
 // a clear inside a transaction keeps the whole old tree as the level's backup.
+#include "CommunProduits/data/IndexHache.h"
 #include "CommunProduits/data/JournalRollback.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -177,6 +184,20 @@ public:
     void Rollback();
     bool EnTransaction() const noexcept { return FJournal != nullptr; }
 
+    // Keeps the numbers whose prefix AFiltre accepts by a hash of it, from now on (trees with
+    // prefixes only; the filter must be a function of the prefix alone).
+    void ActiverHachage(bool (*AFiltre)(const TPrefixe&));
+    void DesactiverHachage() noexcept;
+    bool AvecHachage() const noexcept { return FHachage != nullptr; }
+    // The smallest number whose prefix is APrefixe (one the filter accepts) and that AEgal accepts,
+    // 0 when none.
+    template <class F> uint32_t ChercherParHachage(const TPrefixe& APrefixe, F&& AEgal) const {
+        return FHachage->Chercher(HacherPrefixe(APrefixe), std::forward<F>(AEgal));
+    }
+    static uint32_t HacherPrefixe(const TPrefixe& APrefixe) noexcept;
+    // The side table's bytes, 0 without one.
+    size_t OctetsHachage() const noexcept { return FHachage ? FHachage->OctetsOccupes() : 0; }
+
     PNode Root() const noexcept { return root; }
     const TreeParams& Params() const noexcept { return FParams; }
     bool AvecPrefixes() const noexcept { return FParams.comparer.Prefixe != nullptr; }
@@ -215,6 +236,24 @@ private:
         }
     }
 
+    // Side table upkeep.
+    // Out of memory, the side table is dropped: look-ups go back to the tree, never to a table
+    // that misses a number.
+    void HacherAjout(uint32_t AValue, const TPrefixe& APrefixe) noexcept {
+        if (FHachage && FFiltreHachage(APrefixe))
+            try {
+                FHachage->Ajouter(AValue, HacherPrefixe(APrefixe));
+            } catch (const std::bad_alloc&) {
+                DesactiverHachage();
+            }
+    }
+    void HacherRetrait(uint32_t AValue, const TPrefixe& APrefixe) noexcept {
+        if (FHachage && FFiltreHachage(APrefixe))
+            FHachage->Retirer(AValue, HacherPrefixe(APrefixe));
+    }
+    // Rebuilt from the tree's keys and prefixes (after the whole tree was replaced).
+    void RemplirHachage();
+
     PNode NewLeaf();
     PNode NewInner();
     void ReleaseNode(PNode ANode) noexcept;
@@ -240,6 +279,8 @@ private:
     int32_t FOffsetPrefixes;
     int32_t FOffsetChildren;
     std::unique_ptr<TJournalRollbackTree> FJournal;
+    std::unique_ptr<TTableHachee> FHachage;
+    bool (*FFiltreHachage)(const TPrefixe&) = nullptr;
 };
 
 } // namespace qv

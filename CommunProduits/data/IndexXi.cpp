@@ -117,6 +117,7 @@ void TIndexComparaison_::Initialiser(TProcModeIndex_ AProcMode,
     FConstante = TAuxDeclIndex::EstDeclIndexUnique(FProcMode)      ? modeUnique
                  : TAuxDeclIndex::EstDeclIndexNonUnique(FProcMode) ? modeNonUnique
                                                                    : modeNonIndexe;
+    SuivreHachage();
     // Filled and checked before registering: an index that fails here is not left in the table.
     Remplir();
     VerifierSiDemande();
@@ -130,6 +131,24 @@ void TIndexComparaison_::Initialiser(TProcModeIndex_ AProcMode,
             t->EtatsHooks.emplace_back();
         ++FNiveauxAnterieurs;
     }
+}
+
+void TIndexComparaison_::SuivreHachage() {
+    if (FConstante == modeUnique && CleParPrefixeExact())
+        FListe.ActiverHachage(FPrefixe.Exact);
+    else
+        FListe.DesactiverHachage();
+}
+
+bool TIndexComparaison_::ChercherParHachage(const void* ACle, int32_t ANiveau, const TPrefixe* ADecisif,
+                                            uint32_t& ANumero) {
+    if (!ADecisif || !FListe.AvecHachage())
+        return false;
+    ANumero = FListe.ChercherParHachage(*ADecisif, [&](uint32_t ACandidat) {
+        const void* c = TCustomXi::GetPtrContenuArticle(FXi, ACandidat);
+        return c && ComparerCle(c, ACle, ANiveau) == 0;
+    });
+    return true;
 }
 
 void TIndexComparaison_::Remplir() {
@@ -653,6 +672,9 @@ uint32_t TIndexComparaison_::ChercherNumero(const void* ACle, int32_t ANiveau) {
     PlacerEnAttente();
     TPrefixe p;
     const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    uint32_t n;
+    if (ChercherParHachage(ACle, ANiveau, decisif, n))
+        return n;
     const LeafNodeRef r = BorneInferieure(ACle, ANiveau, decisif);
     if (r.IsValid() && ComparerEntree(r, ACle, ANiveau, decisif) == 0)
         return r.Value();
@@ -669,9 +691,17 @@ uint32_t TIndexComparaison_::ChercherNumeroParPrefixe(const TPrefixe& APrefixe) 
     const int64_t compteur = FListe.Compteur();
     if (reponse.Compteur == compteur && reponse.Prefixe == APrefixe)
         return reponse.Numero;
-    LeafNodeRef r = FListe.BorneInferieurePrefixe(APrefixe);
-    r.NextRealRef();
-    const uint32_t numero = r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe ? r.Value() : 0;
+    uint32_t numero;
+    if (FListe.AvecHachage()) {
+        numero = FListe.ChercherParHachage(APrefixe, [&](uint32_t ACandidat) {
+            const void* c = TCustomXi::GetPtrContenuArticle(FXi, ACandidat);
+            return c && FPrefixe(c) == APrefixe;
+        });
+    } else {
+        LeafNodeRef r = FListe.BorneInferieurePrefixe(APrefixe);
+        r.NextRealRef();
+        numero = r.IsValid() && FListe.Prefixe(r.node, r.index) == APrefixe ? r.Value() : 0;
+    }
     reponse = {APrefixe, compteur, numero};
     return numero;
 }
@@ -681,6 +711,11 @@ std::vector<uint32_t> TIndexComparaison_::ChercherNumeros(const void* ACle, int3
     std::vector<uint32_t> r;
     TPrefixe p;
     const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    if (uint32_t n; ChercherParHachage(ACle, ANiveau, decisif, n)) {
+        if (n != 0)
+            r.push_back(n);
+        return r;
+    }
     for (LeafNodeRef c = BorneInferieure(ACle, ANiveau, decisif);
          c.IsValid() && ComparerEntree(c, ACle, ANiveau, decisif) == 0; c.Next())
         r.push_back(c.Value());
@@ -699,6 +734,8 @@ int32_t TIndexComparaison_::NombreArticlesCle(const void* ACle, int32_t ANiveau)
     int32_t nb = 0;
     TPrefixe p;
     const TPrefixe* decisif = PrefixeDecisif(ACle, ANiveau, p) ? &p : nullptr;
+    if (uint32_t n; ChercherParHachage(ACle, ANiveau, decisif, n))
+        return n != 0 ? 1 : 0;
     for (LeafNodeRef c = BorneInferieure(ACle, ANiveau, decisif);
          c.IsValid() && ComparerEntree(c, ACle, ANiveau, decisif) == 0; c.Next())
         ++nb;
@@ -864,6 +901,7 @@ void TIndexComparaison_::ChangerModeIndex(TProcModeIndex_ AProcMode) {
     FConstante = TAuxDeclIndex::EstDeclIndexUnique(FProcMode)      ? modeUnique
                  : TAuxDeclIndex::EstDeclIndexNonUnique(FProcMode) ? modeNonUnique
                                                                    : modeNonIndexe;
+    SuivreHachage();
     PlacerEnAttente();
 }
 

@@ -14,7 +14,12 @@
 // not share a key with one another, modeNonUnique ones are placed lazily: they wait in a pending set
 // and the next query sorts them once and places them in bulk.
 //
-// The keys are not stored in the tree (only, when the index has a TPrefixeCle, a 64-bit prefix of
+// A uniform unique index whose key is its exact prefix (a text up to 15 bytes, an integer) also
+// keeps its numbers by a hash of that prefix beside the tree: exact look-ups of a key
+// (ChercherNumero, ChercherNumeros, NombreArticlesCle, ChercherNumeroParPrefixe) cost one probe;
+// the tree keeps order and ranks. The side table follows the tree's every change.
+//
+// The keys are not stored in the tree (only, when the index has a TPrefixeCle, a 128-bit prefix of
 // each): an article's entry is found through its record, so the index must see every change of a
 // key field through the table (ModifierArticle) before the record changes. Order of the index: the key (level 0), then the mode (unique first), then the number.
 #include "CommunProduits/data/TableXi.h"
@@ -297,6 +302,9 @@ public:
     // Replaces the mode procedure (the owned mode object stays) and places the pending entries;
     // the entries already placed do not move.
     void ChangerModeIndex(TProcModeIndex_ AProcMode);
+    // Exact look-ups go through the side table by prefix hash; its size in bytes.
+    bool AvecTableHachee() const noexcept { return FListe.AvecHachage(); }
+    size_t OctetsTableHachee() const noexcept { return FListe.OctetsHachage(); }
     // The number of structural changes of the main tree so far.
     int64_t CompteurModifications() const noexcept { return FListe.Compteur(); }
 
@@ -343,6 +351,11 @@ private:
     };
 
     void Initialiser(TProcModeIndex_ AProcMode, std::unique_ptr<TObjetPossedeIndex> AObjetMode);
+    // A uniform unique index whose key is its exact prefix keeps its numbers by prefix hash too.
+    void SuivreHachage();
+    // The exact look-up of ACle through that side table, the candidates confirmed by the index's
+    // own comparison at ANiveau; false (nothing looked up) without a decisive prefix or a table.
+    bool ChercherParHachage(const void* ACle, int32_t ANiveau, const TPrefixe* ADecisif, uint32_t& ANumero);
     void Remplir();
     void VerifierSiDemande();
     void Reconstruire();
