@@ -1,5 +1,7 @@
 #include "CommunProduits/data/IndexHache.h"
 
+#include "CommunProduits/base/AllocateurBlocs.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -26,7 +28,11 @@ void TTableHachee::Placer(TCase ACase) noexcept {
 void TTableHachee::Redimensionner(size_t ACapacite) {
     std::unique_ptr<TCase[]> anciennes = std::move(FCases);
     const size_t ancienneCapacite = Capacite();
-    FCases.reset(new TCase[ACapacite]());
+    // A large table is probed at random: on huge pages (advised before the first touch) a probe
+    // costs one cache miss, not also a page walk.
+    FCases = std::make_unique_for_overwrite<TCase[]>(ACapacite);
+    ConseillerGrandesPages(FCases.get(), ACapacite * sizeof(TCase));
+    std::fill_n(FCases.get(), ACapacite, TCase{0, 0});
     FMasque = ACapacite - 1;
     FDecalage = 32 - std::countr_zero(ACapacite);
     for (size_t i = 0; i < ancienneCapacite; ++i)
