@@ -430,7 +430,7 @@ void BTreeSet::SplitChild(PNode AParent, int32_t AChildIndex) {
 }
 
 void BTreeSet::DoRemove(PNode ALeaf, int32_t AIndex) {
-    if (FHachage)
+    if (FHachageAJour)
         HacherRetrait(ALeaf->keys()[AIndex], Prefixe(ALeaf, AIndex));
     DeplacerCles(ALeaf, AIndex, ALeaf, AIndex + 1, ALeaf->keysCount - AIndex - 1);
     --ALeaf->keysCount;
@@ -557,8 +557,11 @@ void BTreeSet::Clear() {
         ReleaseTree(root);
     root = NewLeaf();
     FDerniereFeuille = nullptr;
-    if (FHachage)
+    // An empty table is the empty tree's.
+    if (FHachage) {
         FHachage->Vider();
+        FHachageAJour = true;
+    }
 }
 
 void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const TPrefixe> APrefixes) {
@@ -633,7 +636,7 @@ void BTreeSet::AjouterTries(std::span<const uint32_t> AValeurs, std::span<const 
     }
     root = niveau[0];
     FDerniereFeuille = nullptr;
-    RemplirHachage();
+    OublierHachage();
 }
 
 std::vector<uint32_t> BTreeSet::GetItems() const {
@@ -717,18 +720,20 @@ void BTreeSet::ActiverHachage(bool (*AFiltre)(const TPrefixe&)) {
     FFiltreHachage = AFiltre;
     if (!FHachage)
         FHachage = std::make_unique<TTableHachee>();
-    RemplirHachage();
+    OublierHachage();
 }
 
 void BTreeSet::DesactiverHachage() noexcept {
     FHachage.reset();
     FFiltreHachage = nullptr;
+    FHachageAJour = false;
 }
 
 void BTreeSet::RemplirHachage() {
     if (!FHachage)
         return;
     FHachage->Vider();
+    FHachageAJour = true;
     try {
         FHachage->Reserver(static_cast<size_t>(Count()));
     } catch (const std::bad_alloc&) {
@@ -790,7 +795,7 @@ void BTreeSet::Rollback() {
             ReleaseTree(root);
             root = static_cast<PNode>(d->Data);
             FDerniereFeuille = nullptr;
-            RemplirHachage();
+            OublierHachage();
             d->Count = -1;
             d->Data = nullptr;
             --journal->FNbBackups;

@@ -15,7 +15,10 @@
 //
 // A tree with prefixes may also keep its numbers by a hash of their prefix (ActiverHachage), for
 // the prefixes that a filter accepts: an exact look-up is then one probe (ChercherParHachage). That
-// side table follows every change of the set, rollbacks included, from the prefixes alone.
+// side table is built at the first look-up, from the tree's keys and prefixes, and from then on
+// follows every change of the set, rollbacks included, from the prefixes alone; a change of the
+// whole tree (a bulk build, a rollback to a backup) drops it until the next look-up, so that a
+// reading never pays for a table nobody consults.
 //
 // Transactions journal insertions and removals by rank (with the prefix of a removed key), so that
 // a rollback never calls the comparer nor the prefix (the records they read may be half restored);
@@ -184,13 +187,20 @@ public:
     void Rollback();
     bool EnTransaction() const noexcept { return FJournal != nullptr; }
 
-    // Keeps the numbers whose prefix AFiltre accepts by a hash of it, from now on (trees with
-    // prefixes only; the filter must be a function of the prefix alone).
+    // Keeps the numbers whose prefix AFiltre accepts by a hash of it, from the next look-up on
+    // (trees with prefixes only; the filter must be a function of the prefix alone).
     void ActiverHachage(bool (*AFiltre)(const TPrefixe&));
     void DesactiverHachage() noexcept;
     bool AvecHachage() const noexcept { return FHachage != nullptr; }
-    // The smallest number whose prefix is APrefixe (one the filter accepts) and that AEgal accepts,
-    // 0 when none.
+    // Builds the side table when it is not up to date; false without one (none asked for, or
+    // dropped for want of memory): look-ups then go through the tree.
+    bool PreparerHachage() {
+        if (FHachage && !FHachageAJour)
+            RemplirHachage();
+        return FHachage != nullptr;
+    }
+    // After PreparerHachage: the smallest number whose prefix is APrefixe (one the filter accepts)
+    // and that AEgal accepts, 0 when none.
     template <class F> uint32_t ChercherParHachage(const TPrefixe& APrefixe, F&& AEgal) const {
         return FHachage->Chercher(HacherPrefixe(APrefixe), std::forward<F>(AEgal));
     }
@@ -240,7 +250,7 @@ private:
     // Out of memory, the side table is dropped: look-ups go back to the tree, never to a table
     // that misses a number.
     void HacherAjout(uint32_t AValue, const TPrefixe& APrefixe) noexcept {
-        if (FHachage && FFiltreHachage(APrefixe))
+        if (FHachageAJour && FFiltreHachage(APrefixe))
             try {
                 FHachage->Ajouter(AValue, HacherPrefixe(APrefixe));
             } catch (const std::bad_alloc&) {
@@ -248,11 +258,18 @@ private:
             }
     }
     void HacherRetrait(uint32_t AValue, const TPrefixe& APrefixe) noexcept {
-        if (FHachage && FFiltreHachage(APrefixe))
+        if (FHachageAJour && FFiltreHachage(APrefixe))
             FHachage->Retirer(AValue, HacherPrefixe(APrefixe));
     }
-    // Rebuilt from the tree's keys and prefixes (after the whole tree was replaced).
+    // Rebuilt from the tree's keys and prefixes.
     void RemplirHachage();
+    // After the whole tree was replaced: emptied, rebuilt at the next look-up.
+    void OublierHachage() noexcept {
+        if (FHachage) {
+            FHachage->Vider();
+            FHachageAJour = false;
+        }
+    }
 
     PNode NewLeaf();
     PNode NewInner();
@@ -281,6 +298,8 @@ private:
     std::unique_ptr<TJournalRollbackTree> FJournal;
     std::unique_ptr<TTableHachee> FHachage;
     bool (*FFiltreHachage)(const TPrefixe&) = nullptr;
+    // The side table holds the tree's numbers (else it is empty and not kept up).
+    bool FHachageAJour = false;
 };
 
 } // namespace qv

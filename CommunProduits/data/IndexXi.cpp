@@ -142,7 +142,7 @@ void TIndexComparaison_::SuivreHachage() {
 
 bool TIndexComparaison_::ChercherParHachage(const void* ACle, int32_t ANiveau, const TPrefixe* ADecisif,
                                             uint32_t& ANumero) {
-    if (!ADecisif || !FListe.AvecHachage())
+    if (!ADecisif || !FListe.PreparerHachage())
         return false;
     ANumero = FListe.ChercherParHachage(*ADecisif, [&](uint32_t ACandidat) {
         const void* c = TCustomXi::GetPtrContenuArticle(FXi, ACandidat);
@@ -692,7 +692,7 @@ uint32_t TIndexComparaison_::ChercherNumeroParPrefixe(const TPrefixe& APrefixe) 
     if (reponse.Compteur == compteur && reponse.Prefixe == APrefixe)
         return reponse.Numero;
     uint32_t numero;
-    if (FListe.AvecHachage()) {
+    if (FListe.PreparerHachage()) {
         numero = FListe.ChercherParHachage(APrefixe, [&](uint32_t ACandidat) {
             const void* c = TCustomXi::GetPtrContenuArticle(FXi, ACandidat);
             return c && FPrefixe(c) == APrefixe;

@@ -17,7 +17,8 @@
 // A uniform unique index whose key is its exact prefix (a text up to 15 bytes, an integer) also
 // keeps its numbers by a hash of that prefix beside the tree: exact look-ups of a key
 // (ChercherNumero, ChercherNumeros, NombreArticlesCle, ChercherNumeroParPrefixe) cost one probe;
-// the tree keeps order and ranks. The side table follows the tree's every change.
+// the tree keeps order and ranks. The side table is built at the first such look-up and then
+// follows the tree's every change (a bulk build drops it until the next look-up).
 //
 // The keys are not stored in the tree (only, when the index has a TPrefixeCle, a 128-bit prefix of
 // each): an article's entry is found through its record, so the index must see every change of a
@@ -302,7 +303,8 @@ public:
     // Replaces the mode procedure (the owned mode object stays) and places the pending entries;
     // the entries already placed do not move.
     void ChangerModeIndex(TProcModeIndex_ AProcMode);
-    // Exact look-ups go through the side table by prefix hash; its size in bytes.
+    // Exact look-ups go through the side table by prefix hash; its size in bytes (0 until the
+    // first look-up builds it).
     bool AvecTableHachee() const noexcept { return FListe.AvecHachage(); }
     size_t OctetsTableHachee() const noexcept { return FListe.OctetsHachage(); }
     // The number of structural changes of the main tree so far.

@@ -128,7 +128,8 @@ using TModeleArbre = std::set<std::pair<int32_t, uint32_t>>;
 
 // For every key: the side table answers the smallest number of that key when the filter takes it,
 // nothing otherwise.
-void VerifierHachage(const BTreeSet& AArbre, const TModeleArbre& AModele, int32_t AEtape) {
+void VerifierHachage(BTreeSet& AArbre, const TModeleArbre& AModele, int32_t AEtape) {
+    ASSERT_TRUE(AArbre.PreparerHachage());
     for (int32_t cle = 0; cle < 40; ++cle) {
         uint32_t attendu = 0;
         if (FiltreEssai({static_cast<uint64_t>(cle), 0}))
@@ -347,8 +348,9 @@ TEST(IndexHache, SuiteAleatoireContreUnModeleEtLaRechercheOrdonnee) {
     }
 }
 
-// A bulk read in increasing order builds the tree and the side table at its end; every record is
-// then found by its key, and the side table costs at most 24 bytes an article.
+// A bulk read in increasing order builds the tree at its end and the side table at the first
+// look-up; every record is then found by its key, and the side table costs at most 24 bytes an
+// article.
 TEST(IndexHache, LectureEnBlocPuisRecherches) {
     TRef<TXi<TFiche>> xi = Creer<TXi<TFiche>>();
     TIndexComparaison<TFiche>* parCode = xi->CreerIndex(true, &TFiche::Code);
@@ -361,6 +363,7 @@ TEST(IndexHache, LectureEnBlocPuisRecherches) {
     }
     xi->TerminerAjoutsEnBloc();
     ASSERT_TRUE(parCode->AvecTableHachee());
+    EXPECT_EQ(parCode->OctetsTableHachee(), 0u); // built by the first look-up, not by the reading
     for (int32_t i = 0; i < CNombre; ++i) {
         std::snprintf(code, sizeof code, "C%08d", i);
         ASSERT_EQ(parCode->ChercherNumero(Fiche(code)), static_cast<uint32_t>(i + 1)) << code;
