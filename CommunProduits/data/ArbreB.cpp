@@ -50,6 +50,13 @@ TPrefixe PrefixeJournal(const TCleJournal& ACle) noexcept {
     return {uint64_t(ACle.Prefixe[0]) << 32 | ACle.Prefixe[1], uint64_t(ACle.Prefixe[2]) << 32 | ACle.Prefixe[3]};
 }
 
+int32_t IndiceEnfant(PNode AParent, PNode AChild) noexcept {
+    int32_t i = 0;
+    while (AParent->children[i] != AChild)
+        ++i;
+    return i;
+}
+
 template <class T> void Decaler(T* ATableau, int32_t ADe, int32_t AVers, int32_t ANombre) noexcept {
     if (ANombre > 0)
         std::memmove(ATableau + AVers, ATableau + ADe, static_cast<size_t>(ANombre) * sizeof(T));
@@ -86,17 +93,22 @@ int32_t LeafNodeRef::GetOrder(int32_t ATotal) const noexcept {
         return 0;
     if (node->pLeft && !node->pRight)
         return ATotal - node->size + index + 1;
+    // Up the parents, adding at each level the elements of the children left of the one climbed
+    // from; each child's count is a read of another node, so they are read from the nearer end:
+    // those on the left, or the parent's count less those on the right.
     int32_t rang = index + 1;
-    PNode p = node->pParent;
-    PNode q = node->pLeft;
-    while (q) {
-        if (q->pParent != p) {
-            // q is the last child of the node left of p: count that whole node, one level up.
-            q = q->pParent;
-            p = q->pParent;
+    for (PNode c = node, p = c->pParent; p; c = p, p = p->pParent) {
+        const int32_t i = IndiceEnfant(p, c);
+        const int32_t n = p->keysCount + 1;
+        if (i <= n - i) {
+            for (int32_t j = 0; j < i; ++j)
+                rang += p->children[j]->size;
+        } else {
+            int32_t droite = 0;
+            for (int32_t j = i; j < n; ++j)
+                droite += p->children[j]->size;
+            rang += p->size - droite;
         }
-        rang += q->size;
-        q = q->pLeft;
     }
     return rang;
 }
@@ -188,10 +200,7 @@ uint32_t BTreeSet::GetMax(PNode ANode) noexcept {
 }
 
 int32_t BTreeSet::IndexOfChild(PNode AParent, PNode AChild) noexcept {
-    int32_t i = 0;
-    while (AParent->children[i] != AChild)
-        ++i;
-    return i;
+    return IndiceEnfant(AParent, AChild);
 }
 
 void BTreeSet::DeplacerCles(PNode AVers, int32_t AIndexVers, PNode ADe, int32_t AIndexDe,
