@@ -2,7 +2,8 @@
 // with ordered maps (absl::btree_map / btree_multimap beside a stable record store) and with
 // SQLite in memory (a table with a unique and a plain index):
 // - Insertion: N articles added;
-// - RechercheCle: N look-ups of an article by its unique key;
+// - RechercheCle: N look-ups of an article by its unique key (the first one builds the unique
+//   index's hash side table, within the first timed round; its bytes per article are shown);
 // - RechercheRang: the article at 1000 random ranks of the unique order;
 // - Annulation: a transaction of 10,000 changes (key changes, additions, deletions) rolled back.
 #include "bench/BenchCommun.h"
@@ -105,6 +106,8 @@ void RechercheCleNous(benchmark::State& AEtat) {
     for (auto _ : AEtat)
         for (const TEleve& e : eleves)
             benchmark::DoNotOptimize(t.ParCode->ChercherNumero(e));
+    AEtat.counters["octets_hachage_par_article"] =
+        static_cast<double>(t.ParCode->OctetsTableHachee()) / static_cast<double>(CNombre);
 }
 
 void RechercheRangNous(benchmark::State& AEtat) {
