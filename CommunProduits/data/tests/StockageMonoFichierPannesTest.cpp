@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +83,7 @@ public:
         void Ecrire(uint64_t P, const void* D, size_t N) override {
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point(FInode.get(), P, D, N);
+            FDisque->Noter("ecrit " + FNom);
             if (FInode->Volatil.size() < P + N)
                 FInode->Volatil.resize(P + N);
             std::memcpy(FInode->Volatil.data() + P, D, N);
@@ -94,10 +98,18 @@ public:
             FInode->Volatil.resize(T);
         }
         void Synchroniser() override {
+            std::function<void(const std::string&)> avant;
+            {
+                std::lock_guard v(FDisque->Mutex);
+                avant = FDisque->AvantSynchro;
+            }
+            if (avant)
+                avant(FNom);
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
             FInode->Durable = FInode->Volatil;
             ++FDisque->SynchrosFichiers[FNom];
+            FDisque->Noter("sync " + FNom);
         }
 
     private:
@@ -128,20 +140,24 @@ public:
         Point();
         Volatil[B] = Volatil.at(A);
         Volatil.erase(A);
+        Noter("renomme " + A + " " + B);
         if (ADurable) {
             Point();
             Durable = Volatil;
             ++SynchrosDossier;
+            Noter("dossier");
         }
     }
     void Lier(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
+        Noter("lie " + A + " " + B);
         if (ADurable) {
             Point();
             Durable = Volatil;
             ++SynchrosDossier;
+            Noter("dossier");
         }
     }
     void Supprimer(const std::string& ANom) override {
@@ -155,10 +171,31 @@ public:
         Point();
         Durable = Volatil;
         ++SynchrosDossier;
+        Noter("dossier");
     }
     std::vector<std::pair<std::string, int64_t>> Lister(const std::string&) override { return {}; }
 
+    // Under Mutex: what was done, in order ("ecrit N", "sync N", "renomme A B", "lie A B", "dossier").
+    void Noter(std::string AOperation) {
+        Journal.push_back(std::move(AOperation));
+        Changement.notify_all();
+    }
+    // Waits (30 s at most unless told) until the journal holds the operation after its first
+    // ADepuis entries.
+    bool AttendreOperation(const std::string& AOperation, size_t ADepuis,
+                           std::chrono::milliseconds ADelai = std::chrono::seconds(30)) {
+        std::unique_lock v(Mutex);
+        return Changement.wait_for(v, ADelai, [&] {
+            return std::find(Journal.begin() + static_cast<ptrdiff_t>(std::min(ADepuis, Journal.size())),
+                             Journal.end(), AOperation) != Journal.end();
+        });
+    }
+
     std::mutex Mutex;
+    std::condition_variable Changement;
+    std::vector<std::string> Journal;
+    // Called before a file's synchronisation, without the lock, with the name it was opened under.
+    std::function<void(const std::string&)> AvantSynchro;
     std::map<std::string, PInode> Volatil, Durable;
     // Synchronisations made: of files by the name they were opened under, of the folder.
     std::map<std::string, int> SynchrosFichiers;
@@ -385,6 +422,153 @@ TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
     ASSERT_TRUE(AttendreQue(ecrit));
     EXPECT_EQ(releve(), (TReleve{{CNom, 1}, {"dossier", 0}}));
     EXPECT_EQ(m.LireDonnees(4, 1), Motif(300, 4));
+}
+
+// Positions in the journal of the operations equal to AOperation.
+std::vector<size_t> Positions(const std::vector<std::string>& AJournal, const std::string& AOperation) {
+    std::vector<size_t> r;
+    for (size_t i = 0; i < AJournal.size(); ++i)
+        if (AJournal[i] == AOperation)
+            r.push_back(i);
+    return r;
+}
+
+// Whether every write of the store's file before AFin is followed by its synchronisation before AFin.
+bool StockageSynchroniseAvant(const std::vector<std::string>& AJournal, size_t AFin) {
+    bool enAttente = false;
+    for (size_t i = 0; i < AFin; ++i)
+        if (AJournal[i] == "ecrit " + CNom)
+            enAttente = true;
+        else if (AJournal[i] == "sync " + CNom)
+            enAttente = false;
+    return !enAttente;
+}
+
+// The order of what reaches the disk, commit after commit without a reader: a recovery file is
+// synchronised before its name, and the folder right after; the store's file is synchronised after
+// each write before the recovery file it applied takes its archive name; a commit's recovery file
+// takes the recovery name only once the write it was computed against is synchronised. Once, the
+// store's flush is held until the next commit's recovery file is synchronised, and a while longer:
+// a commit that did not wait for the flush would name its file meanwhile.
+TEST(MonoFichierPannes, OrdreDesOperationsSurLeDisque) {
+    auto disque = std::make_shared<TDisqueSimule>();
+    TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+    const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
+    bool retenue = false;
+    disque->AvantSynchro = [&](const std::string& ANom) {
+        size_t depuis = 0;
+        {
+            std::lock_guard v(disque->Mutex);
+            if (ANom != CNom || retenue)
+                return;
+            retenue = true;
+            depuis = disque->Journal.size();
+        }
+        EXPECT_TRUE(disque->AttendreOperation("sync " + temporaire, depuis));
+        EXPECT_FALSE(disque->AttendreOperation("renomme " + temporaire + " " + recup, depuis,
+                                               std::chrono::milliseconds(200)));
+    };
+    size_t debut = 0;
+    {
+        std::lock_guard v(disque->Mutex);
+        debut = disque->Journal.size();
+    }
+    const int commits = 12;
+    for (int k = 0; k < commits; ++k) {
+        m.EcrireDonnees(2 + k % 4, 0, Motif(6000, k));
+        m.Commit();
+        // The first commit is being written when the second comes.
+        if (k == 0) {
+            ASSERT_TRUE(disque->AttendreOperation("ecrit " + CNom, debut));
+        }
+    }
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
+    std::vector<std::string> journal;
+    {
+        std::lock_guard v(disque->Mutex);
+        journal = disque->Journal;
+        EXPECT_TRUE(retenue);
+    }
+    const auto nommages = Positions(journal, "renomme " + temporaire + " " + recup);
+    ASSERT_EQ(nommages.size(), size_t(commits));
+    size_t precedent = 0;
+    for (size_t i : nommages) {
+        const auto syncs = Positions({journal.begin() + static_cast<ptrdiff_t>(precedent),
+                                      journal.begin() + static_cast<ptrdiff_t>(i)},
+                                     "sync " + temporaire);
+        EXPECT_FALSE(syncs.empty()) << "recovery file named before its data reached the disk, at " << i;
+        ASSERT_LT(i + 1, journal.size());
+        EXPECT_EQ(journal[i + 1], "dossier") << i;
+        EXPECT_TRUE(StockageSynchroniseAvant(journal, i)) << "named before the store's flush, at " << i;
+        precedent = i;
+    }
+    size_t archives = 0;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].rfind("renomme " + recup + " " + recup + "_", 0) == 0) {
+            ++archives;
+            EXPECT_TRUE(StockageSynchroniseAvant(journal, i)) << "archived before the store's flush, at " << i;
+        }
+    EXPECT_GT(archives, 0u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m.LireDonnees(2 + i, 1), Motif(6000, commits - 4 + i));
+}
+
+// A flush of the store's file that fails after its write: the write is taken back and the commit is
+// pending again, its recovery file kept; a commit waiting for that flush is computed again against
+// the state taken back, so it carries the first one. The reload writes both; a crash after it, or
+// before, loses neither.
+TEST(MonoFichierPannes, SynchroDuStockageEchoueeReprise) {
+    TTourCourt tour;
+    auto disque = std::make_shared<TDisqueSimule>();
+    auto m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque);
+    const std::string recup = m->NomFichierRecup(), temporaire = recup + ".tmp";
+    m->EcrireDonnees(2, 0, Motif(5000, 1));
+    m->Commit();
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
+    // The next flush of the store waits for the following commit's recovery file, then fails.
+    bool echoue = false;
+    disque->AvantSynchro = [&](const std::string& ANom) {
+        size_t depuis = 0;
+        {
+            std::lock_guard v(disque->Mutex);
+            if (ANom != CNom || echoue)
+                return;
+            echoue = true;
+            depuis = disque->Journal.size();
+        }
+        EXPECT_TRUE(disque->AttendreOperation("sync " + temporaire, depuis));
+        throw EPanne();
+    };
+    size_t depuis = 0;
+    {
+        std::lock_guard v(disque->Mutex);
+        depuis = disque->Journal.size();
+    }
+    m->EcrireDonnees(3, 0, Motif(9000, 2));
+    m->Commit();
+    ASSERT_TRUE(disque->AttendreOperation("ecrit " + CNom, depuis));
+    m->EcrireDonnees(4, 0, Motif(300, 3));
+    m->Commit();
+    const TEtat attendu = {{2, Motif(5000, 1)}, {3, Motif(9000, 2)}, {4, Motif(300, 3)}};
+    {
+        std::lock_guard v(disque->Mutex);
+        EXPECT_TRUE(echoue);
+    }
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup) && m->RevisionFichier() == 3; }));
+    EXPECT_EQ(Relire(*m), attendu);
+    std::vector<std::string> journal;
+    {
+        std::lock_guard v(disque->Mutex);
+        journal = disque->Journal;
+    }
+    EXPECT_TRUE(Positions(journal, "renomme " + recup + " " + recup + "_2").empty())
+        << "the commit whose flush failed was archived";
+    EXPECT_EQ(Positions(journal, "lie " + recup + " " + recup + "_2.cnp").size(), 1u);
+    // A crash now: the store's file holds everything.
+    m.reset();
+    disque->Redemarrer();
+    TMonoFichierTransactionnel n(mftAutonome, "", CNom, 0, disque);
+    EXPECT_EQ(Relire(n), attendu);
 }
 
 // A persistence thread ended by an error after its start says why in the exception journal, and
