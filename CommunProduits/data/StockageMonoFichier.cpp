@@ -68,12 +68,38 @@ public:
     void DefinirTaille(uint64_t ATaille) override { VerifierSysteme(FFichier.DefinirTaille(ATaille)); }
     void Synchroniser() override { VerifierSysteme(FFichier.Synchroniser()); }
 
+    pf::TFichierSysteme& Systeme() noexcept { return FFichier; }
+
 private:
     pf::TFichierSysteme FFichier;
 };
 
+class TFichierAnonymeSystemeMft : public IFichierAnonymeMft {
+public:
+    explicit TFichierAnonymeSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
+    void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override { FFichier.Lire(APosition, ATampon, ATaille); }
+    void Ecrire(uint64_t APosition, const void* ADonnees, size_t ATaille) override {
+        FFichier.Ecrire(APosition, ADonnees, ATaille);
+    }
+    uint64_t Taille() override { return FFichier.Taille(); }
+    void DefinirTaille(uint64_t ATaille) override { FFichier.DefinirTaille(ATaille); }
+    void Synchroniser() override { FFichier.Synchroniser(); }
+    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Systeme().Nommer(ANom)); }
+
+private:
+    TFichierSystemeMft FFichier;
+};
+
 class TSupportFichiersSysteme : public ISupportFichiersMft {
 public:
+    std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string& ANom) override {
+        pf::TFichierSysteme f;
+        const auto r = f.OuvrirAnonyme(pf::DossierDuFichier(ANom));
+        if (r.Code == EOPNOTSUPP || r.Code == EISDIR)
+            return nullptr;
+        VerifierSysteme(r);
+        return std::make_unique<TFichierAnonymeSystemeMft>(std::move(f));
+    }
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         pf::TFichierSysteme f;
         pf::TResultatSysteme r;
@@ -973,17 +999,14 @@ bool TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
         }
     ge.NbBlocs = static_cast<int32_t>(ge.Positions.size());
     g.insert(g.begin(), std::move(ge));
-    const std::string temporaire = EcrireFichierRecup(g, revision, n);
+    TFichierRecupEcrit fichierRecup = EcrireFichierRecup(g, revision, n);
     if (!AttendreSynchroFichier()) {
-        try {
-            FSupport->Supprimer(temporaire);
-        } catch (...) {
-        }
+        AbandonnerFichierRecup(fichierRecup);
         RendreTransaction(g, t, deplaces, revision);
         ATransactionPrise = false;
         return false;
     }
-    PublierFichierRecup(temporaire);
+    PublierFichierRecup(fichierRecup);
     {
         std::lock_guard verrou(FSectionCritique2);
         FRevision_m1 = revision;
@@ -1021,11 +1044,12 @@ void TMonoFichierTransactionnel::RendreTransaction(std::vector<TypeGroupeBlocsMf
     FInitialise_m2 = true;
 }
 
-// The new recovery file goes to a private name and reaches the disk; PublierFichierRecup then puts
-// it in place of the previous one by a rename (the previous one keeps a second name): at any instant
-// the recovery file is whole. Gives the private name.
-std::string TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes,
-                                                           int32_t ARevision, int32_t ANbBlocs) {
+// The new recovery file reaches the disk before it has a name (unnamed, or under a private name);
+// PublierFichierRecup then puts it in place of the previous one: at any instant the recovery file is
+// whole.
+TMonoFichierTransactionnel::TFichierRecupEcrit
+TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
+                                               int32_t ANbBlocs) {
     size_t taille =
         16 + 12 +
         static_cast<size_t>(FEncodeur.GetTailleEncodageTaille(static_cast<int64_t>(AGroupes.size())));
@@ -1050,35 +1074,90 @@ std::string TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<Typ
         for (int32_t q : x.Positions)
             FEncodeur.EcrireInteger(p, reste, q);
     }
-    std::string temporaire = FNomFichierRecup + ".tmp";
+    TFichierRecupEcrit r;
+    {
+        std::lock_guard v(FVerrouFichierRecupPrepare);
+        if (!FFichiersRecupPrepares.empty()) {
+            r.Anonyme = std::move(FFichiersRecupPrepares.back());
+            FFichiersRecupPrepares.pop_back();
+        }
+    }
     try {
-        std::unique_ptr<IFichierMft> f = FSupport->Ouvrir(temporaire, TypeOuvertureMft::NouveauFichier);
+        if (!r.Anonyme)
+            r.Anonyme = FSupport->CreerAnonyme(FNomFichierRecup);
+        if (r.Anonyme) {
+            r.Anonyme->Ecrire(0, octets.data(), octets.size());
+            r.Anonyme->Synchroniser();
+            return r;
+        }
+        // Without unnamed files: a private name, replaced by each commit.
+        r.Temporaire = FNomFichierRecup + ".tmp";
+        std::unique_ptr<IFichierMft> f = FSupport->Ouvrir(r.Temporaire, TypeOuvertureMft::NouveauFichier);
         f->Ecrire(0, octets.data(), octets.size());
         f->Synchroniser();
     } catch (...) {
-        try {
-            FSupport->Supprimer(temporaire);
-        } catch (...) {
-        }
+        AbandonnerFichierRecup(r);
         throw;
     }
-    return temporaire;
+    return r;
 }
 
-void TMonoFichierTransactionnel::PublierFichierRecup(const std::string& ATemporaire) {
+// The recovery file written takes the recovery name, the previous one keeping a second name; one
+// folder synchronisation makes both durable: the new recovery file holds every datum of the one it
+// replaces, so a crash may keep either, with or without the archive's name.
+void TMonoFichierTransactionnel::PublierFichierRecup(TFichierRecupEcrit& AFichier) {
     try {
-        // One folder synchronisation for both names: the new recovery file holds every datum of
-        // the one it replaces, so a crash may keep either, with or without the archive's name.
-        if (FSupport->Existe(FNomFichierRecup))
+        const bool remplace = FSupport->Existe(FNomFichierRecup);
+        if (remplace)
             FSupport->Lier(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(FRevision_m1) + ".cnp",
                            false);
-        FSupport->Renommer(ATemporaire, FNomFichierRecup, true);
+        if (AFichier.Anonyme && !remplace) {
+            AFichier.Anonyme->Nommer(FNomFichierRecup);
+            AFichier.Anonyme.reset();
+            FSupport->SynchroniserDossier(FNomFichierRecup);
+            return;
+        }
+        if (AFichier.Anonyme) {
+            // A name cannot replace another: a private one first, then a rename over the previous.
+            AFichier.Temporaire = FNomFichierRecup + ".tmp";
+            FSupport->Supprimer(AFichier.Temporaire);
+            AFichier.Anonyme->Nommer(AFichier.Temporaire);
+            AFichier.Anonyme.reset();
+        }
+        FSupport->Renommer(AFichier.Temporaire, FNomFichierRecup, true);
     } catch (...) {
+        AbandonnerFichierRecup(AFichier);
+        throw;
+    }
+}
+
+void TMonoFichierTransactionnel::AbandonnerFichierRecup(TFichierRecupEcrit& AFichier) noexcept {
+    AFichier.Anonyme.reset();
+    if (!AFichier.Temporaire.empty())
         try {
-            FSupport->Supprimer(ATemporaire);
+            FSupport->Supprimer(AFichier.Temporaire);
         } catch (...) {
         }
-        throw;
+}
+
+// Persistence thread, between its turns.
+void TMonoFichierTransactionnel::PreparerFichierRecup() noexcept {
+    for (;;) {
+        {
+            std::lock_guard v(FVerrouFichierRecupPrepare);
+            if (FFichiersRecupPrepares.size() >= 2 || FSansFichiersAnonymes)
+                return;
+        }
+        std::unique_ptr<IFichierAnonymeMft> f;
+        try {
+            f = FSupport->CreerAnonyme(FNomFichierRecup);
+        } catch (...) {
+            return; // the commit makes its own
+        }
+        std::lock_guard v(FVerrouFichierRecupPrepare);
+        FSansFichiersAnonymes = f == nullptr;
+        if (f)
+            FFichiersRecupPrepares.push_back(std::move(f));
     }
 }
 
@@ -1308,6 +1387,7 @@ void TMonoFichierTransactionnel::BouclePersistance() {
     };
     int64_t dechargement = echeance(debut);
     bool arreter = false;
+    PreparerFichierRecup();
     auto executerCommandes = [&]() {
         std::vector<std::function<bool(bool&)>> commandes;
         {
@@ -1385,6 +1465,7 @@ void TMonoFichierTransactionnel::BouclePersistance() {
             }
         }
         SynchroniserPersistance();
+        PreparerFichierRecup();
         if (!toutes)
             executerCommandes();
     }

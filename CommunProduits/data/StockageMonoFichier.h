@@ -61,6 +61,13 @@ public:
     virtual void Synchroniser() = 0;
 };
 
+// A new file that has no name yet: its content reaches the disk before a name shows it.
+class IFichierAnonymeMft : public IFichierMft {
+public:
+    // Raises when the name is taken.
+    virtual void Nommer(const std::string& ANom) = 0;
+};
+
 enum class TypeOuvertureMft : uint8_t {
     StockageEcriture, // read-write, created when missing; others may read, not write
     StockagePartage,  // read-write, created when missing; others may read and write
@@ -72,6 +79,8 @@ class ISupportFichiersMft {
 public:
     virtual ~ISupportFichiersMft() = default;
     virtual std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) = 0;
+    // A new file without a name, to be named in the folder of ANom; null where the system has none.
+    virtual std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string& ANom) = 0;
     virtual bool Existe(const std::string& ANom) = 0;
     // Durable when they return (the folder is synchronised) when ADurable; otherwise the folder's
     // next synchronisation makes them durable, and a crash before it may keep either name.
@@ -193,9 +202,16 @@ private:
     TBytesSfv LireChaine(int32_t APremier);
     void LireFichierRecup(std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t& ARevision, int32_t& ANbBlocs);
     void AppliquerGroupes(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ANbBlocs, bool ASynchroniser);
-    std::string EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
-                                   int32_t ANbBlocs);
-    void PublierFichierRecup(const std::string& ATemporaire);
+    // A recovery file written and on the disk, not yet under its name: unnamed, or under Temporaire.
+    struct TFichierRecupEcrit {
+        std::unique_ptr<IFichierAnonymeMft> Anonyme;
+        std::string Temporaire;
+    };
+    TFichierRecupEcrit EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
+                                          int32_t ANbBlocs);
+    void PublierFichierRecup(TFichierRecupEcrit& AFichier);
+    void AbandonnerFichierRecup(TFichierRecupEcrit& AFichier) noexcept;
+    void PreparerFichierRecup() noexcept;
     void PreparerTransaction();
     bool AttendreSynchroFichier();
     void RendreTransaction(std::vector<TypeGroupeBlocsMft>& AGroupes, TTablePremiers& ATable,
@@ -262,6 +278,13 @@ private:
     // The persistence thread waits for FVerrouCommit: the writer lets it pass before its next
     // commit, else back-to-back commits would keep it out and each would carry all the earlier.
     bool FEcritureDemandee = false; // guarded by FVerrouSynchro
+
+    // The next commits' recovery files, made without a name by the persistence thread between its
+    // turns: making a file can cost more than writing it. Two, since the commit that follows a
+    // write starts before the turn that wrote ends.
+    std::mutex FVerrouFichierRecupPrepare;
+    std::vector<std::unique_ptr<IFichierAnonymeMft>> FFichiersRecupPrepares;
+    bool FSansFichiersAnonymes = false; // guarded by FVerrouFichierRecupPrepare
 
     std::thread FThreadPersistance;
     int64_t FDelaiTourPersistanceMs = 0;

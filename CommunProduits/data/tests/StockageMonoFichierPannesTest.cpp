@@ -118,6 +118,42 @@ public:
         std::string FNom; // as opened
     };
 
+    // An inode without a name until Nommer; its synchronisations are noted under the name "anonyme".
+    class TFichierAnonyme : public IFichierAnonymeMft {
+    public:
+        TFichierAnonyme(std::shared_ptr<TDisqueSimule> D, PInode I)
+            : FDisque(D), FInode(I), FFichier(std::move(D), std::move(I), "anonyme") {}
+        void Lire(uint64_t P, void* T, size_t N) override { FFichier.Lire(P, T, N); }
+        void Ecrire(uint64_t P, const void* D, size_t N) override { FFichier.Ecrire(P, D, N); }
+        uint64_t Taille() override { return FFichier.Taille(); }
+        void DefinirTaille(uint64_t T) override { FFichier.DefinirTaille(T); }
+        void Synchroniser() override { FFichier.Synchroniser(); }
+        void Nommer(const std::string& ANom) override {
+            std::lock_guard v(FDisque->Mutex);
+            FDisque->Point();
+            if (FDisque->Volatil.count(ANom) != 0)
+                throw std::runtime_error("nom pris");
+            FDisque->Volatil[ANom] = FInode;
+            FDisque->Noter("nomme " + ANom);
+        }
+
+    private:
+        std::shared_ptr<TDisqueSimule> FDisque;
+        PInode FInode;
+        TFichier FFichier;
+    };
+
+    bool AnonymesPossibles = true;
+
+    std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string&) override {
+        std::lock_guard v(Mutex);
+        if (EnPanne)
+            throw EPanne();
+        if (!AnonymesPossibles)
+            return nullptr;
+        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::make_shared<TInode>());
+    }
+
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         std::lock_guard v(Mutex);
         if (EnPanne)
@@ -271,8 +307,21 @@ TEtat Relire(TMonoFichierTransactionnel& M) {
     return r;
 }
 
-TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
-    auto disque = std::make_shared<TDisqueSimule>();
+// With recovery files written unnamed then named, and on a system without unnamed files.
+class MonoFichierPannesModes : public ::testing::TestWithParam<bool> {
+protected:
+    std::shared_ptr<TDisqueSimule> NouveauDisque() const {
+        auto d = std::make_shared<TDisqueSimule>();
+        d->AnonymesPossibles = GetParam();
+        return d;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, MonoFichierPannesModes, ::testing::Bool(),
+                         [](const auto& AInfo) { return AInfo.param ? "Anonymes" : "NomPrive"; });
+
+TEST_P(MonoFichierPannesModes, ChaquePointDEcritureRejoueApresRedemarrage) {
+    auto disque = NouveauDisque();
     TEtat confirme, enCours;
     Executer(disque, confirme, enCours);
     const int total = disque->Points;
@@ -283,7 +332,7 @@ TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
     }
     for (bool dechirer : {false, true})
         for (int point = 1; point <= total + 2; ++point) {
-            disque = std::make_shared<TDisqueSimule>();
+            disque = NouveauDisque();
             disque->PanneAu = point;
             disque->Dechirer = dechirer;
             Executer(disque, confirme, enCours);
@@ -381,14 +430,15 @@ TEST(MonoFichierPannes, CommitEchoueOublieLesCachesDeLEcrivain) {
     m.AutoriserEcriture();
 }
 
-// What reaches the disk for a commit: the recovery file written under a private name and
-// synchronised, then one folder synchronisation for its name (and, when a commit was still
+// What reaches the disk for a commit: the recovery file written (unnamed, or under a private name)
+// and synchronised, then one folder synchronisation for its name (and, when a commit was still
 // pending, for the previous recovery file's archive name); the persistence thread synchronises the
 // store's file once per commit it writes and leaves the archive rename to the next folder sync.
-TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
-    auto disque = std::make_shared<TDisqueSimule>();
+TEST_P(MonoFichierPannesModes, SynchronisationsDUnCommit) {
+    auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup();
+    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
     auto releve = [&] {
         std::lock_guard v(disque->Mutex);
         std::map<std::string, int> r = disque->SynchrosFichiers;
@@ -397,18 +447,18 @@ TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
         disque->SynchrosDossier = 0;
         return r;
     };
-    auto ecrit = [&] { return !disque->Existe(recup); };
+    auto applique = [&] { return !disque->Existe(recup); };
     m.EcrireDonnees(2, 0, Motif(10000, 1));
     m.Commit();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     releve();
 
     // Steady state: the datum rewritten in place of its blocks.
     m.EcrireDonnees(2, 0, Motif(10000, 2));
     m.Commit();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     using TReleve = std::map<std::string, int>;
-    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 1}, {CNom, 1}, {"dossier", 1}}));
+    EXPECT_EQ(releve(), (TReleve{{ecrit, 1}, {CNom, 1}, {"dossier", 1}}));
 
     // Two commits while the first waits (a reader holds the file): the second replaces it.
     ASSERT_TRUE(m.InterdireEcriture(true));
@@ -416,10 +466,10 @@ TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
     m.Commit();
     m.EcrireDonnees(4, 0, Motif(300, 4));
     m.Commit();
-    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 2}, {"dossier", 2}}));
+    EXPECT_EQ(releve(), (TReleve{{ecrit, 2}, {"dossier", 2}}));
     EXPECT_TRUE(disque->Existe(recup + "_3.cnp"));
     m.AutoriserEcriture();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     EXPECT_EQ(releve(), (TReleve{{CNom, 1}, {"dossier", 0}}));
     EXPECT_EQ(m.LireDonnees(4, 1), Motif(300, 4));
 }
@@ -450,10 +500,11 @@ bool StockageSynchroniseAvant(const std::vector<std::string>& AJournal, size_t A
 // takes the recovery name only once the write it was computed against is synchronised. Once, the
 // store's flush is held until the next commit's recovery file is synchronised, and a while longer:
 // a commit that did not wait for the flush would name its file meanwhile.
-TEST(MonoFichierPannes, OrdreDesOperationsSurLeDisque) {
-    auto disque = std::make_shared<TDisqueSimule>();
+TEST_P(MonoFichierPannesModes, OrdreDesOperationsSurLeDisque) {
+    auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
+    const std::string ecrit = GetParam() ? "anonyme" : temporaire;
     bool retenue = false;
     disque->AvantSynchro = [&](const std::string& ANom) {
         size_t depuis = 0;
@@ -464,9 +515,10 @@ TEST(MonoFichierPannes, OrdreDesOperationsSurLeDisque) {
             retenue = true;
             depuis = disque->Journal.size();
         }
-        EXPECT_TRUE(disque->AttendreOperation("sync " + temporaire, depuis));
+        EXPECT_TRUE(disque->AttendreOperation("sync " + ecrit, depuis));
         EXPECT_FALSE(disque->AttendreOperation("renomme " + temporaire + " " + recup, depuis,
-                                               std::chrono::milliseconds(200)));
+                                               std::chrono::milliseconds(200)) ||
+                     disque->AttendreOperation("nomme " + recup, depuis, std::chrono::milliseconds(0)));
     };
     size_t debut = 0;
     {
@@ -489,13 +541,16 @@ TEST(MonoFichierPannes, OrdreDesOperationsSurLeDisque) {
         journal = disque->Journal;
         EXPECT_TRUE(retenue);
     }
-    const auto nommages = Positions(journal, "renomme " + temporaire + " " + recup);
+    std::vector<size_t> nommages;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i] == "renomme " + temporaire + " " + recup || journal[i] == "nomme " + recup)
+            nommages.push_back(i);
     ASSERT_EQ(nommages.size(), size_t(commits));
     size_t precedent = 0;
     for (size_t i : nommages) {
         const auto syncs = Positions({journal.begin() + static_cast<ptrdiff_t>(precedent),
                                       journal.begin() + static_cast<ptrdiff_t>(i)},
-                                     "sync " + temporaire);
+                                     "sync " + ecrit);
         EXPECT_FALSE(syncs.empty()) << "recovery file named before its data reached the disk, at " << i;
         ASSERT_LT(i + 1, journal.size());
         EXPECT_EQ(journal[i + 1], "dossier") << i;
@@ -517,11 +572,12 @@ TEST(MonoFichierPannes, OrdreDesOperationsSurLeDisque) {
 // pending again, its recovery file kept; a commit waiting for that flush is computed again against
 // the state taken back, so it carries the first one. The reload writes both; a crash after it, or
 // before, loses neither.
-TEST(MonoFichierPannes, SynchroDuStockageEchoueeReprise) {
+TEST_P(MonoFichierPannesModes, SynchroDuStockageEchoueeReprise) {
     TTourCourt tour;
-    auto disque = std::make_shared<TDisqueSimule>();
+    auto disque = NouveauDisque();
     auto m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque);
-    const std::string recup = m->NomFichierRecup(), temporaire = recup + ".tmp";
+    const std::string recup = m->NomFichierRecup();
+    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
     m->EcrireDonnees(2, 0, Motif(5000, 1));
     m->Commit();
     ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
@@ -536,7 +592,7 @@ TEST(MonoFichierPannes, SynchroDuStockageEchoueeReprise) {
             echoue = true;
             depuis = disque->Journal.size();
         }
-        EXPECT_TRUE(disque->AttendreOperation("sync " + temporaire, depuis));
+        EXPECT_TRUE(disque->AttendreOperation("sync " + ecrit, depuis));
         throw EPanne();
     };
     size_t depuis = 0;
