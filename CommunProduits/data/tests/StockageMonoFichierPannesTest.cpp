@@ -27,6 +27,8 @@ struct EPanne : std::runtime_error {
     EPanne() : std::runtime_error("panne") {}
 };
 
+const std::string CNom = "/disque/Ressources.bin";
+
 // Files are inodes with a volatile and a durable content; the folder has a volatile and a durable
 // list of names. A crash keeps only the durable side.
 class TDisqueSimule : public ISupportFichiersMft, public std::enable_shared_from_this<TDisqueSimule> {
@@ -227,6 +229,25 @@ public:
         });
     }
 
+    // The first flush of the store's file from now on waits (30 s at most) for the next synchronisation
+    // of AFichier (the name a recovery file is written under), then runs AEnsuite, given the journal's
+    // length at the flush. AFaite tells, under Mutex, that it came.
+    void RetenirSynchroStockage(const std::string& AFichier, std::function<void(size_t)> AEnsuite, bool& AFaite) {
+        std::lock_guard v(Mutex);
+        AvantSynchro = [this, AFichier, AEnsuite, &AFaite](const std::string& ANom) {
+            size_t depuis = 0;
+            {
+                std::lock_guard v(Mutex);
+                if (ANom != CNom || AFaite)
+                    return;
+                AFaite = true;
+                depuis = Journal.size();
+            }
+            EXPECT_TRUE(AttendreOperation("sync " + AFichier, depuis));
+            AEnsuite(depuis);
+        };
+    }
+
     std::mutex Mutex;
     std::condition_variable Changement;
     std::vector<std::string> Journal;
@@ -237,8 +258,6 @@ public:
     std::map<std::string, int> SynchrosFichiers;
     int SynchrosDossier = 0;
 };
-
-const std::string CNom = "/disque/Ressources.bin";
 
 TBytesSfv Motif(size_t ATaille, int AGraine) {
     TBytesSfv r(ATaille);
@@ -506,20 +525,14 @@ TEST_P(MonoFichierPannesModes, OrdreDesOperationsSurLeDisque) {
     const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
     const std::string ecrit = GetParam() ? "anonyme" : temporaire;
     bool retenue = false;
-    disque->AvantSynchro = [&](const std::string& ANom) {
-        size_t depuis = 0;
-        {
-            std::lock_guard v(disque->Mutex);
-            if (ANom != CNom || retenue)
-                return;
-            retenue = true;
-            depuis = disque->Journal.size();
-        }
-        EXPECT_TRUE(disque->AttendreOperation("sync " + ecrit, depuis));
-        EXPECT_FALSE(disque->AttendreOperation("renomme " + temporaire + " " + recup, depuis,
-                                               std::chrono::milliseconds(200)) ||
-                     disque->AttendreOperation("nomme " + recup, depuis, std::chrono::milliseconds(0)));
-    };
+    disque->RetenirSynchroStockage(
+        ecrit,
+        [&](size_t ADepuis) {
+            EXPECT_FALSE(disque->AttendreOperation("renomme " + temporaire + " " + recup, ADepuis,
+                                                   std::chrono::milliseconds(200)) ||
+                         disque->AttendreOperation("nomme " + recup, ADepuis, std::chrono::milliseconds(0)));
+        },
+        retenue);
     size_t debut = 0;
     {
         std::lock_guard v(disque->Mutex);
@@ -583,18 +596,7 @@ TEST_P(MonoFichierPannesModes, SynchroDuStockageEchoueeReprise) {
     ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
     // The next flush of the store waits for the following commit's recovery file, then fails.
     bool echoue = false;
-    disque->AvantSynchro = [&](const std::string& ANom) {
-        size_t depuis = 0;
-        {
-            std::lock_guard v(disque->Mutex);
-            if (ANom != CNom || echoue)
-                return;
-            echoue = true;
-            depuis = disque->Journal.size();
-        }
-        EXPECT_TRUE(disque->AttendreOperation("sync " + ecrit, depuis));
-        throw EPanne();
-    };
+    disque->RetenirSynchroStockage(ecrit, [](size_t) { throw EPanne(); }, echoue);
     size_t depuis = 0;
     {
         std::lock_guard v(disque->Mutex);
