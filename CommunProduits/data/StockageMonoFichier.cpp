@@ -1044,9 +1044,8 @@ void TMonoFichierTransactionnel::RendreTransaction(std::vector<TypeGroupeBlocsMf
     FInitialise_m2 = true;
 }
 
-// The new recovery file reaches the disk before it has a name (unnamed, or under a private name);
-// PublierFichierRecup then puts it in place of the previous one: at any instant the recovery file is
-// whole.
+// The new recovery file reaches the disk under a private name; PublierFichierRecup then puts it in
+// place of the previous one by a rename: at any instant the recovery file is whole.
 TMonoFichierTransactionnel::TFichierRecupEcrit
 TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
                                                int32_t ANbBlocs) {
@@ -1082,16 +1081,26 @@ TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocs
             FFichiersRecupPrepares.pop_back();
         }
     }
+    r.Temporaire = FNomFichierRecup + ".tmp";
     try {
         if (!r.Anonyme)
             r.Anonyme = FSupport->CreerAnonyme(FNomFichierRecup);
         if (r.Anonyme) {
+            // Named before its synchronisation, which so makes its link count durable with its data:
+            // a file system without a journal could otherwise keep the name and not the link. The
+            // private name says nothing: the opening removes it.
+            try {
+                r.Anonyme->Nommer(r.Temporaire);
+            } catch (...) {
+                FSupport->Supprimer(r.Temporaire);
+                r.Anonyme->Nommer(r.Temporaire);
+            }
             r.Anonyme->Ecrire(0, octets.data(), octets.size());
             r.Anonyme->Synchroniser();
+            r.Anonyme.reset();
             return r;
         }
-        // Without unnamed files: a private name, replaced by each commit.
-        r.Temporaire = FNomFichierRecup + ".tmp";
+        // Without unnamed files: made under the private name.
         std::unique_ptr<IFichierMft> f = FSupport->Ouvrir(r.Temporaire, TypeOuvertureMft::NouveauFichier);
         f->Ecrire(0, octets.data(), octets.size());
         f->Synchroniser();
@@ -1102,28 +1111,14 @@ TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocs
     return r;
 }
 
-// The recovery file written takes the recovery name, the previous one keeping a second name; one
-// folder synchronisation makes both durable: the new recovery file holds every datum of the one it
-// replaces, so a crash may keep either, with or without the archive's name.
+// The recovery file written takes the recovery name by a rename, the previous one keeping a second
+// name; one folder synchronisation makes both durable: the new recovery file holds every datum of
+// the one it replaces, so a crash may keep either, with or without the archive's name.
 void TMonoFichierTransactionnel::PublierFichierRecup(TFichierRecupEcrit& AFichier) {
     try {
-        const bool remplace = FSupport->Existe(FNomFichierRecup);
-        if (remplace)
+        if (FSupport->Existe(FNomFichierRecup))
             FSupport->Lier(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(FRevision_m1) + ".cnp",
                            false);
-        if (AFichier.Anonyme && !remplace) {
-            AFichier.Anonyme->Nommer(FNomFichierRecup);
-            AFichier.Anonyme.reset();
-            FSupport->SynchroniserDossier(FNomFichierRecup);
-            return;
-        }
-        if (AFichier.Anonyme) {
-            // A name cannot replace another: a private one first, then a rename over the previous.
-            AFichier.Temporaire = FNomFichierRecup + ".tmp";
-            FSupport->Supprimer(AFichier.Temporaire);
-            AFichier.Anonyme->Nommer(AFichier.Temporaire);
-            AFichier.Anonyme.reset();
-        }
         FSupport->Renommer(AFichier.Temporaire, FNomFichierRecup, true);
     } catch (...) {
         AbandonnerFichierRecup(AFichier);

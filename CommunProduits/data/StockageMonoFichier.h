@@ -61,7 +61,8 @@ public:
     virtual void Synchroniser() = 0;
 };
 
-// A new file that has no name yet: its content reaches the disk before a name shows it.
+// A new file that has no name yet: made ahead of its use, since making a file can cost more than
+// writing it, and named when used.
 class IFichierAnonymeMft : public IFichierMft {
 public:
     // Raises when the name is taken.
@@ -202,7 +203,8 @@ private:
     TBytesSfv LireChaine(int32_t APremier);
     void LireFichierRecup(std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t& ARevision, int32_t& ANbBlocs);
     void AppliquerGroupes(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ANbBlocs, bool ASynchroniser);
-    // A recovery file written and on the disk, not yet under its name: unnamed, or under Temporaire.
+    // A recovery file written and on the disk under its private name Temporaire; Anonyme while it
+    // has none yet.
     struct TFichierRecupEcrit {
         std::unique_ptr<IFichierAnonymeMft> Anonyme;
         std::string Temporaire;

@@ -33,8 +33,12 @@ const std::string CNom = "/disque/Ressources.bin";
 // list of names. A crash keeps only the durable side.
 class TDisqueSimule : public ISupportFichiersMft, public std::enable_shared_from_this<TDisqueSimule> {
 public:
+    // A file made without a name has no link until named; a synchronisation of the file makes its
+    // link count durable. A durable name whose file has no durable link is lost in a crash, as a
+    // file system without a journal finds such a file free.
     struct TInode {
         std::vector<uint8_t> Volatil, Durable;
+        bool Lie = true, LieDurable = true;
     };
     using PInode = std::shared_ptr<TInode>;
 
@@ -62,6 +66,8 @@ public:
     }
     void Redemarrer() {
         std::lock_guard v(Mutex);
+        for (auto it = Durable.begin(); it != Durable.end();)
+            it = it->second->LieDurable ? std::next(it) : Durable.erase(it);
         Volatil = Durable;
         for (auto& [nom, inode] : Volatil)
             inode->Volatil = inode->Durable;
@@ -110,6 +116,7 @@ public:
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
             FInode->Durable = FInode->Volatil;
+            FInode->LieDurable = FInode->Lie;
             ++FDisque->SynchrosFichiers[FNom];
             FDisque->Noter("sync " + FNom);
         }
@@ -136,6 +143,7 @@ public:
             if (FDisque->Volatil.count(ANom) != 0)
                 throw std::runtime_error("nom pris");
             FDisque->Volatil[ANom] = FInode;
+            FInode->Lie = true;
             FDisque->Noter("nomme " + ANom);
         }
 
@@ -153,7 +161,9 @@ public:
             throw EPanne();
         if (!AnonymesPossibles)
             return nullptr;
-        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::make_shared<TInode>());
+        auto inode = std::make_shared<TInode>();
+        inode->Lie = inode->LieDurable = false;
+        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::move(inode));
     }
 
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
@@ -229,9 +239,9 @@ public:
         });
     }
 
-    // The first flush of the store's file from now on waits (30 s at most) for the next synchronisation
-    // of AFichier (the name a recovery file is written under), then runs AEnsuite, given the journal's
-    // length at the flush. AFaite tells, under Mutex, that it came.
+    // The first flush of the store's file from now on waits (30 s at most) for a synchronisation of
+    // AFichier (the name a recovery file is written under) made since the write it flushes, then runs
+    // AEnsuite, given the journal's length at that write. AFaite tells, under Mutex, that it came.
     void RetenirSynchroStockage(const std::string& AFichier, std::function<void(size_t)> AEnsuite, bool& AFaite) {
         std::lock_guard v(Mutex);
         AvantSynchro = [this, AFichier, AEnsuite, &AFaite](const std::string& ANom) {
@@ -242,6 +252,8 @@ public:
                     return;
                 AFaite = true;
                 depuis = Journal.size();
+                while (depuis > 0 && Journal[depuis - 1] != "ecrit " + CNom)
+                    --depuis;
             }
             EXPECT_TRUE(AttendreOperation("sync " + AFichier, depuis));
             AEnsuite(depuis);
