@@ -1,6 +1,6 @@
 // One 10 KB datum made durable: committed to the single-file store (recovery file written and
 // synchronised, folder synchronised) against SQLite in WAL mode with synchronous=FULL writing one
-// 10 KB row in a transaction. Both in a temporary folder.
+// 10 KB row in a transaction. Both in one temporary folder, their files kept between repetitions.
 #include "bench/BenchCommun.h"
 
 #include "CommunProduits/data/StockageMonoFichier.h"
@@ -17,15 +17,27 @@ using namespace qv;
 
 namespace {
 
-std::string DossierTemporaire() {
-    char modele[] = "/tmp/qv-bench-stockage-XXXXXX";
-    if (!::mkdtemp(modele))
-        throw std::runtime_error("mkdtemp");
-    return modele;
-}
+// One folder for the whole run, removed at exit: the files of both sides stay from one repetition
+// to the next, so that no repetition pays for the removal of the previous one's files (a removal
+// leaves inodes that the file system skips for a while when it creates the next files).
+class TDossierTemporaire {
+public:
+    TDossierTemporaire() {
+        char modele[] = "/tmp/qv-bench-stockage-XXXXXX";
+        if (!::mkdtemp(modele))
+            throw std::runtime_error("mkdtemp");
+        FChemin = modele;
+    }
+    ~TDossierTemporaire() { std::system(("rm -rf '" + FChemin + "'").c_str()); }
+    const std::string& Chemin() const { return FChemin; }
 
-void Supprimer(const std::string& ADossier) {
-    std::system(("rm -rf '" + ADossier + "'").c_str());
+private:
+    std::string FChemin;
+};
+
+const std::string& Dossier() {
+    static const TDossierTemporaire d;
+    return d.Chemin();
 }
 
 const TBytesSfv& Donnee() {
@@ -39,9 +51,8 @@ const TBytesSfv& Donnee() {
 }
 
 void CommitNous(benchmark::State& AEtat) {
-    const std::string dossier = DossierTemporaire();
     {
-        TMonoFichierTransactionnel m(mftAutonome, "", dossier + "/Ressources.bin", 0);
+        TMonoFichierTransactionnel m(mftAutonome, "", Dossier() + "/Ressources.bin", 0);
         int32_t ident = 2;
         for (auto _ : AEtat) {
             m.EcrireDonnees(ident, 0, Donnee());
@@ -49,17 +60,15 @@ void CommitNous(benchmark::State& AEtat) {
             ident = ident == 50 ? 2 : ident + 1;
         }
     }
-    Supprimer(dossier);
 }
 
 void CommitPair(benchmark::State& AEtat) {
-    const std::string dossier = DossierTemporaire();
     sqlite3* db = nullptr;
-    if (sqlite3_open((dossier + "/pair.db").c_str(), &db) != SQLITE_OK)
+    if (sqlite3_open((Dossier() + "/pair.db").c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("sqlite3_open");
     sqlite3_exec(db,
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                 "CREATE TABLE d(id INTEGER PRIMARY KEY, v BLOB);",
+                 "CREATE TABLE IF NOT EXISTS d(id INTEGER PRIMARY KEY, v BLOB);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO d(id, v) VALUES(?, ?)", -1, &st, nullptr);
@@ -76,7 +85,6 @@ void CommitPair(benchmark::State& AEtat) {
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    Supprimer(dossier);
 }
 
 } // namespace

@@ -68,12 +68,38 @@ public:
     void DefinirTaille(uint64_t ATaille) override { VerifierSysteme(FFichier.DefinirTaille(ATaille)); }
     void Synchroniser() override { VerifierSysteme(FFichier.Synchroniser()); }
 
+    pf::TFichierSysteme& Systeme() noexcept { return FFichier; }
+
 private:
     pf::TFichierSysteme FFichier;
 };
 
+class TFichierAnonymeSystemeMft : public IFichierAnonymeMft {
+public:
+    explicit TFichierAnonymeSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
+    void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override { FFichier.Lire(APosition, ATampon, ATaille); }
+    void Ecrire(uint64_t APosition, const void* ADonnees, size_t ATaille) override {
+        FFichier.Ecrire(APosition, ADonnees, ATaille);
+    }
+    uint64_t Taille() override { return FFichier.Taille(); }
+    void DefinirTaille(uint64_t ATaille) override { FFichier.DefinirTaille(ATaille); }
+    void Synchroniser() override { FFichier.Synchroniser(); }
+    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Systeme().Nommer(ANom)); }
+
+private:
+    TFichierSystemeMft FFichier;
+};
+
 class TSupportFichiersSysteme : public ISupportFichiersMft {
 public:
+    std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string& ANom) override {
+        pf::TFichierSysteme f;
+        const auto r = f.OuvrirAnonyme(pf::DossierDuFichier(ANom));
+        if (r.Code == EOPNOTSUPP || r.Code == EISDIR)
+            return nullptr;
+        VerifierSysteme(r);
+        return std::make_unique<TFichierAnonymeSystemeMft>(std::move(f));
+    }
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         pf::TFichierSysteme f;
         pf::TResultatSysteme r;
@@ -381,6 +407,11 @@ int64_t TMonoFichierTransactionnel::DefinirDelaiTourPersistance(int64_t AMs) noe
 // The persistence thread ended on an error: nothing writes commits into the file any more, and
 // their recovery files would only grow. Said in the journal; Commit refuses from now on.
 void TMonoFichierTransactionnel::ArreterSurErreur(const std::exception_ptr& AErreur) {
+    // A write not yet flushed is flushed or taken back: a commit may be waiting for it.
+    try {
+        SynchroniserPersistance();
+    } catch (...) {
+    }
     std::string message = "exception inconnue";
     try {
         std::rethrow_exception(AErreur);
@@ -554,9 +585,9 @@ void TMonoFichierTransactionnel::LireFichierRecup(std::vector<TypeGroupeBlocsMft
         Erreur(SFichierRecupAltereMft);
 }
 
-// Writes the groups at their positions into a file of ANbBlocs blocks, then to the disk.
+// Writes the groups at their positions into a file of ANbBlocs blocks, then, when asked, to the disk.
 void TMonoFichierTransactionnel::AppliquerGroupes(const std::vector<TypeGroupeBlocsMft>& AGroupes,
-                                                  int32_t ANbBlocs) {
+                                                  int32_t ANbBlocs, bool ASynchroniser) {
     const uint64_t taille = static_cast<uint64_t>(ANbBlocs) * CTailleBlocMft;
     if (FFichier->Taille() != taille)
         FFichier->DefinirTaille(taille);
@@ -576,7 +607,8 @@ void TMonoFichierTransactionnel::AppliquerGroupes(const std::vector<TypeGroupeBl
                 j = k;
             }
         }
-    FFichier->Synchroniser();
+    if (ASynchroniser)
+        FFichier->Synchroniser();
 }
 
 void TMonoFichierTransactionnel::ChargerFichier() {
@@ -603,7 +635,7 @@ void TMonoFichierTransactionnel::ChargerFichier() {
             nouveaux += static_cast<uint64_t>(g.NbBlocs);
         if (static_cast<uint64_t>(nbBlocs) > FFichier->Taille() / CTailleBlocMft + nouveaux)
             Erreur(SFichierRecupAltereMft);
-        AppliquerGroupes(groupes, nbBlocs);
+        AppliquerGroupes(groupes, nbBlocs, true);
         recupAppliquee = true;
     }
     uint64_t taille = FFichier->Taille();
@@ -776,7 +808,12 @@ void TMonoFichierTransactionnel::Commit() {
     VerifierThreadEcrivain();
     bool prise = false;
     try {
-        CommitTransaction(prise);
+        // Given back when the flush of the state it was computed against failed: that state is
+        // taken back, and the transaction computed again against it.
+        while (!CommitTransaction(prise)) {
+            std::unique_lock v(FVerrouSynchro);
+            FCondSynchro.wait(v, [this] { return FSynchro != TypeSynchroMft::Echec; });
+        }
     } catch (...) {
         // A transaction taken and not committed is lost as by a rollback.
         if (prise)
@@ -785,7 +822,11 @@ void TMonoFichierTransactionnel::Commit() {
     }
 }
 
-void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
+bool TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
+    {
+        std::unique_lock v(FVerrouSynchro);
+        FCondSynchro.wait(v, [this] { return !FEcritureDemandee; });
+    }
     std::lock_guard verrouCommit(FVerrouCommit);
     std::vector<TypeGroupeBlocsMft> g;
     TTablePremiers t;
@@ -793,7 +834,7 @@ void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
     {
         std::lock_guard verrou(FSectionCritique2);
         if (!FInitialise_m2 || FRevision_m2 == FRevision_m1)
-            return;
+            return true;
         if (!FErreurPersistance.empty())
             Erreur((SPersistanceArreteeMft + FErreurPersistance).c_str());
         ATransactionPrise = true;
@@ -827,6 +868,7 @@ void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
     const auto n = static_cast<int32_t>(b + d);
     // Unchanged data in the way of a larger header or beyond the new end move.
     bool deplacements = false;
+    std::vector<std::pair<int32_t, int32_t>> deplaces; // ident, first block before the move
     auto deplacer = [&](int32_t p) {
         const int32_t i = m0[static_cast<size_t>(p)].Ident;
         const int32_t premier = Valeur(t, i);
@@ -840,6 +882,7 @@ void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
         x.NbBlocs = static_cast<int32_t>(x.Positions.size());
         for (int32_t q : x.Positions)
             x.Empreintes.push_back(m0[static_cast<size_t>(q)].Empreinte);
+        deplaces.emplace_back(i, premier);
         t[i] = -1;
         const auto it =
             std::lower_bound(g.begin(), g.end(), i, [](const auto& y, int32_t k) { return y.Ident < k; });
@@ -956,7 +999,14 @@ void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
         }
     ge.NbBlocs = static_cast<int32_t>(ge.Positions.size());
     g.insert(g.begin(), std::move(ge));
-    EcrireFichierRecup(g, revision, n);
+    TFichierRecupEcrit fichierRecup = EcrireFichierRecup(g, revision, n);
+    if (!AttendreSynchroFichier()) {
+        AbandonnerFichierRecup(fichierRecup);
+        RendreTransaction(g, t, deplaces, revision);
+        ATransactionPrise = false;
+        return false;
+    }
+    PublierFichierRecup(fichierRecup);
     {
         std::lock_guard verrou(FSectionCritique2);
         FRevision_m1 = revision;
@@ -966,12 +1016,39 @@ void TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
     }
     if (!FCommitsAPart)
         FInfoPartage->Evenements().Signaler(CEvtAutoriserEcriture);
+    return true;
 }
 
-// The new recovery file goes to a private name, reaches the disk, and replaces the previous one
-// by a rename (the previous one keeps a second name): at any instant the recovery file is whole.
-void TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes,
-                                                    int32_t ARevision, int32_t ANbBlocs) {
+// Under FVerrouCommit. Whether the state the commit was computed against is on the disk: waits
+// for the flush of the last write; false when it failed (that write is taken back).
+bool TMonoFichierTransactionnel::AttendreSynchroFichier() {
+    std::unique_lock v(FVerrouSynchro);
+    FCondSynchro.wait(v, [this] { return FSynchro != TypeSynchroMft::EnCours; });
+    return FSynchro == TypeSynchroMft::Aucune;
+}
+
+// Under FVerrouCommit: the transaction a commit took goes back as it was before the commit.
+void TMonoFichierTransactionnel::RendreTransaction(std::vector<TypeGroupeBlocsMft>& AGroupes, TTablePremiers& ATable,
+                                                   const std::vector<std::pair<int32_t, int32_t>>& ADeplaces,
+                                                   int32_t ARevision) {
+    std::vector<TypeGroupeBlocsMft> groupes;
+    for (auto& x : AGroupes)
+        if (x.Genre == ggbAjout)
+            groupes.push_back(std::move(x));
+    for (const auto& [ident, premier] : ADeplaces)
+        ATable[ident] = premier;
+    std::lock_guard verrou(FSectionCritique2);
+    FGroupesBlocsAEcrire_m2 = std::move(groupes);
+    FPremiers_m2 = std::move(ATable);
+    FRevision_m2 = ARevision;
+    FInitialise_m2 = true;
+}
+
+// The new recovery file reaches the disk under a private name; PublierFichierRecup then puts it in
+// place of the previous one by a rename: at any instant the recovery file is whole.
+TMonoFichierTransactionnel::TFichierRecupEcrit
+TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
+                                               int32_t ANbBlocs) {
     size_t taille =
         16 + 12 +
         static_cast<size_t>(FEncodeur.GetTailleEncodageTaille(static_cast<int64_t>(AGroupes.size())));
@@ -996,27 +1073,86 @@ void TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupe
         for (int32_t q : x.Positions)
             FEncodeur.EcrireInteger(p, reste, q);
     }
-    const std::string temporaire = FNomFichierRecup + ".tmp";
-    std::string archive;
+    TFichierRecupEcrit r;
+    {
+        std::lock_guard v(FVerrouFichierRecupPrepare);
+        if (!FFichiersRecupPrepares.empty()) {
+            r.Anonyme = std::move(FFichiersRecupPrepares.back());
+            FFichiersRecupPrepares.pop_back();
+        }
+    }
+    r.Temporaire = FNomFichierRecup + ".tmp";
     try {
-        {
-            std::unique_ptr<IFichierMft> f = FSupport->Ouvrir(temporaire, TypeOuvertureMft::NouveauFichier);
-            f->Ecrire(0, octets.data(), octets.size());
-            f->Synchroniser();
+        if (!r.Anonyme)
+            r.Anonyme = FSupport->CreerAnonyme(FNomFichierRecup);
+        if (r.Anonyme) {
+            // Named before its synchronisation, which so makes its link count durable with its data:
+            // a file system without a journal could otherwise keep the name and not the link. The
+            // private name says nothing: the opening removes it.
+            try {
+                r.Anonyme->Nommer(r.Temporaire);
+            } catch (...) {
+                FSupport->Supprimer(r.Temporaire);
+                r.Anonyme->Nommer(r.Temporaire);
+            }
+            r.Anonyme->Ecrire(0, octets.data(), octets.size());
+            r.Anonyme->Synchroniser();
+            r.Anonyme.reset();
+            return r;
         }
-        // One folder synchronisation for both names: the new recovery file holds every datum of
-        // the one it replaces, so a crash may keep either, with or without the archive's name.
-        if (FSupport->Existe(FNomFichierRecup)) {
-            archive = FNomFichierRecup + "_" + std::to_string(FRevision_m1) + ".cnp";
-            FSupport->Lier(FNomFichierRecup, archive, false);
-        }
-        FSupport->Renommer(temporaire, FNomFichierRecup, true);
+        // Without unnamed files: made under the private name.
+        std::unique_ptr<IFichierMft> f = FSupport->Ouvrir(r.Temporaire, TypeOuvertureMft::NouveauFichier);
+        f->Ecrire(0, octets.data(), octets.size());
+        f->Synchroniser();
     } catch (...) {
+        AbandonnerFichierRecup(r);
+        throw;
+    }
+    return r;
+}
+
+// The recovery file written takes the recovery name by a rename, the previous one keeping a second
+// name; one folder synchronisation makes both durable: the new recovery file holds every datum of
+// the one it replaces, so a crash may keep either, with or without the archive's name.
+void TMonoFichierTransactionnel::PublierFichierRecup(TFichierRecupEcrit& AFichier) {
+    try {
+        if (FSupport->Existe(FNomFichierRecup))
+            FSupport->Lier(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(FRevision_m1) + ".cnp",
+                           false);
+        FSupport->Renommer(AFichier.Temporaire, FNomFichierRecup, true);
+    } catch (...) {
+        AbandonnerFichierRecup(AFichier);
+        throw;
+    }
+}
+
+void TMonoFichierTransactionnel::AbandonnerFichierRecup(TFichierRecupEcrit& AFichier) noexcept {
+    AFichier.Anonyme.reset();
+    if (!AFichier.Temporaire.empty())
         try {
-            FSupport->Supprimer(temporaire);
+            FSupport->Supprimer(AFichier.Temporaire);
         } catch (...) {
         }
-        throw;
+}
+
+// Persistence thread, between its turns.
+void TMonoFichierTransactionnel::PreparerFichierRecup() noexcept {
+    for (;;) {
+        {
+            std::lock_guard v(FVerrouFichierRecupPrepare);
+            if (FFichiersRecupPrepares.size() >= 2 || FSansFichiersAnonymes)
+                return;
+        }
+        std::unique_ptr<IFichierAnonymeMft> f;
+        try {
+            f = FSupport->CreerAnonyme(FNomFichierRecup);
+        } catch (...) {
+            return; // the commit makes its own
+        }
+        std::lock_guard v(FVerrouFichierRecupPrepare);
+        FSansFichiersAnonymes = f == nullptr;
+        if (f)
+            FFichiersRecupPrepares.push_back(std::move(f));
     }
 }
 
@@ -1034,42 +1170,179 @@ void TMonoFichierTransactionnel::SignalerErreurAcces() {
     FFermetureFileMappingEnAttente = true;
 }
 
+// Writes the pending commit into the file; the flush follows in SynchroniserPersistance, once the
+// commit lock is released, so that the next commit computes and writes its recovery file meanwhile.
 void TMonoFichierTransactionnel::EcrirePersistance() {
-    std::lock_guard verrouCommit(FVerrouCommit);
-    if (FGroupesBlocsAEcrire_m1.empty())
-        return;
+    {
+        std::lock_guard v(FVerrouSynchro);
+        FEcritureDemandee = true;
+    }
+    struct TFinDemande {
+        TMonoFichierTransactionnel& M;
+        ~TFinDemande() {
+            {
+                std::lock_guard v(M.FVerrouSynchro);
+                M.FEcritureDemandee = false;
+            }
+            M.FCondSynchro.notify_all();
+        }
+    };
+    {
+        std::lock_guard verrouCommit(FVerrouCommit);
+        TFinDemande fin{*this};
+        if (FGroupesBlocsAEcrire_m1.empty())
+            return;
+        try {
+            std::lock_guard verrou(FSectionCritique2);
+            if (!FFichier)
+                Erreur(SAccesFichierEchoueMft);
+            AppliquerGroupes(FGroupesBlocsAEcrire_m1, FNbBlocs_m1, false);
+            // What the write replaced stays until the flush, which may have to take it back.
+            FInfoBlocsAvant = std::move(FInfoBlocs_m0);
+            FRevisionAvant = FRevision_m0;
+            FInfoBlocs_m0 = std::move(FInfoBlocs_m1);
+            FInfoBlocs_m1.clear();
+            FRevision_m0 = FRevision_m1;
+            ReconstruirePremiers(FInfoBlocs_m0, FPremiers_m0);
+            FGroupesNonSynchronises = std::move(FGroupesBlocsAEcrire_m1);
+            FGroupesBlocsAEcrire_m1.clear();
+            FFichierASynchroniser = FFichier;
+            {
+                std::lock_guard v(FVerrouSynchro);
+                FSynchro = TypeSynchroMft::EnCours;
+            }
+            // An open transaction is kept: the data it took from the written commit when it was
+            // prepared are in the file now, and its unchanged data start where the file says.
+            auto& groupes = FGroupesBlocsAEcrire_m2;
+            for (const auto& x : FGroupesNonSynchronises) {
+                if (x.Genre != ggbAjout)
+                    continue;
+                const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
+                                                 [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+                // The writer's own writes carry the transaction's revision, never an earlier one.
+                if (it != groupes.end() && it->Ident == x.Ident && it->Revision == x.Revision &&
+                    it->NbBlocs == x.NbBlocs) {
+                    groupes.erase(it);
+                    if (FInitialise_m2)
+                        FPremiers_m2[x.Ident] = 1;
+                }
+            }
+            for (auto& [ident, premier] : FPremiers_m2)
+                if (premier > 0)
+                    premier = Valeur(FPremiers_m0, ident);
+        } catch (...) {
+            {
+                std::lock_guard verrou(FSectionCritique2);
+                FNbBlocsEcritureInterrompue = FNbBlocs_m1;
+            }
+            {
+                TVerrouPartage v(*FInfoPartage);
+                FInfoPartage->SetEnErreur(true);
+            }
+            FermerFichier();
+            return;
+        }
+    }
+    Publier();
+}
+
+// The flush of the last write, then the recovery file's archive name. The readers already read the
+// written state; a commit computed against it waits for this before its recovery file replaces the
+// one of the written commit.
+void TMonoFichierTransactionnel::SynchroniserPersistance() {
+    std::shared_ptr<IFichierMft> fichier;
     int32_t revision = 0;
-    try {
+    {
         std::lock_guard verrou(FSectionCritique2);
-        if (!FFichier)
-            Erreur(SAccesFichierEchoueMft);
-        AppliquerGroupes(FGroupesBlocsAEcrire_m1, FNbBlocs_m1);
-        FInfoBlocs_m0 = std::move(FInfoBlocs_m1);
-        FInfoBlocs_m1.clear();
-        FRevision_m0 = FRevision_m1;
+        fichier = std::move(FFichierASynchroniser);
+        FFichierASynchroniser.reset();
         revision = FRevision_m0;
-        ReconstruirePremiers(FInfoBlocs_m0, FPremiers_m0);
-        FGroupesBlocsAEcrire_m1.clear();
-        // An open transaction is kept: its unchanged data now start where the written file says.
-        for (auto& [ident, premier] : FPremiers_m2)
-            if (premier > 0)
-                premier = Valeur(FPremiers_m0, ident);
+    }
+    if (!fichier)
+        return;
+    bool reussi = true;
+    try {
+        fichier->Synchroniser();
     } catch (...) {
+        reussi = false;
+    }
+    fichier.reset();
+    if (reussi) {
+        try {
+            // Not synchronised: lost in a crash, the recovery file is applied again at the opening,
+            // which rewrites the same blocks; the next commit's folder synchronisation keeps it.
+            if (FSupport->Existe(FNomFichierRecup))
+                FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revision), false);
+        } catch (...) {
+            // Left in place, the recovery file is applied again at the next opening: harmless.
+        }
+        {
+            std::lock_guard verrou(FSectionCritique2);
+            FGroupesNonSynchronises.clear();
+            FInfoBlocsAvant.clear();
+        }
+        {
+            std::lock_guard v(FVerrouSynchro);
+            FSynchro = TypeSynchroMft::Aucune;
+        }
+        FCondSynchro.notify_all();
+        return;
+    }
+    // The file's content is unknown: the write is taken back and written again after the reload.
+    // A commit waiting for this flush gives its transaction back first.
+    {
+        std::lock_guard v(FVerrouSynchro);
+        FSynchro = TypeSynchroMft::Echec;
+    }
+    FCondSynchro.notify_all();
+    {
+        std::lock_guard verrouCommit(FVerrouCommit);
+        AnnulerEcritureNonSynchronisee();
+    }
+    FermerFichier();
+    try {
         {
             TVerrouPartage v(*FInfoPartage);
             FInfoPartage->SetEnErreur(true);
         }
-        FermerFichier();
-        return;
-    }
-    Publier();
-    try {
-        // Not synchronised: lost in a crash, the recovery file is applied again at the opening,
-        // which rewrites the same blocks; the next commit's folder synchronisation keeps it.
-        if (FSupport->Existe(FNomFichierRecup))
-            FSupport->Renommer(FNomFichierRecup, FNomFichierRecup + "_" + std::to_string(revision), false);
+        Publier();
     } catch (...) {
-        // Left in place, the recovery file is applied again at the next opening: harmless.
+        // A broken sharing lock: the next turn meets it again.
+    }
+    {
+        std::lock_guard v(FVerrouSynchro);
+        FSynchro = TypeSynchroMft::Aucune;
+    }
+    FCondSynchro.notify_all();
+}
+
+// Under FVerrouCommit: the written state goes back to what it was before the write not flushed,
+// whose commit is pending again; the writer's open transaction takes it in as when it is prepared.
+void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
+    std::lock_guard verrou(FSectionCritique2);
+    FNbBlocsEcritureInterrompue = static_cast<int32_t>(FInfoBlocs_m0.size());
+    FInfoBlocs_m1 = std::move(FInfoBlocs_m0);
+    FInfoBlocs_m0 = std::move(FInfoBlocsAvant);
+    FInfoBlocsAvant.clear();
+    FRevision_m0 = FRevisionAvant;
+    ReconstruirePremiers(FInfoBlocs_m0, FPremiers_m0);
+    FGroupesBlocsAEcrire_m1 = std::move(FGroupesNonSynchronises);
+    FGroupesNonSynchronises.clear();
+    if (!FInitialise_m2)
+        return;
+    for (auto& [ident, premier] : FPremiers_m2)
+        if (premier > 0)
+            premier = Valeur(FPremiers_m0, ident);
+    auto& groupes = FGroupesBlocsAEcrire_m2;
+    for (const auto& x : FGroupesBlocsAEcrire_m1) {
+        if (x.Genre != ggbAjout)
+            continue;
+        const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
+                                         [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+        if (it != groupes.end() && it->Ident == x.Ident)
+            continue;
+        groupes.insert(it, x);
+        FPremiers_m2[x.Ident] = x.NbBlocs > 0 ? -1 : 0;
     }
 }
 
@@ -1080,7 +1353,8 @@ void TMonoFichierTransactionnel::RechargerFichier() {
                                                                      : TypeOuvertureMft::StockageEcriture);
         const uint64_t taille = FFichier->Taille();
         if (taille != static_cast<uint64_t>(FNbBlocs_m1) * CTailleBlocMft &&
-            taille != FInfoBlocs_m0.size() * CTailleBlocMft) {
+            taille != FInfoBlocs_m0.size() * CTailleBlocMft &&
+            taille != static_cast<uint64_t>(FNbBlocsEcritureInterrompue) * CTailleBlocMft) {
             FFichier.reset();
             Erreur(SFichierAltereMft);
         }
@@ -1108,6 +1382,7 @@ void TMonoFichierTransactionnel::BouclePersistance() {
     };
     int64_t dechargement = echeance(debut);
     bool arreter = false;
+    PreparerFichierRecup();
     auto executerCommandes = [&]() {
         std::vector<std::function<bool(bool&)>> commandes;
         {
@@ -1184,6 +1459,8 @@ void TMonoFichierTransactionnel::BouclePersistance() {
                 }
             }
         }
+        SynchroniserPersistance();
+        PreparerFichierRecup();
         if (!toutes)
             executerCommandes();
     }

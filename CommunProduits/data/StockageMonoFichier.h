@@ -61,6 +61,14 @@ public:
     virtual void Synchroniser() = 0;
 };
 
+// A new file that has no name yet: made ahead of its use, since making a file can cost more than
+// writing it, and named when used.
+class IFichierAnonymeMft : public IFichierMft {
+public:
+    // Raises when the name is taken.
+    virtual void Nommer(const std::string& ANom) = 0;
+};
+
 enum class TypeOuvertureMft : uint8_t {
     StockageEcriture, // read-write, created when missing; others may read, not write
     StockagePartage,  // read-write, created when missing; others may read and write
@@ -72,6 +80,8 @@ class ISupportFichiersMft {
 public:
     virtual ~ISupportFichiersMft() = default;
     virtual std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) = 0;
+    // A new file without a name, to be named in the folder of ANom; null where the system has none.
+    virtual std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string& ANom) = 0;
     virtual bool Existe(const std::string& ANom) = 0;
     // Durable when they return (the folder is synchronised) when ADurable; otherwise the folder's
     // next synchronisation makes them durable, and a crash before it may keep either name.
@@ -184,7 +194,7 @@ private:
     using TTablePremiers = std::unordered_map<int32_t, int32_t>;
 
     void VerifierThreadEcrivain() const;
-    void CommitTransaction(bool& ATransactionPrise);
+    bool CommitTransaction(bool& ATransactionPrise);
     void ArreterSurErreur(const std::exception_ptr& AErreur);
     void ChargerFichier();
     void ChargerEntete(int32_t ANbBlocs);
@@ -192,11 +202,25 @@ private:
     std::vector<int32_t> Chaine(int32_t APremier) const;
     TBytesSfv LireChaine(int32_t APremier);
     void LireFichierRecup(std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t& ARevision, int32_t& ANbBlocs);
-    void AppliquerGroupes(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ANbBlocs);
-    void EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
-                            int32_t ANbBlocs);
+    void AppliquerGroupes(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ANbBlocs, bool ASynchroniser);
+    // A recovery file written and on the disk under its private name Temporaire; Anonyme while it
+    // has none yet.
+    struct TFichierRecupEcrit {
+        std::unique_ptr<IFichierAnonymeMft> Anonyme;
+        std::string Temporaire;
+    };
+    TFichierRecupEcrit EcrireFichierRecup(const std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t ARevision,
+                                          int32_t ANbBlocs);
+    void PublierFichierRecup(TFichierRecupEcrit& AFichier);
+    void AbandonnerFichierRecup(TFichierRecupEcrit& AFichier) noexcept;
+    void PreparerFichierRecup() noexcept;
     void PreparerTransaction();
+    bool AttendreSynchroFichier();
+    void RendreTransaction(std::vector<TypeGroupeBlocsMft>& AGroupes, TTablePremiers& ATable,
+                          const std::vector<std::pair<int32_t, int32_t>>& ADeplaces, int32_t ARevision);
     void EcrirePersistance();
+    void SynchroniserPersistance();
+    void AnnulerEcritureNonSynchronisee();
     void RechargerFichier();
     void FermerFichier();
     void BouclePersistance();
@@ -220,7 +244,8 @@ private:
     // Held by Commit and by the writing of a pending commit for their whole run: the one never
     // sees the other half done, whatever the caller's discipline.
     std::mutex FVerrouCommit;
-    std::unique_ptr<IFichierMft> FFichier;
+    // Shared with the flush that follows a write, which runs without FSectionCritique2.
+    std::shared_ptr<IFichierMft> FFichier;
 
     // Written state.
     std::vector<TypeInfoBlocMft> FInfoBlocs_m0;
@@ -236,6 +261,32 @@ private:
     int32_t FRevision_m2 = 0;
     TTablePremiers FPremiers_m2;
     std::vector<TypeGroupeBlocsMft> FGroupesBlocsAEcrire_m2;
+
+    // A commit written into the file but not yet flushed: the flush runs outside FVerrouCommit,
+    // beside the next commit's recovery file, and keeps what the write replaced until it is done.
+    // A commit computed meanwhile makes its recovery file's name durable only after the flush
+    // (AttendreSynchroFichier). Guarded by FVerrouCommit and FSectionCritique2 for changes.
+    std::shared_ptr<IFichierMft> FFichierASynchroniser;
+    std::vector<TypeInfoBlocMft> FInfoBlocsAvant;
+    int32_t FRevisionAvant = 0;
+    std::vector<TypeGroupeBlocsMft> FGroupesNonSynchronises;
+    // The size a write that failed or was taken back gave the file (blocks; 0: none): the reload
+    // finds the file so, and writes the pending commit over it.
+    int32_t FNbBlocsEcritureInterrompue = 0;
+    enum class TypeSynchroMft : uint8_t { Aucune, EnCours, Echec };
+    std::mutex FVerrouSynchro;
+    std::condition_variable FCondSynchro;
+    TypeSynchroMft FSynchro = TypeSynchroMft::Aucune; // guarded by FVerrouSynchro
+    // The persistence thread waits for FVerrouCommit: the writer lets it pass before its next
+    // commit, else back-to-back commits would keep it out and each would carry all the earlier.
+    bool FEcritureDemandee = false; // guarded by FVerrouSynchro
+
+    // The next commits' recovery files, made without a name by the persistence thread between its
+    // turns: making a file can cost more than writing it. Two, since the commit that follows a
+    // write starts before the turn that wrote ends.
+    std::mutex FVerrouFichierRecupPrepare;
+    std::vector<std::unique_ptr<IFichierAnonymeMft>> FFichiersRecupPrepares;
+    bool FSansFichiersAnonymes = false; // guarded by FVerrouFichierRecupPrepare
 
     std::thread FThreadPersistance;
     int64_t FDelaiTourPersistanceMs = 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
 
 namespace qv::plateforme {
@@ -110,6 +111,27 @@ TResultatSysteme TFichierSysteme::Ouvrir(const std::string& ANom, TypeAccesFichi
         Fermer();
         return r;
     }
+    return {};
+}
+
+TResultatSysteme TFichierSysteme::OuvrirAnonyme(const std::string& ADossier) {
+    Fermer();
+    const int fd = ::open(ADossier.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Echec("open");
+    FDescripteur = fd;
+    return {};
+}
+
+TResultatSysteme TFichierSysteme::Nommer(const std::string& ANom) {
+    // Through /proc, which needs no privilege; by the descriptor itself where /proc is missing.
+    const std::string chemin = "/proc/self/fd/" + std::to_string(FDescripteur);
+    if (::linkat(AT_FDCWD, chemin.c_str(), AT_FDCWD, ANom.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return Echec("linkat");
+    if (::linkat(FDescripteur, "", AT_FDCWD, ANom.c_str(), AT_EMPTY_PATH) != 0)
+        return Echec("linkat");
     return {};
 }
 

@@ -44,6 +44,11 @@ public:
     // A file emptied by Creer is emptied only once the share modes allowed the opening.
     TResultatSysteme Ouvrir(const std::string& ANom, TypeAccesFichier AAcces, TypeOuvertureFichier AOuverture,
                             TypePartageFichier APartage);
+    // A new regular file without a name in the folder, read-write: its content can reach the disk
+    // before any name shows it. EOPNOTSUPP (or EISDIR) where the file system cannot make one.
+    TResultatSysteme OuvrirAnonyme(const std::string& ADossier);
+    // Gives the file made by OuvrirAnonyme a name in the same file system; EEXIST when it is taken.
+    TResultatSysteme Nommer(const std::string& ANom);
     void Fermer() noexcept;
     bool EstOuvert() const noexcept { return FDescripteur >= 0; }
     int Descripteur() const noexcept { return FDescripteur; }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,12 +27,18 @@ struct EPanne : std::runtime_error {
     EPanne() : std::runtime_error("panne") {}
 };
 
+const std::string CNom = "/disque/Ressources.bin";
+
 // Files are inodes with a volatile and a durable content; the folder has a volatile and a durable
 // list of names. A crash keeps only the durable side.
 class TDisqueSimule : public ISupportFichiersMft, public std::enable_shared_from_this<TDisqueSimule> {
 public:
+    // A file made without a name has no link until named; a synchronisation of the file makes its
+    // link count durable. A durable name whose file has no durable link is lost in a crash, as a
+    // file system without a journal finds such a file free.
     struct TInode {
         std::vector<uint8_t> Volatil, Durable;
+        bool Lie = true, LieDurable = true;
     };
     using PInode = std::shared_ptr<TInode>;
 
@@ -57,6 +66,8 @@ public:
     }
     void Redemarrer() {
         std::lock_guard v(Mutex);
+        for (auto it = Durable.begin(); it != Durable.end();)
+            it = it->second->LieDurable ? std::next(it) : Durable.erase(it);
         Volatil = Durable;
         for (auto& [nom, inode] : Volatil)
             inode->Volatil = inode->Durable;
@@ -80,6 +91,7 @@ public:
         void Ecrire(uint64_t P, const void* D, size_t N) override {
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point(FInode.get(), P, D, N);
+            FDisque->Noter("ecrit " + FNom);
             if (FInode->Volatil.size() < P + N)
                 FInode->Volatil.resize(P + N);
             std::memcpy(FInode->Volatil.data() + P, D, N);
@@ -94,10 +106,19 @@ public:
             FInode->Volatil.resize(T);
         }
         void Synchroniser() override {
+            std::function<void(const std::string&)> avant;
+            {
+                std::lock_guard v(FDisque->Mutex);
+                avant = FDisque->AvantSynchro;
+            }
+            if (avant)
+                avant(FNom);
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
             FInode->Durable = FInode->Volatil;
+            FInode->LieDurable = FInode->Lie;
             ++FDisque->SynchrosFichiers[FNom];
+            FDisque->Noter("sync " + FNom);
         }
 
     private:
@@ -105,6 +126,45 @@ public:
         PInode FInode;
         std::string FNom; // as opened
     };
+
+    // An inode without a name until Nommer; its synchronisations are noted under the name "anonyme".
+    class TFichierAnonyme : public IFichierAnonymeMft {
+    public:
+        TFichierAnonyme(std::shared_ptr<TDisqueSimule> D, PInode I)
+            : FDisque(D), FInode(I), FFichier(std::move(D), std::move(I), "anonyme") {}
+        void Lire(uint64_t P, void* T, size_t N) override { FFichier.Lire(P, T, N); }
+        void Ecrire(uint64_t P, const void* D, size_t N) override { FFichier.Ecrire(P, D, N); }
+        uint64_t Taille() override { return FFichier.Taille(); }
+        void DefinirTaille(uint64_t T) override { FFichier.DefinirTaille(T); }
+        void Synchroniser() override { FFichier.Synchroniser(); }
+        void Nommer(const std::string& ANom) override {
+            std::lock_guard v(FDisque->Mutex);
+            FDisque->Point();
+            if (FDisque->Volatil.count(ANom) != 0)
+                throw std::runtime_error("nom pris");
+            FDisque->Volatil[ANom] = FInode;
+            FInode->Lie = true;
+            FDisque->Noter("nomme " + ANom);
+        }
+
+    private:
+        std::shared_ptr<TDisqueSimule> FDisque;
+        PInode FInode;
+        TFichier FFichier;
+    };
+
+    bool AnonymesPossibles = true;
+
+    std::unique_ptr<IFichierAnonymeMft> CreerAnonyme(const std::string&) override {
+        std::lock_guard v(Mutex);
+        if (EnPanne)
+            throw EPanne();
+        if (!AnonymesPossibles)
+            return nullptr;
+        auto inode = std::make_shared<TInode>();
+        inode->Lie = inode->LieDurable = false;
+        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::move(inode));
+    }
 
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         std::lock_guard v(Mutex);
@@ -128,20 +188,24 @@ public:
         Point();
         Volatil[B] = Volatil.at(A);
         Volatil.erase(A);
+        Noter("renomme " + A + " " + B);
         if (ADurable) {
             Point();
             Durable = Volatil;
             ++SynchrosDossier;
+            Noter("dossier");
         }
     }
     void Lier(const std::string& A, const std::string& B, bool ADurable) override {
         std::lock_guard v(Mutex);
         Point();
         Volatil[B] = Volatil.at(A);
+        Noter("lie " + A + " " + B);
         if (ADurable) {
             Point();
             Durable = Volatil;
             ++SynchrosDossier;
+            Noter("dossier");
         }
     }
     void Supprimer(const std::string& ANom) override {
@@ -155,17 +219,57 @@ public:
         Point();
         Durable = Volatil;
         ++SynchrosDossier;
+        Noter("dossier");
     }
     std::vector<std::pair<std::string, int64_t>> Lister(const std::string&) override { return {}; }
 
+    // Under Mutex: what was done, in order ("ecrit N", "sync N", "renomme A B", "lie A B", "dossier").
+    void Noter(std::string AOperation) {
+        Journal.push_back(std::move(AOperation));
+        Changement.notify_all();
+    }
+    // Waits (30 s at most unless told) until the journal holds the operation after its first
+    // ADepuis entries.
+    bool AttendreOperation(const std::string& AOperation, size_t ADepuis,
+                           std::chrono::milliseconds ADelai = std::chrono::seconds(30)) {
+        std::unique_lock v(Mutex);
+        return Changement.wait_for(v, ADelai, [&] {
+            return std::find(Journal.begin() + static_cast<ptrdiff_t>(std::min(ADepuis, Journal.size())),
+                             Journal.end(), AOperation) != Journal.end();
+        });
+    }
+
+    // The first flush of the store's file from now on waits (30 s at most) for a synchronisation of
+    // AFichier (the name a recovery file is written under) made since the write it flushes, then runs
+    // AEnsuite, given the journal's length at that write. AFaite tells, under Mutex, that it came.
+    void RetenirSynchroStockage(const std::string& AFichier, std::function<void(size_t)> AEnsuite, bool& AFaite) {
+        std::lock_guard v(Mutex);
+        AvantSynchro = [this, AFichier, AEnsuite, &AFaite](const std::string& ANom) {
+            size_t depuis = 0;
+            {
+                std::lock_guard v(Mutex);
+                if (ANom != CNom || AFaite)
+                    return;
+                AFaite = true;
+                depuis = Journal.size();
+                while (depuis > 0 && Journal[depuis - 1] != "ecrit " + CNom)
+                    --depuis;
+            }
+            EXPECT_TRUE(AttendreOperation("sync " + AFichier, depuis));
+            AEnsuite(depuis);
+        };
+    }
+
     std::mutex Mutex;
+    std::condition_variable Changement;
+    std::vector<std::string> Journal;
+    // Called before a file's synchronisation, without the lock, with the name it was opened under.
+    std::function<void(const std::string&)> AvantSynchro;
     std::map<std::string, PInode> Volatil, Durable;
     // Synchronisations made: of files by the name they were opened under, of the folder.
     std::map<std::string, int> SynchrosFichiers;
     int SynchrosDossier = 0;
 };
-
-const std::string CNom = "/disque/Ressources.bin";
 
 TBytesSfv Motif(size_t ATaille, int AGraine) {
     TBytesSfv r(ATaille);
@@ -234,8 +338,21 @@ TEtat Relire(TMonoFichierTransactionnel& M) {
     return r;
 }
 
-TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
-    auto disque = std::make_shared<TDisqueSimule>();
+// With recovery files written unnamed then named, and on a system without unnamed files.
+class MonoFichierPannesModes : public ::testing::TestWithParam<bool> {
+protected:
+    std::shared_ptr<TDisqueSimule> NouveauDisque() const {
+        auto d = std::make_shared<TDisqueSimule>();
+        d->AnonymesPossibles = GetParam();
+        return d;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, MonoFichierPannesModes, ::testing::Bool(),
+                         [](const auto& AInfo) { return AInfo.param ? "Anonymes" : "NomPrive"; });
+
+TEST_P(MonoFichierPannesModes, ChaquePointDEcritureRejoueApresRedemarrage) {
+    auto disque = NouveauDisque();
     TEtat confirme, enCours;
     Executer(disque, confirme, enCours);
     const int total = disque->Points;
@@ -246,7 +363,7 @@ TEST(MonoFichierPannes, ChaquePointDEcritureRejoueApresRedemarrage) {
     }
     for (bool dechirer : {false, true})
         for (int point = 1; point <= total + 2; ++point) {
-            disque = std::make_shared<TDisqueSimule>();
+            disque = NouveauDisque();
             disque->PanneAu = point;
             disque->Dechirer = dechirer;
             Executer(disque, confirme, enCours);
@@ -344,14 +461,15 @@ TEST(MonoFichierPannes, CommitEchoueOublieLesCachesDeLEcrivain) {
     m.AutoriserEcriture();
 }
 
-// What reaches the disk for a commit: the recovery file written under a private name and
-// synchronised, then one folder synchronisation for its name (and, when a commit was still
+// What reaches the disk for a commit: the recovery file written (unnamed, or under a private name)
+// and synchronised, then one folder synchronisation for its name (and, when a commit was still
 // pending, for the previous recovery file's archive name); the persistence thread synchronises the
 // store's file once per commit it writes and leaves the archive rename to the next folder sync.
-TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
-    auto disque = std::make_shared<TDisqueSimule>();
+TEST_P(MonoFichierPannesModes, SynchronisationsDUnCommit) {
+    auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup();
+    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
     auto releve = [&] {
         std::lock_guard v(disque->Mutex);
         std::map<std::string, int> r = disque->SynchrosFichiers;
@@ -360,18 +478,18 @@ TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
         disque->SynchrosDossier = 0;
         return r;
     };
-    auto ecrit = [&] { return !disque->Existe(recup); };
+    auto applique = [&] { return !disque->Existe(recup); };
     m.EcrireDonnees(2, 0, Motif(10000, 1));
     m.Commit();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     releve();
 
     // Steady state: the datum rewritten in place of its blocks.
     m.EcrireDonnees(2, 0, Motif(10000, 2));
     m.Commit();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     using TReleve = std::map<std::string, int>;
-    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 1}, {CNom, 1}, {"dossier", 1}}));
+    EXPECT_EQ(releve(), (TReleve{{ecrit, 1}, {CNom, 1}, {"dossier", 1}}));
 
     // Two commits while the first waits (a reader holds the file): the second replaces it.
     ASSERT_TRUE(m.InterdireEcriture(true));
@@ -379,12 +497,148 @@ TEST(MonoFichierPannes, SynchronisationsDUnCommit) {
     m.Commit();
     m.EcrireDonnees(4, 0, Motif(300, 4));
     m.Commit();
-    EXPECT_EQ(releve(), (TReleve{{recup + ".tmp", 2}, {"dossier", 2}}));
+    EXPECT_EQ(releve(), (TReleve{{ecrit, 2}, {"dossier", 2}}));
     EXPECT_TRUE(disque->Existe(recup + "_3.cnp"));
     m.AutoriserEcriture();
-    ASSERT_TRUE(AttendreQue(ecrit));
+    ASSERT_TRUE(AttendreQue(applique));
     EXPECT_EQ(releve(), (TReleve{{CNom, 1}, {"dossier", 0}}));
     EXPECT_EQ(m.LireDonnees(4, 1), Motif(300, 4));
+}
+
+// Positions in the journal of the operations equal to AOperation.
+std::vector<size_t> Positions(const std::vector<std::string>& AJournal, const std::string& AOperation) {
+    std::vector<size_t> r;
+    for (size_t i = 0; i < AJournal.size(); ++i)
+        if (AJournal[i] == AOperation)
+            r.push_back(i);
+    return r;
+}
+
+// Whether every write of the store's file before AFin is followed by its synchronisation before AFin.
+bool StockageSynchroniseAvant(const std::vector<std::string>& AJournal, size_t AFin) {
+    bool enAttente = false;
+    for (size_t i = 0; i < AFin; ++i)
+        if (AJournal[i] == "ecrit " + CNom)
+            enAttente = true;
+        else if (AJournal[i] == "sync " + CNom)
+            enAttente = false;
+    return !enAttente;
+}
+
+// The order of what reaches the disk, commit after commit without a reader: a recovery file is
+// synchronised before its name, and the folder right after; the store's file is synchronised after
+// each write before the recovery file it applied takes its archive name; a commit's recovery file
+// takes the recovery name only once the write it was computed against is synchronised. Once, the
+// store's flush is held until the next commit's recovery file is synchronised, and a while longer:
+// a commit that did not wait for the flush would name its file meanwhile.
+TEST_P(MonoFichierPannesModes, OrdreDesOperationsSurLeDisque) {
+    auto disque = NouveauDisque();
+    TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
+    const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
+    const std::string ecrit = GetParam() ? "anonyme" : temporaire;
+    bool retenue = false;
+    disque->RetenirSynchroStockage(
+        ecrit,
+        [&](size_t ADepuis) {
+            EXPECT_FALSE(disque->AttendreOperation("renomme " + temporaire + " " + recup, ADepuis,
+                                                   std::chrono::milliseconds(200)) ||
+                         disque->AttendreOperation("nomme " + recup, ADepuis, std::chrono::milliseconds(0)));
+        },
+        retenue);
+    size_t debut = 0;
+    {
+        std::lock_guard v(disque->Mutex);
+        debut = disque->Journal.size();
+    }
+    const int commits = 12;
+    for (int k = 0; k < commits; ++k) {
+        m.EcrireDonnees(2 + k % 4, 0, Motif(6000, k));
+        m.Commit();
+        // The first commit is being written when the second comes.
+        if (k == 0) {
+            ASSERT_TRUE(disque->AttendreOperation("ecrit " + CNom, debut));
+        }
+    }
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
+    std::vector<std::string> journal;
+    {
+        std::lock_guard v(disque->Mutex);
+        journal = disque->Journal;
+        EXPECT_TRUE(retenue);
+    }
+    std::vector<size_t> nommages;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i] == "renomme " + temporaire + " " + recup || journal[i] == "nomme " + recup)
+            nommages.push_back(i);
+    ASSERT_EQ(nommages.size(), size_t(commits));
+    size_t precedent = 0;
+    for (size_t i : nommages) {
+        const auto syncs = Positions({journal.begin() + static_cast<ptrdiff_t>(precedent),
+                                      journal.begin() + static_cast<ptrdiff_t>(i)},
+                                     "sync " + ecrit);
+        EXPECT_FALSE(syncs.empty()) << "recovery file named before its data reached the disk, at " << i;
+        ASSERT_LT(i + 1, journal.size());
+        EXPECT_EQ(journal[i + 1], "dossier") << i;
+        EXPECT_TRUE(StockageSynchroniseAvant(journal, i)) << "named before the store's flush, at " << i;
+        precedent = i;
+    }
+    size_t archives = 0;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].rfind("renomme " + recup + " " + recup + "_", 0) == 0) {
+            ++archives;
+            EXPECT_TRUE(StockageSynchroniseAvant(journal, i)) << "archived before the store's flush, at " << i;
+        }
+    EXPECT_GT(archives, 0u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m.LireDonnees(2 + i, 1), Motif(6000, commits - 4 + i));
+}
+
+// A flush of the store's file that fails after its write: the write is taken back and the commit is
+// pending again, its recovery file kept; a commit waiting for that flush is computed again against
+// the state taken back, so it carries the first one. The reload writes both; a crash after it, or
+// before, loses neither.
+TEST_P(MonoFichierPannesModes, SynchroDuStockageEchoueeReprise) {
+    TTourCourt tour;
+    auto disque = NouveauDisque();
+    auto m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque);
+    const std::string recup = m->NomFichierRecup();
+    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
+    m->EcrireDonnees(2, 0, Motif(5000, 1));
+    m->Commit();
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
+    // The next flush of the store waits for the following commit's recovery file, then fails.
+    bool echoue = false;
+    disque->RetenirSynchroStockage(ecrit, [](size_t) { throw EPanne(); }, echoue);
+    size_t depuis = 0;
+    {
+        std::lock_guard v(disque->Mutex);
+        depuis = disque->Journal.size();
+    }
+    m->EcrireDonnees(3, 0, Motif(9000, 2));
+    m->Commit();
+    ASSERT_TRUE(disque->AttendreOperation("ecrit " + CNom, depuis));
+    m->EcrireDonnees(4, 0, Motif(300, 3));
+    m->Commit();
+    const TEtat attendu = {{2, Motif(5000, 1)}, {3, Motif(9000, 2)}, {4, Motif(300, 3)}};
+    {
+        std::lock_guard v(disque->Mutex);
+        EXPECT_TRUE(echoue);
+    }
+    ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup) && m->RevisionFichier() == 3; }));
+    EXPECT_EQ(Relire(*m), attendu);
+    std::vector<std::string> journal;
+    {
+        std::lock_guard v(disque->Mutex);
+        journal = disque->Journal;
+    }
+    EXPECT_TRUE(Positions(journal, "renomme " + recup + " " + recup + "_2").empty())
+        << "the commit whose flush failed was archived";
+    EXPECT_EQ(Positions(journal, "lie " + recup + " " + recup + "_2.cnp").size(), 1u);
+    // A crash now: the store's file holds everything.
+    m.reset();
+    disque->Redemarrer();
+    TMonoFichierTransactionnel n(mftAutonome, "", CNom, 0, disque);
+    EXPECT_EQ(Relire(n), attendu);
 }
 
 // A persistence thread ended by an error after its start says why in the exception journal, and

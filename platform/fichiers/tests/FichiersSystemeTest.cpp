@@ -123,6 +123,31 @@ TEST(FichierSysteme, LectureEcritureEtTaille) {
     EXPECT_EQ(LireFichier(d / "f"), "abc");
 }
 
+// A file made without a name shows in the folder only once named, with what was written before;
+// a name taken is refused and left as it was; a folder that does not exist cannot hold one.
+TEST(FichierSysteme, FichierAnonymeNommeApresEcriture) {
+    TDossierTemporaire d;
+    TFichierSysteme f;
+    auto r = f.OuvrirAnonyme(d.Chemin());
+    if (r.Code == EOPNOTSUPP || r.Code == EISDIR)
+        GTEST_SKIP() << "file system without unnamed files";
+    ASSERT_TRUE(r.Reussi()) << r.Code;
+    ASSERT_TRUE(f.EcrireA(0, "contenu", 7).Reussi());
+    ASSERT_TRUE(f.Synchroniser().Reussi());
+    EXPECT_TRUE(fs::is_empty(d.Chemin()));
+    EcrireFichier(d / "pris", "x");
+    r = f.Nommer(d / "pris");
+    EXPECT_EQ(r.Code, EEXIST);
+    EXPECT_EQ(LireFichier(d / "pris"), "x");
+    ASSERT_TRUE(f.Nommer(d / "nom").Reussi());
+    EXPECT_EQ(LireFichier(d / "nom"), "contenu");
+    ASSERT_TRUE(f.EcrireA(7, "+", 1).Reussi()); // still the same file once named
+    EXPECT_EQ(LireFichier(d / "nom"), "contenu+");
+    TFichierSysteme g;
+    EXPECT_EQ(g.OuvrirAnonyme(d / "absent").Code, ENOENT);
+    EXPECT_FALSE(g.EstOuvert());
+}
+
 TEST(DossierSysteme, ListeSansSuivreLesLiensEtRefuseDEntrerParUnLien) {
     TDossierTemporaire d, dehors;
     fs::create_directory(d / "sous");
