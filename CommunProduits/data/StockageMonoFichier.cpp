@@ -6,6 +6,7 @@
 #include "CommunProduits/base/JournalException.h"
 #include "CommunProduits/base/ValeursSimples.h"
 
+#include "platform/boucle/Horloge.h"
 #include "platform/fichiers/FichiersSysteme.h"
 #include "platform/systeme/Systeme.h"
 
@@ -1474,9 +1475,14 @@ void TMonoFichierTransactionnel::BouclePersistance() {
 }
 
 void TMonoFichierTransactionnel::PurgerFichiersRecup(int32_t AAgeMaxMinutes) {
-    const int64_t limite = LireHorlogeSystemeMillisecondes() - int64_t(AAgeMaxMinutes) * 60000;
+    // On the listing's clock (ms since 1970), not the system clock's since 1601.
+    const int64_t limite = pf::HorlogeUtcMillisecondes() - int64_t(AAgeMaxMinutes) * 60000;
+    // The private name of a recovery file being written is no archive: its unnamed file may have
+    // been made long before the commit that names it (a stale one is removed at opening).
+    const std::string prive = FNomFichierRecup + ".tmp";
     for (const auto& [nom, date] : FSupport->Lister(FNomFichierRecup))
-        if (date < limite && strcasecmp(nom.c_str(), FNomFichierRecup.c_str()) != 0)
+        if (date < limite && strcasecmp(nom.c_str(), FNomFichierRecup.c_str()) != 0 &&
+            strcasecmp(nom.c_str(), prive.c_str()) != 0)
             FSupport->Supprimer(nom);
 }
 

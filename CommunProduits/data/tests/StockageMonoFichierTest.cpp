@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -191,6 +193,28 @@ TEST_F(MonoFichier, DeuxCommitsAvantEcriture) {
     EXPECT_EQ(m.RevisionFichier(), 2);
     EXPECT_NE(::access(m.NomFichierRecup().c_str(), F_OK), 0);
     EXPECT_EQ(::access((m.NomFichierRecup() + "_2").c_str(), F_OK), 0);
+}
+
+// Old archives go; the pending recovery file, a recovery file being named and recent archives stay.
+TEST_F(MonoFichier, PurgeDesFichiersDeRecuperationSelonLeurAge) {
+    TMonoFichierTransactionnel m(mftCommitsAPart, "", Nom(), 0);
+    Ecrire(m, 2, Motif(100, 1));
+    m.Commit();
+    const std::string rec = m.NomFichierRecup();
+    const std::map<std::string, bool> fichiers = {
+        {rec, true}, {rec + ".tmp", true}, {rec + "_1", false}, {rec + "_7.cnp", false}, {rec + "_9", true}};
+    const timespec vieux[2] = {{::time(nullptr) - 3 * 86400, 0}, {::time(nullptr) - 3 * 86400, 0}};
+    for (const auto& [nom, garde] : fichiers) {
+        if (nom != rec)
+            std::ofstream(nom) << "x";
+        if (nom != rec + "_9") {
+            ASSERT_EQ(::utimensat(AT_FDCWD, nom.c_str(), vieux, 0), 0) << nom;
+        }
+    }
+    m.PurgerFichiersRecup(2160);
+    for (const auto& [nom, garde] : fichiers)
+        EXPECT_EQ(::access(nom.c_str(), F_OK) == 0, garde) << nom;
+    ::unlink((rec + ".tmp").c_str());
 }
 
 TEST_F(MonoFichier, EnteteQuiGranditDeplaceLeBlocUn) {
