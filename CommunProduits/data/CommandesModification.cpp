@@ -463,16 +463,41 @@ TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACom
     TRef<IInterface> objet = LireObjetCommande(nullptr);
     if (!objet)
         return {};
+    size_t gardee = 0;
     TCommandeModification* commande = CommandeDeClasse<TCommandeModificationArticleElementaire>(objet.Get());
-    if (!commande)
+    if (!commande) {
+        gardee = 1;
         commande = CommandeDeClasse<TCommandeSuppressionArticles>(objet.Get());
-    if (!commande)
+    }
+    if (commande) {
+        // The object read is kept for the next command of its class (the same one again when it
+        // was reused).
+        if (FReutiliserCommandes && FCommandesGardees[gardee].Commande != commande)
+            FCommandesGardees[gardee] = {objet, commande};
+    } else {
         commande = dynamic_cast<TCommandeModification*>(objet.Get());
+    }
     if (!commande)
         LeverLecture(SElementIntrouvable);
     // The reference read is the caller's.
     objet.Detacher();
     ACommande = commande;
+    return {};
+}
+
+void TZezDatabaseFormatter::ReutiliserCommandes(bool AActif) {
+    FReutiliserCommandes = AActif;
+    if (!AActif)
+        FCommandesGardees = {};
+}
+
+TRef<IInterface> TZezDatabaseFormatter::ObjetALire(const TEntreeLue& AEntree) {
+    if (!FReutiliserCommandes)
+        return {};
+    for (const TCommandeGardee& g : FCommandesGardees)
+        // Only this formatter's reference left: the command before is done with.
+        if (g.Commande && g.Commande->ClasseObjet() == AEntree.Classe && g.Commande->CompteurReferences() == 1)
+            return g.Reference;
     return {};
 }
 
