@@ -1,6 +1,7 @@
 #include "CommunProduits/base/EncodageTexte.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -71,8 +72,12 @@ bool EstUtf8Valide(std::string_view s) noexcept {
         while (i + 8 <= s.size()) {
             uint64_t bloc;
             std::memcpy(&bloc, s.data() + i, 8);
-            if (bloc & 0x8080808080808080ull)
+            if (const uint64_t hauts = bloc & 0x8080808080808080ull) {
+                // Straight to the block's first byte that is not ASCII (little-endian load).
+                if constexpr (std::endian::native == std::endian::little)
+                    i += static_cast<size_t>(std::countr_zero(hauts)) / 8;
                 break;
+            }
             i += 8;
         }
         if (i >= s.size())
