@@ -82,8 +82,14 @@ bool EstUtf8Valide(std::string_view s) noexcept {
         }
         if (i >= s.size())
             break;
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
             ++i;
+            continue;
+        }
+        // Two-byte sequences (accented Latin letters) checked here: any such pair is well-formed.
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         size_t j = i;
