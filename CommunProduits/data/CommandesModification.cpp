@@ -472,6 +472,19 @@ template <class C> TCommandeModification* CommandeDeClasse(IInterface* AObjet) {
 
 } // namespace
 
+void TFSFichierCommandes::Lire(IInterface* AInstance, IFormatter& AFormateur,
+                               TypeClasseFormatSerialisation AFormat) const {
+    TCommandeModification* commande =
+        AInstance ? CommandeDeClasse<TCommandeModificationArticleElementaire>(AInstance) : nullptr;
+    if (!commande && AInstance)
+        commande = CommandeDeClasse<TCommandeSuppressionArticles>(AInstance);
+    // What its IFSFichierCommandes would be asked.
+    if (commande)
+        commande->Deserialiser(AFormateur, AFormat);
+    else
+        TFormatParInterface::Lire(AInstance, AFormateur, AFormat);
+}
+
 TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACommande) {
     ACommande = nullptr;
     TRef<IInterface> objet = LireObjetCommande(nullptr);

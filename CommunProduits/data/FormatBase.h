@@ -231,6 +231,9 @@ class TFSFichierCommandes
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSFichierCommandes"; }
+    // The two most frequent command classes ("MA", "SB") are read without an interface query
+    // (CommandesModification.cpp).
+    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSFichierCommandes() = default;
