@@ -1,5 +1,7 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 
+#include "CommunProduits/base/FichiersTexte.h"
+
 #include "ObjetsTestSerialisation.h"
 #include "OutilsEssai.h"
 
@@ -506,25 +508,6 @@ TEST_F(FormateurBinaire, FluxPlusGrandQuUnBlocDeCopie) {
     EXPECT_EQ(Octets(destination), contenu);
 }
 
-namespace {
-
-// A stream that is not a memory stream, over one: the formatter reads it through the generic path.
-class TFluxIndirect : public TFlux {
-public:
-    explicit TFluxIndirect(std::vector<uint8_t> AOctets) : FFlux(std::move(AOctets)) {}
-    size_t Lire(void* ABuffer, size_t ACompte) override { return FFlux.Lire(ABuffer, ACompte); }
-    size_t Ecrire(const void* ABuffer, size_t ACompte) override { return FFlux.Ecrire(ABuffer, ACompte); }
-    int64_t GetPosition() const override { return FFlux.GetPosition(); }
-    void SetPosition(int64_t APosition) override { FFlux.SetPosition(APosition); }
-    int64_t GetTaille() const override { return FFlux.GetTaille(); }
-    void SetTaille(int64_t ATaille) override { FFlux.SetTaille(ATaille); }
-
-private:
-    TFluxMemoire FFlux;
-};
-
-} // namespace
-
 // The same answers whether the bytes are compared in a memory stream or read from another stream.
 TEST_F(FormateurBinaire, LireSiEgal) {
     for (const bool memoire : {true, false}) {
@@ -532,7 +515,7 @@ TEST_F(FormateurBinaire, LireSiEgal) {
         const auto flux = [memoire](std::vector<uint8_t> AOctets) -> std::unique_ptr<TFlux> {
             if (memoire)
                 return std::make_unique<TFluxMemoire>(std::move(AOctets));
-            return std::make_unique<TFluxIndirect>(std::move(AOctets));
+            return std::make_unique<TFluxMemoireTexte>(std::span<const uint8_t>(AOctets));
         };
         std::unique_ptr<TFlux> contenu =
             flux(Chaine("DATA") + Chaine("DATA") + Chaine("FIN") + std::vector<uint8_t>{5, 0, 0, 0});

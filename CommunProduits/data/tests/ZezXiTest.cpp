@@ -795,21 +795,33 @@ protected:
     }
 };
 
+// A table of TGroupeTaille with its stored table of class Z, detached at the end.
+template <class Z> struct TTableTaille {
+    TRef<TXiGroupesTaille> Xi = Creer<TXiGroupesTaille>();
+    TRef<Z> Zez;
+    TTableTaille() {
+        TParametresZezXi p;
+        p.Nom = "GROUPES";
+        p.Xi = Xi.Get();
+        Zez = CreerZezDonnee<Z>(p);
+    }
+    ~TTableTaille() { Zez->Detacher(); }
+    TGroupeTaille Groupe(uint32_t AIdent) {
+        TGroupeTaille g;
+        EXPECT_TRUE(Xi->LireArticle(Xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
+        return g;
+    }
+};
+
 } // namespace
 
 // A modification starts from the article, a creation from the empty record, whatever the commands
 // before them left; a command applied while another one runs does not share its record.
 TEST(ZezXiCommandes, ChaqueCommandePartDeSonPropreEnregistrement) {
-    TRef<TXiGroupesTaille> xi = Creer<TXiGroupesTaille>();
-    TParametresZezXi p;
-    p.Nom = "GROUPES";
-    p.Xi = xi.Get();
-    TRef<TZezXiGroupesTaille> zez = CreerZezDonnee<TZezXiGroupesTaille>(p);
-    const auto groupe = [&](uint32_t AIdent) {
-        TGroupeTaille g;
-        EXPECT_TRUE(xi->LireArticle(xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
-        return g;
-    };
+    TTableTaille<TZezXiGroupesTaille> t;
+    TXiGroupesTaille* xi = t.Xi.Get();
+    TZezXiGroupesTaille* zez = t.Zez.Get();
+    const auto groupe = [&t](uint32_t AIdent) { return t.Groupe(AIdent); };
     TZezGroupe s{500, "a"};
     ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 500));
     TGroupeTaille g = groupe(500);
@@ -828,7 +840,6 @@ TEST(ZezXiCommandes, ChaqueCommandePartDeSonPropreEnregistrement) {
     ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 700));
     EXPECT_EQ(groupe(700).Nom, "c");
     EXPECT_EQ(groupe(700).Taille, 0) << "nothing left of the article modified before";
-    zez->Detacher();
 }
 
 namespace {
@@ -849,16 +860,10 @@ public:
 // A layout that keeps only what its conversion leaves: each modified article keeps its own value of
 // that field, never the one the command before left in the record; a creation keeps nothing.
 TEST(ZezXiCommandes, ModificationGardeLesChampsNonConvertisDeSonArticle) {
-    TRef<TXiGroupesTaille> xi = Creer<TXiGroupesTaille>();
-    TParametresZezXi p;
-    p.Nom = "GROUPES";
-    p.Xi = xi.Get();
-    TRef<TZezXiGroupesTailleGardee> zez = CreerZezDonnee<TZezXiGroupesTailleGardee>(p);
-    const auto groupe = [&](uint32_t AIdent) {
-        TGroupeTaille g;
-        EXPECT_TRUE(xi->LireArticle(xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
-        return g;
-    };
+    TTableTaille<TZezXiGroupesTailleGardee> t;
+    TXiGroupesTaille* xi = t.Xi.Get();
+    TZezXiGroupesTailleGardee* zez = t.Zez.Get();
+    const auto groupe = [&t](uint32_t AIdent) { return t.Groupe(AIdent); };
     for (const auto& [ident, taille] : {std::pair<uint32_t, int32_t>{500, 9}, {501, 4}}) {
         TZezGroupe s{ident, "créé"};
         ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, ident));
@@ -877,5 +882,4 @@ TEST(ZezXiCommandes, ModificationGardeLesChampsNonConvertisDeSonArticle) {
         EXPECT_EQ(groupe(ident).Taille, taille) << nom;
     }
     EXPECT_EQ(zez->Gardes, 3);
-    zez->Detacher();
 }
