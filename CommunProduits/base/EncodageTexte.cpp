@@ -1,6 +1,7 @@
 #include "CommunProduits/base/EncodageTexte.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -71,14 +72,24 @@ bool EstUtf8Valide(std::string_view s) noexcept {
         while (i + 8 <= s.size()) {
             uint64_t bloc;
             std::memcpy(&bloc, s.data() + i, 8);
-            if (bloc & 0x8080808080808080ull)
+            if (const uint64_t hauts = bloc & 0x8080808080808080ull) {
+                // Straight to the block's first byte that is not ASCII (little-endian load).
+                if constexpr (std::endian::native == std::endian::little)
+                    i += static_cast<size_t>(std::countr_zero(hauts)) / 8;
                 break;
+            }
             i += 8;
         }
         if (i >= s.size())
             break;
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
             ++i;
+            continue;
+        }
+        // Two-byte sequences (accented Latin letters) checked here: any such pair is well-formed.
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         size_t j = i;

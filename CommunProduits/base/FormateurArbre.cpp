@@ -518,7 +518,9 @@ TRef<IInterface> TCustomFormateur::LireObjet(TypeClasseFormatSerialisation AForm
             FinLectureElement();
             return objet;
         }
-        objet = e.Instanciateur->Instancier();
+        objet = ObjetALire(e);
+        if (!objet)
+            objet = e.Instanciateur->Instancier();
         if (!objet)
             throw Exception("On ne sait desérialiser que des objets interfaçables");
         if (AAttendu.Interface) {

@@ -119,6 +119,13 @@ protected:
     // valid until the next lookup.
     virtual TEntreeLue* LireEntreeObjet();
     TEntreeLue& EntreeLue(TRef<IMetaInfo> AEntree);
+    // An object of exactly the entry's class that LireObjet reads into instead of creating one, or
+    // empty (the default): a formatter reading a run of objects of a few classes may hand back one
+    // it keeps, whose reading then sets everything it holds.
+    virtual TRef<IInterface> ObjetALire(const TEntreeLue& AEntree) {
+        (void)AEntree;
+        return {};
+    }
     // The entry noted for a name read from the stream, null when none.
     TEntreeLue* EntreeLueDeNom(std::string_view ANom);
     // Raised for a value or a type the format cannot carry.

@@ -327,6 +327,14 @@ void TBinaryFormatter::LireFlux(TFlux& ADestination) {
 bool TBinaryFormatter::LireSiEgal(std::span<const uint8_t> AAttendu) {
     if (AAttendu.size() > static_cast<size_t>(INT32_MAX))
         ElementsTropGrands(2);
+    // A memory stream is compared where it lies (a command stream asks this before every command).
+    std::span<const uint8_t> enPlace;
+    if (OctetsEnPlace(enPlace)) {
+        if (!std::ranges::equal(enPlace, AAttendu))
+            return false;
+        FMemoire->SetPosition(FMemoire->GetPosition() + 4 + static_cast<int64_t>(enPlace.size()));
+        return true;
+    }
     TFlux& f = GetFlux();
     const int64_t position = f.GetPosition();
     int32_t n;

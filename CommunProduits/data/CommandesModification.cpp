@@ -61,14 +61,27 @@ thread_local std::string GNomLu;
 
 void TCommandeModification::Deserialiser(IFormatter& AFormateur, TypeClasseFormatSerialisation) {
     std::string& nom = GNomLu;
-    AFormateur.LireStringDans(nom);
     // Borrowed: the formatter keeps its context for the whole reading.
     IInterface* const brut = AFormateur.ContexteEmprunte();
     TDernierElementLu& dernier = GDernierElementLu;
-    if (dernier.Donnee && dernier.Contexte == brut &&
-        dernier.Version == TContexteSerialisation::VersionNoms() && dernier.Nom == nom) {
-        FZezDonnee = dernier.Donnee;
-        return;
+    const bool dernierValable = dernier.Donnee && dernier.Contexte == brut &&
+                                dernier.Version == TContexteSerialisation::VersionNoms();
+    std::span<const uint8_t> octets;
+    if (dernierValable && AFormateur.GetEncoding().EstUtf8() && AFormateur.LireBytesEnPlace(octets)) {
+        // Compared where it lies (the name found last was well-formed); another name is decoded as
+        // LireString would.
+        if (std::ranges::equal(octets, std::span<const uint8_t>(
+                                           reinterpret_cast<const uint8_t*>(dernier.Nom.data()), dernier.Nom.size()))) {
+            FZezDonnee = dernier.Donnee;
+            return;
+        }
+        nom = AFormateur.GetEncoding().Decoder(octets);
+    } else {
+        AFormateur.LireStringDans(nom);
+        if (dernierValable && dernier.Nom == nom) {
+            FZezDonnee = dernier.Donnee;
+            return;
+        }
     }
     // Taken before the look-up: a change made meanwhile leaves the entry stale, never wrong.
     const uint64_t version = TContexteSerialisation::VersionNoms();
@@ -236,9 +249,10 @@ TRef<IResultat> TCommandeModificationArticleElementaire::Appliquer(TZezXi& AZezX
         // the next; the command keeps them for a later Article().
         const std::span<const uint8_t> octets = OctetsArticle();
         TFluxMemoire& flux = decodeur->Flux;
-        flux.SetTaille(static_cast<int64_t>(octets.size()));
-        if (!octets.empty())
-            std::memcpy(flux.OctetsModifiables().data(), octets.data(), octets.size());
+        // Written over the emptied stream: its storage is not zeroed first.
+        flux.SetTaille(0);
+        flux.SetPosition(0);
+        flux.Ecrire(octets.data(), octets.size());
         flux.SetPosition(0);
         TBinaryFormatter& formateur = decodeur->Formateur;
         formateur.SetEncoding(*FEncodageArticle);
@@ -458,21 +472,59 @@ template <class C> TCommandeModification* CommandeDeClasse(IInterface* AObjet) {
 
 } // namespace
 
+void TFSFichierCommandes::Lire(IInterface* AInstance, IFormatter& AFormateur,
+                               TypeClasseFormatSerialisation AFormat) const {
+    TCommandeModification* commande =
+        AInstance ? CommandeDeClasse<TCommandeModificationArticleElementaire>(AInstance) : nullptr;
+    if (!commande && AInstance)
+        commande = CommandeDeClasse<TCommandeSuppressionArticles>(AInstance);
+    // What its IFSFichierCommandes would be asked.
+    if (commande)
+        commande->Deserialiser(AFormateur, AFormat);
+    else
+        TFormatParInterface::Lire(AInstance, AFormateur, AFormat);
+}
+
 TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACommande) {
     ACommande = nullptr;
     TRef<IInterface> objet = LireObjetCommande(nullptr);
     if (!objet)
         return {};
+    size_t gardee = 0;
     TCommandeModification* commande = CommandeDeClasse<TCommandeModificationArticleElementaire>(objet.Get());
-    if (!commande)
+    if (!commande) {
+        gardee = 1;
         commande = CommandeDeClasse<TCommandeSuppressionArticles>(objet.Get());
-    if (!commande)
+    }
+    if (commande) {
+        // The object read is kept for the next command of its class (the same one again when it
+        // was reused).
+        if (FReutiliserCommandes && FCommandesGardees[gardee].Commande != commande)
+            FCommandesGardees[gardee] = {objet, commande};
+    } else {
         commande = dynamic_cast<TCommandeModification*>(objet.Get());
+    }
     if (!commande)
         LeverLecture(SElementIntrouvable);
     // The reference read is the caller's.
     objet.Detacher();
     ACommande = commande;
+    return {};
+}
+
+void TZezDatabaseFormatter::ReutiliserCommandes(bool AActif) {
+    FReutiliserCommandes = AActif;
+    if (!AActif)
+        FCommandesGardees = {};
+}
+
+TRef<IInterface> TZezDatabaseFormatter::ObjetALire(const TEntreeLue& AEntree) {
+    if (!FReutiliserCommandes)
+        return {};
+    for (const TCommandeGardee& g : FCommandesGardees)
+        // Only this formatter's reference left: the command before is done with.
+        if (g.Commande && g.Commande->ClasseObjet() == AEntree.Classe && g.Commande->CompteurReferences() == 1)
+            return g.Reference;
     return {};
 }
 

@@ -147,6 +147,15 @@ void TLectureEcritureCommandesModifications::ExecuterFlux(const std::vector<uint
     NotifierExecution(AGestionnaire, false, AEstEmetteur);
     try {
         TZezFormatter& formateur = Formateur();
+        // Each command is dropped before the next is read: the formatter may read the next one of
+        // the same class into it. The kept objects go with the stream.
+        struct TReutilisation {
+            TZezFormatter& Formateur;
+            explicit TReutilisation(TZezFormatter& AFormateur) : Formateur(AFormateur) {
+                Formateur.ReutiliserCommandes(true);
+            }
+            ~TReutilisation() { Formateur.ReutiliserCommandes(false); }
+        } reutilisation(formateur);
         ViderStreamTravail();
         if (!AFlux.empty())
             FStreamTravail->Ecrire(AFlux.data(), AFlux.size());

@@ -231,6 +231,9 @@ class TFSFichierCommandes
 public:
     static TypeClasseFormatSerialisation Classe() noexcept;
     std::string_view Nom() const noexcept override { return "TFSFichierCommandes"; }
+    // The two most frequent command classes ("MA", "SB") are read without an interface query
+    // (CommandesModification.cpp).
+    void Lire(IInterface* AInstance, IFormatter& AFormateur, TypeClasseFormatSerialisation AFormat) const override;
 
 protected:
     TFSFichierCommandes() = default;
@@ -306,6 +309,8 @@ public:
     // EExceptionLectureStream. EcrireCommande appends one CMD block.
     TRef<IResultat> LireCommande(TCommandeModification*& ACommande) override;
     TRef<IResultat> EcrireCommande(TCommandeModification* ACommande) override;
+    // The two most frequent command classes ("MA", "SB") are the ones kept (CommandesModification.cpp).
+    void ReutiliserCommandes(bool AActif) override;
 
     // The alias rule: a class entry that has an alias is written as its alias; an alias read back
     // is replaced by its class entry.
@@ -341,6 +346,8 @@ protected:
     virtual IAccesBaseFluxZez* AccesBase();
     // Called once the header is read and checked, before anything reaches the base.
     virtual void ControlerEntete() {}
+    // A kept command of the entry's class that only this formatter holds, while reuse is on.
+    TRef<IInterface> ObjetALire(const TEntreeLue& AEntree) override;
 
     // A block length read from the stream: EExceptionLectureStream AMessage when it is negative or
     // runs past the end of the stream.
@@ -364,6 +371,13 @@ private:
     // The class entries of the aliases read so far (a command stream names a handful of classes,
     // thousands of times).
     std::vector<std::pair<TRef<IMetaInfo>, TRef<IMetaInfo>>> FClassesDesAlias;
+    // ReutiliserCommandes: one kept object per reused class.
+    bool FReutiliserCommandes = false;
+    struct TCommandeGardee {
+        TRef<IInterface> Reference;
+        TCommandeModification* Commande = nullptr;
+    };
+    std::array<TCommandeGardee, 2> FCommandesGardees;
 };
 
 // The product code that header versions 0 to 2 give for a writer's product name (case ignored).

@@ -179,6 +179,10 @@ public:
     TRef<IResultat> EcrireZezDonnee(TCustomZezDonnee* AZezDonnee) override;
     TRef<IResultat> EcrireCommande(TCommandeModification* ACommande) override;
     std::string TraduireNomZezDonnee(const std::string& ANom, const TypeVersion& AVersionBase) override;
+    // While on, LireCommande may hand out again a command object of the same class that nobody
+    // holds any more instead of a new one; turning it off lets the kept objects go. For a reader
+    // that drops each command before reading the next. Nothing here.
+    virtual void ReutiliserCommandes(bool AActif) { (void)AActif; }
 
     // Reads the version of the base from the current position without loading it: a code (1 for a
     // file this format identified), the base's version and the key manager of its stream. AOption is

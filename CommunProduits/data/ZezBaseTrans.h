@@ -244,6 +244,13 @@ public:
     TRef<IResultat> ConvertirStockageVersMemoire(void* AStocke, void* AMemoire, uint8_t AGenre) override {
         return ConvertirVersMemoire(*static_cast<S*>(AStocke), static_cast<T*>(AMemoire), AGenre);
     }
+    // What a modification command keeps of the current article besides what ConvertirVersMemoire
+    // sets: the whole article by default; a layout whose conversion sets every field of T leaves
+    // ARecord as it is.
+    virtual void GarderNonConvertis(const T& AActuel, T& ARecord) { ARecord = AActuel; }
+    void GarderChampsNonConvertis(const void* AActuel, void* ARecord) final {
+        GarderNonConvertis(*static_cast<const T*>(AActuel), *static_cast<T*>(ARecord));
+    }
     TRef<IResultat> ConvertirMemoireVersStockage(const void* AMemoire, void* AStocke, uint8_t AGenre,
                                                  uint32_t ANumero) override {
         S& stocke = *static_cast<S*>(AStocke);

@@ -735,7 +735,7 @@ TRef<IResultat> TZezXi::AppliquerCommandeArticle(void* AStocke, uint8_t AGenre, 
         record.Vider();
         FXi->InitialiserContenu(record.Get());
     } else {
-        FXi->LireArticle(numero, record.Get());
+        GarderChampsNonConvertis(TCustomXi::GetPtrContenuArticle(FXi, numero), record.Get());
     }
     TRef<IResultat> conversion = ConvertirStockageVersMemoire(AStocke, record.Get(), AGenre);
     if (!lecture && AGenre == CGenreCreation && conversion && conversion->EstErreur())
@@ -782,6 +782,10 @@ TRef<IResultat> TZezXi::AppliquerCommandeSuppression(std::span<const uint32_t> A
     if (!lecture)
         SansException([&] { ApresSuppression(ANumeros); });
     return {};
+}
+
+void TZezXi::GarderChampsNonConvertis(const void* AActuel, void* ARecord) {
+    FXi->CopierContenu(AActuel, ARecord);
 }
 
 void TZezXi::CopierArticlePourCommande(uint32_t ANumero, uint32_t& AIdent, void* AStocke) {

@@ -533,6 +533,11 @@ public:
     TRef<IResultat> AppliquerCommandeSuppression(std::span<const uint32_t> ANumeros);
     // The article's Ident and stored form; Ident 0 and AStocke unchanged when there is no article.
     void CopierArticlePourCommande(uint32_t ANumero, uint32_t& AIdent, void* AStocke);
+    // Before a modification command's conversion: puts into ARecord the values of the current
+    // article AActuel that ConvertirStockageVersMemoire does not set, so that the article keeps them.
+    // By default the whole article; a layout whose conversion sets every field copies nothing and
+    // spares reading the article.
+    virtual void GarderChampsNonConvertis(const void* AActuel, void* ARecord);
     // "MA" and "SB" apply themselves here (CommandesModification.cpp); other commands are ignored.
     TRef<IResultat> ExecuterCommande(TCommandeModification* ACommande) override;
 

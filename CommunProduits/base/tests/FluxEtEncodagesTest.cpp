@@ -118,4 +118,23 @@ TEST(Encodages, SequencesMalFormees) {
     EXPECT_TRUE(EstUtf8Valide("abcdefgh\xC3\xA9ijklmnop"));
 }
 
+// A sequence at every place of a run of ASCII, inside or across the blocks that are checked whole:
+// a well-formed one is accepted and a broken one refused, wherever it lies.
+TEST(Encodages, Utf8ValideQuelleQueSoitLaPlaceDeLaSequence) {
+    const struct {
+        const char* Sequence;
+        bool Valide;
+    } sequences[] = {{"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+                     {"\xC3", false},     {"\x80", false},         {"\xE2\x82", false},
+                     {"\xC0\xAF", false}};
+    for (const auto& s : sequences)
+        for (size_t avant = 0; avant < 20; ++avant) {
+            const std::string texte = std::string(avant, 'a') + s.Sequence + std::string(19 - avant, 'b');
+            EXPECT_EQ(EstUtf8Valide(texte), s.Valide) << avant << " " << s.Valide;
+            // Two sequences in one block.
+            const std::string double_ = std::string(avant % 4, 'a') + "\xC3\xA9" + s.Sequence + "abcdefghijk";
+            EXPECT_EQ(EstUtf8Valide(double_), s.Valide) << avant;
+        }
+}
+
 } // namespace

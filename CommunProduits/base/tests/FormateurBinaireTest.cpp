@@ -1,5 +1,7 @@
 #include "CommunProduits/base/FormateurBinaire.h"
 
+#include "CommunProduits/base/FichiersTexte.h"
+
 #include "ObjetsTestSerialisation.h"
 #include "OutilsEssai.h"
 
@@ -7,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace qv;
 using qv::essai::TFluxEspion;
@@ -505,27 +508,43 @@ TEST_F(FormateurBinaire, FluxPlusGrandQuUnBlocDeCopie) {
     EXPECT_EQ(Octets(destination), contenu);
 }
 
+// The same answers whether the bytes are compared in a memory stream or read from another stream.
 TEST_F(FormateurBinaire, LireSiEgal) {
-    TLecteur l(Chaine("DATA") + Chaine("DATA") + Chaine("FIN") + std::vector<uint8_t>{5, 0, 0, 0});
-    EXPECT_FALSE(l.F.LireSiEgal("CMD"));
-    EXPECT_EQ(l.Flux.GetPosition(), 0);
-    EXPECT_FALSE(l.F.LireSiEgal("DAT")); // same start, other length
-    EXPECT_FALSE(l.F.LireSiEgal("DATB"));
-    EXPECT_EQ(l.Flux.GetPosition(), 0);
-    int sections = 0;
-    while (l.F.LireSiEgal("DATA"))
-        ++sections;
-    EXPECT_EQ(sections, 2);
-    EXPECT_EQ(l.F.LireString(), "FIN");
-    EXPECT_FALSE(l.F.LireSiEgal(4));
-    EXPECT_TRUE(l.F.LireSiEgal(5));
-    EXPECT_EQ(l.Flux.OctetsRestants(), 0);
-    EXPECT_FALSE(l.F.LireSiEgal(5)); // end of stream: False, never an exception
+    for (const bool memoire : {true, false}) {
+        SCOPED_TRACE(memoire ? "memory stream" : "other stream");
+        const auto flux = [memoire](std::vector<uint8_t> AOctets) -> std::unique_ptr<TFlux> {
+            if (memoire)
+                return std::make_unique<TFluxMemoire>(std::move(AOctets));
+            return std::make_unique<TFluxMemoireTexte>(std::span<const uint8_t>(AOctets));
+        };
+        std::unique_ptr<TFlux> contenu =
+            flux(Chaine("DATA") + Chaine("DATA") + Chaine("FIN") + std::vector<uint8_t>{5, 0, 0, 0});
+        TBinaryFormatter f(TEncodage::UTF8(), contenu.get());
+        EXPECT_FALSE(f.LireSiEgal("CMD"));
+        EXPECT_EQ(contenu->GetPosition(), 0);
+        EXPECT_FALSE(f.LireSiEgal("DAT")); // same start, other length
+        EXPECT_FALSE(f.LireSiEgal("DATB"));
+        EXPECT_EQ(contenu->GetPosition(), 0);
+        int sections = 0;
+        while (f.LireSiEgal("DATA"))
+            ++sections;
+        EXPECT_EQ(sections, 2);
+        EXPECT_EQ(f.LireString(), "FIN");
+        EXPECT_FALSE(f.LireSiEgal(4));
+        EXPECT_TRUE(f.LireSiEgal(5));
+        EXPECT_EQ(contenu->OctetsRestants(), 0);
+        EXPECT_FALSE(f.LireSiEgal(5)); // end of stream: False, never an exception
+        EXPECT_FALSE(f.LireSiEgal("DATA"));
 
-    TLecteur octets({0, 0, 0, 0, 2, 0, 0, 0, 9, 8});
-    EXPECT_TRUE(octets.F.LireSiEgal(std::span<const uint8_t>()));
-    EXPECT_FALSE(octets.F.LireSiEgal(std::vector<uint8_t>{9, 9}));
-    EXPECT_TRUE(octets.F.LireSiEgal(std::vector<uint8_t>{9, 8}));
+        std::unique_ptr<TFlux> octets = flux({0, 0, 0, 0, 2, 0, 0, 0, 9, 8, 3, 0, 0, 0, 'a'});
+        TBinaryFormatter g(TEncodage::UTF8(), octets.get());
+        EXPECT_TRUE(g.LireSiEgal(std::span<const uint8_t>()));
+        EXPECT_FALSE(g.LireSiEgal(std::vector<uint8_t>{9, 9}));
+        EXPECT_TRUE(g.LireSiEgal(std::vector<uint8_t>{9, 8}));
+        // A length past the end of the stream.
+        EXPECT_FALSE(g.LireSiEgal("abc"));
+        EXPECT_EQ(octets->GetPosition(), 10);
+    }
 }
 
 // A stream that ends inside a length prefix: LireString fails, LireSiEgal answers False in place.

@@ -601,3 +601,75 @@ TEST(CommandesModificationTypees, LireCommandeRendChaqueClasseDUnFluxMele) {
     EXPECT_NE(noms[0].find("Beta"), std::string::npos);
     p->Detacher();
 }
+
+// With reuse on, as a command stream reads: each command read, applied and dropped before the next
+// one gives the same copy as the source, whatever the commands before it were (a refused one
+// included), and a command still held keeps what it read.
+TEST(CommandesModificationTypees, CommandesReutiliseesNeGardentRienDeLaPrecedente) {
+    TEnsembleZez source, copie;
+    TRef<TZezDonneeParametresBase> p = CreerZezDonnee<TZezDonneeParametresBase>(copie.Base.Get());
+    TFluxCommandes f({copie.Base->ZezGroupes, p.Get()});
+    TZezXiGroupes& zez = *source.Base->ZezGroupes;
+    const auto ma = [&](int32_t AGenre, uint32_t ANumero) {
+        f.Ecrire(*Creer<TCommandeModificationArticleElementaire>(zez, AGenre, ANumero));
+    };
+    const std::string long_(300, 'l');
+    const uint32_t a = source.CreerGroupe("Alpha");
+    const uint32_t b = source.CreerGroupe(long_);
+    const uint32_t c = source.CreerGroupe("Gamma");
+    ma(CGenreCreation, a);
+    ma(CGenreCreation, a); // refused: the Ident is there already
+    ma(CGenreCreation, b);
+    ma(CGenreCreation, c);
+    f.Ecrire(*Creer<TCommandeSuppressionArticles>(zez, std::vector<uint32_t>{a}));
+    TDictionnaireParametres d;
+    d.Ajouter("AMax", CreerParametreInteger(3, "AMax"));
+    f.Ecrire(*Creer<TCommandeModificationParametreBase>(*p, "BLOC", 7, std::move(d)));
+    TGroupe g{source.BaseXi->Groupes->GetIdent(c), "Gamma2"};
+    source.BaseXi->Groupes->Modifier(c, &g);
+    ma(CGenreModification, c);
+    f.Ecrire(*Creer<TCommandeSuppressionArticles>(zez, std::vector<uint32_t>{b}));
+    source.BaseXi->Groupes->Supprimer(std::vector<uint32_t>{a, b});
+
+    f.Formateur.ReutiliserCommandes(true);
+    f.Flux.SetPosition(0);
+    std::vector<std::string> erreurs;
+    std::vector<std::string> classes;
+    while (f.Formateur.EstDebutCommande()) {
+        TCommandeModification* lue = nullptr;
+        EXPECT_FALSE(f.Formateur.LireCommande(lue));
+        ASSERT_NE(lue, nullptr);
+        TRef<TCommandeModification> commande = TRef<TCommandeModification>::Attacher(lue);
+        classes.push_back(commande->NomClasse());
+        if (TRef<IResultat> r = commande->Executer())
+            erreurs.push_back(r->GetMessage());
+    }
+    EXPECT_EQ(classes.size(), 8u);
+    EXPECT_EQ(erreurs.size(), 1u) << "the second creation of Alpha only";
+    EXPECT_EQ(NomsGroupes(copie), NomsGroupes(source));
+    ASSERT_EQ(NomsGroupes(copie).size(), 1u);
+
+    // Held across the next reading: that one is another object, and the held one keeps its article.
+    f.Flux.SetPosition(0);
+    const auto lire = [&f]() {
+        TCommandeModification* lue = nullptr;
+        EXPECT_TRUE(f.Formateur.EstDebutCommande());
+        EXPECT_FALSE(f.Formateur.LireCommande(lue));
+        return TRef<TCommandeModification>::Attacher(lue);
+    };
+    TRef<TCommandeModification> premiere = lire();
+    TRef<TCommandeModification> deuxieme = lire();
+    TRef<TCommandeModification> troisieme = lire();
+    ASSERT_TRUE(premiere && deuxieme && troisieme);
+    EXPECT_NE(premiere.Get(), deuxieme.Get());
+    EXPECT_NE(deuxieme.Get(), troisieme.Get());
+    auto nom = [](const TRef<TCommandeModification>& ACommande) {
+        return static_cast<const TZezGroupe*>(
+                   static_cast<TCommandeModificationArticleElementaire&>(*ACommande).Enregistrement())
+            ->Nom;
+    };
+    EXPECT_EQ(nom(premiere), "Alpha");
+    EXPECT_EQ(nom(troisieme), long_);
+    f.Formateur.ReutiliserCommandes(false);
+    p->Detacher();
+}

@@ -56,6 +56,8 @@ public:
                                                   uint8_t, uint32_t) override {
         return essai_zez::MembreVersStockage(*this, Groupes, M, S);
     }
+    // MembreVersMemoire sets every field of a member.
+    void GarderNonConvertis(const essai_zez::TMembre&, essai_zez::TMembre&) override {}
 };
 
 // ---- The base ----

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 using namespace qv;
 using namespace essai_zez;
@@ -793,21 +795,33 @@ protected:
     }
 };
 
+// A table of TGroupeTaille with its stored table of class Z, detached at the end.
+template <class Z> struct TTableTaille {
+    TRef<TXiGroupesTaille> Xi = Creer<TXiGroupesTaille>();
+    TRef<Z> Zez;
+    TTableTaille() {
+        TParametresZezXi p;
+        p.Nom = "GROUPES";
+        p.Xi = Xi.Get();
+        Zez = CreerZezDonnee<Z>(p);
+    }
+    ~TTableTaille() { Zez->Detacher(); }
+    TGroupeTaille Groupe(uint32_t AIdent) {
+        TGroupeTaille g;
+        EXPECT_TRUE(Xi->LireArticle(Xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
+        return g;
+    }
+};
+
 } // namespace
 
 // A modification starts from the article, a creation from the empty record, whatever the commands
 // before them left; a command applied while another one runs does not share its record.
 TEST(ZezXiCommandes, ChaqueCommandePartDeSonPropreEnregistrement) {
-    TRef<TXiGroupesTaille> xi = Creer<TXiGroupesTaille>();
-    TParametresZezXi p;
-    p.Nom = "GROUPES";
-    p.Xi = xi.Get();
-    TRef<TZezXiGroupesTaille> zez = CreerZezDonnee<TZezXiGroupesTaille>(p);
-    const auto groupe = [&](uint32_t AIdent) {
-        TGroupeTaille g;
-        EXPECT_TRUE(xi->LireArticle(xi->ChercherNumeroParIdent(AIdent), &g)) << AIdent;
-        return g;
-    };
+    TTableTaille<TZezXiGroupesTaille> t;
+    TXiGroupesTaille* xi = t.Xi.Get();
+    TZezXiGroupesTaille* zez = t.Zez.Get();
+    const auto groupe = [&t](uint32_t AIdent) { return t.Groupe(AIdent); };
     TZezGroupe s{500, "a"};
     ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 500));
     TGroupeTaille g = groupe(500);
@@ -826,5 +840,46 @@ TEST(ZezXiCommandes, ChaqueCommandePartDeSonPropreEnregistrement) {
     ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, 700));
     EXPECT_EQ(groupe(700).Nom, "c");
     EXPECT_EQ(groupe(700).Taille, 0) << "nothing left of the article modified before";
-    zez->Detacher();
+}
+
+namespace {
+
+// Copies of the current article only the field its conversion does not set.
+class TZezXiGroupesTailleGardee : public TZezXiGroupesTaille {
+public:
+    using TZezXiGroupesTaille::TZezXiGroupesTaille;
+    int32_t Gardes = 0;
+    void GarderChampsNonConvertis(const void* AActuel, void* ARecord) override {
+        ++Gardes;
+        static_cast<TGroupeTaille*>(ARecord)->Taille = static_cast<const TGroupeTaille*>(AActuel)->Taille;
+    }
+};
+
+} // namespace
+
+// A layout that keeps only what its conversion leaves: each modified article keeps its own value of
+// that field, never the one the command before left in the record; a creation keeps nothing.
+TEST(ZezXiCommandes, ModificationGardeLesChampsNonConvertisDeSonArticle) {
+    TTableTaille<TZezXiGroupesTailleGardee> t;
+    TXiGroupesTaille* xi = t.Xi.Get();
+    TZezXiGroupesTailleGardee* zez = t.Zez.Get();
+    const auto groupe = [&t](uint32_t AIdent) { return t.Groupe(AIdent); };
+    for (const auto& [ident, taille] : {std::pair<uint32_t, int32_t>{500, 9}, {501, 4}}) {
+        TZezGroupe s{ident, "créé"};
+        ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreCreation, ident));
+        TGroupeTaille g = groupe(ident);
+        g.Taille = taille;
+        ASSERT_TRUE(xi->ModifierArticle(xi->ChercherNumeroParIdent(ident), &g));
+    }
+    EXPECT_EQ(zez->Gardes, 0) << "a creation keeps nothing";
+    for (const auto& [ident, nom, taille] :
+         {std::tuple<uint32_t, const char*, int32_t>{500, "a - un nom assez long pour le tas", 9},
+          {501, "b", 4},
+          {500, "a2", 9}}) {
+        TZezGroupe s{ident, nom};
+        ASSERT_FALSE(zez->AppliquerCommandeArticle(&s, CGenreModification, ident));
+        EXPECT_EQ(groupe(ident).Nom, nom);
+        EXPECT_EQ(groupe(ident).Taille, taille) << nom;
+    }
+    EXPECT_EQ(zez->Gardes, 3);
 }
