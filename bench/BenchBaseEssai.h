@@ -27,16 +27,21 @@ inline std::string SecretMembre(int64_t AIndice) {
 
 // CGroupesBase groups, then AMembres members (member i in group i % CGroupesBase), in that order so
 // that every base filled this way gets the same Idents. AGroupes and AMembresCrees, when given,
-// receive the numbers in order of creation.
+// receive the numbers in order of creation. ASecrets, when given, holds the members' enciphered
+// secrets in that order, as a copy of another base holds its source's bytes; otherwise each secret
+// is enciphered anew.
 inline void RemplirBase(essai_zez::TBaseXiZez& ABaseXi, int64_t AMembres,
                         std::vector<uint32_t>* AGroupes = nullptr,
-                        std::vector<uint32_t>* AMembresCrees = nullptr) {
+                        std::vector<uint32_t>* AMembresCrees = nullptr,
+                        const std::vector<TypeChaineChiffree>* ASecrets = nullptr) {
     std::vector<uint32_t> groupes;
     for (int32_t g = 0; g < CGroupesBase; ++g)
         groupes.push_back(essai_zez::CreerGroupe(ABaseXi, "Groupe " + std::to_string(g)));
     for (int64_t i = 0; i < AMembres; ++i) {
-        const uint32_t n = essai_zez::CreerMembre(ABaseXi, NomMembre(i), SecretMembre(i),
-                                                  groupes[static_cast<size_t>(i % CGroupesBase)]);
+        const uint32_t groupe = groupes[static_cast<size_t>(i % CGroupesBase)];
+        essai_zez::TMembre m{0, NomMembre(i), {}, groupe};
+        m.Secret = ASecrets ? (*ASecrets)[static_cast<size_t>(i)] : ABaseXi.EnChaineChiffree(SecretMembre(i));
+        const uint32_t n = ABaseXi.Membres->Creer(&m);
         if (AMembresCrees)
             AMembresCrees->push_back(n);
     }
@@ -45,15 +50,23 @@ inline void RemplirBase(essai_zez::TBaseXiZez& ABaseXi, int64_t AMembres,
 }
 
 // The tables' schema in SQLite: the same columns, the secrets as their enciphered bytes, the group by
-// Ident.
+// Ident. The group is a foreign key with its index, as our members' table keeps its reference to the
+// groups checked on every change and indexed by referencing member; the connection turns
+// foreign_keys on to check it.
 inline constexpr const char* CSchemaSqlite =
+    "CREATE TABLE groupes(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL);"
+    "CREATE TABLE membres(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL,"
+    " secret BLOB NOT NULL, groupe INTEGER NOT NULL REFERENCES groupes(ident));"
+    "CREATE INDEX membres_groupe ON membres(groupe);";
+// The same columns alone: the group neither checked nor indexed.
+inline constexpr const char* CSchemaSqliteNu =
     "CREATE TABLE groupes(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL);"
     "CREATE TABLE membres(ident INTEGER PRIMARY KEY, nom TEXT NOT NULL,"
     " secret BLOB NOT NULL, groupe INTEGER NOT NULL);";
 
-// Creates the schema in ABase and copies ABaseXi's rows into it, in Ident order, in one transaction.
-inline void EcrireSqlite(essai_zez::TBaseXiZez& ABaseXi, sqlite3* ABase) {
-    ExecuterSql(ABase, CSchemaSqlite);
+// Creates ASchema in ABase and copies ABaseXi's rows into it, in Ident order, in one transaction.
+inline void EcrireSqlite(essai_zez::TBaseXiZez& ABaseXi, sqlite3* ABase, const char* ASchema = CSchemaSqlite) {
+    ExecuterSql(ABase, ASchema);
     ExecuterSql(ABase, "BEGIN");
     {
         TRequete g(ABase, "INSERT INTO groupes VALUES (?, ?)");

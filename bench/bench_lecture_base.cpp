@@ -3,7 +3,9 @@
 //   article converted, its reference turned into a number and added through the table's index);
 // - Lecture/Pair: the same file's bytes read into memory;
 // - Lecture/PairSqlite: the same rows (same columns, the secrets as their enciphered bytes) loaded
-//   from a file database into in-memory tables with their primary keys, in one transaction.
+//   from a file database into in-memory tables with their primary keys, in one transaction; the
+//   group is a foreign key, checked and indexed, as our members' reference to their group;
+// - Lecture/PairSqliteNue: the same into the bare tables, the group neither checked nor indexed.
 // The base has 2 million members (a name, an enciphered secret and a group reference) in 1,000
 // groups, about 200 MB on disk; QV_LECTURE_ARTICLES=<n> sets another number of members.
 //
@@ -151,11 +153,14 @@ void LecturePair(benchmark::State& AEtat) {
 }
 
 // The rows loaded into a new in-memory database, left open for the caller to close.
-sqlite3* LireSqlite(TDonnees& AD) {
+// ACles: into the schema whose group is a checked and indexed foreign key, else into the bare one.
+sqlite3* LireSqlite(TDonnees& AD, bool ACles) {
     sqlite3* base = nullptr;
     if (sqlite3_open(":memory:", &base) != SQLITE_OK)
         throw std::runtime_error("sqlite3_open");
-    ExecuterSql(base, CSchemaSqlite);
+    ExecuterSql(base, ACles ? CSchemaSqlite : CSchemaSqliteNu);
+    if (ACles)
+        ExecuterSql(base, "PRAGMA foreign_keys = ON");
     const std::string attacher = "ATTACH DATABASE '" + AD.NomSqlite + "' AS f";
     ExecuterSql(base, attacher.c_str());
     ExecuterSql(base, "BEGIN;"
@@ -165,15 +170,15 @@ sqlite3* LireSqlite(TDonnees& AD) {
     return base;
 }
 
-void LecturePairSqlite(benchmark::State& AEtat) {
+void LecturePairSqlite(benchmark::State& AEtat, bool ACles) {
     TDonnees& d = Donnees();
     if (!TasNeuf())
-        sqlite3_close(LireSqlite(d));
+        sqlite3_close(LireSqlite(d, ACles));
     for (auto _ : AEtat) {
         AEtat.PauseTiming();
         PreparerTour();
         AEtat.ResumeTiming();
-        sqlite3* base = LireSqlite(d);
+        sqlite3* base = LireSqlite(d, ACles);
         AEtat.PauseTiming();
         const bool complete = Compter(base, "SELECT count(*) FROM membres") == NombreArticles();
         sqlite3_close(base);
@@ -188,8 +193,12 @@ void LecturePairSqlite(benchmark::State& AEtat) {
 
 BENCHMARK(LectureNous)->Name("Lecture/Nous")->Unit(benchmark::kMillisecond)->Iterations(CToursMesures);
 BENCHMARK(LecturePair)->Name("Lecture/Pair")->Unit(benchmark::kMillisecond)->Iterations(CToursMesures);
-BENCHMARK(LecturePairSqlite)
+BENCHMARK_CAPTURE(LecturePairSqlite, cles, true)
     ->Name("Lecture/PairSqlite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(CToursMesures);
+BENCHMARK_CAPTURE(LecturePairSqlite, nue, false)
+    ->Name("Lecture/PairSqliteNue")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(CToursMesures);
 

@@ -9,7 +9,10 @@
 //   one per operation on the members' table, one per operation and article on every table;
 // - Rejeu/PairSqlite: the same rows in an in-memory SQLite database, the same changes through a
 //   prepared UPDATE (every column, as an "MA" carries the whole record) and a prepared DELETE by
-//   primary key, in the same order and in one transaction, an update hook calling two counters.
+//   primary key, in the same order and in one transaction, an update hook calling two counters. As
+//   our members' reference to their group is checked and indexed, the group is a foreign key there,
+//   indexed and checked (foreign_keys on);
+// - Rejeu/PairSqliteNue: the same on the bare table, the group neither checked nor indexed.
 // Each iteration starts from a fresh base, made and checked outside the timing.
 #include "bench/BenchBaseEssai.h"
 #include "bench/BenchCommun.h"
@@ -49,12 +52,15 @@ std::string NomModifie(int32_t AIndice) {
 }
 
 // The base as every replay finds it: a transactional stored base over 1,000 groups, then 110,000
-// members, in that order so that every base made this way gives the same Idents.
+// members, in that order so that every base made this way gives the same Idents. A replica holds
+// its source's enciphered secrets (ASecrets); the source enciphers its own.
 struct TEnsemble : essai_trans::TEnsembleTrans {
     std::vector<uint32_t> Groupes;
     std::vector<uint32_t> Membres;
 
-    TEnsemble() { RemplirBase(*BaseXi, CMembres, &Groupes, &Membres); }
+    explicit TEnsemble(const std::vector<TypeChaineChiffree>* ASecrets = nullptr) {
+        RemplirBase(*BaseXi, CMembres, &Groupes, &Membres, ASecrets);
+    }
 };
 
 // ---- Subscribers ----
@@ -84,13 +90,19 @@ struct TChangementPair {
 };
 
 struct TDonnees {
+    std::vector<TypeChaineChiffree> Secrets;  // the source's secrets, in order of creation
     std::vector<Octets> Flux;                 // the command streams, in order
     std::vector<TChangementPair> Changements; // the same changes for SQLite, in the same order
     std::vector<std::pair<uint32_t, std::string>> NomsAttendus; // Ident, name, after a replay
-    sqlite3* ModeleSqlite = nullptr;                            // the rows before any replay
+    // The rows before any replay, with the group as a foreign key, and on the bare table.
+    sqlite3* ModeleSqlite = nullptr;
+    sqlite3* ModeleSqliteNu = nullptr;
 
     TDonnees();
-    ~TDonnees() { sqlite3_close(ModeleSqlite); }
+    ~TDonnees() {
+        sqlite3_close(ModeleSqlite);
+        sqlite3_close(ModeleSqliteNu);
+    }
 };
 
 // The commands are those a recording copy of the base makes for its own changes, as the data
@@ -98,11 +110,15 @@ struct TDonnees {
 TDonnees::TDonnees() {
     essai_trans::TEnregistrementLocal enregistrement;
     TEnsemble source;
-    if (sqlite3_open(":memory:", &ModeleSqlite) != SQLITE_OK)
+    if (sqlite3_open(":memory:", &ModeleSqlite) != SQLITE_OK ||
+        sqlite3_open(":memory:", &ModeleSqliteNu) != SQLITE_OK)
         throw std::runtime_error("sqlite3_open");
     bench::EcrireSqlite(*source.BaseXi, ModeleSqlite);
+    bench::EcrireSqlite(*source.BaseXi, ModeleSqliteNu, CSchemaSqliteNu);
     source.Controler();
     TXiMembres& membres = *source.BaseXi->Membres;
+    for (uint32_t n : source.Membres)
+        Secrets.push_back(static_cast<const TMembre*>(TCustomXi::GetPtrContenuArticle(&membres, n))->Secret);
     for (int32_t i = 0; i < CModifications; ++i) {
         const uint32_t n = source.Membres[static_cast<size_t>(i)];
         TMembre m;
@@ -176,7 +192,7 @@ void RejeuNous(benchmark::State& AEtat) {
         AEtat.PauseTiming();
         TCompteurOperations operations;
         TCompteurArticles articles;
-        auto e = std::make_unique<TEnsemble>();
+        auto e = std::make_unique<TEnsemble>(&d.Secrets);
         TPublisherBaseXi& publieur = e->BaseXi->Publisher();
         publieur.AbonnerXi(CallbackNotificationXi<&TCompteurOperations::Changement>(&operations),
                            e->BaseXi->Membres);
@@ -228,17 +244,21 @@ struct TAbonnesSqlite {
     }
 };
 
-void RejeuPairSqlite(benchmark::State& AEtat) {
+// ACles: the group is a checked and indexed foreign key.
+void RejeuPairSqlite(benchmark::State& AEtat, bool ACles) {
     TDonnees& d = Donnees();
     for (auto _ : AEtat) {
         AEtat.PauseTiming();
         sqlite3* base = nullptr;
         if (sqlite3_open(":memory:", &base) != SQLITE_OK)
             throw std::runtime_error("sqlite3_open");
-        sqlite3_backup* copie = sqlite3_backup_init(base, "main", d.ModeleSqlite, "main");
+        sqlite3_backup* copie =
+            sqlite3_backup_init(base, "main", ACles ? d.ModeleSqlite : d.ModeleSqliteNu, "main");
         if (!copie || sqlite3_backup_step(copie, -1) != SQLITE_DONE)
             throw std::runtime_error("sqlite3_backup");
         sqlite3_backup_finish(copie);
+        if (ACles)
+            ExecuterSql(base, "PRAGMA foreign_keys = ON");
         TCompteurSqlite operations, lignes;
         TAbonnesSqlite abonnes;
         for (TCompteurSqlite* c : {&operations, &lignes})
@@ -291,7 +311,8 @@ void RejeuPairSqlite(benchmark::State& AEtat) {
 }
 
 BENCHMARK(RejeuNous)->Name("Rejeu/Nous")->Unit(benchmark::kMillisecond);
-BENCHMARK(RejeuPairSqlite)->Name("Rejeu/PairSqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RejeuPairSqlite, cles, true)->Name("Rejeu/PairSqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RejeuPairSqlite, nue, false)->Name("Rejeu/PairSqliteNue")->Unit(benchmark::kMillisecond);
 
 } // namespace bench_rejeu_commandes
 

@@ -51,6 +51,15 @@ public:
         return *this;
     }
     void Echanger(TTableauPartage& o) noexcept { std::swap(FBloc, o.FBloc); }
+    // Same elements, compared bytewise: the same block, or two blocks of equal length and bytes.
+    bool MemesOctets(const TTableauPartage& o) const noexcept
+        requires std::is_trivially_copyable_v<T>
+    {
+        if (FBloc == o.FBloc)
+            return true;
+        const int32_t n = Longueur();
+        return n == o.Longueur() && std::memcmp(Elements(FBloc), Elements(o.FBloc), static_cast<size_t>(n) * sizeof(T)) == 0;
+    }
 
     bool EstAssigne() const noexcept { return FBloc != nullptr; }
     int32_t Longueur() const noexcept { return FBloc ? FBloc->FLongueur : 0; }
@@ -161,6 +170,17 @@ private:
 template <class T> int32_t NombreReferencesTableau(const TTableauPartage<T>& ATableau) noexcept {
     return ATableau.NombreReferences();
 }
+// Assignment of a value held by its bytes: an equal value keeps the array already held, so that
+// rewriting a record with its unchanged value neither releases nor frees a block.
+template <class T> void AffecterSiDifferent(TTableauPartage<T>& ADestination, const TTableauPartage<T>& ASource) noexcept {
+    if (!ADestination.MemesOctets(ASource))
+        ADestination = ASource;
+}
+template <class T> void AffecterSiDifferent(TTableauPartage<T>& ADestination, TTableauPartage<T>&& ASource) noexcept {
+    if (!ADestination.MemesOctets(ASource))
+        ADestination = std::move(ASource);
+}
+
 template <class T> int32_t LongueurTableau(const TTableauPartage<T>& ATableau) noexcept {
     return ATableau.Longueur();
 }

@@ -81,18 +81,18 @@ std::string DechiffrerTexte(std::span<const uint8_t> AChiffre, IChiffreur* AChif
 // ---- TypeChaineChiffree ----
 
 TypeChaineChiffree TypeChaineChiffree::CreateValChiffree(std::span<const uint8_t> AOctets) {
-    return {TTableauPartage<uint8_t>(AOctets)};
+    return TypeChaineChiffree(TTableauPartage<uint8_t>(AOctets));
 }
 
 TypeChaineChiffree TypeChaineChiffree::CreateValChiffree(TTableauPartage<uint8_t> AOctets) {
-    return {std::move(AOctets)};
+    return TypeChaineChiffree(std::move(AOctets));
 }
 
 TypeChaineChiffree TypeChaineChiffree::Create(std::string_view AClair, IFournisseurChiffreurs& AFournisseur,
                                               bool ALecture) {
     if (Rogner(AClair).empty())
         return {};
-    return {EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurNormal(ALecture).Get()))};
+    return TypeChaineChiffree(EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurNormal(ALecture).Get())));
 }
 
 std::string TypeChaineChiffree::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {
@@ -102,7 +102,7 @@ std::string TypeChaineChiffree::EnClair(IFournisseurChiffreurs& AFournisseur, bo
 }
 
 TypeChaineChiffree TypeChaineChiffree::ModifierChiffrement(IChiffreur* AAncien, IChiffreur* ANouveau) const {
-    return {Rechiffrer(FValeurChiffree, AAncien, ANouveau)};
+    return TypeChaineChiffree(Rechiffrer(FValeurChiffree, AAncien, ANouveau));
 }
 
 int32_t TypeChaineChiffree::Comparer(const TypeChaineChiffree& A, const TypeChaineChiffree& B, IChiffreur* AChiffreur) {
@@ -140,11 +140,11 @@ bool TypeChaineChiffree::EgalTexte(const TypeChaineChiffree& A, std::string_view
 // ---- TypeChaineChiffreeSensible ----
 
 TypeChaineChiffreeSensible TypeChaineChiffreeSensible::CreateValChiffree(std::span<const uint8_t> AOctets) {
-    return {TTableauPartage<uint8_t>(AOctets)};
+    return TypeChaineChiffreeSensible(TTableauPartage<uint8_t>(AOctets));
 }
 
 TypeChaineChiffreeSensible TypeChaineChiffreeSensible::CreateValChiffree(TTableauPartage<uint8_t> AOctets) {
-    return {std::move(AOctets)};
+    return TypeChaineChiffreeSensible(std::move(AOctets));
 }
 
 TypeChaineChiffreeSensible TypeChaineChiffreeSensible::Create(std::string_view AClair,
@@ -152,7 +152,7 @@ TypeChaineChiffreeSensible TypeChaineChiffreeSensible::Create(std::string_view A
                                                               bool ALecture) {
     if (Rogner(AClair).empty())
         return {};
-    return {EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurSensible(ALecture).Get()))};
+    return TypeChaineChiffreeSensible(EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurSensible(ALecture).Get())));
 }
 
 std::string TypeChaineChiffreeSensible::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {
@@ -163,7 +163,7 @@ std::string TypeChaineChiffreeSensible::EnClair(IFournisseurChiffreurs& AFournis
 
 TypeChaineChiffreeSensible TypeChaineChiffreeSensible::ModifierChiffrement(IChiffreur* AAncien,
                                                                        IChiffreur* ANouveau) const {
-    return {Rechiffrer(FValeurChiffree, AAncien, ANouveau)};
+    return TypeChaineChiffreeSensible(Rechiffrer(FValeurChiffree, AAncien, ANouveau));
 }
 
 int32_t TypeChaineChiffreeSensible::ComparerSansCasseSensible(const TypeChaineChiffreeSensible& A,

@@ -48,9 +48,23 @@ private:
 std::vector<uint8_t> ChiffrerTexte(std::string_view AClair, IChiffreur* AChiffreur);
 std::string DechiffrerTexte(std::span<const uint8_t> AChiffre, IChiffreur* AChiffreur);
 
-// Copies share the byte array, which is never changed in place.
+// Copies share the byte array, which is never changed in place; assigning an equal value keeps the
+// array already held.
 struct TypeChaineChiffree {
     TTableauPartage<uint8_t> FValeurChiffree;
+
+    TypeChaineChiffree() noexcept = default;
+    TypeChaineChiffree(const TypeChaineChiffree&) noexcept = default;
+    TypeChaineChiffree(TypeChaineChiffree&&) noexcept = default;
+    explicit TypeChaineChiffree(TTableauPartage<uint8_t> AOctets) noexcept : FValeurChiffree(std::move(AOctets)) {}
+    TypeChaineChiffree& operator=(const TypeChaineChiffree& o) noexcept {
+        AffecterSiDifferent(FValeurChiffree, o.FValeurChiffree);
+        return *this;
+    }
+    TypeChaineChiffree& operator=(TypeChaineChiffree&& o) noexcept {
+        AffecterSiDifferent(FValeurChiffree, std::move(o.FValeurChiffree));
+        return *this;
+    }
 
     static TypeChaineChiffree CreateValChiffree(std::span<const uint8_t> AOctets);
     static TypeChaineChiffree CreateValChiffree(TTableauPartage<uint8_t> AOctets);
@@ -79,6 +93,19 @@ struct TypeChaineChiffree {
 // The same with the provider's cipher 1.
 struct TypeChaineChiffreeSensible {
     TTableauPartage<uint8_t> FValeurChiffree;
+
+    TypeChaineChiffreeSensible() noexcept = default;
+    TypeChaineChiffreeSensible(const TypeChaineChiffreeSensible&) noexcept = default;
+    TypeChaineChiffreeSensible(TypeChaineChiffreeSensible&&) noexcept = default;
+    explicit TypeChaineChiffreeSensible(TTableauPartage<uint8_t> AOctets) noexcept : FValeurChiffree(std::move(AOctets)) {}
+    TypeChaineChiffreeSensible& operator=(const TypeChaineChiffreeSensible& o) noexcept {
+        AffecterSiDifferent(FValeurChiffree, o.FValeurChiffree);
+        return *this;
+    }
+    TypeChaineChiffreeSensible& operator=(TypeChaineChiffreeSensible&& o) noexcept {
+        AffecterSiDifferent(FValeurChiffree, std::move(o.FValeurChiffree));
+        return *this;
+    }
 
     static TypeChaineChiffreeSensible CreateValChiffree(std::span<const uint8_t> AOctets);
     static TypeChaineChiffreeSensible CreateValChiffree(TTableauPartage<uint8_t> AOctets);

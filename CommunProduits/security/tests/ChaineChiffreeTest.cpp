@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace qv;
@@ -127,6 +128,54 @@ TEST(ChaineChiffree, CreateValChiffreePartageOuCopie) {
     const TypeChaineChiffreeSensible copiee = TypeChaineChiffreeSensible::CreateValChiffree(octets);
     EXPECT_NE(copiee.FValeurChiffree.Donnees(), octets.data());
     EXPECT_TRUE(std::equal(octets.begin(), octets.end(), copiee.FValeurChiffree.begin()));
+}
+
+// A record rewritten with its unchanged value keeps its own array; any other value is taken, shared
+// on a copy, moved on a move. Empty values count as values.
+template <class T> void AffectationGardeLaValeurEgale() {
+    struct TCas {
+        std::vector<uint8_t> Avant, Apres;
+        bool Garde;
+    };
+    const std::vector<TCas> cas = {
+        {Suite(0, 32), Suite(0, 32), true},  // same bytes, another array
+        {Suite(0, 32), Suite(1, 32), false}, // same length, other bytes
+        {Suite(0, 32), Suite(0, 31), false}, // a prefix
+        {Suite(0, 31), Suite(0, 32), false},
+        {{}, Suite(0, 32), false},
+        {Suite(0, 32), {}, false},
+        {{}, {}, true},
+    };
+    for (const TCas& c : cas)
+        for (const bool deplacer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Avant.size() << " -> " << c.Apres.size() << (deplacer ? " move" : " copy"));
+            T cible = T::CreateValChiffree(c.Avant);
+            T source = T::CreateValChiffree(c.Apres);
+            const uint8_t* ancien = cible.FValeurChiffree.Donnees();
+            const uint8_t* nouveau = source.FValeurChiffree.Donnees();
+            if (deplacer)
+                cible = std::move(source);
+            else
+                cible = source;
+            EXPECT_EQ(cible.FValeurChiffree.Donnees(), c.Garde ? ancien : nouveau);
+            EXPECT_TRUE(std::ranges::equal(cible.FValeurChiffree.Vue(), c.Apres));
+            if (!deplacer && !c.Garde && !c.Apres.empty()) {
+                EXPECT_EQ(cible.FValeurChiffree.NombreReferences(), 2); // shared with the source
+            }
+            if (c.Garde && !c.Avant.empty()) {
+                EXPECT_EQ(cible.FValeurChiffree.NombreReferences(), 1);
+            }
+        }
+    T seule = T::CreateValChiffree(Suite(0, 16));
+    const T& meme = seule;
+    seule = meme;
+    EXPECT_TRUE(std::ranges::equal(seule.FValeurChiffree.Vue(), Suite(0, 16)));
+    EXPECT_EQ(seule.FValeurChiffree.NombreReferences(), 1);
+}
+
+TEST(ChaineChiffree, AffectationGardeLaValeurEgale) {
+    AffectationGardeLaValeurEgale<TypeChaineChiffree>();
+    AffectationGardeLaValeurEgale<TypeChaineChiffreeSensible>();
 }
 
 namespace {
