@@ -1,5 +1,6 @@
 #include "product-data/tables/TablesZK_Archivage.h"
 
+#include "CommunProduits/base/Chaines.h"
 #include "web-server/sessions/JSONUtilitaire.h"
 
 #include <algorithm>
@@ -21,12 +22,9 @@ std::string TexteEntree(const TValeurJson* AEntree, const std::vector<TypeValeur
     const auto* objet = static_cast<const TObjetJson*>(AEntree);
     for (TypeValeurHistoriqueArchivage v : AValeurs) {
         std::string valeur;
-        if (static_cast<size_t>(v) >= CNomsValeurs.size() ||
-            !TJSONUtilitaire::GetStringNative(objet, CNomsValeurs[v], valeur) || valeur.empty())
-            continue;
-        if (!r.empty())
-            r += ' ';
-        r += valeur;
+        if (static_cast<size_t>(v) < CNomsValeurs.size() &&
+            TJSONUtilitaire::GetStringNative(objet, CNomsValeurs[v], valeur))
+            AjouterAvecSeparateur(r, valeur, " ");
     }
     return r;
 }
@@ -85,16 +83,8 @@ std::string TXiArchivageDocumentCP::GetValeursHistorique(uint32_t ANumero, TypeS
         std::sort(textes.begin(), textes.end());
         textes.erase(std::unique(textes.begin(), textes.end()), textes.end());
     }
-    std::string r;
-    for (const std::string& t : textes) {
-        if (t.empty())
-            continue;
-        if (!r.empty())
-            r += ", ";
-        r += t;
-    }
     ANonAffiches = ALimite > 0 ? std::max(0, compte - ALimite) : 0;
-    return r;
+    return JoindreNonVides(textes, ", ");
 }
 
 std::string TXiArchivageDocumentCP::GetLibelleModele(uint32_t ANumero) const {
