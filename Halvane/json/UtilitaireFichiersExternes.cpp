@@ -83,13 +83,13 @@ std::unique_ptr<TInfosFichierExterne> TUtilitaireFichiersExternes::GetInfosFichi
             break;
         }
         break;
-    case 1:
-        if (table == txsDevoir && FBase->GetXi<TXiDevoir>() && FBase->GetXi<TXiDevoir>()->ArticleExiste(numero))
-            r->NumeroFichier = FichierDocumentJointUnique(numero, DocJointDevoirSujet);
-        break;
-    case 2:
-        if (table == txsDevoir && FBase->GetXi<TXiDevoir>() && FBase->GetXi<TXiDevoir>()->ArticleExiste(numero))
-            r->NumeroFichier = FichierDocumentJointUnique(numero, DocJointDevoir);
+    case 1: // the assessment's subject
+    case 2: // the assessment's document
+        if (table != txsDevoir)
+            break;
+        if (auto* t = FBase->GetXi<TXiDevoir>(); t && t->ArticleExiste(numero))
+            r->NumeroFichier = FichierDocumentJointUnique(numero, AElement.Genre == 1 ? DocJointDevoirSujet
+                                                                                      : DocJointDevoir);
         break;
     default:
         break;
@@ -102,12 +102,11 @@ std::unique_ptr<TInfosFichierExterne> TUtilitaireFichiersExternes::GetInfosFichi
     return r;
 }
 
-uint32_t TUtilitaireFichiersExternes::FichierDocumentJointUnique(uint32_t AElement, uint8_t AGenreDocJoint) const {
+uint32_t TUtilitaireFichiersExternes::FichierDocumentJointUnique(uint32_t AElement, TypeGenreDocJoint AGenre) const {
     auto* t = FBase->GetXi<TXiDocumentJoint>();
     if (!t)
         return 0;
-    const std::vector<uint32_t> documents =
-        t->GetDocumentsJointsDeLElement(AElement, static_cast<TypeGenreDocJoint>(AGenreDocJoint));
+    const std::vector<uint32_t> documents = t->GetDocumentsJointsDeLElement(AElement, AGenre);
     return documents.size() == 1 ? t->GetNumeroFichierExterne(documents.front()) : 0;
 }
 

@@ -14,6 +14,8 @@
 
 namespace qv {
 
+enum TypeGenreDocJoint : uint8_t;
+
 class TUtilitaireFichiersExternes {
 public:
     // The base is not owned; none gives the starting answer to every question.
@@ -27,7 +29,7 @@ public:
 
 private:
     // The file of the element's only attached document of that kind; 0 when it has none or several.
-    uint32_t FichierDocumentJointUnique(uint32_t AElement, uint8_t AGenreDocJoint) const;
+    uint32_t FichierDocumentJointUnique(uint32_t AElement, TypeGenreDocJoint AGenre) const;
     void RemplirDocumentSignature(uint32_t ANumero, TInfosFichierExterne& AInfos) const;
 
     TBaseXiZK* FBase;
