@@ -4,13 +4,12 @@
 #include "bench/BenchCommun.h"
 
 #include "CommunProduits/data/StockageMonoFichier.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace qv;
@@ -20,23 +19,8 @@ namespace {
 // One folder for the whole run, removed at exit: the files of both sides stay from one repetition
 // to the next, so that no repetition pays for the removal of the previous one's files (a removal
 // leaves inodes that the file system skips for a while when it creates the next files).
-class TDossierTemporaire {
-public:
-    TDossierTemporaire() {
-        char modele[] = "/tmp/qv-bench-stockage-XXXXXX";
-        if (!::mkdtemp(modele))
-            throw std::runtime_error("mkdtemp");
-        FChemin = modele;
-    }
-    ~TDossierTemporaire() { std::system(("rm -rf '" + FChemin + "'").c_str()); }
-    const std::string& Chemin() const { return FChemin; }
-
-private:
-    std::string FChemin;
-};
-
 const std::string& Dossier() {
-    static const TDossierTemporaire d;
+    static const essai::TDossierTemporaire d("qv-bench-stockage", "/tmp");
     return d.Chemin();
 }
 
@@ -51,14 +35,12 @@ const TBytesSfv& Donnee() {
 }
 
 void CommitNous(benchmark::State& AEtat) {
-    {
-        TMonoFichierTransactionnel m(mftAutonome, "", Dossier() + "/Ressources.bin", 0);
-        int32_t ident = 2;
-        for (auto _ : AEtat) {
-            m.EcrireDonnees(ident, 0, Donnee());
-            m.Commit();
-            ident = ident == 50 ? 2 : ident + 1;
-        }
+    TMonoFichierTransactionnel m(mftAutonome, "", Dossier() + "/Ressources.bin", 0);
+    int32_t ident = 2;
+    for (auto _ : AEtat) {
+        m.EcrireDonnees(ident, 0, Donnee());
+        m.Commit();
+        ident = ident == 50 ? 2 : ident + 1;
     }
 }
 
