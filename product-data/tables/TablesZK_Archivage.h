@@ -11,8 +11,6 @@
 
 namespace qv {
 
-class TBaseXi;
-
 struct TypeArchivageDocumentCP {
     uint32_t Ident = 0;
     int32_t _GenreExpediteur = 0;
