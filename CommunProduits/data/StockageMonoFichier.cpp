@@ -49,7 +49,8 @@ uint32_t IdThread() noexcept {
 
 // ---- Files of the system ----
 
-class TFichierSystemeMft : public IFichierMft {
+// Opened by name or made without one (then named by Nommer).
+class TFichierSystemeMft : public IFichierAnonymeMft {
 public:
     explicit TFichierSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
     void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override {
@@ -68,27 +69,10 @@ public:
     }
     void DefinirTaille(uint64_t ATaille) override { VerifierSysteme(FFichier.DefinirTaille(ATaille)); }
     void Synchroniser() override { VerifierSysteme(FFichier.Synchroniser()); }
-
-    pf::TFichierSysteme& Systeme() noexcept { return FFichier; }
+    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Nommer(ANom)); }
 
 private:
     pf::TFichierSysteme FFichier;
-};
-
-class TFichierAnonymeSystemeMft : public IFichierAnonymeMft {
-public:
-    explicit TFichierAnonymeSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
-    void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override { FFichier.Lire(APosition, ATampon, ATaille); }
-    void Ecrire(uint64_t APosition, const void* ADonnees, size_t ATaille) override {
-        FFichier.Ecrire(APosition, ADonnees, ATaille);
-    }
-    uint64_t Taille() override { return FFichier.Taille(); }
-    void DefinirTaille(uint64_t ATaille) override { FFichier.DefinirTaille(ATaille); }
-    void Synchroniser() override { FFichier.Synchroniser(); }
-    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Systeme().Nommer(ANom)); }
-
-private:
-    TFichierSystemeMft FFichier;
 };
 
 class TSupportFichiersSysteme : public ISupportFichiersMft {
@@ -99,7 +83,7 @@ public:
         if (r.Code == EOPNOTSUPP || r.Code == EISDIR)
             return nullptr;
         VerifierSysteme(r);
-        return std::make_unique<TFichierAnonymeSystemeMft>(std::move(f));
+        return std::make_unique<TFichierSystemeMft>(std::move(f));
     }
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         pf::TFichierSysteme f;
