@@ -167,6 +167,12 @@ int32_t Valeur(const std::unordered_map<int32_t, int32_t>& ATable, int32_t AIden
     return it == ATable.end() ? 0 : it->second;
 }
 
+// Where a recovery file is written before it takes its name: the opening removes it, the purge
+// leaves it.
+std::string NomFichierRecupPrive(const std::string& ANomFichierRecup) {
+    return ANomFichierRecup + ".tmp";
+}
+
 } // namespace
 
 std::shared_ptr<ISupportFichiersMft> SupportFichiersSystemeMft() {
@@ -603,7 +609,7 @@ void TMonoFichierTransactionnel::ChargerFichier() {
                                                                      : TypeOuvertureMft::StockageEcriture);
     // A commit whose recovery file is complete is applied before the file is judged: a crash
     // while it was being written leaves the file half old, half new.
-    FSupport->Supprimer(FNomFichierRecup + ".tmp");
+    FSupport->Supprimer(NomFichierRecupPrive(FNomFichierRecup));
     bool recupAppliquee = false;
     int32_t revisionRecup = 0;
     if (FSupport->Existe(FNomFichierRecup)) {
@@ -1066,7 +1072,7 @@ TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocs
             FFichiersRecupPrepares.pop_back();
         }
     }
-    r.Temporaire = FNomFichierRecup + ".tmp";
+    r.Temporaire = NomFichierRecupPrive(FNomFichierRecup);
     try {
         if (!r.Anonyme)
             r.Anonyme = FSupport->CreerAnonyme(FNomFichierRecup);
@@ -1463,7 +1469,7 @@ void TMonoFichierTransactionnel::PurgerFichiersRecup(int32_t AAgeMaxMinutes) {
     const int64_t limite = pf::HorlogeUtcMillisecondes() - int64_t(AAgeMaxMinutes) * 60000;
     // The private name of a recovery file being written is no archive: its unnamed file may have
     // been made long before the commit that names it (a stale one is removed at opening).
-    const std::string prive = FNomFichierRecup + ".tmp";
+    const std::string prive = NomFichierRecupPrive(FNomFichierRecup);
     for (const auto& [nom, date] : FSupport->Lister(FNomFichierRecup))
         if (date < limite && strcasecmp(nom.c_str(), FNomFichierRecup.c_str()) != 0 &&
             strcasecmp(nom.c_str(), prive.c_str()) != 0)
