@@ -167,6 +167,12 @@ int32_t Valeur(const std::unordered_map<int32_t, int32_t>& ATable, int32_t AIden
     return it == ATable.end() ? 0 : it->second;
 }
 
+// The first group of AGroupes (sorted by ident) whose ident is not below AIdent.
+std::vector<TypeGroupeBlocsMft>::iterator PlaceGroupe(std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t AIdent) {
+    return std::lower_bound(AGroupes.begin(), AGroupes.end(), AIdent,
+                            [](const TypeGroupeBlocsMft& x, int32_t i) { return x.Ident < i; });
+}
+
 // Where a recovery file is written before it takes its name: the opening removes it, the purge
 // leaves it.
 std::string NomFichierRecupPrive(const std::string& ANomFichierRecup) {
@@ -759,8 +765,7 @@ void TMonoFichierTransactionnel::EcrireDonnees(int32_t AIdent, int32_t ANiveauIs
             g.Empreintes[j] = EmpreinteBlocMft(g.Blocs.data() + j * CTailleBlocMft, false);
     }
     auto& groupes = FGroupesBlocsAEcrire_m2;
-    const auto it = std::lower_bound(groupes.begin(), groupes.end(), AIdent,
-                                     [](const TypeGroupeBlocsMft& x, int32_t i) { return x.Ident < i; });
+    const auto it = PlaceGroupe(groupes, AIdent);
     FPremiers_m2[AIdent] = ADonnees.empty() ? 0 : -1;
     if (it != groupes.end() && it->Ident == AIdent)
         *it = std::move(g);
@@ -875,8 +880,7 @@ bool TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
             x.Empreintes.push_back(m0[static_cast<size_t>(q)].Empreinte);
         deplaces.emplace_back(i, premier);
         t[i] = -1;
-        const auto it =
-            std::lower_bound(g.begin(), g.end(), i, [](const auto& y, int32_t k) { return y.Ident < k; });
+        const auto it = PlaceGroupe(g, i);
         g.insert(it, std::move(x));
         deplacements = true;
     };
@@ -1208,8 +1212,7 @@ void TMonoFichierTransactionnel::EcrirePersistance() {
             for (const auto& x : FGroupesNonSynchronises) {
                 if (x.Genre != ggbAjout)
                     continue;
-                const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
-                                                 [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+                const auto it = PlaceGroupe(groupes, x.Ident);
                 // The writer's own writes carry the transaction's revision, never an earlier one.
                 if (it != groupes.end() && it->Ident == x.Ident && it->Revision == x.Revision &&
                     it->NbBlocs == x.NbBlocs) {
@@ -1328,8 +1331,7 @@ void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
     for (const auto& x : FGroupesBlocsAEcrire_m1) {
         if (x.Genre != ggbAjout)
             continue;
-        const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
-                                         [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+        const auto it = PlaceGroupe(groupes, x.Ident);
         if (it != groupes.end() && it->Ident == x.Ident)
             continue;
         groupes.insert(it, x);
