@@ -1221,9 +1221,7 @@ void TMonoFichierTransactionnel::EcrirePersistance() {
                         FPremiers_m2[x.Ident] = 1;
                 }
             }
-            for (auto& [ident, premier] : FPremiers_m2)
-                if (premier > 0)
-                    premier = Valeur(FPremiers_m0, ident);
+            RecalerPremiers_m2();
         } catch (...) {
             {
                 std::lock_guard verrou(FSectionCritique2);
@@ -1310,6 +1308,14 @@ void TMonoFichierTransactionnel::SynchroniserPersistance() {
     FCondSynchro.notify_all();
 }
 
+// Under FSectionCritique2, once the written state changed: the open transaction's unchanged data
+// start where the file says now.
+void TMonoFichierTransactionnel::RecalerPremiers_m2() {
+    for (auto& [ident, premier] : FPremiers_m2)
+        if (premier > 0)
+            premier = Valeur(FPremiers_m0, ident);
+}
+
 // Under FVerrouCommit: the written state goes back to what it was before the write not flushed,
 // whose commit is pending again; the writer's open transaction takes it in as when it is prepared.
 void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
@@ -1324,9 +1330,7 @@ void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
     FGroupesNonSynchronises.clear();
     if (!FInitialise_m2)
         return;
-    for (auto& [ident, premier] : FPremiers_m2)
-        if (premier > 0)
-            premier = Valeur(FPremiers_m0, ident);
+    RecalerPremiers_m2();
     auto& groupes = FGroupesBlocsAEcrire_m2;
     for (const auto& x : FGroupesBlocsAEcrire_m1) {
         if (x.Genre != ggbAjout)
