@@ -76,7 +76,7 @@ public:
         Points = 0;
     }
 
-    class TFichier : public IFichierMft {
+    class TFichier : public IFichierAnonymeMft {
     public:
         TFichier(std::shared_ptr<TDisqueSimule> D, PInode I, std::string N)
             : FDisque(std::move(D)), FInode(std::move(I)), FNom(std::move(N)) {}
@@ -121,22 +121,8 @@ public:
             FDisque->Noter("sync " + FNom);
         }
 
-    private:
-        std::shared_ptr<TDisqueSimule> FDisque;
-        PInode FInode;
-        std::string FNom; // as opened
-    };
-
-    // An inode without a name until Nommer; its synchronisations are noted under the name "anonyme".
-    class TFichierAnonyme : public IFichierAnonymeMft {
-    public:
-        TFichierAnonyme(std::shared_ptr<TDisqueSimule> D, PInode I)
-            : FDisque(D), FInode(I), FFichier(std::move(D), std::move(I), "anonyme") {}
-        void Lire(uint64_t P, void* T, size_t N) override { FFichier.Lire(P, T, N); }
-        void Ecrire(uint64_t P, const void* D, size_t N) override { FFichier.Ecrire(P, D, N); }
-        uint64_t Taille() override { return FFichier.Taille(); }
-        void DefinirTaille(uint64_t T) override { FFichier.DefinirTaille(T); }
-        void Synchroniser() override { FFichier.Synchroniser(); }
+        // For an inode made without a name (opened as "anonyme", the name its synchronisations
+        // are noted under, which naming leaves).
         void Nommer(const std::string& ANom) override {
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
@@ -150,7 +136,7 @@ public:
     private:
         std::shared_ptr<TDisqueSimule> FDisque;
         PInode FInode;
-        TFichier FFichier;
+        std::string FNom; // as opened
     };
 
     bool AnonymesPossibles = true;
@@ -163,7 +149,7 @@ public:
             return nullptr;
         auto inode = std::make_shared<TInode>();
         inode->Lie = inode->LieDurable = false;
-        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::move(inode));
+        return std::make_unique<TFichier>(shared_from_this(), std::move(inode), "anonyme");
     }
 
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
