@@ -332,6 +332,8 @@ protected:
         d->AnonymesPossibles = GetParam();
         return d;
     }
+    // The name the operations on a recovery file being written are noted under.
+    std::string NomEcrit(const std::string& ARecup) const { return GetParam() ? "anonyme" : ARecup + ".tmp"; }
 };
 
 INSTANTIATE_TEST_SUITE_P(, MonoFichierPannesModes, ::testing::Bool(),
@@ -455,7 +457,7 @@ TEST_P(MonoFichierPannesModes, SynchronisationsDUnCommit) {
     auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup();
-    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
+    const std::string ecrit = NomEcrit(recup);
     auto releve = [&] {
         std::lock_guard v(disque->Mutex);
         std::map<std::string, int> r = disque->SynchrosFichiers;
@@ -521,7 +523,7 @@ TEST_P(MonoFichierPannesModes, OrdreDesOperationsSurLeDisque) {
     auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
-    const std::string ecrit = GetParam() ? "anonyme" : temporaire;
+    const std::string ecrit = NomEcrit(recup);
     bool retenue = false;
     disque->RetenirSynchroStockage(
         ecrit,
@@ -588,7 +590,7 @@ TEST_P(MonoFichierPannesModes, SynchroDuStockageEchoueeReprise) {
     auto disque = NouveauDisque();
     auto m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m->NomFichierRecup();
-    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
+    const std::string ecrit = NomEcrit(recup);
     m->EcrireDonnees(2, 0, Motif(5000, 1));
     m->Commit();
     ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
