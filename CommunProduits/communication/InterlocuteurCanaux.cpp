@@ -240,14 +240,12 @@ void TIntermediaireServiceCommunication::TraiterMessage(IIntermediaire*, const T
             // Alone in its batch (an ordinary call): built in place.
             trame = ConstruireLotUnMessage(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
         } else {
-            std::vector<uint8_t> element =
-                EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement);
+            FMessagesEnAttente.push_back(
+                EncoderMessageLot(AIdSource, AIdCible, AIdEchange, a, ADonnees, FChiffrement));
             if (a & aiRegroupable) {
-                FMessagesEnAttente.push_back(std::move(element));
                 FConnecteur->DemanderExecutionDemandesDifferees(oedExecuterAvantTraitements);
                 return;
             }
-            FMessagesEnAttente.push_back(std::move(element));
             trame = ConstruireLot(FMessagesEnAttente);
             FMessagesEnAttente.clear();
         }

@@ -84,6 +84,10 @@ TRef<IChiffreur> CreerChiffreurCanal(std::span<const uint8_t> ASecret) {
 
 // --- Ciphers -------------------------------------------------------------------------------------
 
+IChiffreur* TChiffrementCanal::ChiffreurDe(uint32_t AAutorisations) const {
+    return (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
+}
+
 std::vector<uint8_t> TChiffrementCanal::Chiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations) {
     std::vector<uint8_t> compresse;
     if (AAutorisations & aiCompression) {
@@ -91,14 +95,14 @@ std::vector<uint8_t> TChiffrementCanal::Chiffrer(std::span<const uint8_t> ADonne
             throw EErreurCompression(SErreurCompression);
         ADonnees = compresse;
     }
-    IChiffreur* chiffreur = (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
+    IChiffreur* chiffreur = ChiffreurDe(AAutorisations);
     if (!chiffreur)
         throw Exception(SCleChiffrementNonDefinie);
     return chiffreur->Chiffrer(ADonnees);
 }
 
 void TChiffrementCanal::ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut, uint32_t AAutorisations) {
-    IChiffreur* chiffreur = (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
+    IChiffreur* chiffreur = ChiffreurDe(AAutorisations);
     if (!(AAutorisations & aiCompression))
         if (auto* symetrique = dynamic_cast<TChiffreurSymetrique*>(chiffreur)) {
             symetrique->ChiffrerEnPlace(ATampon, ADebut);
@@ -111,7 +115,7 @@ void TChiffrementCanal::ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t AD
 
 std::vector<uint8_t> TChiffrementCanal::Dechiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations,
                                                    size_t ATailleMax) {
-    IChiffreur* chiffreur = (AAutorisations & aiChiffrementAmorce) ? Amorce.Get() : Canal.Get();
+    IChiffreur* chiffreur = ChiffreurDe(AAutorisations);
     if (!chiffreur) {
         if (AAutorisations & aiNotification)
             return {};

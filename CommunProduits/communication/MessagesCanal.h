@@ -49,6 +49,8 @@ struct TChiffrementCanal {
     // The reverse; a notification (0x10) without channel cipher gives nothing.
     std::vector<uint8_t> Dechiffrer(std::span<const uint8_t> ADonnees, uint32_t AAutorisations,
                                     size_t ATailleMax = cTailleMaxMessageDecompresse);
+    // The cipher the flags choose: the bootstrap one for 0x100, else the channel's (null until set).
+    IChiffreur* ChiffreurDe(uint32_t AAutorisations) const;
 };
 
 struct TMessageCanal {

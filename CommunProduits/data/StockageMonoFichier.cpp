@@ -49,7 +49,8 @@ uint32_t IdThread() noexcept {
 
 // ---- Files of the system ----
 
-class TFichierSystemeMft : public IFichierMft {
+// Opened by name or made without one (then named by Nommer).
+class TFichierSystemeMft : public IFichierAnonymeMft {
 public:
     explicit TFichierSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
     void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override {
@@ -68,27 +69,10 @@ public:
     }
     void DefinirTaille(uint64_t ATaille) override { VerifierSysteme(FFichier.DefinirTaille(ATaille)); }
     void Synchroniser() override { VerifierSysteme(FFichier.Synchroniser()); }
-
-    pf::TFichierSysteme& Systeme() noexcept { return FFichier; }
+    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Nommer(ANom)); }
 
 private:
     pf::TFichierSysteme FFichier;
-};
-
-class TFichierAnonymeSystemeMft : public IFichierAnonymeMft {
-public:
-    explicit TFichierAnonymeSystemeMft(pf::TFichierSysteme AFichier) : FFichier(std::move(AFichier)) {}
-    void Lire(uint64_t APosition, void* ATampon, size_t ATaille) override { FFichier.Lire(APosition, ATampon, ATaille); }
-    void Ecrire(uint64_t APosition, const void* ADonnees, size_t ATaille) override {
-        FFichier.Ecrire(APosition, ADonnees, ATaille);
-    }
-    uint64_t Taille() override { return FFichier.Taille(); }
-    void DefinirTaille(uint64_t ATaille) override { FFichier.DefinirTaille(ATaille); }
-    void Synchroniser() override { FFichier.Synchroniser(); }
-    void Nommer(const std::string& ANom) override { VerifierSysteme(FFichier.Systeme().Nommer(ANom)); }
-
-private:
-    TFichierSystemeMft FFichier;
 };
 
 class TSupportFichiersSysteme : public ISupportFichiersMft {
@@ -99,7 +83,7 @@ public:
         if (r.Code == EOPNOTSUPP || r.Code == EISDIR)
             return nullptr;
         VerifierSysteme(r);
-        return std::make_unique<TFichierAnonymeSystemeMft>(std::move(f));
+        return std::make_unique<TFichierSystemeMft>(std::move(f));
     }
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
         pf::TFichierSysteme f;
@@ -181,6 +165,18 @@ TypeInfoBlocMft LireEntree(const uint8_t* AP) {
 int32_t Valeur(const std::unordered_map<int32_t, int32_t>& ATable, int32_t AIdent) {
     const auto it = ATable.find(AIdent);
     return it == ATable.end() ? 0 : it->second;
+}
+
+// The first group of AGroupes (sorted by ident) whose ident is not below AIdent.
+std::vector<TypeGroupeBlocsMft>::iterator PlaceGroupe(std::vector<TypeGroupeBlocsMft>& AGroupes, int32_t AIdent) {
+    return std::lower_bound(AGroupes.begin(), AGroupes.end(), AIdent,
+                            [](const TypeGroupeBlocsMft& x, int32_t i) { return x.Ident < i; });
+}
+
+// Where a recovery file is written before it takes its name: the opening removes it, the purge
+// leaves it.
+std::string NomFichierRecupPrive(const std::string& ANomFichierRecup) {
+    return ANomFichierRecup + ".tmp";
 }
 
 } // namespace
@@ -619,7 +615,7 @@ void TMonoFichierTransactionnel::ChargerFichier() {
                                                                      : TypeOuvertureMft::StockageEcriture);
     // A commit whose recovery file is complete is applied before the file is judged: a crash
     // while it was being written leaves the file half old, half new.
-    FSupport->Supprimer(FNomFichierRecup + ".tmp");
+    FSupport->Supprimer(NomFichierRecupPrive(FNomFichierRecup));
     bool recupAppliquee = false;
     int32_t revisionRecup = 0;
     if (FSupport->Existe(FNomFichierRecup)) {
@@ -769,8 +765,7 @@ void TMonoFichierTransactionnel::EcrireDonnees(int32_t AIdent, int32_t ANiveauIs
             g.Empreintes[j] = EmpreinteBlocMft(g.Blocs.data() + j * CTailleBlocMft, false);
     }
     auto& groupes = FGroupesBlocsAEcrire_m2;
-    const auto it = std::lower_bound(groupes.begin(), groupes.end(), AIdent,
-                                     [](const TypeGroupeBlocsMft& x, int32_t i) { return x.Ident < i; });
+    const auto it = PlaceGroupe(groupes, AIdent);
     FPremiers_m2[AIdent] = ADonnees.empty() ? 0 : -1;
     if (it != groupes.end() && it->Ident == AIdent)
         *it = std::move(g);
@@ -885,8 +880,7 @@ bool TMonoFichierTransactionnel::CommitTransaction(bool& ATransactionPrise) {
             x.Empreintes.push_back(m0[static_cast<size_t>(q)].Empreinte);
         deplaces.emplace_back(i, premier);
         t[i] = -1;
-        const auto it =
-            std::lower_bound(g.begin(), g.end(), i, [](const auto& y, int32_t k) { return y.Ident < k; });
+        const auto it = PlaceGroupe(g, i);
         g.insert(it, std::move(x));
         deplacements = true;
     };
@@ -1082,7 +1076,7 @@ TMonoFichierTransactionnel::EcrireFichierRecup(const std::vector<TypeGroupeBlocs
             FFichiersRecupPrepares.pop_back();
         }
     }
-    r.Temporaire = FNomFichierRecup + ".tmp";
+    r.Temporaire = NomFichierRecupPrive(FNomFichierRecup);
     try {
         if (!r.Anonyme)
             r.Anonyme = FSupport->CreerAnonyme(FNomFichierRecup);
@@ -1218,8 +1212,7 @@ void TMonoFichierTransactionnel::EcrirePersistance() {
             for (const auto& x : FGroupesNonSynchronises) {
                 if (x.Genre != ggbAjout)
                     continue;
-                const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
-                                                 [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+                const auto it = PlaceGroupe(groupes, x.Ident);
                 // The writer's own writes carry the transaction's revision, never an earlier one.
                 if (it != groupes.end() && it->Ident == x.Ident && it->Revision == x.Revision &&
                     it->NbBlocs == x.NbBlocs) {
@@ -1228,9 +1221,7 @@ void TMonoFichierTransactionnel::EcrirePersistance() {
                         FPremiers_m2[x.Ident] = 1;
                 }
             }
-            for (auto& [ident, premier] : FPremiers_m2)
-                if (premier > 0)
-                    premier = Valeur(FPremiers_m0, ident);
+            RecalerPremiers_m2();
         } catch (...) {
             {
                 std::lock_guard verrou(FSectionCritique2);
@@ -1317,6 +1308,14 @@ void TMonoFichierTransactionnel::SynchroniserPersistance() {
     FCondSynchro.notify_all();
 }
 
+// Under FSectionCritique2, once the written state changed: the open transaction's unchanged data
+// start where the file says now.
+void TMonoFichierTransactionnel::RecalerPremiers_m2() {
+    for (auto& [ident, premier] : FPremiers_m2)
+        if (premier > 0)
+            premier = Valeur(FPremiers_m0, ident);
+}
+
 // Under FVerrouCommit: the written state goes back to what it was before the write not flushed,
 // whose commit is pending again; the writer's open transaction takes it in as when it is prepared.
 void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
@@ -1331,15 +1330,12 @@ void TMonoFichierTransactionnel::AnnulerEcritureNonSynchronisee() {
     FGroupesNonSynchronises.clear();
     if (!FInitialise_m2)
         return;
-    for (auto& [ident, premier] : FPremiers_m2)
-        if (premier > 0)
-            premier = Valeur(FPremiers_m0, ident);
+    RecalerPremiers_m2();
     auto& groupes = FGroupesBlocsAEcrire_m2;
     for (const auto& x : FGroupesBlocsAEcrire_m1) {
         if (x.Genre != ggbAjout)
             continue;
-        const auto it = std::lower_bound(groupes.begin(), groupes.end(), x.Ident,
-                                         [](const TypeGroupeBlocsMft& y, int32_t i) { return y.Ident < i; });
+        const auto it = PlaceGroupe(groupes, x.Ident);
         if (it != groupes.end() && it->Ident == x.Ident)
             continue;
         groupes.insert(it, x);
@@ -1479,7 +1475,7 @@ void TMonoFichierTransactionnel::PurgerFichiersRecup(int32_t AAgeMaxMinutes) {
     const int64_t limite = pf::HorlogeUtcMillisecondes() - int64_t(AAgeMaxMinutes) * 60000;
     // The private name of a recovery file being written is no archive: its unnamed file may have
     // been made long before the commit that names it (a stale one is removed at opening).
-    const std::string prive = FNomFichierRecup + ".tmp";
+    const std::string prive = NomFichierRecupPrive(FNomFichierRecup);
     for (const auto& [nom, date] : FSupport->Lister(FNomFichierRecup))
         if (date < limite && strcasecmp(nom.c_str(), FNomFichierRecup.c_str()) != 0 &&
             strcasecmp(nom.c_str(), prive.c_str()) != 0)

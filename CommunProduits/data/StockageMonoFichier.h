@@ -221,6 +221,7 @@ private:
     void EcrirePersistance();
     void SynchroniserPersistance();
     void AnnulerEcritureNonSynchronisee();
+    void RecalerPremiers_m2();
     void RechargerFichier();
     void FermerFichier();
     void BouclePersistance();

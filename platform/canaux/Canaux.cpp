@@ -215,8 +215,8 @@ struct TMoteurCanaux::TEtat {
 
     // I/O thread only.
     std::map<THandleCanal, TPtrConnexion> Canaux;
-    // The open stream connections, which the loop thread reads and writes itself as long as the
-    // socket takes or gives bytes at once: no hand-over to the I/O thread and back for those.
+    // The open stream connections, which the loop thread reads and writes itself, at once or in its
+    // own wait on the port: no hand-over to the I/O thread and back for those.
     std::mutex SectionDirects;
     std::map<THandleCanal, TPtrConnexion> Directs;
 
@@ -651,7 +651,8 @@ uint32_t TMoteurCanaux::ConnecterTcp(const sockaddr_storage& AAdresse, THandleCa
 
 uint32_t TMoteurCanaux::Lire(THandleCanal ACanal, const TPortTerminaison& APort, TOverlapped* AOverlapped,
                              uint8_t* ATampon, uint32_t ATaille) {
-    // Bytes already waiting are taken at once; only an empty socket is watched by the I/O thread.
+    // Bytes already waiting are taken at once; an empty socket is watched by the loop's own wait, by
+    // the I/O thread only when the port cannot watch it.
     if (TPtrConnexion c = FEtat->Direct(ACanal)) {
         ssize_t n;
         do

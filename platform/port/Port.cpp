@@ -280,4 +280,4 @@ size_t TPortTerminaison::NbPaquetsEnAttente() const {
     return FEtat->Paquets.size();
 }
 
-}  // namespace qv::plateforme
+} // namespace qv::plateforme

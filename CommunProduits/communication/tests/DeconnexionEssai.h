@@ -2,10 +2,9 @@
 // What the disconnection tests share: a subscriber of the disconnection watcher that notes whose
 // identifier disappeared, and the text of a journal folder.
 #include "CommunProduits/communication/GestionDeconnexions.h"
+#include "platform/systeme/tests/DossierTemporaireEssai.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,8 @@ public:
 inline std::string LireDossier(const std::string& ADossier) {
     std::string texte;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(ADossier, ec)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        texte += s.str();
-    }
+    for (const auto& e : std::filesystem::directory_iterator(ADossier, ec))
+        texte += qv::essai::LireFichier(e.path());
     return texte;
 }
 

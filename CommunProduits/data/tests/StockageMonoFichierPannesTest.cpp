@@ -76,7 +76,7 @@ public:
         Points = 0;
     }
 
-    class TFichier : public IFichierMft {
+    class TFichier : public IFichierAnonymeMft {
     public:
         TFichier(std::shared_ptr<TDisqueSimule> D, PInode I, std::string N)
             : FDisque(std::move(D)), FInode(std::move(I)), FNom(std::move(N)) {}
@@ -121,22 +121,8 @@ public:
             FDisque->Noter("sync " + FNom);
         }
 
-    private:
-        std::shared_ptr<TDisqueSimule> FDisque;
-        PInode FInode;
-        std::string FNom; // as opened
-    };
-
-    // An inode without a name until Nommer; its synchronisations are noted under the name "anonyme".
-    class TFichierAnonyme : public IFichierAnonymeMft {
-    public:
-        TFichierAnonyme(std::shared_ptr<TDisqueSimule> D, PInode I)
-            : FDisque(D), FInode(I), FFichier(std::move(D), std::move(I), "anonyme") {}
-        void Lire(uint64_t P, void* T, size_t N) override { FFichier.Lire(P, T, N); }
-        void Ecrire(uint64_t P, const void* D, size_t N) override { FFichier.Ecrire(P, D, N); }
-        uint64_t Taille() override { return FFichier.Taille(); }
-        void DefinirTaille(uint64_t T) override { FFichier.DefinirTaille(T); }
-        void Synchroniser() override { FFichier.Synchroniser(); }
+        // For an inode made without a name (opened as "anonyme", the name its synchronisations
+        // are noted under, which naming leaves).
         void Nommer(const std::string& ANom) override {
             std::lock_guard v(FDisque->Mutex);
             FDisque->Point();
@@ -150,7 +136,7 @@ public:
     private:
         std::shared_ptr<TDisqueSimule> FDisque;
         PInode FInode;
-        TFichier FFichier;
+        std::string FNom; // as opened
     };
 
     bool AnonymesPossibles = true;
@@ -163,7 +149,7 @@ public:
             return nullptr;
         auto inode = std::make_shared<TInode>();
         inode->Lie = inode->LieDurable = false;
-        return std::make_unique<TFichierAnonyme>(shared_from_this(), std::move(inode));
+        return std::make_unique<TFichier>(shared_from_this(), std::move(inode), "anonyme");
     }
 
     std::unique_ptr<IFichierMft> Ouvrir(const std::string& ANom, TypeOuvertureMft AOuverture) override {
@@ -346,6 +332,8 @@ protected:
         d->AnonymesPossibles = GetParam();
         return d;
     }
+    // The name the operations on a recovery file being written are noted under.
+    std::string NomEcrit(const std::string& ARecup) const { return GetParam() ? "anonyme" : ARecup + ".tmp"; }
 };
 
 INSTANTIATE_TEST_SUITE_P(, MonoFichierPannesModes, ::testing::Bool(),
@@ -469,7 +457,7 @@ TEST_P(MonoFichierPannesModes, SynchronisationsDUnCommit) {
     auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup();
-    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
+    const std::string ecrit = NomEcrit(recup);
     auto releve = [&] {
         std::lock_guard v(disque->Mutex);
         std::map<std::string, int> r = disque->SynchrosFichiers;
@@ -535,7 +523,7 @@ TEST_P(MonoFichierPannesModes, OrdreDesOperationsSurLeDisque) {
     auto disque = NouveauDisque();
     TMonoFichierTransactionnel m(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m.NomFichierRecup(), temporaire = recup + ".tmp";
-    const std::string ecrit = GetParam() ? "anonyme" : temporaire;
+    const std::string ecrit = NomEcrit(recup);
     bool retenue = false;
     disque->RetenirSynchroStockage(
         ecrit,
@@ -602,7 +590,7 @@ TEST_P(MonoFichierPannesModes, SynchroDuStockageEchoueeReprise) {
     auto disque = NouveauDisque();
     auto m = std::make_unique<TMonoFichierTransactionnel>(mftAutonome, "", CNom, 0, disque);
     const std::string recup = m->NomFichierRecup();
-    const std::string ecrit = GetParam() ? "anonyme" : recup + ".tmp";
+    const std::string ecrit = NomEcrit(recup);
     m->EcrireDonnees(2, 0, Motif(5000, 1));
     m->Commit();
     ASSERT_TRUE(AttendreQue([&] { return !disque->Existe(recup); }));
