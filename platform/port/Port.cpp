@@ -128,15 +128,18 @@ bool TPortTerminaison::EstFerme() const {
 bool TPortTerminaison::Surveiller(int ADescripteur, bool AEcriture, TFonctionPret APret) const {
     if (ADescripteur < 0 || !APret)
         return false;
+    // The function replaced, or the one refused, is dropped outside the lock: it may hold the last
+    // reference to its owner.
+    TFonctionPret ancienne;
     {
         std::lock_guard verrou(FEtat->Mutex);
         if (FEtat->Ferme || !FEtat->PreparerEpoll())
             return false;
         TSurveillance& s = FEtat->Surveillances[ADescripteur];
         TFonctionPret& fonction = AEcriture ? s.Ecriture : s.Lecture;
-        TFonctionPret ancienne = std::exchange(fonction, std::move(APret));
+        ancienne = std::exchange(fonction, std::move(APret));
         if (!FEtat->Appliquer(ADescripteur, s)) {
-            fonction = std::move(ancienne);
+            std::swap(fonction, ancienne);
             if (!s.Lecture && !s.Ecriture)
                 FEtat->Surveillances.erase(ADescripteur);
             return false;

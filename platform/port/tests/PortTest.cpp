@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -127,4 +132,53 @@ TEST(PortTerminaison, PaquetPosteEtFermetureReveillentLAttenteSurDescripteurs) {
     EXPECT_EQ(port.Attendre(p, cDelaiPortInfini), cCodePortFerme);
     f.join();
     EXPECT_FALSE(port.Surveiller(tube.Fd[0], true, [](TPaquetTerminaison&) { return true; }));
+}
+
+namespace {
+
+// Whose end takes the port's lock, as an owner that stops its own watches when it goes.
+struct TProprietaire {
+    TPortTerminaison Port;
+    int Descripteur;
+    ~TProprietaire() { Port.CesserSurveillance(Descripteur, true); }
+};
+
+} // namespace
+
+// A watch function that holds the last reference to its owner is dropped outside the port's lock,
+// whether a new watch replaces it or the port refuses it.
+TEST(PortTerminaison, FonctionRemplaceeOuRefuseeQuitteLePortHorsDeSonVerrou) {
+    struct TCas {
+        const char* Nom;
+        bool Refusee;
+    } const cas[] = {{"replaced", false}, {"refused", true}};
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPortTerminaison port;
+        TTube tube;
+        FILE* fichier = std::tmpfile(); // epoll refuses a regular file
+        ASSERT_NE(fichier, nullptr);
+        auto proprietaire = std::make_shared<TProprietaire>(TProprietaire{port, tube.Fd[1]});
+        std::weak_ptr<TProprietaire> faible = proprietaire;
+        auto fonction = [p = std::move(proprietaire)](TPaquetTerminaison&) { return p != nullptr; };
+        const int fd = c.Refusee ? fileno(fichier) : tube.Fd[0];
+        if (!c.Refusee) {
+            ASSERT_TRUE(port.Surveiller(fd, false, std::move(fonction)));
+        }
+        std::promise<bool> fait;
+        std::future<bool> resultat = fait.get_future();
+        std::thread t([&] {
+            fait.set_value(c.Refusee ? port.Surveiller(fd, false, std::move(fonction))
+                                     : port.Surveiller(fd, false, [](TPaquetTerminaison&) { return true; }));
+        });
+        if (resultat.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the port's lock was taken again while the dropped function ended";
+            std::fflush(nullptr);
+            std::_Exit(1); // the stuck thread holds the lock for good
+        }
+        t.join();
+        EXPECT_EQ(resultat.get(), !c.Refusee);
+        EXPECT_TRUE(faible.expired());
+        std::fclose(fichier);
+    }
 }
