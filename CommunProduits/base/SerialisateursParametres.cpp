@@ -172,23 +172,9 @@ std::string_view LireChaineValeur(const void* AAdresse) noexcept {
     return b ? std::string_view(b->Texte) : std::string_view();
 }
 
-namespace {
-
-void RemplacerBlocChaine(void* AAdresse, TBlocChaine* ANouveau) {
-    TBlocChaine* ancien = BlocChaine(AAdresse);
-    PoserBlocChaine(AAdresse, ANouveau);
-    LibererBlocChaine(ancien);
-}
-
-} // namespace
-
 void EcrireChaineValeur(void* AAdresse, std::string_view ATexte) {
-    TBlocChaine* nouveau = nullptr;
-    if (!ATexte.empty()) {
-        nouveau = new TBlocChaine;
-        nouveau->Texte = ATexte;
-    }
-    RemplacerBlocChaine(AAdresse, nouveau);
+    // Copied before the slot changes: ATexte may be the slot's own text.
+    PrendreChaineValeur(AAdresse, std::string(ATexte));
 }
 
 void PrendreChaineValeur(void* AAdresse, std::string&& ATexte) {
@@ -197,7 +183,9 @@ void PrendreChaineValeur(void* AAdresse, std::string&& ATexte) {
         nouveau = new TBlocChaine;
         nouveau->Texte = std::move(ATexte);
     }
-    RemplacerBlocChaine(AAdresse, nouveau);
+    TBlocChaine* ancien = BlocChaine(AAdresse);
+    PoserBlocChaine(AAdresse, nouveau);
+    LibererBlocChaine(ancien);
 }
 
 std::unique_ptr<TConteneurParametre> TSerialisateurParametreString::CreerConteneur(std::string_view ANom) {

@@ -470,14 +470,22 @@ template <class C> TCommandeModification* CommandeDeClasse(IInterface* AObjet) {
     return static_cast<C*>(dynamic_cast<void*>(AObjet));
 }
 
+// The object read as one of the two frequent command classes, with the class's rank (the slot a
+// formatter keeps it in), else null.
+TCommandeModification* CommandeFrequente(IInterface* AObjet, size_t& ARang) {
+    ARang = 0;
+    if (TCommandeModification* c = CommandeDeClasse<TCommandeModificationArticleElementaire>(AObjet))
+        return c;
+    ARang = 1;
+    return CommandeDeClasse<TCommandeSuppressionArticles>(AObjet);
+}
+
 } // namespace
 
 void TFSFichierCommandes::Lire(IInterface* AInstance, IFormatter& AFormateur,
                                TypeClasseFormatSerialisation AFormat) const {
-    TCommandeModification* commande =
-        AInstance ? CommandeDeClasse<TCommandeModificationArticleElementaire>(AInstance) : nullptr;
-    if (!commande && AInstance)
-        commande = CommandeDeClasse<TCommandeSuppressionArticles>(AInstance);
+    size_t rang;
+    TCommandeModification* commande = AInstance ? CommandeFrequente(AInstance, rang) : nullptr;
     // What its IFSFichierCommandes would be asked.
     if (commande)
         commande->Deserialiser(AFormateur, AFormat);
@@ -490,12 +498,8 @@ TRef<IResultat> TZezDatabaseFormatter::LireCommande(TCommandeModification*& ACom
     TRef<IInterface> objet = LireObjetCommande(nullptr);
     if (!objet)
         return {};
-    size_t gardee = 0;
-    TCommandeModification* commande = CommandeDeClasse<TCommandeModificationArticleElementaire>(objet.Get());
-    if (!commande) {
-        gardee = 1;
-        commande = CommandeDeClasse<TCommandeSuppressionArticles>(objet.Get());
-    }
+    size_t gardee;
+    TCommandeModification* commande = CommandeFrequente(objet.Get(), gardee);
     if (commande) {
         // The object read is kept for the next command of its class (the same one again when it
         // was reused).

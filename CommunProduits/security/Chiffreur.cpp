@@ -72,37 +72,38 @@ void TChiffreurSymetrique::CreerCle(THandleAlgorithme AAlgorithme, std::span<con
         throw CreerExceptionEchecChiffrement();
 }
 
-std::vector<uint8_t> TChiffreurSymetrique::ChiffrerTampon(const void* ASource, size_t ATaille) {
+size_t TChiffreurSymetrique::TailleChiffree(size_t ATaille) const noexcept {
     const size_t bloc = static_cast<size_t>(FTailleBloc);
     // PKCS#7: a whole number of blocks gains a full block, empty input gives one block.
-    const size_t attendu = bloc * (ATaille / bloc + 1);
-    std::vector<uint8_t> sortie(attendu);
+    return bloc * (ATaille / bloc + 1);
+}
+
+void TChiffreurSymetrique::ChiffrerVers(const void* ASource, size_t ATaille, uint8_t* ASortie,
+                                        size_t ATailleSortie) {
     static const uint8_t vide = 0;
     size_t produit = 0;
     const plateforme::TResultatCrypto r =
-        FCle.Chiffrer(FIvInitial.data(), ATaille ? ASource : &vide, ATaille, sortie.data(), produit);
+        FCle.Chiffrer(FIvInitial.data(), ATaille ? ASource : &vide, ATaille, ASortie, produit);
     if (!r.Reussi())
         throw CreerExceptionChiffrement(SChiffrementImpossible, r.Code, r.Fonction);
-    if (produit != attendu)
+    if (produit != ATailleSortie)
         throw CreerExceptionEchecChiffrement();
+}
+
+std::vector<uint8_t> TChiffreurSymetrique::ChiffrerTampon(const void* ASource, size_t ATaille) {
+    std::vector<uint8_t> sortie(TailleChiffree(ATaille));
+    ChiffrerVers(ASource, ATaille, sortie.data(), sortie.size());
     return sortie;
 }
 
 void TChiffreurSymetrique::ChiffrerEnPlace(std::vector<uint8_t>& ATampon, size_t ADebut) {
-    const size_t bloc = static_cast<size_t>(FTailleBloc);
-    const size_t taille = ATampon.size() - std::min(ADebut, ATampon.size());
-    const size_t attendu = bloc * (taille / bloc + 1);
-    ATampon.resize(std::min(ADebut, ATampon.size()) + attendu);
+    const size_t debut = std::min(ADebut, ATampon.size());
+    const size_t taille = ATampon.size() - debut;
+    const size_t attendu = TailleChiffree(taille);
+    ATampon.resize(debut + attendu);
     // The library enciphers a buffer onto itself when input and output start at the same place.
-    uint8_t* octets = ATampon.data() + (ATampon.size() - attendu);
-    static const uint8_t vide = 0;
-    size_t produit = 0;
-    const plateforme::TResultatCrypto r =
-        FCle.Chiffrer(FIvInitial.data(), taille ? octets : &vide, taille, octets, produit);
-    if (!r.Reussi())
-        throw CreerExceptionChiffrement(SChiffrementImpossible, r.Code, r.Fonction);
-    if (produit != attendu)
-        throw CreerExceptionEchecChiffrement();
+    uint8_t* octets = ATampon.data() + debut;
+    ChiffrerVers(octets, taille, octets, attendu);
 }
 
 bool TChiffreurSymetrique::TryDechiffrerTampon(const void* ASource, size_t ATaille,

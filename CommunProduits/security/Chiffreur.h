@@ -77,6 +77,13 @@ protected:
     int32_t FTailleBloc = 0;
     plateforme::TCleSymetrique FCle;
     std::vector<uint8_t> FIvInitial; // FTailleBloc bytes, zero when no IV was given
+
+private:
+    // The length ATaille bytes encipher to.
+    size_t TailleChiffree(size_t ATaille) const noexcept;
+    // ATaille bytes enciphered into ASortie, TailleChiffree(ATaille) bytes long; ASortie may be
+    // ASource itself.
+    void ChiffrerVers(const void* ASource, size_t ATaille, uint8_t* ASortie, size_t ATailleSortie);
 };
 
 // The form that takes an IV; a given IV must be one block long.
