@@ -65,7 +65,8 @@ inline constexpr const char* CSchemaSqliteNu =
     " secret BLOB NOT NULL, groupe INTEGER NOT NULL);";
 
 // Creates ASchema in ABase and copies ABaseXi's rows into it, in Ident order, in one transaction.
-inline void EcrireSqlite(essai_zez::TBaseXiZez& ABaseXi, sqlite3* ABase, const char* ASchema = CSchemaSqlite) {
+inline void EcrireSqlite(essai_zez::TBaseXiZez& ABaseXi, sqlite3* ABase,
+                         const char* ASchema = CSchemaSqlite) {
     ExecuterSql(ABase, ASchema);
     ExecuterSql(ABase, "BEGIN");
     {

@@ -52,13 +52,12 @@ public:
     }
     void Echanger(TTableauPartage& o) noexcept { std::swap(FBloc, o.FBloc); }
     // Same elements, compared bytewise: the same block, or two blocks of equal length and bytes.
-    bool MemesOctets(const TTableauPartage& o) const noexcept
-        requires std::is_trivially_copyable_v<T>
-    {
+    bool MemesOctets(const TTableauPartage& o) const noexcept requires std::is_trivially_copyable_v<T> {
         if (FBloc == o.FBloc)
             return true;
         const int32_t n = Longueur();
-        return n == o.Longueur() && std::memcmp(Elements(FBloc), Elements(o.FBloc), static_cast<size_t>(n) * sizeof(T)) == 0;
+        return n == o.Longueur() &&
+               std::memcmp(Elements(FBloc), Elements(o.FBloc), static_cast<size_t>(n) * sizeof(T)) == 0;
     }
 
     bool EstAssigne() const noexcept { return FBloc != nullptr; }
@@ -172,11 +171,13 @@ template <class T> int32_t NombreReferencesTableau(const TTableauPartage<T>& ATa
 }
 // Assignment of a value held by its bytes: an equal value keeps the array already held, so that
 // rewriting a record with its unchanged value neither releases nor frees a block.
-template <class T> void AffecterSiDifferent(TTableauPartage<T>& ADestination, const TTableauPartage<T>& ASource) noexcept {
+template <class T>
+void AffecterSiDifferent(TTableauPartage<T>& ADestination, const TTableauPartage<T>& ASource) noexcept {
     if (!ADestination.MemesOctets(ASource))
         ADestination = ASource;
 }
-template <class T> void AffecterSiDifferent(TTableauPartage<T>& ADestination, TTableauPartage<T>&& ASource) noexcept {
+template <class T>
+void AffecterSiDifferent(TTableauPartage<T>& ADestination, TTableauPartage<T>&& ASource) noexcept {
     if (!ADestination.MemesOctets(ASource))
         ADestination = std::move(ASource);
 }

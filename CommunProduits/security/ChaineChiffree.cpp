@@ -92,7 +92,8 @@ TypeChaineChiffree TypeChaineChiffree::Create(std::string_view AClair, IFourniss
                                               bool ALecture) {
     if (Rogner(AClair).empty())
         return {};
-    return TypeChaineChiffree(EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurNormal(ALecture).Get())));
+    return TypeChaineChiffree(
+        EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurNormal(ALecture).Get())));
 }
 
 std::string TypeChaineChiffree::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {
@@ -152,7 +153,8 @@ TypeChaineChiffreeSensible TypeChaineChiffreeSensible::Create(std::string_view A
                                                               bool ALecture) {
     if (Rogner(AClair).empty())
         return {};
-    return TypeChaineChiffreeSensible(EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurSensible(ALecture).Get())));
+    return TypeChaineChiffreeSensible(
+        EnTableau(ChiffrerTexte(AClair, AFournisseur.GetChiffreurSensible(ALecture).Get())));
 }
 
 std::string TypeChaineChiffreeSensible::EnClair(IFournisseurChiffreurs& AFournisseur, bool ALecture) const {

@@ -56,7 +56,8 @@ struct TypeChaineChiffree {
     TypeChaineChiffree() noexcept = default;
     TypeChaineChiffree(const TypeChaineChiffree&) noexcept = default;
     TypeChaineChiffree(TypeChaineChiffree&&) noexcept = default;
-    explicit TypeChaineChiffree(TTableauPartage<uint8_t> AOctets) noexcept : FValeurChiffree(std::move(AOctets)) {}
+    explicit TypeChaineChiffree(TTableauPartage<uint8_t> AOctets) noexcept
+        : FValeurChiffree(std::move(AOctets)) {}
     TypeChaineChiffree& operator=(const TypeChaineChiffree& o) noexcept {
         AffecterSiDifferent(FValeurChiffree, o.FValeurChiffree);
         return *this;
@@ -97,7 +98,8 @@ struct TypeChaineChiffreeSensible {
     TypeChaineChiffreeSensible() noexcept = default;
     TypeChaineChiffreeSensible(const TypeChaineChiffreeSensible&) noexcept = default;
     TypeChaineChiffreeSensible(TypeChaineChiffreeSensible&&) noexcept = default;
-    explicit TypeChaineChiffreeSensible(TTableauPartage<uint8_t> AOctets) noexcept : FValeurChiffree(std::move(AOctets)) {}
+    explicit TypeChaineChiffreeSensible(TTableauPartage<uint8_t> AOctets) noexcept
+        : FValeurChiffree(std::move(AOctets)) {}
     TypeChaineChiffreeSensible& operator=(const TypeChaineChiffreeSensible& o) noexcept {
         AffecterSiDifferent(FValeurChiffree, o.FValeurChiffree);
         return *this;

@@ -141,14 +141,13 @@ template <class T> void AffectationGardeLaValeurEgale() {
         {Suite(0, 32), Suite(0, 32), true},  // same bytes, another array
         {Suite(0, 32), Suite(1, 32), false}, // same length, other bytes
         {Suite(0, 32), Suite(0, 31), false}, // a prefix
-        {Suite(0, 31), Suite(0, 32), false},
-        {{}, Suite(0, 32), false},
-        {Suite(0, 32), {}, false},
-        {{}, {}, true},
+        {Suite(0, 31), Suite(0, 32), false}, {{}, Suite(0, 32), false},
+        {Suite(0, 32), {}, false},           {{}, {}, true},
     };
     for (const TCas& c : cas)
         for (const bool deplacer : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.Avant.size() << " -> " << c.Apres.size() << (deplacer ? " move" : " copy"));
+            SCOPED_TRACE(testing::Message()
+                         << c.Avant.size() << " -> " << c.Apres.size() << (deplacer ? " move" : " copy"));
             T cible = T::CreateValChiffree(c.Avant);
             T source = T::CreateValChiffree(c.Apres);
             const uint8_t* ancien = cible.FValeurChiffree.Donnees();
